@@ -1,0 +1,48 @@
+include(GoogleTest)
+
+# kelvra_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [LABELS threads ...] [QT])
+# A GoogleTest executable in build/bin; each test case becomes a ctest test.
+# Label "threads" marks tests that also run under ThreadSanitizer.
+function(kelvra_add_gtest name)
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(env "KELVRA_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" ${T_ENV})
+  if(T_QT)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# kelvra_glob_tests(PREFIX LIBS lib ... [QT])
+# Every *_test.cpp of the calling folder becomes its own test executable
+# PREFIX_<stem>; every .cpp of its support/ subfolder is linked into all of them.
+# A test file that contains the line "// test-label: threads" also runs under TSan.
+function(kelvra_glob_tests prefix)
+  cmake_parse_arguments(G "QT" "" "LIBS;ENV" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(libs ${G_LIBS})
+  if(support)
+    add_library(${prefix}_test_support STATIC ${support})
+    target_include_directories(${prefix}_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${prefix}_test_support PUBLIC ${G_LIBS} GTest::gtest GTest::gmock)
+    list(APPEND libs ${prefix}_test_support)
+  endif()
+  set(qt "")
+  if(G_QT)
+    set(qt QT)
+  endif()
+  foreach(src ${tests})
+    get_filename_component(stem ${src} NAME_WE)
+    file(STRINGS ${src} marks REGEX "^// test-label: threads")
+    set(labels "")
+    if(marks)
+      set(labels threads)
+    endif()
+    kelvra_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${libs} LABELS ${labels} ENV ${G_ENV} ${qt})
+    target_include_directories(${prefix}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  endforeach()
+endfunction()
