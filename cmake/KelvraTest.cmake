@@ -1,19 +1,25 @@
 include(GoogleTest)
 
 # kelvra_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [LABELS threads ...] [QT])
+# Every test gets KELVRA_BIN_DIR (build/bin); QT tests also QT_QPA_PLATFORM=offscreen.
 # A GoogleTest executable in build/bin; each test case becomes a ctest test.
 # Label "threads" marks tests that also run under ThreadSanitizer.
 function(kelvra_add_gtest name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(env "KELVRA_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}" ${T_ENV})
+  # Each property holds one value: gtest_discover_tests cannot pass a list through.
+  set(props TIMEOUT 300 ENVIRONMENT "KELVRA_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
   if(T_QT)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+  endif()
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT 300)
+    TEST_PREFIX "${name}."
+    PROPERTIES ${props})
 endfunction()
 
 # kelvra_glob_tests(PREFIX LIBS lib ... [QT])
@@ -21,7 +27,7 @@ endfunction()
 # PREFIX_<stem>; every .cpp of its support/ subfolder is linked into all of them.
 # A test file that contains the line "// test-label: threads" also runs under TSan.
 function(kelvra_glob_tests prefix)
-  cmake_parse_arguments(G "QT" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(G "QT" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   set(libs ${G_LIBS})
@@ -42,7 +48,7 @@ function(kelvra_glob_tests prefix)
     if(marks)
       set(labels threads)
     endif()
-    kelvra_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${libs} LABELS ${labels} ENV ${G_ENV} ${qt})
+    kelvra_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${libs} LABELS ${labels} ${qt})
     target_include_directories(${prefix}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
 endfunction()

@@ -1,0 +1,108 @@
+#pragma once
+// The extension agent's state inside the SNMP service host: the main area,
+// the session areas, the locks, the worker thread and the trap event.
+#include "AgentSettings.h"
+#include "DiagnosticDirectory.h"
+#include "os/Clock.h"
+#include "os/SharedMemory.h"
+#include "snmputil/SnmpExtensionApi.h"
+#include "twsnmp/SnmpProtocol.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CAgent {
+public:
+    static CAgent& Instance();
+
+    // Load and unload inside a host; see SnmpExtension.h.
+    bool Attach(const char* hostImage);
+    void Detach();
+    BOOL Init(HANDLE* trapEvent, AsnObjectIdentifier* supportedView);
+    BOOL InitEx(AsnObjectIdentifier* supportedView);
+    BOOL Query(BYTE requestType, SnmpVarBindList* bindings, AsnInteger32* errorStatus, AsnInteger32* errorIndex);
+    BOOL Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, AsnInteger32* specificTrap,
+              AsnTimeticks* timeStamp, SnmpVarBindList* bindings);
+
+    // One pass of the worker thread (without its sleep).
+    void WorkerPass();
+    // Reads the main ring until it is empty or a record of another kind stops
+    // it; true when a trap record was seen.
+    bool DrainMainRing();
+    void HandleConnectionRequest(const SnmpLinkRecord& record);
+    // 0..15, or 255.
+    std::uint8_t FindFreeSession() const;
+    std::uint16_t NextSequenceNumber(unsigned session);
+    bool ReadReplyRecord(unsigned session, SnmpLinkRecord& out);
+    bool WriteRequestRecord(unsigned session, const SnmpLinkRecord& record);
+
+    // Tests: a clock of their own, passes driven by hand, a shorter reply wait.
+    void SetClock(const os::Clock* clock) { clock_ = clock ? clock : &os::GetSystemClock(); }
+    void SetWorkerAutostart(bool on) { workerAutostart_ = on; }
+    void SetReplyPoll(unsigned pollMs, unsigned budgetMs) { pollMs_ = pollMs; budgetMs_ = budgetMs; }
+    bool IsService() const { return isService_; }
+    const std::string& HostName() const { return hostName_; }
+    TWSNMP_COMBufferHeaderLine* Header() const;
+    // The agent holds views of the session's areas.
+    bool HoldsViews(unsigned session) const;
+    const DiagnosticDirectory& Diagnostics() const { return diag_; }
+
+    static constexpr unsigned kPassMs = 50;
+    static constexpr unsigned kSilenceLimit = 80;
+    static constexpr unsigned kAlivePasses = 1000;
+
+private:
+    CAgent() = default;
+
+    void WorkerLoop(std::stop_token stop);
+    void StopWorker();
+    void WriteHeartbeat();
+    void WriteAliveFile();
+    void SuperviseSessions();
+    // Under the session's lock.
+    void CloseSessionLocked(unsigned s);
+    void ReleaseViewsLocked(unsigned s);
+    void ResetSilence(std::uint16_t pen, std::uint8_t id, std::uint8_t inst);
+    void Trace(const char* file, const std::string& line) const;
+
+    // Request forwarding (RequestForwarding.cpp)
+    AsnInteger32 HandleRequest(BYTE type, SnmpVarBind& binding);
+    AsnInteger32 AnswerSessionList(SnmpVarBind& binding);
+
+    std::atomic<const os::Clock*> clock_{&os::GetSystemClock()};
+    bool workerAutostart_ = true;
+    unsigned pollMs_ = 50;
+    unsigned budgetMs_ = 2050;
+
+    bool attached_ = false;
+    bool isService_ = false;
+    std::string hostName_;
+    AgentSettings settings_;
+    DiagnosticDirectory diag_;
+
+    os::SharedMemory main_;
+    os::SharedMemory in_[SNMP_MAX_SESSIONS];
+    os::SharedMemory out_[SNMP_MAX_SESSIONS];
+    // The (pen, id, instance) the views of a session were made for.
+    std::uint32_t viewOwner_[SNMP_MAX_SESSIONS]{};
+    std::atomic<bool> holdsViews_[SNMP_MAX_SESSIONS]{};
+
+    mutable std::mutex sessionLock_[SNMP_MAX_SESSIONS];
+    std::mutex trapLock_;
+    std::uint16_t seq_[SNMP_MAX_SESSIONS]{};
+
+    SnmpEventObject trapEvent_{-1};
+    std::jthread worker_;
+    std::mutex sleepLock_;
+    std::condition_variable_any sleepCv_;
+
+    std::atomic<std::uint64_t> startTick_{0};
+    unsigned regCounter_ = 0;
+    unsigned passCounter_ = 0;
+    unsigned workerTrapCounter_ = 0;
+    unsigned sentTrapCounter_ = 0;
+};

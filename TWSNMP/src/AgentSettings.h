@@ -1,0 +1,16 @@
+#pragma once
+// What the agent takes from its environment at load.
+//   TWSNMP_DEBUG_DIR   directory of the diagnostic files (none: no files)
+//   TWSNMP_SHM_MODE    octal mode of the shared areas (default 0660)
+//   TWSNMP_SHM_GROUP   group name or number given to the areas (default: the creator's)
+//   TWSNMP_SHM_PREFIX  see twsnmp/SnmpArea.h
+#include <string>
+#include <sys/types.h>
+
+struct AgentSettings {
+    std::string debugDir;
+    mode_t shmMode = 0660;
+    gid_t shmGroup = static_cast<gid_t>(-1);
+
+    static AgentSettings FromEnvironment();
+};

@@ -1,0 +1,272 @@
+// GET, GETNEXT and SET forwarded to the recorder that the name addresses.
+#include "Agent.h"
+
+#include "ServedEnterpriseTable.h"
+#include "twsnmp/SharedFields.h"
+#include "twsnmp/SnmpLog.h"
+#include "twsnmp/SnmpRecord.h"
+#include "twsnmp/SnmpSession.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace {
+constexpr const char* kTraceGetNext = "GetNextRequest.txt";
+constexpr AsnInteger32 kNoAnswer = SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE;
+// A GETNEXT answer whose status is unknown: no error, binding unchanged.
+constexpr AsnInteger32 kUnchanged = -1;
+
+struct ParsedName {
+    std::uint16_t enterprise = 0;
+    bool bare = false;
+    std::uint8_t suffix[SNMP_SUFFIX_BYTES]{};
+    std::size_t length = 0;
+};
+
+// Refuses what the record cannot carry exactly: names outside 1.3.6.1.4.1,
+// enterprise numbers above 16 bits, sub-identifiers above 255 and more than
+// 29 of them. A 0 sub-identifier would end the suffix early: GET and SET
+// refuse it; GETNEXT cuts there, which still yields the right next name.
+AsnInteger32 ParseName(const AsnObjectIdentifier& name, bool getNext, ParsedName& out)
+{
+    static const UINT prefix[6] = {1, 3, 6, 1, 4, 1};
+    if (name.idLength < 7 || !name.ids)
+        return SNMP_ERRORSTATUS_NOSUCHNAME;
+    for (int i = 0; i < 6; ++i)
+        if (name.ids[i] != prefix[i])
+            return SNMP_ERRORSTATUS_NOSUCHNAME;
+    if (name.ids[6] > 0xFFFF)
+        return SNMP_ERRORSTATUS_NOSUCHNAME;
+    out.enterprise = static_cast<std::uint16_t>(name.ids[6]);
+    out.bare = name.idLength == 7;
+    for (UINT k = 7; k < name.idLength; ++k) {
+        const UINT v = name.ids[k];
+        if (v == 0) {
+            if (getNext)
+                break;
+            return SNMP_ERRORSTATUS_NOSUCHNAME;
+        }
+        if (v > 255 || out.length >= SNMP_MAX_SUFFIX_IDS)
+            return SNMP_ERRORSTATUS_NOSUCHNAME;
+        out.suffix[out.length++] = static_cast<std::uint8_t>(v);
+    }
+    return SNMP_ERRORSTATUS_NOERROR;
+}
+
+AsnInteger32 MapStatus(std::uint8_t status, BYTE type)
+{
+    switch (status) {
+    case SNMP_ST_OK: return SNMP_ERRORSTATUS_NOERROR;
+    case SNMP_ST_GENERR: return SNMP_ERRORSTATUS_GENERR;
+    case SNMP_ST_NOSUCHNAME: return SNMP_ERRORSTATUS_NOSUCHNAME;
+    case SNMP_ST_READONLY: return SNMP_ERRORSTATUS_READONLY;
+    case SNMP_ST_BADVALUE: return SNMP_ERRORSTATUS_BADVALUE;
+    default: return type == SNMP_PDU_GETNEXT ? kUnchanged : SNMP_ERRORSTATUS_NOSUCHNAME;
+    }
+}
+
+bool SetOctets(AsnAny& value, const std::uint8_t* bytes, std::size_t n)
+{
+    auto* p = static_cast<BYTE*>(SnmpUtilMemAlloc(n ? n : 1));
+    if (!p)
+        return false;
+    std::memcpy(p, bytes, n);
+    SnmpUtilAsnAnyFree(&value);
+    value.asnType = ASN_OCTETSTRING;
+    value.asnValue.string.stream = p;
+    value.asnValue.string.length = static_cast<UINT>(n);
+    value.asnValue.string.dynamic = TRUE;
+    return true;
+}
+
+// The answer's value into the binding; an answer without a typed value
+// (such as the end of a recorder's variables) gives a NULL value.
+bool FillValue(AsnAny& value, const SnmpLinkRecord& answer)
+{
+    if (answer.asnType == SNMP_ASN_INTEGER) {
+        SnmpUtilAsnAnyFree(&value);
+        value.asnType = ASN_INTEGER;
+        value.asnValue.number = SnmpRecord::Integer(answer);
+        return true;
+    }
+    if (answer.asnType == SNMP_ASN_OCTETSTRING)
+        return SetOctets(value, answer.value, SnmpRecord::TextLength(answer));
+    SnmpUtilAsnAnyFree(&value);
+    value.asnType = ASN_NULL;
+    return true;
+}
+
+bool SetName(AsnObjectIdentifier& name, std::uint16_t enterprise, const SnmpLinkRecord& answer)
+{
+    const std::size_t n = SnmpRecord::SuffixLength(answer);
+    SnmpUtilOidFree(&name);
+    if (n == 0)
+        return true;   // an empty suffix names nothing
+    auto* ids = static_cast<UINT*>(SnmpUtilMemAlloc(sizeof(UINT) * (7 + n)));
+    if (!ids)
+        return false;
+    const UINT prefix[7] = {1, 3, 6, 1, 4, 1, enterprise};
+    std::memcpy(ids, prefix, sizeof prefix);
+    for (std::size_t i = 0; i < n; ++i)
+        ids[7 + i] = answer.oidSuffix[i];
+    name.ids = ids;
+    name.idLength = static_cast<UINT>(7 + n);
+    return true;
+}
+} // namespace
+
+BOOL CAgent::Query(BYTE requestType, SnmpVarBindList* bindings, AsnInteger32* errorStatus, AsnInteger32* errorIndex)
+{
+    if (errorStatus)
+        *errorStatus = 0;
+    if (errorIndex)
+        *errorIndex = 0;
+    if (!bindings)
+        return TRUE;
+    for (UINT i = 0; i < bindings->len; ++i) {
+        AsnInteger32 status;
+        switch (requestType) {
+        case SNMP_PDU_GET:
+            SnmpLog::LogMessage("GET called", SNMP_LOG_INFO);
+            status = HandleRequest(requestType, bindings->list[i]);
+            break;
+        case SNMP_PDU_GETNEXT:
+            SnmpLog::LogMessage("GET_NEXT called", SNMP_LOG_INFO);
+            status = HandleRequest(requestType, bindings->list[i]);
+            break;
+        case SNMP_PDU_SET:
+            SnmpLog::LogMessage("SET called", SNMP_LOG_INFO);
+            status = HandleRequest(requestType, bindings->list[i]);
+            break;
+        default:
+            status = SNMP_ERRORSTATUS_NOSUCHNAME;
+            break;
+        }
+        if (status != SNMP_ERRORSTATUS_NOERROR) {
+            if (errorStatus)
+                *errorStatus = status;
+            if (errorIndex)
+                *errorIndex = static_cast<AsnInteger32>(i + 1);
+            break;
+        }
+    }
+    return TRUE;
+}
+
+AsnInteger32 CAgent::AnswerSessionList(SnmpVarBind& binding)
+{
+    std::string text;
+    if (TWSNMP_COMBufferHeaderLine* h = Header()) {
+        for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+            const int state = Shared::Load(h->sessionState[s]);
+            if (state == SESSION_FREE)
+                continue;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "S[%u]: Up(%d) Pen(%d) ApId(%d) ApInst(%d)   ", s, state,
+                          int(Shared::Load(h->sessionPen[s])), int(Shared::Load(h->sessionApId[s])),
+                          int(Shared::Load(h->sessionApInst[s])));
+            text += buf;
+        }
+    }
+    if (text.empty())
+        text = "No active session";
+    if (!SetOctets(binding.value, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
+        return SNMP_ERRORSTATUS_GENERR;
+    return SNMP_ERRORSTATUS_NOERROR;
+}
+
+AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
+{
+    const bool getNext = type == SNMP_PDU_GETNEXT;
+    if (getNext)
+        Trace(kTraceGetNext, "Enter");
+    ParsedName name;
+    if (AsnInteger32 st = ParseName(binding.name, getNext, name); st != SNMP_ERRORSTATUS_NOERROR)
+        return st;
+    if (name.bare) {
+        if (type == SNMP_PDU_SET)
+            return SNMP_ERRORSTATUS_READONLY;
+        if (name.enterprise == ServedEnterpriseTable[0]) {
+            const AsnInteger32 st = AnswerSessionList(binding);
+            if (getNext && st == SNMP_ERRORSTATUS_NOERROR)
+                Trace(kTraceGetNext, "Exit");
+            return st;
+        }
+    }
+    if (name.length < 2)
+        return SNMP_ERRORSTATUS_NOSUCHNAME;
+
+    SnmpLinkRecord request{};
+    request.pen = name.enterprise;
+    std::memcpy(request.oidSuffix, name.suffix, name.length);
+    request.recType = type == SNMP_PDU_GET ? SNMP_REC_GET : getNext ? SNMP_REC_GETNEXT : SNMP_REC_SET;
+    request.access = SNMP_ACCESS_READWRITE;
+    request.reqTag[0] = 1;
+    request.reqTag[1] = 2;
+    if (type == SNMP_PDU_SET) {
+        if (binding.value.asnType == ASN_INTEGER) {
+            SnmpRecord::SetInteger(request, binding.value.asnValue.number);
+        } else if (binding.value.asnType == ASN_OCTETSTRING) {
+            const AsnOctetString& s = binding.value.asnValue.string;
+            if (s.length > SNMP_MAX_SET_TEXT)
+                return SNMP_ERRORSTATUS_BADVALUE;   // would not fit the record
+            std::memcpy(request.value, s.stream, s.length);
+            request.asnType = SNMP_ASN_OCTETSTRING;
+            request.valueLength = static_cast<std::uint16_t>(s.length);
+        }
+    } else {
+        request.value[0] = 1;
+    }
+
+    const int s = SnmpSession::GetCurrentSnmpSessionId(name.enterprise, static_cast<char>(name.suffix[0]),
+                                                       static_cast<char>(name.suffix[1]));
+    TWSNMP_COMBufferHeaderLine* h = Header();
+    if (s < 0 || !h || Shared::Load(h->sessionState[s]) != SESSION_CONNECTED)
+        return SNMP_ERRORSTATUS_NOSUCHNAME;
+
+    SnmpLinkRecord answer{};
+    bool answered = false;
+    {
+        std::lock_guard lock(sessionLock_[s]);
+        // The worker may have closed the session since the look-up.
+        if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED || Shared::Load(h->sessionPen[s]) != name.enterprise ||
+            Shared::Load(h->sessionApId[s]) != name.suffix[0] || Shared::Load(h->sessionApInst[s]) != name.suffix[1] ||
+            !holdsViews_[s])
+            return SNMP_ERRORSTATUS_NOSUCHNAME;
+        request.seq = NextSequenceNumber(s);
+        WriteRequestRecord(s, request);   // a full ring ends in the time-out below
+        unsigned budget = budgetMs_;
+        for (;;) {
+            SnmpLinkRecord r;
+            while (ReadReplyRecord(s, r)) {
+                if (r.seq == request.seq) {
+                    answer = r;
+                    answered = true;
+                    break;
+                }
+                // a late answer to an earlier request: dropped
+            }
+            if (answered || budget < pollMs_)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pollMs_));
+            budget -= pollMs_;
+        }
+    }
+    if (!answered)
+        return kNoAnswer;
+
+    const AsnInteger32 st = MapStatus(answer.status, type);
+    if (st == kUnchanged)
+        return SNMP_ERRORSTATUS_NOERROR;
+    if (st != SNMP_ERRORSTATUS_NOERROR || type == SNMP_PDU_SET)
+        return st;
+    if (getNext && !SetName(binding.name, name.enterprise, answer))
+        return SNMP_ERRORSTATUS_GENERR;
+    if (!FillValue(binding.value, answer))
+        return SNMP_ERRORSTATUS_GENERR;
+    if (getNext)
+        Trace(kTraceGetNext, "Exit");
+    return SNMP_ERRORSTATUS_NOERROR;
+}

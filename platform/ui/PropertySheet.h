@@ -1,0 +1,64 @@
+#pragma once
+// A tabbed options window: pages are dialogs of their own, told when they
+// become active, when they are left (and may refuse it), and when the sheet
+// closes with OK or Cancel.
+#include "ui/Dialog.h"
+
+#include <vector>
+
+class QTabWidget;
+class QPushButton;
+
+namespace ui {
+
+class PropertyPage : public Dialog {
+public:
+    explicit PropertyPage(const QString& title, QWidget* parent = nullptr);
+    QString Title() const { return title_; }
+
+    // The page is shown; its OnInitDialog ran before the first time.
+    virtual bool OnSetActive() { return true; }
+    // The page is left; false keeps it in front.
+    virtual bool OnKillActive() { return true; }
+    // The sheet closes with OK (pages that were shown at least once).
+    virtual void OnOK() override {}
+    virtual void OnCancel() override {}
+
+protected:
+    // Escape and Enter belong to the sheet.
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QString title_;
+};
+
+class PropertySheet : public Dialog {
+public:
+    explicit PropertySheet(const QString& caption, QWidget* parent = nullptr);
+
+    void AddPage(PropertyPage* page);
+    int GetPageCount() const { return int(pages_.size()); }
+    PropertyPage* GetPage(int index) const;
+    int GetActiveIndex() const;
+    bool SetActivePage(int index);
+    // OK and Cancel as the buttons do them.
+    void PressOK();
+    void PressCancel();
+
+protected:
+    void OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+private:
+    void Activate(int index);
+    void TabChanged(int index);
+
+    QTabWidget* tabs_ = nullptr;
+    std::vector<PropertyPage*> pages_;
+    std::vector<bool> shown_;
+    int active_ = -1;
+    bool switching_ = false;
+};
+
+} // namespace ui

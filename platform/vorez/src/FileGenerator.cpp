@@ -1,0 +1,51 @@
+#include "FileGenerator.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vzsim {
+
+FileGenerator::FileGenerator(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= (1LL << 30)) {
+        data_.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < data_.size()) {
+            const ssize_t r = ::read(fd, data_.data() + got, data_.size() - got);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        data_.resize(got);
+    }
+    ::close(fd);
+    for (int p : {188, 204})
+        if (data_.size() >= size_t(3 * p) && data_.size() % size_t(p) == 0 && data_[0] == 0x47 &&
+            data_[size_t(p)] == 0x47 && data_[size_t(2 * p)] == 0x47) {
+            unit_ = p;
+            break;
+        }
+}
+
+void FileGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
+{
+    const size_t size = data_.size();
+    if (size == 0) {
+        std::memset(dst, 0, n);
+        return;
+    }
+    while (n > 0) {
+        const size_t off = static_cast<size_t>(pos % size);
+        const size_t c = std::min(n, size - off);
+        std::memcpy(dst, data_.data() + off, c);
+        dst += c;
+        pos += c;
+        n -= c;
+    }
+}
+
+} // namespace vzsim

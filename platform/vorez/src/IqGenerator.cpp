@@ -1,0 +1,33 @@
+#include "IqGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vzsim {
+
+IqGenerator::IqGenerator() : cycle_(65536 * 4)
+{
+    for (uint32_t i = 0; i < 65536; ++i) {
+        const auto iv = static_cast<int16_t>(std::lround(8000.0 * std::sin(i * 2.0 * M_PI / 64.0)));
+        const auto u = static_cast<uint16_t>(iv);
+        cycle_[i * 4 + 0] = uint8_t(u);
+        cycle_[i * 4 + 1] = uint8_t(u >> 8);
+        cycle_[i * 4 + 2] = uint8_t(i);
+        cycle_[i * 4 + 3] = uint8_t(i >> 8);
+    }
+}
+
+void IqGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
+{
+    const size_t size = cycle_.size();
+    while (n > 0) {
+        const size_t off = static_cast<size_t>(pos % size);
+        const size_t c = std::min(n, size - off);
+        std::memcpy(dst, cycle_.data() + off, c);
+        dst += c;
+        pos += c;
+        n -= c;
+    }
+}
+
+} // namespace vzsim

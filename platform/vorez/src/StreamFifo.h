@@ -1,0 +1,56 @@
+#pragma once
+// A port's FIFO. It holds positions of the generator's stream, not bytes:
+// production adds ranges at the port's rate (or, in fast mode, fills it at
+// once), reading makes the bytes. Data that finds the FIFO full is lost and
+// the stream moves on, as on the hardware. Not locked: the port locks.
+#include <cstdint>
+#include <deque>
+
+#include "Generator.h"
+
+namespace vzsim {
+
+class StreamFifo {
+public:
+    void SetMax(uint64_t bytes) { max_ = bytes; }
+    uint64_t Max() const { return max_; }
+    uint64_t Load() const { return load_; }
+
+    // Units per second = num / den, units of unitSize bytes.
+    void SetRate(uint64_t num, uint64_t den, int unitSize, int64_t nowNs);
+    void Start(int64_t nowNs);
+    void Stop(int64_t nowNs, bool fast);
+    bool Producing() const { return producing_; }
+    // Brings production up to now. Returns the bytes lost for want of space.
+    uint64_t Update(int64_t nowNs, bool fast);
+    // Nanoseconds until `bytes` more are produced (0 when not producing).
+    int64_t NsUntil(uint64_t bytes) const;
+
+    // Removes n <= Load() bytes from the front, writing them to dst (may be null).
+    void Take(uint8_t* dst, uint64_t n, Generator* gen);
+    // Empties it; returns the bytes dropped.
+    uint64_t Clear();
+    // Empties it and starts the stream again at position 0.
+    void Restart(int64_t nowNs);
+
+    uint64_t produced = 0, delivered = 0, dropped = 0, cleared = 0;
+
+private:
+    struct Segment {
+        uint64_t pos;
+        uint64_t len;
+    };
+    void Append(uint64_t bytes);
+
+    std::deque<Segment> segs_;
+    uint64_t load_ = 0;
+    uint64_t max_ = 32u << 20;
+    uint64_t num_ = 1, den_ = 1;
+    uint64_t unit_ = 188;
+    bool producing_ = false;
+    int64_t t0_ = 0;
+    uint64_t accounted_ = 0;   // units produced since t0_
+    uint64_t next_ = 0;        // stream position of the next byte produced
+};
+
+} // namespace vzsim

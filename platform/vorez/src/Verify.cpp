@@ -1,0 +1,378 @@
+#include <vorez/VzVerify.h>
+#include <vorez/VzVidStdInfo.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CallLog.h"
+#include "EtiGenerator.h"
+#include "Generator.h"
+#include "TsGenerator.h"
+
+namespace vzsim {
+namespace {
+
+void Note(VerifyReport& r, std::string s)
+{
+    if (r.notes.size() < 20) r.notes.push_back(std::move(s));
+    else if (r.notes.size() == 20) r.notes.push_back("(further findings not listed)");
+}
+
+// Sequence counter check shared by every kind: expected = last + distance.
+struct SeqTrack {
+    bool have = false;
+    int64_t lastUnit = 0;
+    uint64_t lastSeq = 0;
+    uint64_t modulo = 0;     // 0: full 64 bits
+
+    void See(VerifyReport& r, int64_t unit, uint64_t seq, const char* what)
+    {
+        if (r.firstSequence < 0) r.firstSequence = static_cast<int64_t>(seq);
+        r.lastSequence = static_cast<int64_t>(seq);
+        if (have) {
+            uint64_t expected = lastSeq + static_cast<uint64_t>(unit - lastUnit);
+            if (modulo) expected %= modulo;
+            if (seq != expected) {
+                uint64_t ahead = seq - expected;
+                if (modulo) ahead = (seq + modulo - expected) % modulo;
+                const bool back = modulo ? ahead >= modulo / 2 : static_cast<int64_t>(ahead) < 0;
+                if (back) {
+                    ++r.duplicates;
+                    Note(r, Fmt("%s %lld: counter %llu repeats or goes back (expected %llu)", what,
+                                static_cast<long long>(unit), static_cast<unsigned long long>(seq),
+                                static_cast<unsigned long long>(expected)));
+                } else {
+                    ++r.gaps;
+                    r.lostUnits += static_cast<int64_t>(ahead);
+                    Note(r, Fmt("%s %lld: %llu missing before counter %llu", what, static_cast<long long>(unit),
+                                static_cast<unsigned long long>(ahead), static_cast<unsigned long long>(seq)));
+                }
+            }
+        }
+        have = true;
+        lastUnit = unit;
+        lastSeq = seq;
+    }
+};
+
+bool TsSyncAt(const uint8_t* d, size_t size, size_t off, int p)
+{
+    for (int k = 0; k < 4; ++k) {
+        const size_t at = off + static_cast<size_t>(k) * static_cast<size_t>(p);
+        if (at >= size) return k >= 2;
+        if (d[at] != 0x47) return false;
+    }
+    return true;
+}
+
+int DetectTs(const uint8_t* d, size_t size, size_t& start)
+{
+    const size_t limit = std::min<size_t>(size, 204 * 4);
+    for (size_t off = 0; off < limit; ++off)
+        for (int p : {188, 204})
+            if (d[off] == 0x47 && TsSyncAt(d, size, off, p)) {
+                start = off;
+                return p;
+            }
+    return 0;
+}
+
+void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
+{
+    size_t pos = 0;
+    const int P = DetectTs(d, size, pos);
+    if (P == 0) {
+        ++r.syncErrors;
+        Note(r, "no transport-stream packet sync found");
+        return;
+    }
+    r.unitSize = P;
+    r.leadingBytes = static_cast<int64_t>(pos);
+    if (pos) Note(r, Fmt("%zu bytes before the first packet sync", pos));
+    int cc[0x2000];
+    std::memset(cc, -1, sizeof cc);
+    SeqTrack seq;
+    int64_t index = 0;
+    while (pos + static_cast<size_t>(P) <= size) {
+        const uint8_t* pkt = d + pos;
+        if (pkt[0] != 0x47) {
+            ++r.syncErrors;
+            Note(r, Fmt("sync lost at byte %zu", pos));
+            size_t next = pos + 1;
+            while (next < size && !(d[next] == 0x47 && TsSyncAt(d, size, next, P))) ++next;
+            pos = next;
+            continue;
+        }
+        const int pid = (pkt[1] & 0x1F) << 8 | pkt[2];
+        const bool payload = (pkt[3] & 0x10) != 0;
+        const int c = pkt[3] & 0x0F;
+        if (pid != 0x1FFF && payload) {
+            if (cc[pid] >= 0 && c != ((cc[pid] + 1) & 0x0F)) {
+                if (c == cc[pid]) {
+                    ++r.duplicates;
+                    Note(r, Fmt("packet %lld: PID 0x%04X repeated (CC %d)", static_cast<long long>(index), pid, c));
+                } else {
+                    ++r.ccErrors;
+                    Note(r, Fmt("packet %lld: PID 0x%04X continuity %d after %d", static_cast<long long>(index), pid, c,
+                                cc[pid]));
+                }
+            }
+            cc[pid] = c;
+        }
+        if (payload && (pkt[3] & 0x20) == 0 && std::memcmp(pkt + 4, kTsSeqMagic, 4) == 0)
+            seq.See(r, index, GetBe64(pkt + 8), "packet");
+        ++index;
+        pos += static_cast<size_t>(P);
+    }
+    r.units = index;
+    r.trailingBytes = static_cast<int64_t>(size - pos);
+    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last packet", static_cast<long long>(r.trailingBytes)));
+}
+
+void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
+{
+    size_t pos = 0;
+    int64_t headerFrames = -1;
+    uint32_t headerFrameSize = 0;
+    if (size >= 48 && GetBe32(d) == 0x2E736469u) {
+        const bool twoFields = (d[29] & 0x80) != 0;
+        pos = twoFields ? 54 : 48;
+        headerFrameSize = GetBe32(d + 8);
+        headerFrames = GetBe32(d + 12);
+        Note(r, Fmt(".sdi header: %zu bytes, frame size %u, frame count %lld", pos, headerFrameSize,
+                    static_cast<long long>(headerFrames)));
+    }
+    if (size < pos + 16 || std::memcmp(d + pos, kSdiMagic, 4) != 0) {
+        ++r.syncErrors;
+        Note(r, "no SDI frame mark where the first frame should begin");
+        return;
+    }
+    const int standard = static_cast<int>(GetBe16(d + pos + 4));
+    const bool tenBit = d[pos + 6] == 10;
+    const int64_t frameSize = VzSdiFrameSize(standard, tenBit);
+    r.unitSize = static_cast<int>(frameSize);
+    Note(r, Fmt("video standard %d, %d-bit samples, %lld bytes per frame", standard, tenBit ? 10 : 8,
+                static_cast<long long>(frameSize)));
+    if (headerFrameSize && headerFrameSize != frameSize) {
+        ++r.headerErrors;
+        Note(r, Fmt("header frame size %u differs from the frames' %lld", headerFrameSize,
+                    static_cast<long long>(frameSize)));
+    }
+    SeqTrack seq;
+    int64_t index = 0;
+    while (pos + static_cast<size_t>(frameSize) <= size) {
+        if (std::memcmp(d + pos, kSdiMagic, 4) != 0) {
+            ++r.syncErrors;
+            Note(r, Fmt("frame %lld: no frame mark", static_cast<long long>(index)));
+        } else {
+            seq.See(r, index, GetBe64(d + pos + 8), "frame");
+        }
+        ++index;
+        pos += static_cast<size_t>(frameSize);
+    }
+    r.units = index;
+    r.trailingBytes = static_cast<int64_t>(size - pos);
+    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
+    if (headerFrames == 0 && index > 0) {
+        ++r.headerErrors;
+        Note(r, "header frame count was never written");
+    } else if (headerFrames > 0 && headerFrames < index) {
+        ++r.headerErrors;
+        Note(r, Fmt("header counts %lld frames, the file holds %lld", static_cast<long long>(headerFrames),
+                    static_cast<long long>(index)));
+    } else if (headerFrames > index) {
+        Note(r, Fmt("header counts %lld frames over all laps of a loop file", static_cast<long long>(headerFrames)));
+    }
+}
+
+bool IqCountsAt(const uint8_t* d, size_t size, size_t off)
+{
+    if (off + 64 * 4 > size) return false;
+    uint16_t q = static_cast<uint16_t>(d[off + 2] | d[off + 3] << 8);
+    for (size_t i = 1; i < 64; ++i) {
+        const uint16_t n = static_cast<uint16_t>(d[off + i * 4 + 2] | d[off + i * 4 + 3] << 8);
+        if (n != static_cast<uint16_t>(q + 1)) return false;
+        q = n;
+    }
+    return true;
+}
+
+void VerifyIq(const uint8_t* d, size_t size, VerifyReport& r)
+{
+    size_t pos = 0;
+    while (pos < 4 && !IqCountsAt(d, size, pos)) ++pos;
+    if (pos == 4) {
+        ++r.syncErrors;
+        Note(r, "no counting IQ samples found");
+        return;
+    }
+    r.unitSize = 4;
+    r.leadingBytes = static_cast<int64_t>(pos);
+    SeqTrack seq;
+    seq.modulo = 65536;
+    int64_t index = 0;
+    for (; pos + 4 <= size; pos += 4, ++index) seq.See(r, index, d[pos + 2] | d[pos + 3] << 8, "sample");
+    r.units = index;
+    r.trailingBytes = static_cast<int64_t>(size - pos);
+    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last sample", static_cast<long long>(r.trailingBytes)));
+}
+
+uint32_t Fsync(const uint8_t* p) { return uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+void VerifyEti(const uint8_t* d, size_t size, VerifyReport& r)
+{
+    r.unitSize = kEtiFrameSize;
+    SeqTrack seq;
+    seq.modulo = 250;
+    int64_t index = 0;
+    size_t pos = 0;
+    uint32_t lastSync = 0;
+    for (; pos + kEtiFrameSize <= size; pos += kEtiFrameSize, ++index) {
+        const uint8_t* f = d + pos;
+        const uint32_t s = Fsync(f);
+        if (s != 0x073AB6u && s != 0xF8C549u) {
+            ++r.syncErrors;
+            Note(r, Fmt("frame %lld: no ETI frame sync", static_cast<long long>(index)));
+            continue;
+        }
+        if (f[0] != 0xFF) Note(r, Fmt("frame %lld: ERR byte 0x%02X", static_cast<long long>(index), f[0]));
+        const uint64_t fct = f[4];
+        // The sync word alternates; a repeated word means an odd number of frames is missing.
+        if (index > 0 && s == lastSync && seq.have && fct == (seq.lastSeq + 1) % 250) {
+            ++r.syncErrors;
+            Note(r, Fmt("frame %lld: frame sync did not alternate", static_cast<long long>(index)));
+        }
+        seq.See(r, index, fct, "frame");
+        lastSync = s;
+    }
+    r.units = index;
+    r.trailingBytes = static_cast<int64_t>(size - pos);
+    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
+}
+
+void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
+{
+    if (size < 12 || std::memcmp(d, kL3Magic, 2) != 0) {
+        ++r.syncErrors;
+        Note(r, "no L.3 record header");
+        return;
+    }
+    const uint32_t recordSize = GetBe32(d + 8) + 12;
+    r.unitSize = static_cast<int>(recordSize);
+    SeqTrack seq;
+    seq.modulo = uint64_t{1} << 32;
+    int64_t index = 0;
+    size_t pos = 0;
+    for (; pos + recordSize <= size; pos += recordSize, ++index) {
+        if (std::memcmp(d + pos, kL3Magic, 2) != 0) {
+            ++r.syncErrors;
+            Note(r, Fmt("record %lld: no record header", static_cast<long long>(index)));
+            continue;
+        }
+        seq.See(r, index, GetBe32(d + pos + 4), "record");
+    }
+    r.units = index;
+    r.trailingBytes = static_cast<int64_t>(size - pos);
+    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last record", static_cast<long long>(r.trailingBytes)));
+}
+
+StreamKind Detect(const uint8_t* d, size_t size)
+{
+    size_t start;
+    if (size >= 4 && (GetBe32(d) == 0x2E736469u || std::memcmp(d, kSdiMagic, 4) == 0)) return StreamKind::Sdi;
+    if (size >= 4 && (Fsync(d) == 0x073AB6u || Fsync(d) == 0xF8C549u) && d[0] == 0xFF) return StreamKind::Eti;
+    if (size >= 12 && std::memcmp(d, kL3Magic, 2) == 0) return StreamKind::L3;
+    if (DetectTs(d, size, start)) return StreamKind::Ts;
+    for (size_t off = 0; off < 4; ++off)
+        if (IqCountsAt(d, size, off)) return StreamKind::Iq;
+    return StreamKind::Unknown;
+}
+
+} // namespace
+
+const char* StreamKindName(StreamKind k)
+{
+    switch (k) {
+    case StreamKind::Ts: return "transport stream";
+    case StreamKind::Sdi: return "SDI";
+    case StreamKind::Iq: return "IQ";
+    case StreamKind::Eti: return "DAB ETI";
+    case StreamKind::L3: return "L.3";
+    default: return "unknown";
+    }
+}
+
+VerifyReport VerifyBuffer(const uint8_t* data, size_t size, StreamKind kind)
+{
+    VerifyReport r;
+    r.bytes = static_cast<int64_t>(size);
+    if (size == 0) {
+        Note(r, "empty");
+        return r;
+    }
+    r.kind = kind == StreamKind::Unknown ? Detect(data, size) : kind;
+    switch (r.kind) {
+    case StreamKind::Ts: VerifyTs(data, size, r); break;
+    case StreamKind::Sdi: VerifySdi(data, size, r); break;
+    case StreamKind::Iq: VerifyIq(data, size, r); break;
+    case StreamKind::Eti: VerifyEti(data, size, r); break;
+    case StreamKind::L3: VerifyL3(data, size, r); break;
+    default: Note(r, "not a transport stream, SDI, IQ, ETI or L.3 recording"); return r;
+    }
+    r.intact = r.units > 0 && r.syncErrors == 0 && r.ccErrors == 0 && r.gaps == 0 && r.duplicates == 0 &&
+               r.headerErrors == 0 && r.trailingBytes == 0;
+    return r;
+}
+
+bool VerifyFile(const std::string& path, VerifyReport& report, std::string* error, StreamKind kind)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (error) *error = path + ": not a regular file";
+        ::close(fd);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (size == 0) {
+        ::close(fd);
+        report = VerifyBuffer(nullptr, 0, kind);
+        return true;
+    }
+    void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (m == MAP_FAILED) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    report = VerifyBuffer(static_cast<const uint8_t*>(m), size, kind);
+    ::munmap(m, size);
+    return true;
+}
+
+std::string FormatReport(const VerifyReport& r)
+{
+    std::string s = Fmt("kind: %s\nbytes: %lld\nunits: %lld of %d bytes\n", StreamKindName(r.kind),
+                        static_cast<long long>(r.bytes), static_cast<long long>(r.units), r.unitSize);
+    if (r.firstSequence >= 0)
+        s += Fmt("counter: %lld to %lld\n", static_cast<long long>(r.firstSequence), static_cast<long long>(r.lastSequence));
+    s += Fmt("sync errors: %lld\ncontinuity errors: %lld\ngaps: %lld (%lld units lost)\nduplicates: %lld\n"
+             "header errors: %lld\nleading bytes: %lld\ntrailing bytes: %lld\n",
+             static_cast<long long>(r.syncErrors), static_cast<long long>(r.ccErrors), static_cast<long long>(r.gaps),
+             static_cast<long long>(r.lostUnits), static_cast<long long>(r.duplicates),
+             static_cast<long long>(r.headerErrors), static_cast<long long>(r.leadingBytes),
+             static_cast<long long>(r.trailingBytes));
+    for (const auto& n : r.notes) s += "note: " + n + "\n";
+    s += r.intact ? "result: intact\n" : "result: NOT intact\n";
+    return s;
+}
+
+} // namespace vzsim

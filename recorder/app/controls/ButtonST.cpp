@@ -1,0 +1,41 @@
+#include "ButtonST.h"
+
+#include "ui/IconTable.h"
+
+#include <algorithm>
+
+CButtonST::CButtonST(QWidget* parent) : QPushButton(parent)
+{
+    setCheckable(true);
+    setAutoDefault(false);
+}
+
+void CButtonST::SetIcon(int iconId)
+{
+    iconId_ = iconId;
+    setIcon(ui::LoadIcon(iconId));
+}
+
+void CButtonST::SetIcon(const QIcon& icon)
+{
+    iconId_ = 0;
+    setIcon(icon);
+}
+
+void CButtonST::SetTooltipText(const QString& text)
+{
+    setToolTip(text);
+}
+
+int CButtonST::SetCheck(int state)
+{
+    setChecked(state != 0);
+    return GetCheck();
+}
+
+void CButtonST::resizeEvent(QResizeEvent* e)
+{
+    QPushButton::resizeEvent(e);
+    const int side = std::max(16, std::min(width(), height()) - 8);
+    setIconSize(QSize(side, side));
+}

@@ -1,0 +1,103 @@
+#include "ProgressCtrlX.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+CProgressCtrlX::CProgressCtrlX(QWidget* parent) : QProgressBar(parent)
+{
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(true);
+}
+
+void CProgressCtrlX::SetRange(int low, int high)
+{
+    setRange(low, high);
+    if (value() < low)
+        setValue(low);  // Qt marks "no progress" below the range; the bar starts at its low end
+}
+
+int CProgressCtrlX::SetPos(int pos)
+{
+    const int old = value();
+    setValue(std::clamp(pos, minimum(), maximum()));
+    return old;
+}
+
+void CProgressCtrlX::SetGradientColors(ui::COLORREF start, ui::COLORREF end)
+{
+    start_ = start;
+    end_ = end;
+    update();
+}
+
+void CProgressCtrlX::SetBkColor(ui::COLORREF colour)
+{
+    bk_ = colour;
+    update();
+}
+
+void CProgressCtrlX::SetTextColor(ui::COLORREF colour)
+{
+    textColour_ = colour;
+    update();
+}
+
+void CProgressCtrlX::SetTextFormat(const QString& format)
+{
+    format_ = format;
+    update();
+}
+
+void CProgressCtrlX::SetWindowText(const QString& text)
+{
+    fixedText_ = text;
+    update();
+}
+
+QString CProgressCtrlX::FormatText(const QString& format, int pos)
+{
+    // Only the two forms the program uses; anything else is kept as written.
+    QString out;
+    for (int i = 0; i < format.size(); ++i) {
+        if (format[i] == QLatin1Char('%') && i + 1 < format.size()) {
+            if (format[i + 1] == QLatin1Char('d')) {
+                out += QString::number(pos);
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == QLatin1Char('%')) {
+                out += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+QString CProgressCtrlX::text() const
+{
+    return fixedText_.isEmpty() ? FormatText(format_, value()) : fixedText_;
+}
+
+void CProgressCtrlX::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect().adjusted(1, 1, -1, -1);
+    p.fillRect(rect(), palette().color(QPalette::Dark));
+    p.fillRect(r, ui::FromColorRef(bk_));
+    const int span = maximum() - minimum();
+    const int filled = span > 0 ? int((long long)(value() - minimum()) * r.width() / span) : 0;
+    if (filled > 0) {
+        QLinearGradient g(r.topLeft(), r.topRight());
+        g.setColorAt(0, ui::FromColorRef(start_));
+        g.setColorAt(1, ui::FromColorRef(end_));
+        p.fillRect(QRect(r.left(), r.top(), filled, r.height()), g);
+    }
+    if (isTextVisible()) {
+        p.setPen(ui::FromColorRef(textColour_));
+        p.drawText(r, Qt::AlignCenter, text());
+    }
+}

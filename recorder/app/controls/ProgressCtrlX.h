@@ -1,0 +1,40 @@
+#pragma once
+// A progress bar whose filled part shows a slice of one gradient laid over
+// the whole width (so its colour tells the level), with a text drawn over it.
+#include "ui/ColorRef.h"
+
+#include <QProgressBar>
+
+class CProgressCtrlX : public QProgressBar {
+public:
+    explicit CProgressCtrlX(QWidget* parent = nullptr);
+
+    void SetRange(int low, int high);
+    int SetPos(int pos);  // the previous position
+    int GetPos() const { return value(); }
+    void SetGradientColors(ui::COLORREF start, ui::COLORREF end);
+    void SetBkColor(ui::COLORREF colour);
+    void SetTextColor(ui::COLORREF colour);
+    // "%d" stands for the position, "%%" for a percent sign.
+    void SetTextFormat(const QString& format);
+    // A fixed text shown instead of the formatted position; empty to go back.
+    void SetWindowText(const QString& text);
+
+    QString text() const override;
+    static QString FormatText(const QString& format, int pos);
+
+    ui::COLORREF GetBkColor() const { return bk_; }
+    ui::COLORREF GetGradientStart() const { return start_; }
+    ui::COLORREF GetGradientEnd() const { return end_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    ui::COLORREF start_ = 0x00FF00;
+    ui::COLORREF end_ = 0x0000FF;
+    ui::COLORREF bk_ = 0xFFFFFF;
+    ui::COLORREF textColour_ = 0x000000;
+    QString format_ = QStringLiteral("%d%%");
+    QString fixedText_;
+};

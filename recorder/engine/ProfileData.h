@@ -1,0 +1,35 @@
+#pragma once
+// The in-memory model of a profile, shared by the memory and file stores,
+// with the text form used by the profile file.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+using ProfileValue = std::variant<int32_t, std::string>;
+
+class ProfileData {
+public:
+    using Section = std::map<std::string, ProfileValue>;
+
+    std::optional<int32_t> ReadInt(const std::string& section, const std::string& name) const;
+    std::optional<std::string> ReadString(const std::string& section, const std::string& name) const;
+    // Return true when the content changed.
+    bool Write(const std::string& section, const std::string& name, ProfileValue value);
+    bool Delete(const std::string& section, const std::string& name);
+
+    bool operator==(const ProfileData&) const = default;
+
+    // File form: "[section]" lines followed by "name=i:123" or "name=s:text"
+    // lines. Names and texts are percent-escaped where they hold characters
+    // that would break the line structure, so any name survives a round trip.
+    std::string Serialize() const;
+    // Returns nullopt when the text is not a well-formed profile; on error,
+    // *errorLine receives the 1-based number of the first bad line.
+    static std::optional<ProfileData> Parse(const std::string& text, int* errorLine = nullptr);
+
+private:
+    std::map<std::string, Section> sections_;
+};

@@ -1,0 +1,133 @@
+// Loading the agent: the host check, the main area, the registrations and
+// unloading.
+#include "ServedEnterpriseTable.h"
+#include "support/AgentFixture.h"
+#include "twsnmp/SnmpArea.h"
+#include "twsnmp/SnmpLog.h"
+#include "twsnmp/SnmpSession.h"
+#include "twsnmp/SnmpSharedMemory.h"
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool AreaExists(const std::string& name) { return access(("/dev/shm" + name).c_str(), F_OK) == 0; }
+}
+
+class AgentStartup : public AgentFixture {};
+
+TEST_F(AgentStartup, RegistersTheFourSubtreesInTableOrderOnePerCall)
+{
+    ASSERT_TRUE(TwsnmpProcessAttach("/usr/lib/snmp"));
+    HANDLE event = nullptr;
+    AsnObjectIdentifier view{};
+    ASSERT_TRUE(SnmpExtensionInit(0, &event, &view));
+    ASSERT_NE(event, nullptr);
+    EXPECT_GE(static_cast<SnmpEventObject*>(event)->fd, 0);
+    std::vector<UINT> entries;
+    ASSERT_EQ(view.idLength, 7u);
+    entries.push_back(view.ids[6]);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(SnmpExtensionInitEx(&view));
+        ASSERT_EQ(view.idLength, 7u);
+        EXPECT_EQ(std::vector<UINT>(view.ids, view.ids + 6), (std::vector<UINT>{1, 3, 6, 1, 4, 1}));
+        entries.push_back(view.ids[6]);
+    }
+    EXPECT_EQ(entries, (std::vector<UINT>{52917, TWSNMP_ENTERPRISE_2, TWSNMP_ENTERPRISE_3, 47251}));
+    const AsnObjectIdentifier before = view;
+    EXPECT_FALSE(SnmpExtensionInitEx(&view));
+    EXPECT_FALSE(SnmpExtensionInitEx(&view));
+    EXPECT_EQ(view.ids, before.ids);
+    EXPECT_EQ(view.idLength, before.idLength);
+}
+
+TEST_F(AgentStartup, ANewMainAreaStartsEmptyWithTheServiceUp)
+{
+    LoadAgent();
+    TWSNMP_COMBufferHeaderLine* h = Header();
+    EXPECT_EQ(h->mainReadIndex, 1);
+    EXPECT_EQ(h->mainWriteIndex, 1);
+    EXPECT_EQ(h->trapReadIndex, 1);
+    EXPECT_EQ(h->serviceUp, 1);
+    EXPECT_EQ(SnmpSharedMemory::GetSharedMemoryBasePointer(), h);
+}
+
+TEST_F(AgentStartup, ALoadIntoAnExistingAreaKeepsItsBytesButResetsTheIndices)
+{
+    os::SharedMemory early;   // held open by a recorder, say
+    ASSERT_EQ(early.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+    auto* h = SnmpArea::Header(early);
+    h->mainReadIndex = 7;
+    h->mainWriteIndex = 9;
+    h->trapReadIndex = 5;
+    h->reserved2[10] = 0x5A;
+    LoadAgent();
+    EXPECT_EQ(h->reserved2[10], 0x5A);
+    EXPECT_EQ(h->mainReadIndex, 1);
+    EXPECT_EQ(h->mainWriteIndex, 1);
+    EXPECT_EQ(h->trapReadIndex, 1);
+}
+
+TEST_F(AgentStartup, UnloadStopsTheServiceAndClearsEverySession)
+{
+    LoadAgent();
+    ConnectAndAck(1);
+    ConnectAndAck(2);
+    TwsnmpProcessDetach();
+    os::SharedMemory after;
+    ASSERT_EQ(SnmpArea::OpenExisting(after, SnmpArea::MainAreaName()), 0);
+    const auto* h = SnmpArea::Header(after);
+    EXPECT_EQ(h->serviceUp, 0);
+    for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+        EXPECT_EQ(h->sessionState[s], 0);
+        EXPECT_EQ(h->sessionPen[s], 0);
+        EXPECT_FALSE(AreaExists(SnmpArea::InAreaName(s)));
+        EXPECT_FALSE(AreaExists(SnmpArea::OutAreaName(s)));
+    }
+    EXPECT_EQ(h->mainReadIndex, 1);
+    EXPECT_EQ(h->mainWriteIndex, 1);
+    EXPECT_EQ(SnmpSharedMemory::GetSharedMemoryBasePointer(), nullptr);
+}
+
+TEST_F(AgentStartup, InARecorderProcessTheLibraryLeavesTheSharedHeaderAlone)
+{
+    os::SharedMemory area;
+    ASSERT_EQ(area.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+    auto* h = SnmpArea::Header(area);
+    h->serviceUp = 1;
+    h->sessionState[3] = SESSION_CONNECTED;
+    h->sessionPen[3] = 47251;
+    h->mainReadIndex = h->mainWriteIndex = 4;
+
+    ASSERT_TRUE(TwsnmpProcessAttach("/opt/kelvra/bin/Kelvra"));
+    EXPECT_FALSE(Agent().IsService());
+    EXPECT_EQ(Agent().HostName(), "Kelvra");
+    EXPECT_FALSE(SnmpLog::IsLogEnabled());
+    TwsnmpProcessDetach();
+    EXPECT_EQ(h->serviceUp, 1);
+    EXPECT_EQ(h->sessionState[3], SESSION_CONNECTED);
+    EXPECT_EQ(h->mainReadIndex, 4);
+}
+
+TEST_F(AgentStartup, AreasGetTheConfiguredModeWhateverTheUmask)
+{
+    setenv("TWSNMP_SHM_MODE", "0600", 1);
+    const mode_t old = umask(022);
+    LoadAgent();
+    ConnectAndAck(1);
+    umask(old);
+    unsetenv("TWSNMP_SHM_MODE");
+    for (const std::string& name : {SnmpArea::MainAreaName(), SnmpArea::InAreaName(0), SnmpArea::OutAreaName(0)}) {
+        struct stat st {};
+        ASSERT_EQ(stat(("/dev/shm" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+}
+
+TEST_F(AgentStartup, WithoutADiagnosticDirectoryNothingIsLogged)
+{
+    LoadAgent();
+    EXPECT_FALSE(SnmpLog::IsLogEnabled());
+    SnmpLog::LogMessage("nobody hears this", SNMP_LOG_INFO);   // must not fail
+}

@@ -1,0 +1,123 @@
+// The agent's diagnostic files: the UTF-16 log, the trace files, the alive
+// file; only in a configured directory, never through a link.
+#include "LogThread.h"
+#include "Utf16.h"
+#include "support/AgentFixture.h"
+#include "twsnmp/SnmpLog.h"
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+std::string U16(const std::string& s) { return Utf16LeBytes(Utf8ToUtf16(s)); }
+}
+
+TEST(Utf16, ConvertsUtf8AndReplacesBrokenBytes)
+{
+    EXPECT_EQ(Utf8ToUtf16("A\xC3\xA9"), u"A\u00E9");
+    EXPECT_EQ(Utf8ToUtf16("\xF0\x9D\x84\x9E"), u"\U0001D11E");   // outside the BMP: a surrogate pair
+    EXPECT_EQ(Utf8ToUtf16("a\xFFz\xC3"), u"a\uFFFDz\uFFFD");
+    EXPECT_EQ(Utf16LeBytes(u"A\u00E9"), std::string("A\0\xE9\0", 4));
+}
+
+TEST(LogThread, WritesUtf16LinesEachFollowedByAnEmptyLine)
+{
+    TempDir dir;
+    FakeClock clock;
+    clock.SetLocal(12, 34, 56);
+    CLogThread log(dir.File("log.txt"), clock);
+    ASSERT_TRUE(log.InitInstance());
+    log.StartLog();
+    log.LogLine("first", SNMP_LOG_INFO);
+    log.LogLine("second", SNMP_LOG_WARN);
+    log.LogLine("third", SNMP_LOG_ALARM);
+    log.LogLine("never", SNMP_LOG_NONE);
+    log.LogLine("never", 7);
+    log.ExitInstance();
+    const std::string t = "2026-12-18 12:34:56";
+    EXPECT_EQ(ReadBytes(dir.File("log.txt")),
+              U16(t + " INFO : TWSNMP File Logging started\r\n" + t + " INFO : first\r\n\r\n" + t +
+                  " WARN : second\r\n\r\n" + t + " ALAR : third\r\n\r\n" + t + " INFO : File Logging stopped\r\n"));
+}
+
+TEST(LogThread, ALongLineIsCutAndStillEndsTheLine)
+{
+    TempDir dir;
+    FakeClock clock;
+    CLogThread log(dir.File("log.txt"), clock);
+    log.StartLog();
+    const std::size_t before = ReadBytes(dir.File("log.txt")).size();
+    log.LogLine(std::string(3000, 'x'), SNMP_LOG_INFO);
+    const std::string bytes = ReadBytes(dir.File("log.txt")).substr(before);
+    EXPECT_EQ(bytes.size(), 2048u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
+}
+
+TEST(LogThread, DoesNotFollowALinkInPlaceOfItsFile)
+{
+    TempDir dir;
+    FakeClock clock;
+    { std::ofstream(dir.File("victim")) << "keep"; }
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), dir.File("log.txt").c_str()), 0);
+    CLogThread log(dir.File("log.txt"), clock);
+    log.StartLog();
+    log.LogLine("x", SNMP_LOG_INFO);
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(ReadBytes(dir.File("victim")), "keep");
+}
+
+class AgentDiagnostics : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        setenv("TWSNMP_DEBUG_DIR", dir_.Path().c_str(), 1);
+    }
+    TempDir dir_;
+};
+
+TEST_F(AgentDiagnostics, AConfiguredDirectoryGetsTheLogAndTraceFiles)
+{
+    { std::ofstream(dir_.File("GetNextRequest.txt")) << "old contents"; }
+    clock_.SetLocal(8, 1, 2);
+    LoadAgent();
+    EXPECT_TRUE(SnmpLog::IsLogEnabled());
+    SnmpLog::LogMessage("hello", SNMP_LOG_INFO);
+    const std::string log = ReadBytes(dir_.File("TWSNMP_WindowsSnmp.txt"));
+    EXPECT_NE(log.find(U16("2026-12-18 08:01:02 INFO : TWSNMP.dll loaded\r\n\r\n")), std::string::npos);
+    EXPECT_NE(log.find(U16("INFO : hello\r\n\r\n")), std::string::npos);
+    EXPECT_NE(ReadBytes(dir_.File("SNMPlogDllMain.txt")).find("TWSNMP.dll loaded by WindowsSnmp\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir_.File("SNMPlogInit.txt")).find("SnmpExtensionInitEx: 47251\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir_.File("GetNextRequest.txt")), "");   // emptied at load
+
+    TwsnmpProcessDetach();
+    EXPECT_NE(ReadBytes(dir_.File("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
+              std::string::npos);
+    SnmpLog::LogMessage("after unload", SNMP_LOG_INFO);
+    EXPECT_EQ(ReadBytes(dir_.File("TWSNMP_WindowsSnmp.txt")).find(U16("after unload")), std::string::npos);
+}
+
+TEST_F(AgentDiagnostics, TheAliveFileIsRewrittenInPlaceEvery1001Passes)
+{
+    LoadAgent();
+    clock_.SetLocal(23, 59, 58);
+    Passes(1000);
+    EXPECT_NE(access(dir_.File("TWSNMPALIVE.txt").c_str(), F_OK), 0);
+    Passes(1);
+    EXPECT_EQ(ReadBytes(dir_.File("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 235958\r\n");
+    clock_.SetLocal(0, 0, 7);
+    Passes(1001);
+    EXPECT_EQ(ReadBytes(dir_.File("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 000007\r\n");
+}
+
+TEST_F(AgentDiagnostics, ALinkedDirectoryIsNotUsed)
+{
+    TempDir real;
+    const std::string link = dir_.File("linked");
+    ASSERT_EQ(symlink(real.Path().c_str(), link.c_str()), 0);
+    setenv("TWSNMP_DEBUG_DIR", link.c_str(), 1);
+    LoadAgent();
+    EXPECT_FALSE(SnmpLog::IsLogEnabled());
+    EXPECT_NE(access(real.File("SNMPlogDllMain.txt").c_str(), F_OK), 0);
+}

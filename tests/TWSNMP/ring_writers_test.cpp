@@ -1,0 +1,130 @@
+// test-label: threads
+// Several writers of the main ring, each with its own handle of the area as
+// separate recorder instances have, and one reader.
+#include "support/TestArea.h"
+#include "twsnmp/SnmpArea.h"
+#include "twsnmp/SnmpRecord.h"
+#include "twsnmp/SnmpRing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+constexpr int kWriters = 4;
+constexpr int kPerWriter = 3000;
+
+SnmpLinkRecord Payload(int writer, int n)
+{
+    SnmpLinkRecord r = SnmpRecord::MakeConnect(4, static_cast<std::uint8_t>(writer + 1));
+    r.seq = static_cast<std::uint16_t>(n);
+    for (std::size_t i = 0; i < sizeof r.value; ++i)
+        r.value[i] = static_cast<std::uint8_t>(writer * 31 + n + i);
+    return r;
+}
+
+bool Intact(const SnmpLinkRecord& r, int& writer, int& n)
+{
+    writer = r.oidSuffix[1] - 1;
+    n = r.seq;
+    if (writer < 0 || writer >= kWriters)
+        return false;
+    for (std::size_t i = 0; i < sizeof r.value; ++i)
+        if (r.value[i] != static_cast<std::uint8_t>(writer * 31 + n + i))
+            return false;
+    return true;
+}
+
+void WriteAll(int writer)
+{
+    os::SharedMemory mine;
+    ASSERT_EQ(SnmpArea::OpenExisting(mine, SnmpArea::MainAreaName()), 0);
+    for (int n = 0; n < kPerWriter;) {
+        if (SnmpArea::WriteMainRing(mine, Payload(writer, n)) == SnmpRing::RingResult::Ok)
+            ++n;
+        else
+            std::this_thread::yield();
+    }
+}
+
+// Reads until every record arrived; false on a torn or doubled record.
+bool ReadAll(os::SharedMemory& main, std::string& problem)
+{
+    std::set<std::pair<int, int>> seen;
+    SnmpLinkRecord r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen.size() < std::size_t(kWriters) * kPerWriter) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            problem = "timed out after " + std::to_string(seen.size()) + " records";
+            return false;
+        }
+        if (SnmpRing::Read(main.Data(), r) != SnmpRing::RingResult::Ok) {
+            std::this_thread::yield();
+            continue;
+        }
+        int w, n;
+        if (!Intact(r, w, n)) {
+            problem = "torn record";
+            return false;
+        }
+        if (!seen.insert({w, n}).second) {
+            problem = "record read twice";
+            return false;
+        }
+    }
+    return true;
+}
+
+class MainRingWriters : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UsePrivatePrefix();
+        ASSERT_EQ(main_.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+        SnmpRing::Reset(main_.Data());
+    }
+    void TearDown() override
+    {
+        main_.Close();
+        RemoveAreas();
+    }
+    os::SharedMemory main_;
+};
+} // namespace
+
+TEST_F(MainRingWriters, ThreadsWithTheirOwnHandlesNeverLoseOrTearARecord)
+{
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back(WriteAll, w);
+    std::string problem;
+    const bool ok = ReadAll(main_, problem);
+    for (auto& t : writers)
+        t.join();
+    EXPECT_TRUE(ok) << problem;
+}
+
+TEST_F(MainRingWriters, ProcessesNeverLoseOrTearARecord)
+{
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            WriteAll(w);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    std::string problem;
+    EXPECT_TRUE(ReadAll(main_, problem)) << problem;
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}

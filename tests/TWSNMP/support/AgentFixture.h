@@ -1,0 +1,34 @@
+#pragma once
+// The agent loaded as inside the SNMP service, in this test process, with
+// its passes driven by the test, and a recorder's handles on the areas.
+#include "Agent.h"
+#include "support/TestArea.h"
+#include "twsnmp/SnmpExtension.h"
+
+#include <gtest/gtest.h>
+
+class AgentFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Attach as the service, Init (the worker only when asked), InitEx x3.
+    void LoadAgent(bool startWorker = false);
+    CAgent& Agent() { return CAgent::Instance(); }
+    TWSNMP_COMBufferHeaderLine* Header() { return Agent().Header(); }
+    void Passes(int n);
+
+    // The recorder side.
+    void Write(const SnmpLinkRecord& record);
+    void Connect(std::uint8_t inst, std::uint8_t id = 4);
+    // Connect, one pass, acknowledge as the recorder does; returns the session.
+    int ConnectAndAck(std::uint8_t inst);
+    void* RecorderIn(int s) { return in_[s].Data(); }
+    void* RecorderOut(int s) { return out_[s].Data(); }
+    void DropRecorderViews(int s) { in_[s].Close(); out_[s].Close(); }
+
+    FakeClock clock_;
+    os::SharedMemory main_;
+    os::SharedMemory in_[SNMP_MAX_SESSIONS];
+    os::SharedMemory out_[SNMP_MAX_SESSIONS];
+};

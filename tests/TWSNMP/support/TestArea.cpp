@@ -1,0 +1,61 @@
+#include "support/TestArea.h"
+
+#include "os/SharedMemory.h"
+#include "twsnmp/SnmpArea.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+std::string UsePrivatePrefix()
+{
+    const std::string prefix = "/TWu" + std::to_string(getpid()) + "_";
+    setenv("TWSNMP_SHM_PREFIX", prefix.c_str(), 1);
+    return prefix;
+}
+
+void RemoveAreas()
+{
+    os::SharedMemory::Unlink(SnmpArea::MainAreaName());
+    for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+        os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
+        os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
+    }
+}
+
+TempDir::TempDir()
+{
+    char tmpl[] = "/tmp/kelvra-twsnmp-XXXXXX";
+    if (mkdtemp(tmpl))
+        path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    if (!path_.empty())
+        std::filesystem::remove_all(path_, ec);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void FakeClock::SetLocal(int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 18;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    seconds = static_cast<std::int64_t>(std::mktime(&tm));
+}

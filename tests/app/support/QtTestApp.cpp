@@ -1,0 +1,74 @@
+#include "QtTestApp.h"
+
+#include "ui/Style.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QThread>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Fontconfig keeps a cache it never frees; that is not ours to report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+namespace testing_support {
+
+QApplication& EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "kelvra-test";
+    static char* argv[] = {name, nullptr};
+    // Kept for the whole run; Qt does not like being torn down at exit.
+    static QApplication* app = [] {
+        // Windows never reach a screen in tests.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* a = new QApplication(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("KELVRA"));
+        ui::ApplyFixedStyle();
+        return a;
+    }();
+    return *app;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents();
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+namespace {
+struct TempDirs {
+    std::vector<QString> dirs;
+    ~TempDirs()
+    {
+        for (const QString& d : dirs)
+            QDir(d).removeRecursively();
+    }
+};
+} // namespace
+
+QString MakeTempDir()
+{
+    static TempDirs dirs;
+    std::string tmpl = QDir::tempPath().toStdString() + "/kelvra-ui-XXXXXX";
+    char* made = mkdtemp(tmpl.data());
+    if (made == nullptr)
+        return QString();
+    dirs.dirs.push_back(QString::fromLocal8Bit(made));
+    return dirs.dirs.back();
+}
+
+} // namespace testing_support

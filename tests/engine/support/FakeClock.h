@@ -1,0 +1,31 @@
+#pragma once
+// A clock that tests set by hand; local time is UTC so results do not
+// depend on the machine's time zone.
+#include <atomic>
+#include <cstdint>
+
+#include "os/Clock.h"
+
+namespace testsupport {
+
+class FakeClock final : public os::Clock {
+public:
+    explicit FakeClock(std::int64_t seconds = 0) : now(seconds) {}
+
+    void Set(std::int64_t seconds) { now = seconds; }
+    void Advance(std::int64_t seconds) { now += seconds; }
+    void SetTickMs(std::uint64_t ms) { ticks = ms; }
+    void FailLocalTime(bool fail) { failLocal = fail; }
+
+    std::int64_t NowSeconds() const override { return now; }
+    std::chrono::system_clock::time_point Now() const override;
+    std::uint64_t TickMs() const override { return ticks; }
+    bool ToLocal(std::int64_t t, std::tm& out) const override;
+
+private:
+    std::atomic<std::int64_t> now;
+    std::atomic<std::uint64_t> ticks{0};
+    std::atomic<bool> failLocal{false};
+};
+
+} // namespace testsupport

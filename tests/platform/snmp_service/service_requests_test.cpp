@@ -1,0 +1,147 @@
+// test-label: threads
+// GET, GETNEXT, SET and walks through snmp-service to a fake recorder, and
+// the error codes managers see for v1 and v2c.
+#include "support/SnmpServiceFixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+const std::string kConfig = "rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n";
+std::string Oid(const std::string& path) { return std::string(kRecorder) + "." + path; }
+} // namespace
+
+class ServiceRequests : public SnmpServiceFixture {
+protected:
+    void SetUp() override
+    {
+        SnmpServiceFixture::SetUp();
+        StartService(kConfig);
+        StartRecorder();
+    }
+};
+
+TEST_F(ServiceRequests, SessionListNamesTheConnectedRecorderAndGetReachesIt)
+{
+    const CommandResult list = Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"});
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_THAT(list.output, HasSubstr("STRING: \"S[0]: Up(2) Pen(47251) ApId(4) ApInst(1)   \""));
+
+    const CommandResult get = Snmp("snmpget", "2c", "public", {Oid("2.7"), Oid("2.2.3")});
+    EXPECT_EQ(get.exitCode, 0) << get.output;
+    EXPECT_THAT(get.output, HasSubstr(Oid("2.7") + " = STRING: \"Version 2.38.24 Build 385\""));
+    EXPECT_THAT(get.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600"));
+}
+
+TEST_F(ServiceRequests, WalksOfTheRecorderEndCleanlyInEveryForm)
+{
+    const std::string expected = "." + Oid("2.1.1.1") + " = STRING: \"Simulated adapter #1 \"\n" +
+                                 "." + Oid("2.2.1") + " = STRING: \"/tmp/kelvra/record.ts\"\n" +
+                                 "." + Oid("2.2.3") + " = INTEGER: 3600\n" +
+                                 "." + Oid("2.5.1") + " = INTEGER: 0\n" +
+                                 "." + Oid("2.7") + " = STRING: \"Version 2.38.24 Build 385\"\n";
+    struct Case { const char* tool; const char* version; };
+    for (const Case c : {Case{"snmpwalk", "2c"}, Case{"snmpwalk", "1"}, Case{"snmpbulkwalk", "2c"}}) {
+        const CommandResult walk = Snmp(c.tool, c.version, "public", {kRecorder});
+        EXPECT_EQ(walk.exitCode, 0) << c.tool << " v" << c.version << "\n" << walk.output;
+        EXPECT_EQ(walk.output, expected) << c.tool << " v" << c.version;
+    }
+}
+
+TEST_F(ServiceRequests, GetNextFromBeforeAndInsideTheSubtree)
+{
+    const CommandResult next = Snmp("snmpgetnext", "2c", "public", {kRecorder, Oid("2.2.1"), "1.3.6.1.4.1.52916"});
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_THAT(next.output, HasSubstr(Oid("2.1.1.1") + " = STRING"));
+    EXPECT_THAT(next.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600"));
+    // from before the agent's own subtree: its session list
+    EXPECT_THAT(next.output, HasSubstr(".1.3.6.1.4.1.52917 = STRING: \"S[0]"));
+}
+
+TEST_F(ServiceRequests, SetOfIntegerAndTextIsStoredByTheRecorder)
+{
+    const CommandResult set =
+        Snmp("snmpset", "2c", "private", {Oid("2.2.3"), "i", "42", Oid("2.2.1"), "s", "/srv/rec/a.ts"});
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    const CommandResult get = Snmp("snmpget", "1", "public", {Oid("2.2.3"), Oid("2.2.1")});
+    EXPECT_THAT(get.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 42"));
+    EXPECT_THAT(get.output, HasSubstr(Oid("2.2.1") + " = STRING: \"/srv/rec/a.ts\""));
+}
+
+TEST_F(ServiceRequests, ErrorCodesOfVersion1AndVersion2c)
+{
+    struct Case {
+        const char* what;
+        const char* tool;
+        const char* version;
+        const char* community;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"SET of a read-only variable", "snmpset", "2c", "private", {Oid("2.7"), "s", "x"}, "Reason: notWritable"},
+        {"SET of a read-only variable", "snmpset", "1", "private", {Oid("2.7"), "s", "x"}, "Reason: (readOnly)"},
+        {"SET of the wrong type", "snmpset", "2c", "private", {Oid("2.2.3"), "s", "x"}, "Reason: wrongValue"},
+        {"SET of the wrong type", "snmpset", "1", "private", {Oid("2.2.3"), "s", "x"}, "Reason: (badValue)"},
+        {"SET of the bare enterprise", "snmpset", "2c", "private", {"1.3.6.1.4.1.47251", "i", "1"},
+         "Reason: notWritable"},
+        {"GET of an unknown instance", "snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.9.2.7"},
+         "No Such Object available on this agent at this OID"},
+        {"GET of the bare enterprise", "snmpget", "2c", "public", {"1.3.6.1.4.1.47251"}, "No Such Object"},
+        {"GET of a sub-identifier above 255", "snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.257.2.7"},
+         "No Such Object"},
+        {"GET of a trailing 0", "snmpget", "2c", "public", {Oid("2.7.0")}, "No Such Object"},
+        {"three-binding v1 GET, second unknown", "snmpget", "1", "public",
+         {"-Cf", Oid("2.7"), "1.3.6.1.4.1.47251.4.9.2.7", Oid("2.2.3")},
+         "Reason: (noSuchName) There is no such variable name in this MIB.\nFailed object: "
+         ".1.3.6.1.4.1.47251.4.9.2.7"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult r = Snmp(c.tool, c.version, c.community, c.args);
+        EXPECT_THAT(r.output, HasSubstr(c.expected)) << c.what << " (v" << c.version << ")";
+    }
+    // nothing of that disturbed the session
+    EXPECT_THAT(Snmp("snmpget", "2c", "public", {Oid("2.7")}).output, HasSubstr("Version 2.38.24"));
+}
+
+TEST_F(ServiceRequests, ATooLongSetTextIsRefusedAndNothingIsStored)
+{
+    const CommandResult set = Snmp("snmpset", "2c", "private", {Oid("2.2.1"), "s", std::string(960, 'x')});
+    EXPECT_THAT(set.output, HasSubstr("Reason: wrongValue"));
+    EXPECT_THAT(Snmp("snmpget", "2c", "public", {Oid("2.2.1")}).output, HasSubstr("\"/tmp/kelvra/record.ts\""));
+}
+
+TEST_F(ServiceRequests, ReadOnlyCommunityCannotSet)
+{
+    const CommandResult set = Snmp("snmpset", "2c", "public", {Oid("2.2.3"), "i", "7"});
+    EXPECT_NE(set.exitCode, 0);
+    EXPECT_THAT(set.output, Not(HasSubstr("INTEGER: 7")));
+    EXPECT_THAT(Snmp("snmpget", "2c", "public", {Oid("2.2.3")}).output, HasSubstr("INTEGER: 3600"));
+}
+
+class ServiceLateAnswer : public SnmpServiceFixture {};
+
+TEST_F(ServiceLateAnswer, ALateAnswerFailsThatRequestAndTheNextOneIsAnsweredRight)
+{
+    StartService(kConfig);
+    StartRecorder({"--delay-ms", "3000", "--delay-count", "1"});
+    const CommandResult late = Snmp("snmpget", "2c", "public", {Oid("2.7")});
+    EXPECT_THAT(late.output, HasSubstr("Reason: resourceUnavailable"));
+    // the late answer (to 2.7) reaches the ring after the agent gave up; the
+    // next request must get its own answer, not that one
+    ASSERT_TRUE(recorders_[0]->WaitForOutput("answered", 5s));
+    const CommandResult next = Snmp("snmpget", "2c", "public", {Oid("2.2.3")});
+    EXPECT_EQ(next.exitCode, 0) << next.output;
+    EXPECT_THAT(next.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600"));
+}
+
+TEST_F(ServiceLateAnswer, Version1SeesGenErrForARecorderThatNeverAnswers)
+{
+    StartService(kConfig);
+    StartRecorder({"--delay-ms", "600000"});
+    const CommandResult r = Snmp("snmpget", "1", "public", {Oid("2.7")});
+    EXPECT_THAT(r.output, HasSubstr("Reason: (genError)"));
+}

@@ -1,0 +1,70 @@
+// Trap records of a recorder reach a trap receiver as v1 and v2c traps.
+#include "support/SnmpServiceFixture.h"
+
+#include <gmock/gmock.h>
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+class ServiceTraps : public SnmpServiceFixture {
+protected:
+    void StartReceiver()
+    {
+        trapPort_ = FreeUdpPort();
+        WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
+        ASSERT_TRUE(receiver_.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
+                                     "-On", "udp:127.0.0.1:" + std::to_string(trapPort_)},
+                                    Path("snmptrapd.out")));
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(Path("traps.log")).find("NET-SNMP version") != std::string::npos; },
+                              10s))
+            << receiver_.Output();
+    }
+    void TearDown() override
+    {
+        receiver_.Stop();
+        SnmpServiceFixture::TearDown();
+    }
+    std::string Sink() const { return "127.0.0.1:" + std::to_string(trapPort_); }
+
+    int trapPort_ = 0;
+    TestProcess receiver_;
+};
+
+TEST_F(ServiceTraps, ATrapRecordArrivesAsVersion1AndVersion2cTrap)
+{
+    StartReceiver();
+    StartService("rocommunity public 127.0.0.1\ntrapsink " + Sink() + " traps\ntrap2sink " + Sink() + " traps\n");
+    StartRecorder({"--trap", "Recording started"});
+
+    const std::string binding = ".1.3.6.1.4.1.47251.4.1.1.1 = STRING: \"Recording started\"";
+    ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(ReadFile(Path("traps.log")), binding) >= 2; }, 10s))
+        << ReadFile(Path("traps.log"));
+    const std::string log = ReadFile(Path("traps.log"));
+    // v1: enterprise 47251, generic 6 (enterprise-specific), specific 1
+    EXPECT_THAT(log, HasSubstr("TRAP, SNMP v1, community traps"));
+    EXPECT_THAT(log, HasSubstr(".1.3.6.1.4.1.47251 Enterprise Specific Trap (1)"));
+    // v2c: snmpTrapOID enterprise.0.1
+    EXPECT_THAT(log, HasSubstr(".1.3.6.1.6.3.1.1.4.1.0 = OID: .1.3.6.1.4.1.47251.0.1"));
+}
+
+TEST_F(ServiceTraps, ABatchTooLargeForOneDatagramArrivesAsSeveralTraps)
+{
+    StartReceiver();
+    StartService("rocommunity public 127.0.0.1\ntrap2sink " + Sink() + " traps\n");
+    std::vector<std::string> args;
+    for (int i = 0; i < 12; ++i)
+        args.insert(args.end(), {"--trap", std::string(900, char('a' + i))});
+    StartRecorder(args);
+
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string log = ReadFile(Path("traps.log"));
+            for (int i = 0; i < 12; ++i)
+                if (log.find(std::string(900, char('a' + i))) == std::string::npos)
+                    return false;
+            return true;
+        },
+        10s))
+        << ReadFile(Path("traps.log"));
+    EXPECT_GT(CountOccurrences(ReadFile(Path("traps.log")), ".1.3.6.1.4.1.47251.0.1"), 1);
+}

@@ -1,0 +1,84 @@
+#include "support/SnmpServiceFixture.h"
+
+#include "twsnmp/SnmpArea.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+std::string SnmpServiceFixture::BinDir()
+{
+    const char* d = std::getenv("KELVRA_BIN_DIR");
+    return d ? d : "bin";
+}
+
+std::string SnmpServiceFixture::AgentLibrary() { return BinDir() + "/../lib/libTWSNMP.so"; }
+
+void SnmpServiceFixture::SetUp()
+{
+    char tmpl[] = "/tmp/kelvra-snmp-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::create_directories(Path("persist"));
+    prefix_ = "/TWt" + std::to_string(getpid()) + "_";
+    setenv("MIBS", "", 1);
+    setenv("SNMP_PERSISTENT_DIR", Path("persist").c_str(), 1);
+    setenv("SNMPCONFPATH", Path("persist").c_str(), 1);
+    setenv("TWSNMP_SHM_PREFIX", prefix_.c_str(), 1);
+    unsetenv("TWSNMP_DEBUG_DIR");
+}
+
+void SnmpServiceFixture::TearDown()
+{
+    for (auto& r : recorders_)
+        r->Stop();
+    recorders_.clear();
+    service_.Stop();
+    os::SharedMemory::Unlink(SnmpArea::MainAreaName());
+    for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+        os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
+        os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void SnmpServiceFixture::StartService(const std::string& config)
+{
+    port_ = FreeUdpPort();
+    WriteFile(Path("service.conf"), config);
+    ASSERT_TRUE(service_.Start({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config",
+                                Path("service.conf"), "--listen", "udp:127.0.0.1:" + std::to_string(port_)},
+                               Path("service.log")));
+    ASSERT_TRUE(service_.WaitForOutput("snmp-service: ready", 10s)) << service_.Output();
+}
+
+TestProcess& SnmpServiceFixture::StartRecorder(const std::vector<std::string>& args, bool waitConnected)
+{
+    auto p = std::make_unique<TestProcess>();
+    std::vector<std::string> cmd{BinDir() + "/fake-recorder"};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    const std::string log = Path("recorder" + std::to_string(++recorderCount_) + ".log");
+    EXPECT_TRUE(p->Start(cmd, log));
+    if (waitConnected) {
+        EXPECT_TRUE(p->WaitForOutput("connected instance", 10s)) << p->Output();
+    }
+    recorders_.push_back(std::move(p));
+    return *recorders_.back();
+}
+
+CommandResult SnmpServiceFixture::Snmp(const std::string& tool, const std::string& version,
+                                       const std::string& community, const std::vector<std::string>& rest,
+                                       const std::string& target)
+{
+    std::vector<std::string> cmd{tool, "-v" + version, "-c", community, "-On", "-t", "5", "-r", "0"};
+    std::vector<std::string> options, names;
+    for (const std::string& a : rest)
+        (a.size() > 1 && a[0] == '-' ? options : names).push_back(a);
+    cmd.insert(cmd.end(), options.begin(), options.end());
+    cmd.push_back(target.empty() ? "127.0.0.1:" + std::to_string(port_) : target);
+    cmd.insert(cmd.end(), names.begin(), names.end());
+    return RunCommand(cmd);
+}

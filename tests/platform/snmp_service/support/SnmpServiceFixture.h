@@ -1,0 +1,40 @@
+#pragma once
+// A private world for one end-to-end test: a temp directory, environment
+// (no MIBs, persistent files in the temp dir, shared-memory names of its
+// own), snmp-service on a free loopback port and fake recorders.
+#include "support/TestProcess.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SnmpServiceFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static std::string BinDir();
+    static std::string AgentLibrary();
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+    // Starts snmp-service standalone with this configuration and waits until
+    // it answers.
+    void StartService(const std::string& config);
+    // Starts a fake recorder; waits for "connected instance N" when wait is set.
+    TestProcess& StartRecorder(const std::vector<std::string>& args = {}, bool waitConnected = true);
+
+    // net-snmp client tool against the service: tool, version ("1"/"2c"),
+    // community, then the rest.
+    CommandResult Snmp(const std::string& tool, const std::string& version, const std::string& community,
+                       const std::vector<std::string>& rest, const std::string& target = "");
+
+    std::string dir_;
+    std::string prefix_;
+    int port_ = 0;
+    TestProcess service_;
+    std::vector<std::unique_ptr<TestProcess>> recorders_;
+    int recorderCount_ = 0;
+};
+
+constexpr const char* kRecorder = "1.3.6.1.4.1.47251.4.1";

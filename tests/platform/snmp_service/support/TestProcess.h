@@ -1,0 +1,48 @@
+#pragma once
+// Child processes for end-to-end tests: started with posix_spawn, output to
+// a file that the test reads, stopped by their own pid.
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;   // standard output and error together
+};
+
+// Runs a command to its end (bounded by timeout; killed past it).
+CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout = std::chrono::seconds(30));
+
+class TestProcess {
+public:
+    TestProcess() = default;
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    bool Start(const std::vector<std::string>& args, const std::string& logFile);
+    // Sends sig; SIGTERM waits for the exit (killing after the timeout).
+    void Signal(int sig);
+    // Stops with SIGTERM; returns the exit code (-1 if it had to be killed).
+    int Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    bool Running();
+    pid_t Pid() const { return pid_; }
+    std::string Output() const;
+    // Waits until the output holds `text` `times` times.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1) const;
+
+private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    std::string log_;
+};
+
+// Polls pred every 20 ms until it holds or the deadline passes.
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
+int CountOccurrences(const std::string& text, const std::string& what);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+// A UDP port on 127.0.0.1 that was free a moment ago.
+int FreeUdpPort();

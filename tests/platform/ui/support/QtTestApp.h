@@ -1,0 +1,24 @@
+#pragma once
+// One QApplication for a whole test program, built on first use with the
+// program's fixed style.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace testing_support {
+
+QApplication& EnsureApp();
+// Processes events until pred holds or timeoutMs passed; returns pred().
+bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// A fresh private directory (mkdtemp), removed at exit.
+QString MakeTempDir();
+
+// A fixture base whose members may be widgets: the application comes first.
+class QtTest : public ::testing::Test {
+protected:
+    QtTest() { EnsureApp(); }
+};
+
+} // namespace testing_support

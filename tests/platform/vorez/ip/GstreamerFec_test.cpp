@@ -1,0 +1,203 @@
+// test-label: threads
+// FEC recovery checked against an encoder written elsewhere: GStreamer's
+// rtpst2022-1-fecenc, fed by a known stream, with datagrams dropped on the
+// way from the encoder to the receiver.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/Net.h"
+#include "support/TestStream.h"
+#include "vorez_ip/TsIpReceiver.h"
+
+extern char** environ;
+
+using namespace vorez::ip;
+using namespace iptest;
+using std::chrono::milliseconds;
+
+namespace {
+
+class Child {
+public:
+    // Runs argv[0] from PATH with its output in `log`; pid 0 when it cannot start.
+    Child(const std::vector<std::string>& args, const std::string& log) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() { Stop(); }
+    bool Running() {
+        if (pid_ <= 0) return false;
+        int status;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            exitStatus_ = status;
+            return false;
+        }
+        return true;
+    }
+    int Wait() {
+        int status = -1;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) exitStatus_ = status;
+        pid_ = 0;
+        return exitStatus_;
+    }
+    void Stop() {
+        if (Running()) {
+            ::kill(pid_, SIGTERM);
+            Wait();
+        }
+    }
+
+private:
+    pid_t pid_ = 0;
+    int exitStatus_ = -1;
+};
+
+std::string TempDir() {
+    char pattern[] = "/tmp/vorez-ip-gst-XXXXXX";
+    const char* dir = ::mkdtemp(pattern);
+    return dir ? dir : "/tmp";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool PortBoundByOther(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0;
+    ::close(fd);
+    return taken;
+}
+
+// Forwards datagrams to `to`, leaving out the media datagrams whose stream
+// index (sequence number from `firstSeq`) is in `drop`.
+class DroppingRelay {
+public:
+    DroppingRelay(uint16_t to, uint16_t firstSeq, std::set<int> drop)
+        : to_(to), firstSeq_(firstSeq), drop_(std::move(drop)), in_("127.0.0.1"), out_("127.0.0.1") {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~DroppingRelay() {
+        stop_ = true;
+        thread_.join();
+    }
+    uint16_t Port() const { return in_.Port(); }
+
+private:
+    void Run() {
+        pollfd p{in_.fd(), POLLIN, 0};
+        Bytes buffer(4096);
+        while (!stop_) {
+            if (::poll(&p, 1, 5) <= 0) continue;
+            const ssize_t n = ::recv(in_.fd(), buffer.data(), buffer.size(), 0);
+            if (n < 12) continue;
+            const uint16_t seq = uint16_t((buffer[2] << 8) | buffer[3]);
+            if (drop_.count(uint16_t(seq - firstSeq_))) continue;
+            out_.SendTo(to_, Bytes(buffer.begin(), buffer.begin() + n));
+        }
+    }
+    uint16_t to_, firstSeq_;
+    std::set<int> drop_;
+    UdpSender in_, out_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects) {
+    const std::string dir = TempDir();
+    {
+        Child inspect({"gst-inspect-1.0", "rtpst2022-1-fecenc"}, dir + "/inspect.log");
+        const int status = inspect.Wait();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            GTEST_SKIP() << "GStreamer's rtpst2022-1-fecenc is not installed (gstreamer1.0-plugins-good, "
+                            "gstreamer1.0-tools)";
+    }
+    const int L = 5, D = 5, matrices = 7;
+    const uint16_t firstSeq = 65480;  // the stream crosses the sequence wrap
+    // a whole row (columns), single losses (rows), and a pattern that needs both
+    const std::set<int> dropped = {35, 36, 37, 38, 39, 53, 77, 79, 101, 102, 106};
+
+    CollectingSink sink;
+    TsIpReceiver rx;
+    ReceiverConfig c = LoopbackConfig(0);
+    c.fec = true;
+    IpError e = IpError::BindFailed;
+    for (int attempt = 0; attempt < 5 && e == IpError::BindFailed; ++attempt) {
+        c.primary.port = FreePort();
+        e = rx.Start(c, sink);
+    }
+    ASSERT_EQ(e, IpError::Ok);
+    DroppingRelay relay(c.primary.port, firstSeq, dropped);
+
+    const uint16_t encoderIn = FreePort();
+    auto sinkTo = [](int port) {
+        return std::vector<std::string>{"udpsink", "host=127.0.0.1", "port=" + std::to_string(port), "sync=false",
+                                        "async=false"};
+    };
+    std::vector<std::string> args = {
+        "gst-launch-1.0", "udpsrc", "address=127.0.0.1", "port=" + std::to_string(encoderIn),
+        "caps=application/x-rtp,media=(string)video,clock-rate=(int)90000,encoding-name=(string)MP2T,payload=(int)33",
+        "!", "rtpst2022-1-fecenc", "name=enc", "columns=" + std::to_string(L), "rows=" + std::to_string(D), "!"};
+    for (const auto& part : {sinkTo(relay.Port()), {"enc.fec_0", "!"}, sinkTo(c.primary.port + 2),
+                             {"enc.fec_1", "!"}, sinkTo(c.primary.port + 4)})
+        args.insert(args.end(), part.begin(), part.end());
+    Child encoder(args, dir + "/gst.log");
+    ASSERT_TRUE(WaitUntil([&] { return PortBoundByOther(encoderIn) || !encoder.Running(); }))
+        << ReadFile(dir + "/gst.log");
+    ASSERT_TRUE(encoder.Running()) << ReadFile(dir + "/gst.log");
+
+    // The encoder takes media with SSRC 0 only.
+    RtpOptions o;
+    o.ssrc = 0;
+    const auto payloads = TsPayloads(L * D * matrices, 7, 188);
+    const auto media = RtpWrapAll(payloads, firstSeq, o);
+    UdpSender tx;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < media.size(); ++i) {
+        std::this_thread::sleep_until(start + milliseconds(i));  // the stream's own pace
+        tx.SendTo(encoderIn, media[i]);
+    }
+    const bool complete = WaitUntil([&] { return sink.Size() >= payloads.size() * 1316; });
+    const auto st = rx.Stats();
+    ASSERT_TRUE(complete) << "recovered " << st.recovered << " lost " << st.lost << " FEC " << st.fecPackets
+                          << "\n" << ReadFile(dir + "/gst.log");
+    EXPECT_EQ(sink.Data(), Concat(payloads));
+    EXPECT_EQ(st.recovered, dropped.size());
+    EXPECT_EQ(st.lost, 0u);
+    EXPECT_GT(st.fecPackets, 0u);
+    encoder.Stop();
+    std::remove((dir + "/gst.log").c_str());
+    std::remove((dir + "/inspect.log").c_str());
+    ::rmdir(dir.c_str());
+}

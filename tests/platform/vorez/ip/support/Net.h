@@ -1,0 +1,56 @@
+#pragma once
+// Loopback helpers for the reception tests: a sender, a collecting sink, free
+// ports, and waiting for a condition with a deadline.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/TestStream.h"
+#include "vorez_ip/TsIpReceiver.h"
+
+namespace iptest {
+
+class UdpSender {
+public:
+    // Bound to bindAddress:bindPort (port 0: any), so tests can play a given sender.
+    explicit UdpSender(const std::string& bindAddress = "127.0.0.1", uint16_t bindPort = 0);
+    ~UdpSender();
+    UdpSender(const UdpSender&) = delete;
+    UdpSender& operator=(const UdpSender&) = delete;
+
+    void SendTo(uint16_t port, const Bytes& datagram, const std::string& address = "127.0.0.1");
+    // Multicast sends leave through the loopback interface.
+    bool UseLoopbackForMulticast();
+    uint16_t Port() const;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+class CollectingSink : public vorez::ip::PacketSink {
+public:
+    void OnTsPackets(const uint8_t* data, std::size_t size) override;
+    Bytes Data() const;
+    std::size_t Size() const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    Bytes data_;
+};
+
+// Polls `condition` until it holds or `limit` passes; true when it held.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+
+// A port P on 127.0.0.1 with P, P + 2 and P + 4 free just now.
+uint16_t FreePort();
+
+vorez::ip::ReceiverConfig LoopbackConfig(uint16_t port, vorez::ip::Protocol protocol = vorez::ip::Protocol::Auto);
+
+}  // namespace iptest

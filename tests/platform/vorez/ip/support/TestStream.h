@@ -1,0 +1,41 @@
+#pragma once
+// A known transport stream and the datagrams that carry it: bare TS, RTP,
+// and SMPTE 2022-1 FEC packets over them.
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace iptest {
+
+using Bytes = std::vector<uint8_t>;
+
+// TS packet number `index` of the test stream: PID 0x100, continuity counter
+// and payload derived from the index, so any byte out of place shows.
+Bytes TsPacket(uint32_t index, int packetSize);
+
+// `datagrams` payloads of `perDatagram` consecutive packets each.
+std::vector<Bytes> TsPayloads(int datagrams, int perDatagram, int packetSize, uint32_t firstIndex = 0);
+
+struct RtpOptions {
+    uint8_t payloadType = 33;
+    uint32_t ssrc = 0x4b454c56;
+    int csrcCount = 0;
+    int extensionWords = -1;  // -1: no header extension
+    int padding = 0;
+};
+Bytes RtpWrap(const Bytes& payload, uint16_t seq, const RtpOptions& o = {});
+std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, uint16_t firstSeq, const RtpOptions& o = {});
+
+// FEC for every complete L x D matrix of `media` (whole RTP datagrams, first
+// one at matrix position 0): D-packet columns and L-packet rows.
+struct Fec {
+    std::vector<Bytes> columns;
+    std::vector<Bytes> rows;
+};
+Fec MakeFec(const std::vector<Bytes>& media, int columns, int rows);
+
+// The payloads in order, leaving out the datagrams numbered in `skip`.
+Bytes Concat(const std::vector<Bytes>& payloads, const std::set<int>& skip = {});
+
+}  // namespace iptest

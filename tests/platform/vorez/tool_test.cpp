@@ -1,0 +1,140 @@
+// vorez-sim from the command line: list, read, verify and their errors.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class VzSimTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* bin = std::getenv("KELVRA_BIN_DIR");
+        ASSERT_NE(bin, nullptr);
+        tool = std::string(bin) + "/vorez-sim";
+        ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool;
+        char tmpl[] = "/tmp/vzsimtoolXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    // Runs the tool; returns its exit status, standard output in out, standard error in err.
+    // With outFile, standard output goes there and out stays empty.
+    int Run(const std::string& args, std::string& out, std::string& err, const std::string& env = "",
+            const std::string& outFile = "")
+    {
+        const std::string o = outFile.empty() ? dir + "/out" : outFile, e = dir + "/err";
+        const int st = std::system((env + " '" + tool + "' " + args + " >'" + o + "' 2>'" + e + "'").c_str());
+        out = outFile.empty() ? Slurp(o) : std::string();
+        err = Slurp(e);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    static std::string Slurp(const std::string& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string tool, dir;
+};
+
+TEST_F(VzSimTool, ListPrintsOneLinePerInputPort)
+{
+    std::string out, err;
+    ASSERT_EQ(Run("list", out, err), 0) << err;
+    EXPECT_NE(out.find("4702137000 2137 1 DVB-S2 rf\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("4702145000 2145 2 ASI asi sdi\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("4799999000 99999 1 IP ip\n"), std::string::npos) << out;
+    std::istringstream lines(out);
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        std::istringstream w(line);
+        long long serial = 0;
+        int type = 0, port = 0;
+        std::string iface, kind;
+        EXPECT_TRUE(w >> serial >> type >> port >> iface >> kind) << line;
+    }
+    EXPECT_GE(n, 12);
+    // With a description file, its ports.
+    const std::string cfg = dir + "/a.ini";
+    std::ofstream(cfg) << "[device 42]\ntype = 2145\nport 3 = SPI spi\n";
+    ASSERT_EQ(Run("list", out, err, "VOREZ_SIM_CONFIG='" + cfg + "'"), 0) << err;
+    EXPECT_EQ(out, "42 2145 3 SPI spi\n");
+    std::ofstream(cfg) << "[device 42]\ntype = 2145\nport 3 = SPI spa\n";
+    ASSERT_EQ(Run("list", out, err, "VOREZ_SIM_CONFIG='" + cfg + "'"), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find(cfg + ":3: unknown input kind or capability 'spa'"), std::string::npos) << err;
+}
+
+TEST_F(VzSimTool, ReadThenVerifyEachKind)
+{
+    struct Row {
+        const char* port;
+        long long bytes;
+        const char* kind;
+    } rows[] = {
+        {"4702145000 1", 188 * 20000, "kind: transport stream"},
+        {"4702145000 2", 204 * 20000, "units: 20000 of 204 bytes"},
+        {"4702154000 2", 7425000 * 2LL, "kind: SDI"},
+        {"4702138000 3", 4 * 100000, "kind: IQ"},
+        {"4702138000 4", 6144 * 100, "kind: DAB ETI"},
+        {"4702137000 1", 188 * 1000, "kind: transport stream"},
+        {"4799999000 1", 188 * 1000, "kind: transport stream"},
+    };
+    for (const auto& r : rows) {
+        std::string out, err;
+        const std::string file = dir + "/rec";
+        ASSERT_EQ(Run(std::string("read ") + r.port + " " + std::to_string(r.bytes) + " --timeout 20", out, err, "",
+                      file),
+                  0)
+            << err;
+        ASSERT_EQ(static_cast<long long>(Slurp(file).size()), r.bytes) << r.port << err;
+        ASSERT_EQ(Run("verify '" + file + "'", out, err), 0) << r.port << "\n" << out << err;
+        EXPECT_NE(out.find(r.kind), std::string::npos) << out;
+        EXPECT_NE(out.find("result: intact"), std::string::npos) << out;
+    }
+}
+
+TEST_F(VzSimTool, DamagedFilesAndBadArgumentsFail)
+{
+    std::string out, err;
+    const std::string file = dir + "/rec.ts";
+    ASSERT_EQ(Run("read 4702145000 1 " + std::to_string(188 * 1000), out, err, "", file), 0) << err;
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(188 * 10 + 9);
+        f.put(static_cast<char>(0x55));   // a sequence number
+    }
+    EXPECT_EQ(Run("verify '" + file + "'", out, err), 1);
+    EXPECT_NE(out.find("result: NOT intact"), std::string::npos) << out;
+
+    struct Row {
+        const char* args;
+        const char* message;
+    } rows[] = {
+        {"read 123 1 10", "no device with serial 123"},
+        {"read 4702145000 7 10", "device 4702145000 has no port 7"},
+        {"read abc 1 10", "bad serial number 'abc'"},
+        {"read 4702145000 1 -5", "bad byte count '-5'"},
+        {"read 4702160000 4 10 --ip 239.1.2.3", "--ip needs ADDRESS:PORT"},
+        {"read 4702160000 4 10 --protocol tcp --ip 239.1.2.3:5000", "--protocol needs auto, udp or rtp"},
+        {"verify /no/such/file", "/no/such/file: No such file or directory"},
+        {"frobnicate", "usage:"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_NE(Run(r.args, out, err), 0) << r.args;
+        EXPECT_NE(err.find(r.message), std::string::npos) << r.args << ": " << err;
+    }
+}
+
+} // namespace
