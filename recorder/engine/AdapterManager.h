@@ -170,6 +170,8 @@ private:
     // Under statisticsLock: the first entry with the id and value type (any
     // type for valueType -1), or nullptr.
     const VzStatistic* FindStatistic(std::int32_t id, std::int32_t valueType, std::int32_t subId = -1) const;
+    // The cache holds an entry with the id (of any value type).
+    bool HasStatistic(std::int32_t id) const;
 
     CKelvraApp& app;
     SettingsStore& settings;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/core/KelvraApp.h"
+#include "engine/AdapterManager.h"
 #include "engine/FileManagementThread.h"
 #include "engine/FileWritingThread.h"
 #include "engine/LoggingThread.h"
@@ -26,6 +27,17 @@ constexpr const char* kStoppedText = "Recording stopped";
 
 } // namespace
 
+AdapterManager& AdapterManagerInput::Manager() { return fixed ? *fixed : AdapterManager::GetInstance(); }
+bool AdapterManagerInput::Attached() { return Manager().IsAttached(); }
+std::int32_t AdapterManagerInput::GetDeviceType() { return Manager().GetDeviceType(); }
+bool AdapterManagerInput::StartReception(bool fullReset) { return Manager().StartReception(fullReset); }
+bool AdapterManagerInput::StopReception(bool fifoReset) { return Manager().StopReception(fifoReset); }
+VzResult AdapterManagerInput::ReadData(void* buffer, std::int32_t& length) { return Manager().ReadData(buffer, length); }
+bool AdapterManagerInput::PollOverflow() { return Manager().PollOverflow(); }
+void AdapterManagerInput::DrainReceiverFifo() { Manager().DrainReceiverFifo(); }
+bool AdapterManagerInput::SelectAdapter(std::int32_t index) { return Manager().SelectAdapter(index); }
+std::int32_t AdapterManagerInput::InputPortCount() { return Manager().GetInputPortCount(); }
+
 CWorkerThread& CWorkerThread::GetInstance()
 {
     static CWorkerThread instance;
@@ -37,6 +49,7 @@ CWorkerThread::CWorkerThread() : VzBaseThread("W-Thread")
     writer = &CFileWritingThread::GetInstance();
     fileManager = &CFileManagementThread::GetInstance();
     loggingThread = &CLoggingThread::GetInstance();
+    input = &adapterInput;
 }
 
 CWorkerThread::CWorkerThread(const Parts& parts)

@@ -17,6 +17,7 @@
 #include "engine/VzBaseThread.h"
 #include "os/SystemMemory.h"
 
+class AdapterManager;
 class CFileManagementThread;
 class CFileWritingThread;
 class CKelvraApp;
@@ -43,6 +44,27 @@ public:
     virtual void DrainReceiverFifo() = 0;
     virtual bool SelectAdapter(std::int32_t index) = 0;
     virtual std::int32_t InputPortCount() = 0;
+};
+
+// The adapter manager as the worker's input (null: the program's instance,
+// looked up at each call).
+class AdapterManagerInput final : public WorkerInput {
+public:
+    explicit AdapterManagerInput(AdapterManager* manager = nullptr) : fixed(manager) {}
+
+    bool Attached() override;
+    std::int32_t GetDeviceType() override;
+    bool StartReception(bool fullReset) override;
+    bool StopReception(bool fifoReset) override;
+    VzResult ReadData(void* buffer, std::int32_t& length) override;
+    bool PollOverflow() override;
+    void DrainReceiverFifo() override;
+    bool SelectAdapter(std::int32_t index) override;
+    std::int32_t InputPortCount() override;
+
+private:
+    AdapterManager& Manager();
+    AdapterManager* fixed;
 };
 
 // How the worker starts and stops the SNMP processing thread. Without one
@@ -80,6 +102,7 @@ public:
 
     static CWorkerThread& GetInstance();
 
+    // The program's worker: the singletons and the adapter manager.
     CWorkerThread();
     explicit CWorkerThread(const Parts& parts);
     ~CWorkerThread() override;
@@ -157,6 +180,7 @@ private:
     WorkerSnmpThread* snmpThread = nullptr;
     CLoggingThread* loggingThread = nullptr;
 
+    AdapterManagerInput adapterInput;
     WorkerInput* input = nullptr;
     SettingsStore* settings = nullptr;
     CKelvraApp* app = nullptr;

@@ -94,6 +94,22 @@ port 4 dab-service = 2, aac, 96, Kelvra Jazz+
 port 4 dab-service = 3, aac, 64, Kelvra News+
 port 4 dab-service = 5, data, 32, Kelvra Data
 
+[device 4702139000]
+type = 2139
+firmware = 4
+location = PCIe bus 9, slot 0
+vpd PN = VZA-2139
+vpd EC = Rev 3
+vpd SN = 4702139000
+vpd XT = 27.000000 MHz
+port 1 = QAM rf QAM-A QAM-B QAM-C
+port 1 long = DVB-C/J.83
+port 1 rate = 38147000
+port 1 modtype = 6
+port 1 symbol-rate = 6900000
+port 1 snr = 352
+port 1 ber = 1.2e-9
+
 [device 4700234000]
 type = 234
 category = usb

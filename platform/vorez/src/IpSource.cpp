@@ -1,21 +1,29 @@
 #include "IpSource.h"
 
+#include <vorez/VzConstants.h>
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+#include "CallLog.h"
 #include "SimRegistry.h"
+
+#if VOREZ_HAVE_IP
+#include <vorez_ip/TsIpReceiver.h>
+#endif
 
 namespace vzsim {
 namespace {
 
-bool BadAddress(const uint8_t a[4])
-{
-    const bool zero = a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0;
-    return zero || a[0] >= 240;   // unspecified, reserved or broadcast
-}
+bool Zero(const uint8_t a[4]) { return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0; }
 
-bool BadFilter(const uint8_t a[4])
-{
-    const bool zero = a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0;
-    return !zero && (a[0] == 0 || a[0] >= 224);   // a sender is a unicast host
-}
+// 0.0.0.0 means every local address; 0.x.x.x and 240 and up (reserved,
+// broadcast) are never a destination.
+bool BadDestination(const uint8_t a[4]) { return !Zero(a) && (a[0] == 0 || a[0] >= 240); }
+
+// A sender is a unicast host, or none (0.0.0.0).
+bool BadFilter(const uint8_t a[4]) { return !Zero(a) && (a[0] == 0 || a[0] >= 224); }
 
 } // namespace
 
@@ -24,20 +32,161 @@ VzResult CheckIpPars(const VzTsIpPars& p)
     if (p.protocol < VZ_IP_PROTO_UDP || p.protocol > VZ_IP_PROTO_AUTO) return VOREZ_E_INVALID_PROTOCOL;
     if (p.fecMode != VZ_IP_FEC_OFF && p.fecMode != VZ_IP_FEC_ON) return VOREZ_E_INVALID_PROTOCOL;
     if (p.mode != VZ_IP_MODE_SINGLE && p.mode != VZ_IP_MODE_DUAL) return VOREZ_E_INVALID_PROTOCOL;
-    if (BadAddress(p.ip) || BadFilter(p.srcIp)) return VOREZ_E_INVALID_IP_ADDR;
+    if (BadDestination(p.ip) || BadFilter(p.srcIp)) return VOREZ_E_INVALID_IP_ADDR;
     const int fecSpan = p.fecMode == VZ_IP_FEC_ON ? 4 : 0;
     if (p.port == 0 || p.port + fecSpan > 65535) return VOREZ_E_INVALID_PORT;
     if (p.mode == VZ_IP_MODE_DUAL) {
-        if (BadAddress(p.ip2) || BadFilter(p.srcIp2)) return VOREZ_E_INVALID_IP_ADDR;
+        if (BadDestination(p.ip2) || BadFilter(p.srcIp2)) return VOREZ_E_INVALID_IP_ADDR;
         if (p.port2 == 0 || p.port2 + fecSpan > 65535) return VOREZ_E_INVALID_PORT;
     }
     return VOREZ_OK;
 }
+
+#if VOREZ_HAVE_IP
+
+namespace {
+
+using namespace vorez::ip;
+
+class NetSource final : public IpSource, public PacketSink {
+public:
+    explicit NetSource(uint64_t capacity)
+    {
+        size_t size = 1;
+        while (size < capacity) size <<= 1;
+        ring_.resize(size);
+        mask_ = size - 1;
+    }
+    ~NetSource() override { rx_.Stop(); }
+
+    IpError Start(const VzTsIpPars& pars) { return rx_.Start(FromVzTsIpPars(pars), *this); }
+    void Stop() { rx_.Stop(); }
+    std::vector<std::string> Warnings() { return rx_.TakeWarnings(); }
+
+    void OnTsPackets(const uint8_t* data, std::size_t size) override
+    {
+        const uint64_t w = written_.load(std::memory_order_relaxed);
+        const uint64_t r = released_.load(std::memory_order_acquire);
+        if (w + size - r > ring_.size()) {
+            // The reader is behind by a whole ring: this data is lost, as on a full FIFO.
+            refused_.fetch_add(size, std::memory_order_relaxed);
+            return;
+        }
+        size_t off = static_cast<size_t>(w & mask_);
+        const size_t first = std::min(size, ring_.size() - off);
+        std::memcpy(ring_.data() + off, data, first);
+        std::memcpy(ring_.data(), data + first, size - first);
+        written_.store(w + size, std::memory_order_release);
+    }
+
+    void Fill(uint64_t pos, uint8_t* dst, size_t n) override
+    {
+        while (n > 0) {
+            const size_t off = static_cast<size_t>(pos & mask_);
+            const size_t c = std::min(n, ring_.size() - off);
+            std::memcpy(dst, ring_.data() + off, c);
+            dst += c;
+            pos += c;
+            n -= c;
+        }
+    }
+    uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
+    uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
+    void Release(uint64_t pos) override { released_.store(pos, std::memory_order_release); }
+    bool Locked() const override { return rx_.Running() && rx_.Stats().locked; }
+    int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
+    int PacketSize() const override { return rx_.Stats().packetSize; }
+    void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const override
+    {
+        const auto s = rx_.Stats();
+        lost = static_cast<int64_t>(s.lost);
+        recovered = static_cast<int64_t>(s.recovered);
+        duplicates = static_cast<int64_t>(s.duplicates);
+    }
+
+private:
+    std::vector<uint8_t> ring_;
+    uint64_t mask_ = 0;
+    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0};
+    TsIpReceiver rx_;
+};
+
+VzResult FromIpError(IpError e)
+{
+    switch (e) {
+    case IpError::Ok: return VOREZ_OK;
+    case IpError::InvalidAddress: return VOREZ_E_INVALID_IP_ADDR;
+    case IpError::InvalidPort: return VOREZ_E_INVALID_PORT;
+    case IpError::InvalidParameter: return VOREZ_E_INVALID_PROTOCOL;
+    case IpError::BindFailed: return VOREZ_E_BIND;
+    default: return VOREZ_E_NETWORK;
+    }
+}
+
+void ReportWarnings(Port& p, NetSource& s)
+{
+    for (const auto& w : s.Warnings()) {
+        std::fprintf(stderr, "vorez: port %lld/%d: %s\n", static_cast<long long>(p.serial), p.number, w.c_str());
+        Traced("vorez warning", p.serial, p.number, VOREZ_OK, w);
+    }
+}
+
+// Starts reception of p.ip; a failure leaves the port without a network source.
+VzResult StartNet(Port& p)
+{
+    p.ipSource.reset();
+    auto src = std::make_shared<NetSource>(p.fifo.Max() + (1u << 20));
+    const IpError e = src->Start(p.ip);
+    ReportWarnings(p, *src);
+    if (e == IpError::JoinFailed) {
+        // The network does not route the group here: the port receives nothing,
+        // as an adapter on a network without that stream would.
+        std::fprintf(stderr, "vorez: port %lld/%d: cannot join %u.%u.%u.%u; no data will arrive\n",
+                     static_cast<long long>(p.serial), p.number, p.ip.ip[0], p.ip.ip[1], p.ip.ip[2], p.ip.ip[3]);
+        p.ipSource = std::move(src);
+        return VOREZ_OK;
+    }
+    if (e != IpError::Ok) return FromIpError(e);
+    p.ipSource = std::move(src);
+    return VOREZ_OK;
+}
+
+} // namespace
+
+bool NetworkReception() { return true; }
+
+VzResult IpParsChanged(Port& p)
+{
+    const VzResult v = FromIpError(Validate(FromVzTsIpPars(p.ip)));
+    if (v != VOREZ_OK) return v;
+    if (p.rxControl == VZ_RXCTRL_RCV) return StartNet(p);
+    p.ipSource.reset();
+    return VOREZ_OK;
+}
+
+VzResult IpRxControl(Port& p, int control)
+{
+    if (!p.ipSet) return VOREZ_OK;
+    if (control == VZ_RXCTRL_IDLE) {
+        p.ipSource.reset();
+        return VOREZ_OK;
+    }
+    if (p.ipSource) return VOREZ_OK;
+    return StartNet(p);
+}
+
+#else
+
+bool NetworkReception() { return false; }
 
 VzResult IpParsChanged(Port&)
 {
     // Without network reception the port goes on generating its stream.
     return VOREZ_OK;
 }
+
+VzResult IpRxControl(Port&, int) { return VOREZ_OK; }
+
+#endif
 
 } // namespace vzsim

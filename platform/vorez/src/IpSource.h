@@ -1,8 +1,12 @@
 #pragma once
-// IP reception parameters of an IP port: their check, and what a change of
-// them does to the port's data source.
+// IP reception parameters of an IP port: their check, and the port's source
+// of network data when the library is built with network reception.
+#include <memory>
+
 #include <vorez/VzResult.h>
 #include <vorez/VzTsIpPars.h>
+
+#include "Generator.h"
 
 namespace vzsim {
 
@@ -10,7 +14,32 @@ struct Port;
 
 // VOREZ_E_INVALID_PORT, VOREZ_E_INVALID_IP_ADDR, VOREZ_E_INVALID_PROTOCOL or OK.
 VzResult CheckIpPars(const VzTsIpPars& pars);
-// Applies p.ip (already checked) to the port's source. m held.
+// Applies p.ip (already checked) to the port: restarts network reception
+// when the port receives. m held.
 VzResult IpParsChanged(Port& p);
+// Receive control changes of an IP port. m held.
+VzResult IpRxControl(Port& p, int control);
+
+// Network data of a port: a byte ring filled by the receive thread, read
+// through the FIFO like any generator.
+class IpSource : public Generator {
+public:
+    virtual ~IpSource() = default;
+    int UnitSize() const override { return 1; }
+    // Stream position up to which data has arrived.
+    virtual uint64_t Arrived() const = 0;
+    // Bytes that arrived while the ring was full and were lost.
+    virtual uint64_t Refused() const = 0;
+    // Data before pos is no longer needed.
+    virtual void Release(uint64_t pos) = 0;
+    virtual bool Locked() const = 0;
+    virtual int64_t RateBps() const = 0;
+    virtual int PacketSize() const = 0;
+    // Datagrams lost, rebuilt from FEC, received twice.
+    virtual void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const = 0;
+};
+
+// Whether this build receives from the network.
+bool NetworkReception();
 
 } // namespace vzsim

@@ -1,9 +1,12 @@
 #include "SimDemod.h"
 
+#include "IpSource.h"
+
 #include <vorez/VzConstants.h>
 #include <vorez/VzResult.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace vzsim {
@@ -305,7 +308,13 @@ void StatValue(const Port& p, VzStatistic& s)
     }
     case VZ_STAT_IP_LOST:
     case VZ_STAT_IP_RECOVERED:
-    case VZ_STAT_IP_DUPLICATES: s.value.i = 0; return;
+    case VZ_STAT_IP_DUPLICATES: {
+        int64_t lost = 0, recovered = 0, duplicates = 0;
+        if (p.ipSource) p.ipSource->Counts(lost, recovered, duplicates);
+        const int64_t v = s.id == VZ_STAT_IP_LOST ? lost : s.id == VZ_STAT_IP_RECOVERED ? recovered : duplicates;
+        s.value.i = static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+        return;
+    }
     default:
         s.value.d = p.cfg.ber;   // the bit-error rates
         return;

@@ -11,6 +11,7 @@
 
 #include "EtiGenerator.h"
 #include "FileGenerator.h"
+#include "IpSource.h"
 #include "IqGenerator.h"
 #include "L3Generator.h"
 #include "SdiGenerator.h"
@@ -19,6 +20,17 @@
 
 namespace vzsim {
 namespace {
+
+// The port's generator view of its network source.
+class IpView final : public Generator {
+public:
+    explicit IpView(std::shared_ptr<IpSource> s) : s_(std::move(s)) {}
+    int UnitSize() const override { return 1; }
+    void Fill(uint64_t pos, uint8_t* dst, size_t n) override { s_->Fill(pos, dst, n); }
+
+private:
+    std::shared_ptr<IpSource> s_;
+};
 
 bool HasSdi(const VzCaps& c)
 {
@@ -189,7 +201,7 @@ int Port::SdiIoStdOf(int s) const
 bool Port::Locked() const
 {
     if (dead || !signal || ioDir != VZ_IOCONFIG_INPUT) return false;
-    if (IsIpPort()) return true;
+    if (IsIpPort()) return ipSource ? ipSource->Locked() : true;
     if (IsSdiStd(ioStd)) return WireIsSdi() && SdiIoStdOf(videoStd) >= 0;
     if (ioStd == VZ_IOCONFIG_DEMOD) {
         if (!demodSet || !freqSet) return false;
@@ -200,8 +212,14 @@ bool Port::Locked() const
     return false;
 }
 
+bool Port::Flowing() const
+{
+    return fifo.Producing() || (genKey.kind == GenKey::Ip && rxControl == VZ_RXCTRL_RCV);
+}
+
 GenKey Port::Desired() const
 {
+    if (IsIpPort() && ipSource) return {GenKey::Ip, 0, 0};
     if (IsSdiStd(ioStd)) {
         if (!WireIsSdi()) return {};
         return {GenKey::Sdi, videoStd, (rxMode & VZ_RXMODE_SDI_8B) ? 0 : 1};
@@ -224,11 +242,12 @@ int64_t Port::StreamRate() const
     switch (genKey.kind) {
     case GenKey::Sdi: {
         VzVidStdInfo i;
-        VzGetVidStdInfo(videoStd, i);
+        DescribeVideoStandard(videoStd, i);
         return int64_t{i.linesPerFrame} * i.symbolsPerLine * 10 * i.frameRateNum / i.frameRateDen;
     }
     case GenKey::Iq: return int64_t{32} * demod.u.iq.sampleRate;
     case GenKey::Eti: return 2'048'000;
+    case GenKey::Ip: return ipSource ? ipSource->RateBps() : 0;
     case GenKey::DabService:
         for (const auto& s : cfg.dab)
             if (s.subChannelId == genKey.a) return int64_t{s.bitrateKbps} * 1000;
@@ -259,7 +278,7 @@ void Port::Refresh()
         }
         case GenKey::Sdi: {
             VzVidStdInfo i;
-            VzGetVidStdInfo(want.a, i);
+            DescribeVideoStandard(want.a, i);
             g = std::make_unique<SdiGenerator>(want.a, want.b != 0);
             num = static_cast<uint64_t>(i.frameRateNum);
             den = static_cast<uint64_t>(i.frameRateDen);
@@ -290,6 +309,10 @@ void Port::Refresh()
         case GenKey::L3:
             g = std::make_unique<L3Generator>(want.a, want.b != 0);
             break;
+        case GenKey::Ip:
+            g = std::make_unique<IpView>(ipSource);
+            ipRefusedSeen = ipSource->Refused();
+            break;
         }
         if (g && (want.kind == GenKey::Ts || want.kind == GenKey::File || want.kind == GenKey::L3)) {
             num = static_cast<uint64_t>(t2miSet && selT2mi.u.t2mi.bitrate > 0 ? selT2mi.u.t2mi.bitrate : rate);
@@ -299,6 +322,25 @@ void Port::Refresh()
         genKey = want;
         fifo.Restart(now);
         if (gen) fifo.SetRate(num, den, gen->UnitSize(), now);
+    }
+    if (genKey.kind == GenKey::Ip) {
+        // Network data arrives by itself; it enters the FIFO only while receiving.
+        const uint64_t upto = ipSource->Arrived();
+        uint64_t lost = 0;
+        if (rxControl == VZ_RXCTRL_RCV) lost = fifo.AppendArrived(upto);
+        else fifo.SkipTo(upto);
+        const uint64_t refused = ipSource->Refused();
+        if (refused != ipRefusedSeen) {
+            fifo.dropped += refused - ipRefusedSeen;
+            ipRefusedSeen = refused;
+            lost += 1;
+        }
+        if (lost > 0) {
+            statusFlags |= VZ_RX_FLAG_FIFO_OVF;
+            latched |= VZ_RX_FLAG_FIFO_OVF;
+        }
+        ipSource->Release(fifo.FrontPos());
+        return;
     }
     const bool active = gen && rxControl == VZ_RXCTRL_RCV && Locked();
     if (active && !fifo.Producing()) fifo.Start(now);

@@ -11,6 +11,7 @@
 #include <vorez/VzStatistic.h>
 #include <vorez/VzStreamSel.h>
 #include <vorez/VzTsIpPars.h>
+#include <vorez/VzVidStdInfo.h>
 
 #include "Generator.h"
 #include "SimConfig.h"
@@ -22,7 +23,7 @@ class IpSource;
 
 // What a port's generator makes; a change of it restarts the stream.
 struct GenKey {
-    enum Kind { None, Ts, File, Sdi, Iq, Eti, DabService, L3 } kind = None;
+    enum Kind { None, Ts, File, Sdi, Iq, Eti, DabService, L3, Ip } kind = None;
     int a = 0, b = 0;
     friend bool operator==(const GenKey&, const GenKey&) = default;
 };
@@ -67,11 +68,14 @@ struct Port {
     std::unique_ptr<Generator> gen;
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;
+    uint64_t ipRefusedSeen = 0;
 
     ~Port();
     // Brings generator, production and flags up to date. m held.
     void Refresh();
     bool Locked() const;
+    // Data is arriving or will arrive while receiving (a reader may wait).
+    bool Flowing() const;
     bool WireIsSdi() const;
     bool IsIpPort() const;
     GenKey Desired() const;
@@ -100,6 +104,9 @@ std::shared_ptr<Device> FindDevice(int64_t serial);
 std::shared_ptr<Port> FindPort(int64_t serial, int port);
 // Replaces all devices; the ports of the old set are marked dead.
 void InstallConfig(const SimConfig& cfg);
+
+// The description of a video standard (no failure injection, for internal use).
+VzResult DescribeVideoStandard(int videoStandard, VzVidStdInfo& info);
 
 // IO configuration shared by the device and the channel. m held.
 int ApplyIoConfig(Port& p, int group, int value, int subValue);

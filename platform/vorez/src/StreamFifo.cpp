@@ -65,6 +65,23 @@ uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
     return lost;
 }
 
+uint64_t StreamFifo::AppendArrived(uint64_t upto)
+{
+    if (upto <= next_) return 0;
+    const uint64_t fresh = upto - next_;
+    const uint64_t accept = std::min(fresh, max_ > load_ ? max_ - load_ : 0);
+    Append(accept);
+    const uint64_t lost = fresh - accept;
+    next_ += lost;
+    dropped += lost;
+    return lost;
+}
+
+void StreamFifo::SkipTo(uint64_t upto)
+{
+    if (upto > next_) next_ = upto;
+}
+
 int64_t StreamFifo::NsUntil(uint64_t bytes) const
 {
     if (!producing_ || bytes == 0) return 0;

@@ -26,6 +26,13 @@ public:
     // Nanoseconds until `bytes` more are produced (0 when not producing).
     int64_t NsUntil(uint64_t bytes) const;
 
+    // Data that arrived from outside, up to stream position upto: what fits is
+    // appended, the rest lost (returned). SkipTo drops it without counting.
+    uint64_t AppendArrived(uint64_t upto);
+    void SkipTo(uint64_t upto);
+    // Stream position of the first byte held (the next produced when empty).
+    uint64_t FrontPos() const { return segs_.empty() ? next_ : segs_.front().pos; }
+
     // Removes n <= Load() bytes from the front, writing them to dst (may be null).
     void Take(uint8_t* dst, uint64_t n, Generator* gen);
     // Empties it; returns the bytes dropped.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CallLog.h"
+
 namespace {
 
 struct StdRow {
@@ -70,7 +72,8 @@ const StdRow* Find(int code)
 
 } // namespace
 
-VzResult VzGetVidStdInfo(int videoStandard, VzVidStdInfo& info)
+namespace vzsim {
+VzResult DescribeVideoStandard(int videoStandard, VzVidStdInfo& info)
 {
     std::memset(&info, 0, sizeof info);
     const StdRow* r = Find(videoStandard);
@@ -114,10 +117,23 @@ VzResult VzGetVidStdInfo(int videoStandard, VzVidStdInfo& info)
     return VOREZ_OK;
 }
 
+} // namespace vzsim
+
+VzResult VzGetVidStdInfo(int videoStandard, VzVidStdInfo& info)
+{
+    if (VzResult f = vzsim::InjectedFailure("VzGetVidStdInfo", -1, -1)) {
+        std::memset(&info, 0, sizeof info);
+        info.linesPerFrame = -1;
+        info.symbolsPerLine = -1;
+        return f;
+    }
+    return vzsim::DescribeVideoStandard(videoStandard, info);
+}
+
 int64_t VzSdiFrameSize(int videoStandard, bool tenBit)
 {
     VzVidStdInfo info;
-    VzGetVidStdInfo(videoStandard, info);
+    vzsim::DescribeVideoStandard(videoStandard, info);
     int64_t size = int64_t{info.linesPerFrame} * info.symbolsPerLine;
     if (tenBit) size = size * 5 / 4;
     return (size + 7) / 8 * 8;

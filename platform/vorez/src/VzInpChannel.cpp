@@ -99,6 +99,7 @@ VzResult VzInpChannel::Detach(int mode)
             (exclusive_ ? port_->exclusiveHolders : port_->sharedHolders)--;
             if (port_->exclusiveHolders == 0 && port_->sharedHolders == 0 && !port_->dead) {
                 port_->Refresh();
+                if (port_->IsIpPort()) IpRxControl(*port_, VZ_RXCTRL_IDLE);
                 port_->rxControl = VZ_RXCTRL_IDLE;
                 port_->Refresh();
             }
@@ -158,6 +159,9 @@ VzResult VzInpChannel::SetRxControl(int control)
     return PortCall("VzInpChannel::SetRxControl", port_, Fmt("%d", control), [&](Port& p) -> VzResult {
         if (control != VZ_RXCTRL_IDLE && control != VZ_RXCTRL_RCV) return VOREZ_E_INVALID_ARG;
         if (probe_) return VOREZ_E_NOT_SUPPORTED;
+        if (p.IsIpPort()) {
+            if (VzResult r = IpRxControl(p, control)) return r;
+        }
         p.rxControl = control;
         return VOREZ_OK;
     });
@@ -218,6 +222,7 @@ VzResult VzInpChannel::Reset(int mode)
     return PortCall("VzInpChannel::Reset", port_, Fmt("%d", mode), [&](Port& p) -> VzResult {
         if (mode != VZ_RST_CHANNEL && mode != VZ_RST_FULL) return VOREZ_E_INVALID_ARG;
         if (mode == VZ_RST_FULL) {
+            if (p.IsIpPort()) IpRxControl(p, VZ_RXCTRL_IDLE);
             p.rxControl = VZ_RXCTRL_IDLE;
             p.Refresh();
             p.statusFlags = 0;
@@ -268,8 +273,8 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
                 }
                 return result(VOREZ_OK);
             }
-            if (!p->fifo.Producing() || SimClock::Manual()) return result(VOREZ_E_TIMEOUT);
-            waitNs = p->fifo.NsUntil(want - p->fifo.Load());
+            if (!p->Flowing() || SimClock::Manual()) return result(VOREZ_E_TIMEOUT);
+            waitNs = p->genKey.kind == GenKey::Ip ? 1'000'000 : p->fifo.NsUntil(want - p->fifo.Load());
             if (deadline < 0) deadline = SimClock::NowNs() + waitNs + 1'000'000'000;
         }
         if (SimClock::NowNs() >= deadline) return result(VOREZ_E_TIMEOUT);
@@ -307,7 +312,7 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
             } else {
                 waitNs = 10'000'000;
             }
-            if (!p->fifo.Producing()) waitNs = 10'000'000;
+            if (!p->Flowing()) waitNs = 10'000'000;
         }
         const int64_t now = SimClock::NowNs();
         if (SimClock::Manual() || now >= deadline) return result(VOREZ_E_TIMEOUT);
@@ -349,8 +354,8 @@ VzResult VzInpChannel::GetStatus(int& packetSize, int& clockDetected, int& lock,
 {
     return PortCall("VzInpChannel::GetStatus", port_, {}, [&](Port& p) {
         const bool locked = p.Locked();
-        const bool ts = p.genKey.kind == GenKey::Ts || p.genKey.kind == GenKey::File;
-        const int unit = p.gen ? p.gen->UnitSize() : 0;
+        const bool ts = p.genKey.kind == GenKey::Ts || p.genKey.kind == GenKey::File || p.genKey.kind == GenKey::Ip;
+        const int unit = p.genKey.kind == GenKey::Ip ? p.ipSource->PacketSize() : p.gen ? p.gen->UnitSize() : 0;
         packetSize = !locked || !ts ? VZ_PCKSIZE_INV : unit == 204 ? VZ_PCKSIZE_204 : unit == 188 ? VZ_PCKSIZE_188 : VZ_PCKSIZE_INV;
         clockDetected = p.signal ? 1 : 0;
         lock = locked ? VZ_STATUS_LOCK : VZ_STATUS_NOLOCK;
@@ -492,7 +497,11 @@ VzResult VzInpChannel::SetStreamSelection(const VzStreamSelPars& sel)
         switch (sel.type) {
         case VZ_STREAMSEL_DVBT2: p.selT2 = sel; p.t2Set = true; break;
         case VZ_STREAMSEL_DVBC2: p.selC2 = sel; p.c2Set = true; break;
-        case VZ_STREAMSEL_T2MI: p.selT2mi = sel; p.t2miSet = true; break;
+        case VZ_STREAMSEL_T2MI:
+            p.selT2mi = sel;
+            p.t2miSet = true;
+            p.genKey = {};   // a new output stream at the new rate
+            break;
         case VZ_STREAMSEL_DAB_ETI: p.selDab = sel; p.dabServiceSet = false; break;
         case VZ_STREAMSEL_DAB: p.selDab = sel; p.dabServiceSet = true; break;
         default: break;

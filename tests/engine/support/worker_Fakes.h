@@ -94,7 +94,7 @@ public:
         reads = 0;
     }
     template <class F>
-    auto Locked(F f)
+    auto Locked(F f) -> decltype(f())
     {
         std::lock_guard g(lock);
         return f();

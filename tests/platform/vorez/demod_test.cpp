@@ -378,7 +378,14 @@ TEST_F(VzSimDemod, IpParametersAreChecked)
     };
     EXPECT_EQ(ch.SetIpPars(pars({239, 1, 2, 3}, 5000)), VOREZ_OK);
     EXPECT_EQ(ch.SetIpPars(pars({239, 1, 2, 3}, 0)), VOREZ_E_INVALID_PORT);
-    EXPECT_EQ(ch.SetIpPars(pars({0, 0, 0, 0}, 5000)), VOREZ_E_INVALID_IP_ADDR);
+    EXPECT_EQ(ch.SetIpPars(pars({0, 1, 2, 3}, 5000)), VOREZ_E_INVALID_IP_ADDR);
+    EXPECT_EQ(ch.SetIpPars(pars({240, 1, 2, 3}, 5000)), VOREZ_E_INVALID_IP_ADDR);
+    auto filter = pars({239, 1, 2, 3}, 5000);
+    filter.srcIp[0] = 239;
+    EXPECT_EQ(ch.SetIpPars(filter), VOREZ_E_INVALID_IP_ADDR) << "a sender is never a group";
+    auto dual = pars({239, 1, 2, 3}, 5000);
+    dual.mode = VZ_IP_MODE_DUAL;
+    EXPECT_EQ(ch.SetIpPars(dual), VOREZ_E_INVALID_PORT) << "dual link needs the second source";
     EXPECT_EQ(ch.SetIpPars(pars({255, 255, 255, 255}, 5000)), VOREZ_E_INVALID_IP_ADDR);
     auto fec = pars({239, 1, 2, 3}, 65533);
     fec.fecMode = VZ_IP_FEC_ON;

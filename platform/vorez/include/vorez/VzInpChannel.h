@@ -1,7 +1,8 @@
 #pragma once
 // The input channel of one port: attach, configure, receive, read, status.
-// Thread-safe: each call is atomic; one thread may read while others query
-// status. Detaches in the destructor.
+// Each call on an attached channel is atomic, so one thread may read while
+// others query status; attaching and detaching must not overlap other calls
+// on the same object. Detaches in the destructor.
 
 #include <cstdint>
 #include <memory>

@@ -87,6 +87,9 @@ struct PortCounters {
 };
 bool Counters(int64_t serial, int port, PortCounters& out);
 
+// Whether IP ports receive from the network in this build (else they generate).
+bool NetworkReception();
+
 // ---- Listing ----------------------------------------------------------------------
 struct PortInfo {
     int64_t serial;

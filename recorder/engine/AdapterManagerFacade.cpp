@@ -1,0 +1,275 @@
+// Adapter manager: the receiver facade. Every operation runs the current
+// receiver's operation under the receiver lock, once it has made sure that a
+// receiver exists, that its Init succeeded and, where only some kinds have
+// the operation, that the receiver is of one of them (its own kind, not a
+// base's).
+#include "engine/AdapterManager.h"
+
+#include "engine/DabReceiver.h"
+#include "engine/DemodReceiver.h"
+#include "engine/IpTsReceiver.h"
+#include "engine/RfTsReceiver.h"
+#include "engine/SdiReceiver.h"
+
+#include <algorithm>
+
+namespace {
+
+using Guard = std::lock_guard<std::mutex>;
+
+const std::initializer_list<ReceiverType> kSdiKinds = {RX_TYPE_SDI};
+const std::initializer_list<ReceiverType> kDemodKinds = {RX_TYPE_IQ, RX_TYPE_DAB, RX_TYPE_RF};
+const std::initializer_list<ReceiverType> kIpKinds = {RX_TYPE_IP};
+const std::initializer_list<ReceiverType> kRfTsKinds = {RX_TYPE_RF};
+const std::initializer_list<ReceiverType> kDabKinds = {RX_TYPE_DAB};
+
+} // namespace
+
+template <typename T>
+T* AdapterManager::UsableAs(std::initializer_list<ReceiverType> kinds) const
+{
+    CReceiver* r = Usable();
+    if (!r || std::find(kinds.begin(), kinds.end(), r->GetType()) == kinds.end())
+        return nullptr;
+    return dynamic_cast<T*>(r);
+}
+
+bool AdapterManager::CreateReceiver(ReceiverType type)
+{
+    // The device lock first: a receiver's Init attaches to the device, which
+    // a selection on the worker thread must not change at the same time.
+    Guard device(deviceLock);
+    Guard guard(receiverLock);
+    receiverInitialised = false;
+    receiver.reset();
+    lastReadRefusal.clear();
+    receiver.reset(CReceiver::CreateByType(type, context));
+    if (!receiver)
+        return false;
+    receiverInitialised = receiver->Init();
+    if (receiverInitialised) {
+        Report(LOG_INFO,
+               RxFormat("%s reception mode set on %d port #%d", receiver->GetName().c_str(), GetDeviceType(),
+                        GetPortNumber()),
+               true, true);
+    }
+    return receiverInitialised;
+}
+
+bool AdapterManager::GetReceiverType(ReceiverType& type)
+{
+    Guard guard(receiverLock);
+    if (!receiver)
+        return false;
+    type = receiver->GetType();
+    return true;
+}
+
+VzResult AdapterManager::ReadData(void* buffer, int& length)
+{
+    Guard guard(receiverLock);
+    if (CReceiver* r = Usable()) {
+        lastReadRefusal.clear();
+        return r->Read(buffer, length);
+    }
+    // The worker reads in a tight loop: one message per change of condition.
+    const char* text = receiver ? "Receiver is not initialized. Cannot read data from FIFO"
+                                : "Receiver not allocated! Cannot read data from FIFO";
+    if (lastReadRefusal != text) {
+        lastReadRefusal = text;
+        Alarm(text);
+    }
+    return RX_REFUSED;
+}
+
+void AdapterManager::DrainReceiverFifo()
+{
+    Guard guard(receiverLock);
+    if (CReceiver* r = Usable())
+        r->DrainFifo();
+}
+
+bool AdapterManager::PollOverflow()
+{
+    Guard guard(receiverLock);
+    CReceiver* r = Usable();
+    if (!r || GetDeviceType() == DEVICE_TYPE_NETWORK)
+        return false;
+    return r->CheckOverflow();
+}
+
+bool AdapterManager::StartReception(bool fullReset)
+{
+    Guard guard(receiverLock);
+    if (CReceiver* r = Usable())
+        return r->StartReception(fullReset);
+    Alarm(receiver ? "Receiver is not initialized. Cannot start reception"
+                   : "Receiver not allocated! Cannot start reception");
+    return false;
+}
+
+bool AdapterManager::StopReception(bool fifoReset)
+{
+    // Looked at under the lock that guards the receiver's deletion.
+    Guard guard(receiverLock);
+    if (!receiver || !receiver->IsReceiving())
+        return true;
+    if (CReceiver* r = Usable())
+        return r->StopReception(fifoReset);
+    Warning("Receiver is not initialized. Cannot stop reception");
+    return false;
+}
+
+bool AdapterManager::ResetInputChannel()
+{
+    Guard guard(receiverLock);
+    if (CReceiver* r = Usable())
+        return r->ResetChannel();
+    Warning("Receiver not allocated! Cannot reset input channel");
+    return false;
+}
+
+bool AdapterManager::SetSdiReceptionMode(int mode, const std::string& displayName)
+{
+    Guard guard(receiverLock);
+    if (!Usable()) {
+        Alarm("Receiver not allocated! Cannot configure SDI recording mode");
+        return false;
+    }
+    auto* sdi = UsableAs<CSdiReceiver>(kSdiKinds);
+    if (!sdi) {
+        Alarm("Error: trying to configure the SDI recording parameters with a non-SDI receiver!");
+        return false;
+    }
+    return sdi->SetReceptionMode(mode, displayName);
+}
+
+bool AdapterManager::ConfigureDemod(const VzDemodPars& parameters, const std::string& displayName, int receiveMode)
+{
+    Guard guard(receiverLock);
+    if (!Usable()) {
+        Alarm("Receiver not allocated! Cannot configure demodulator");
+        return false;
+    }
+    auto* demod = UsableAs<CDemodReceiver>(kDemodKinds);
+    if (!demod) {
+        Alarm("Error: trying to configure the demodulation parameters with a non-RF receiver!");
+        return false;
+    }
+    if (!demod->ConfigureDemod(parameters, displayName, receiveMode))
+        return false;
+    demodControl[0] = parameters.modType;
+    return true;
+}
+
+bool AdapterManager::SetIpParameters(const VzTsIpPars& parameters, VzResult& result)
+{
+    result = VOREZ_OK;
+    Guard guard(receiverLock);
+    if (!Usable()) {
+        Alarm("Receiver not allocated! Cannot configure IP parameters");
+        return false;
+    }
+    auto* ip = UsableAs<CIpTsReceiver>(kIpKinds);
+    if (!ip) {
+        Alarm("Error: trying to configure the IP parameters with a non-IP receiver!");
+        return false;
+    }
+    return ip->SetIpParameters(parameters, result);
+}
+
+bool AdapterManager::SetTunerFrequency(std::int64_t frequencyHz)
+{
+    Guard guard(receiverLock);
+    if (!Usable()) {
+        Alarm("Receiver not allocated! Cannot set demodulator frequency");
+        return false;
+    }
+    auto* demod = UsableAs<CDemodReceiver>(kDemodKinds);
+    if (!demod) {
+        Alarm("Error: trying to set the demodulator frequency with a non-RF receiver!");
+        return false;
+    }
+    return demod->SetTunerFrequency(frequencyHz);
+}
+
+VzResult AdapterManager::ConfigureLnb(bool enable, int voltage, bool toneOn)
+{
+    Guard guard(receiverLock);
+    if (!Usable()) {
+        Alarm("Receiver not allocated! Cannot configure LNB");
+        return RX_REFUSED;
+    }
+    auto* rf = UsableAs<CRfTsReceiver>(kRfTsKinds);
+    if (!rf) {
+        Alarm("Error: trying to configure the LNB with a non-RF TS receiver!");
+        return RX_REFUSED;
+    }
+    return rf->ConfigureLnb(enable, voltage, toneOn);
+}
+
+// The operations that only an RF transport-stream or a DAB receiver has: the
+// first message is for a receiver of another kind, the second for a missing
+// or not initialised one.
+#define KELVRA_KIND_OPERATION(Class, kinds, wrongKind, notUsable, call)                                      \
+    Guard guard(receiverLock);                                                                               \
+    if (!Usable()) {                                                                                         \
+        Alarm(notUsable);                                                                                    \
+        return false;                                                                                        \
+    }                                                                                                        \
+    auto* typed = UsableAs<Class>(kinds);                                                                    \
+    if (!typed) {                                                                                            \
+        Alarm(wrongKind);                                                                                    \
+        return false;                                                                                        \
+    }                                                                                                        \
+    return typed->call
+
+bool AdapterManager::SelectT2Plp(int plpId)
+{
+    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds, "Error: trying to select DVB-T2 PLP with a non-RF TS receiver!",
+                          "Receiver not allocated! Cannot select DVB-T2 PLP", SelectT2Plp(plpId));
+}
+
+bool AdapterManager::SelectC2Plp(int plpId)
+{
+    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds, "Error: trying to select DVB-C2 PLP with a non-RF TS receiver!",
+                          "Receiver not allocated! Cannot select DVB-C2 PLP", SelectC2Plp(plpId));
+}
+
+bool AdapterManager::GetSelectedT2Plp(int& plpId)
+{
+    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds,
+                          "Error: trying to get selected DVB-T2 PLP with a non-RF TS receiver!",
+                          "Receiver not allocated! Cannot get selected DVB-T2 PLP", GetSelectedT2Plp(plpId));
+}
+
+bool AdapterManager::GetSelectedC2Plp(int& plpId)
+{
+    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds,
+                          "Error: trying to get selected DVB-C2 PLP with a non-RF TS receiver!",
+                          "Receiver not allocated! Cannot get selected DVB-C2 PLP", GetSelectedC2Plp(plpId));
+}
+
+bool AdapterManager::SetT2miOutput(int outputRate, int t2miPid)
+{
+    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds,
+                          "Error: trying to set T2MI stream selection with a non-RF TS receiver!",
+                          "Receiver not allocated! Cannot set T2MI stream selection",
+                          SetT2miOutput(outputRate, t2miPid));
+}
+
+bool AdapterManager::SelectDabEtiStream()
+{
+    KELVRA_KIND_OPERATION(CDabReceiver, kDabKinds, "Error: trying to select DAB ETI stream with a non-DAB receiver!",
+                          "Receiver not allocated! Cannot select DAB ETI stream", SelectEtiStream());
+}
+
+bool AdapterManager::SelectDabService(const std::int32_t (&selection)[6])
+{
+    std::int32_t copy[6];
+    std::copy(std::begin(selection), std::end(selection), copy);
+    KELVRA_KIND_OPERATION(CDabReceiver, kDabKinds, "Error: trying to select DAB stream with a non-DAB receiver!",
+                          "Receiver not allocated! Cannot select DAB stream", SelectService(copy));
+}
+
+#undef KELVRA_KIND_OPERATION

@@ -1,0 +1,235 @@
+// test-label: threads
+// An IP port fed over loopback: what is sent arrives in the port's FIFO in
+// order, only while receiving, with lock, packet size and overflow; a port
+// that cannot be bound is reported and can be retried.
+#include <gtest/gtest.h>
+
+#include <vorez/VzSim.h>
+#include <vorez/VzVerify.h>
+#include <vorez/vorez.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kIpAdapter = 4702160000;
+constexpr int kIpPort = 4;
+
+// A free UDP port on 127.0.0.1 (bound to port 0 and released).
+uint16_t FreePort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Transport stream from a simulated ASI port.
+std::vector<uint8_t> MakeTs(size_t packets)
+{
+    VzDevice dev;
+    VzInpChannel ch;
+    EXPECT_EQ(dev.AttachToSerial(4702145000), VOREZ_OK);
+    EXPECT_EQ(ch.AttachToPort(dev, 1), VOREZ_OK);
+    const bool fast = vzsim::FastMode();
+    vzsim::SetFastMode(true);
+    EXPECT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    std::vector<uint8_t> ts(packets * 188);
+    EXPECT_EQ(ch.Read(ts.data(), static_cast<int>(ts.size())), VOREZ_OK);
+    vzsim::SetFastMode(fast);
+    return ts;
+}
+
+class Sender {
+public:
+    explicit Sender(uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(port);
+        to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    ~Sender() { close(fd_); }
+    // 7 packets per datagram, paced so that loopback drops nothing.
+    void Send(const std::vector<uint8_t>& ts, size_t from = 0, size_t to = SIZE_MAX)
+    {
+        to = std::min(to, ts.size());
+        int n = 0;
+        for (size_t off = from; off < to; off += 7 * 188) {
+            const size_t len = std::min<size_t>(7 * 188, to - off);
+            sendto(fd_, ts.data() + off, len, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+            if (++n % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+private:
+    int fd_;
+    sockaddr_in to_{};
+};
+
+class VzSimIpPort : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vzsim::Reset();
+        if (!vzsim::NetworkReception()) GTEST_SKIP() << "this build has no network reception";
+        ASSERT_EQ(dev.AttachToSerial(kIpAdapter), VOREZ_OK);
+        ASSERT_EQ(ch.AttachToPort(dev, kIpPort), VOREZ_OK);
+        port = FreePort();
+        pars.ip[0] = 127;
+        pars.ip[3] = 1;
+        pars.port = port;
+        pars.protocol = VZ_IP_PROTO_AUTO;
+    }
+    void TearDown() override { vzsim::Reset(); }
+
+    // Waits (with a deadline) until the FIFO holds at least n bytes.
+    bool WaitLoad(int n)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int load = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ch.GetFifoLoad(load) == VOREZ_OK && load >= n) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    VzDevice dev;
+    VzInpChannel ch;
+    uint16_t port = 0;
+    VzTsIpPars pars;
+};
+
+TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
+{
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 700);
+    Sender s(port);
+    s.Send(ts);
+    ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+    std::vector<uint8_t> got(ts.size());
+    ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
+    EXPECT_TRUE(got == ts) << "received bytes differ from those sent";
+    int pck = 0, clk = 0, lock = 0, res = 0;
+    ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
+    EXPECT_EQ(lock, VZ_STATUS_LOCK);
+    EXPECT_EQ(pck, VZ_PCKSIZE_188);
+    VzStatistic lost;
+    lost.id = VZ_STAT_IP_LOST;
+    ASSERT_EQ(ch.GetStatistics(1, &lost), VOREZ_OK);
+    EXPECT_EQ(lost.result, VOREZ_OK);
+    EXPECT_EQ(lost.value.i, 0);
+
+    // While idle, arriving data does not enter the FIFO.
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_IDLE), VOREZ_OK);
+    s.Send(ts);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int load = -1;
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    EXPECT_EQ(load, 0);
+}
+
+TEST_F(VzSimIpPort, OverflowWhenNobodyReads)
+{
+    ASSERT_TRUE(vzsim::SetMaxFifoSize(kIpAdapter, kIpPort, 188 * 7 * 100));
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 300);
+    Sender s(port);
+    s.Send(ts);
+    ASSERT_TRUE(WaitLoad(188 * 7 * 100));
+    // Wait for the rest to be refused.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0, latched = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
+        if (latched & VZ_RX_FLAG_FIFO_OVF) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(latched & VZ_RX_FLAG_FIFO_OVF);
+    std::vector<uint8_t> got(188 * 7 * 100);
+    ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), ts.begin())) << "the FIFO keeps the oldest data";
+}
+
+TEST_F(VzSimIpPort, PortTakenIsReportedAndACorrectedRetryWorks)
+{
+    const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    EXPECT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_E_BIND);
+    int ctrl = -1;
+    ASSERT_EQ(ch.GetRxControl(ctrl), VOREZ_OK);
+    EXPECT_EQ(ctrl, VZ_RXCTRL_IDLE);
+    close(blocker);
+    pars.port = FreePort();
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(70);
+    Sender s(pars.port);
+    s.Send(ts);
+    EXPECT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+}
+
+TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
+{
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    char tmpl[] = "/tmp/vzipXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string out = std::string(tmpl) + "/cap.ts";
+    const int bytes = 188 * 7 * 200;
+    const std::string cmd = std::string("'") + bin + "/vorez-sim' read 4702160000 4 " + std::to_string(bytes) +
+                            " --ip 127.0.0.1:" + std::to_string(port) + " --protocol udp --timeout 10 >'" + out + "'";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    // Keep sending until the tool has what it wants.
+    const auto ts = MakeTs(7 * 200);
+    Sender s(port);
+    int status = -1;
+    std::thread sender([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream f(out, std::ios::ate | std::ios::binary);
+            if (f && f.tellg() >= bytes) break;
+            s.Send(ts);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    status = pclose(p);
+    sender.join();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    vzsim::VerifyReport r;
+    std::string err;
+    ASSERT_TRUE(vzsim::VerifyFile(out, r, &err)) << err;
+    EXPECT_EQ(r.bytes, bytes);
+    EXPECT_EQ(r.syncErrors, 0);
+    EXPECT_EQ(r.trailingBytes, 0);
+    std::remove(out.c_str());
+    rmdir(tmpl);
+}
+
+} // namespace
