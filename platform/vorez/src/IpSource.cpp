@@ -135,6 +135,7 @@ void ReportWarnings(Port& p, NetSource& s)
 VzResult StartNet(Port& p)
 {
     p.ipSource.reset();
+    ++p.ipGeneration;
     auto src = std::make_shared<NetSource>(p.fifo.Max() + (1u << 20));
     const IpError e = src->Start(p.ip);
     ReportWarnings(p, *src);

@@ -219,7 +219,7 @@ bool Port::Flowing() const
 
 GenKey Port::Desired() const
 {
-    if (IsIpPort() && ipSource) return {GenKey::Ip, 0, 0};
+    if (IsIpPort() && ipSource) return {GenKey::Ip, ipGeneration, 0};
     if (IsSdiStd(ioStd)) {
         if (!WireIsSdi()) return {};
         return {GenKey::Sdi, videoStd, (rxMode & VZ_RXMODE_SDI_8B) ? 0 : 1};

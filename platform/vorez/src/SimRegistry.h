@@ -69,6 +69,7 @@ struct Port {
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;
     uint64_t ipRefusedSeen = 0;
+    int ipGeneration = 0;   // counts network sources: a new one restarts the stream
 
     ~Port();
     // Brings generator, production and flags up to date. m held.

@@ -260,6 +260,8 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
                 return result(VOREZ_OK);
             }
             const bool fast = Reg().fast.load(std::memory_order_relaxed);
+            // More than the FIFO holds can never be waiting at once.
+            if (want > p->fifo.Max() && !(fast && p->fifo.Producing())) return result(VOREZ_E_INVALID_ARG);
             if (fast && p->fifo.Producing()) {
                 // Delivers as fast as it is read: refill and go on until done.
                 uint64_t left = want;

@@ -158,6 +158,8 @@ int Read(int64_t serial, int port, int64_t bytes, const ReadOptions& o)
     if (dev.GetDescriptor(port, desc)) return Fail("device " + std::to_string(serial) + " has no port " + std::to_string(port));
     const VzCaps& c = desc.caps;
     const std::string iface = VzDescString(desc, VZ_DESC_IF_SHORT);
+    if (o.haveIp && !c.Has(VZ_CAP_IP)) return Fail("IP options apply to IP ports only");
+    if (!o.standard.empty() && !c.Has(VZ_CAP_DEMOD)) return Fail("--standard applies to demodulating ports only");
     VzInpChannel ch;
     if (VzResult r = ch.AttachToPort(dev, port, true, false)) return Fail("cannot attach to port: " + Name(r));
     VzResult r = VOREZ_OK;

@@ -157,6 +157,8 @@ TEST_F(VzSimFifo, ReadOfMoreThanWaitingTimesOutAndTakesNothing)
     EXPECT_EQ(ch.Read(buf.data(), static_cast<int>(buf.size())), VOREZ_E_TIMEOUT);
     EXPECT_EQ(Load(), 188 * 10);
     EXPECT_EQ(ch.Read(buf.data(), -1), VOREZ_E_INVALID_ARG);
+    std::vector<uint8_t> huge(188 * 100 + 1);
+    EXPECT_EQ(ch.Read(huge.data(), static_cast<int>(huge.size())), VOREZ_E_INVALID_ARG) << "more than the FIFO holds";
     EXPECT_EQ(ch.Read(nullptr, 10), VOREZ_E_INVALID_ARG);
 }
 

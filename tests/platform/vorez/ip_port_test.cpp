@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -66,16 +67,22 @@ public:
         to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     }
     ~Sender() { close(fd_); }
-    // 7 packets per datagram, paced so that loopback drops nothing.
-    void Send(const std::vector<uint8_t>& ts, size_t from = 0, size_t to = SIZE_MAX)
+    // 7 packets per datagram in bursts of 16; after each burst settled(bytes
+    // sent so far) may wait for the receiver, so that loopback drops nothing.
+    void Send(const std::vector<uint8_t>& ts, size_t from = 0, size_t to = SIZE_MAX,
+              const std::function<void(size_t)>& settled = {})
     {
         to = std::min(to, ts.size());
         int n = 0;
         for (size_t off = from; off < to; off += 7 * 188) {
             const size_t len = std::min<size_t>(7 * 188, to - off);
             sendto(fd_, ts.data() + off, len, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
-            if (++n % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (++n % 16 == 0) {
+                if (settled) settled(off + len - from);
+                else std::this_thread::sleep_for(std::chrono::microseconds(300));
+            }
         }
+        if (settled) settled(to - from);
     }
 
 private:
@@ -123,7 +130,7 @@ TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
     const auto ts = MakeTs(7 * 700);
     Sender s(port);
-    s.Send(ts);
+    s.Send(ts, 0, SIZE_MAX, [&](size_t sent) { WaitLoad(static_cast<int>(sent)); });
     ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size())));
     std::vector<uint8_t> got(ts.size());
     ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
@@ -147,6 +154,29 @@ TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
     EXPECT_EQ(load, 0);
 }
 
+TEST_F(VzSimIpPort, NewParametersWhileReceivingStartAFreshStream)
+{
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 100);
+    {
+        Sender s(port);
+        s.Send(ts);
+    }
+    ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+    pars.port = FreePort();
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    int load = -1;
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    EXPECT_EQ(load, 0) << "the old source's data went with it";
+    Sender s(pars.port);
+    s.Send(ts, 0, 188 * 7 * 10);
+    ASSERT_TRUE(WaitLoad(188 * 7 * 10));
+    std::vector<uint8_t> got(188 * 7 * 10);
+    ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), ts.begin()));
+}
+
 TEST_F(VzSimIpPort, OverflowWhenNobodyReads)
 {
     ASSERT_TRUE(vzsim::SetMaxFifoSize(kIpAdapter, kIpPort, 188 * 7 * 100));
@@ -154,8 +184,9 @@ TEST_F(VzSimIpPort, OverflowWhenNobodyReads)
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
     const auto ts = MakeTs(7 * 300);
     Sender s(port);
-    s.Send(ts);
-    ASSERT_TRUE(WaitLoad(188 * 7 * 100));
+    const size_t max = 188 * 7 * 100;
+    s.Send(ts, 0, SIZE_MAX, [&](size_t sent) { WaitLoad(static_cast<int>(std::min(sent, max))); });
+    ASSERT_TRUE(WaitLoad(static_cast<int>(max)));
     // Wait for the rest to be refused.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0, latched = 0;

@@ -82,6 +82,7 @@ TEST_F(VzSimTool, ReadThenVerifyEachKind)
         const char* port;
         long long bytes;
         const char* kind;
+        const char* options = "";
     } rows[] = {
         {"4702145000 1", 188 * 20000, "kind: transport stream"},
         {"4702145000 2", 204 * 20000, "units: 20000 of 204 bytes"},
@@ -90,11 +91,13 @@ TEST_F(VzSimTool, ReadThenVerifyEachKind)
         {"4702138000 4", 6144 * 100, "kind: DAB ETI"},
         {"4702137000 1", 188 * 1000, "kind: transport stream"},
         {"4799999000 1", 188 * 1000, "kind: transport stream"},
+        {"4702137000 1", 188 * 1000, "kind: transport stream", " --standard DVB-S"},
+        {"4702138000 3", 188 * 1000, "kind: transport stream", " --standard DVB-T"},
     };
     for (const auto& r : rows) {
         std::string out, err;
         const std::string file = dir + "/rec";
-        ASSERT_EQ(Run(std::string("read ") + r.port + " " + std::to_string(r.bytes) + " --timeout 20", out, err, "",
+        ASSERT_EQ(Run(std::string("read ") + r.port + " " + std::to_string(r.bytes) + r.options + " --timeout 20", out, err, "",
                       file),
                   0)
             << err;
@@ -128,6 +131,8 @@ TEST_F(VzSimTool, DamagedFilesAndBadArgumentsFail)
         {"read 4702145000 1 -5", "bad byte count '-5'"},
         {"read 4702160000 4 10 --ip 239.1.2.3", "--ip needs ADDRESS:PORT"},
         {"read 4702160000 4 10 --protocol tcp --ip 239.1.2.3:5000", "--protocol needs auto, udp or rtp"},
+        {"read 4702145000 1 10 --ip 127.0.0.1:5000", "IP options apply to IP ports only"},
+        {"read 4702138000 1 10 --standard DAB", "the port has no demodulation standard 'DAB'"},
         {"verify /no/such/file", "/no/such/file: No such file or directory"},
         {"frobnicate", "usage:"},
     };
