@@ -1,6 +1,6 @@
 #include "LogThread.h"
 
-#include "Utf16.h"
+#include "os/Utf16.h"
 #include "twsnmp/SnmpLog.h"
 
 #include <fcntl.h>
@@ -65,11 +65,11 @@ void CLogThread::WriteLocked(std::string_view line)
 {
     if (fd_ < 0)
         return;
-    std::u16string units = Utf8ToUtf16(line);
+    std::u16string units = os::Utf8ToUtf16(line);
     if (units.size() > kLineUnits - 2)
         units.resize(kLineUnits - 2);
     units += u"\r\n";
-    const std::string bytes = Utf16LeBytes(units);
+    const std::string bytes = os::Utf16LeBytes(units);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);

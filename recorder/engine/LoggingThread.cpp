@@ -10,57 +10,9 @@
 #include "engine/SnmpTrapSink.h"
 #include "engine/ThreadMessages.h"
 #include "os/Clock.h"
+#include "os/Utf16.h"
 
 namespace {
-
-// UTF-8 to UTF-16 code units; malformed bytes become U+FFFD.
-std::u16string ToUtf16(std::string_view s)
-{
-    std::u16string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        std::size_t need = 0;
-        char32_t min = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c & 0xE0) == 0xC0) {
-            need = 1; cp = c & 0x1F; min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            need = 2; cp = c & 0x0F; min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            need = 3; cp = c & 0x07; min = 0x10000;
-        }
-        if (need > 0) {
-            bool ok = i + need < s.size();
-            for (std::size_t k = 1; ok && k <= need; ++k) {
-                const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-                if ((cc & 0xC0) != 0x80)
-                    ok = false;
-                else
-                    cp = (cp << 6) | (cc & 0x3F);
-            }
-            if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF))
-                len = need + 1;
-            else
-                cp = 0xFFFD;
-        } else if (c >= 0x80) {
-            cp = 0xFFFD;
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
 
 void WriteAll(int fd, const void* data, std::size_t size)
 {
@@ -232,7 +184,7 @@ void CLoggingThread::AppendLine(std::string_view line)
         return;
     // At most 1023 units with the line end; a longer line is cut so that
     // it still ends with CR LF and the next message starts a line of its own.
-    std::u16string units = ToUtf16(line);
+    std::u16string units = os::Utf8ToUtf16(line);
     const std::size_t maxText = kLineUnits - 1 - 2;
     if (units.size() > maxText) {
         std::size_t cut = maxText;

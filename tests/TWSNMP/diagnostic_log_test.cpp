@@ -1,7 +1,7 @@
 // The agent's diagnostic files: the UTF-16 log, the trace files, the alive
 // file; only in a configured directory, never through a link.
 #include "LogThread.h"
-#include "Utf16.h"
+#include "os/Utf16.h"
 #include "support/AgentFixture.h"
 #include "twsnmp/SnmpLog.h"
 
@@ -10,15 +10,7 @@
 #include <unistd.h>
 
 namespace {
-std::string U16(const std::string& s) { return Utf16LeBytes(Utf8ToUtf16(s)); }
-}
-
-TEST(Utf16, ConvertsUtf8AndReplacesBrokenBytes)
-{
-    EXPECT_EQ(Utf8ToUtf16("A\xC3\xA9"), u"A\u00E9");
-    EXPECT_EQ(Utf8ToUtf16("\xF0\x9D\x84\x9E"), u"\U0001D11E");   // outside the BMP: a surrogate pair
-    EXPECT_EQ(Utf8ToUtf16("a\xFFz\xC3"), u"a\uFFFDz\uFFFD");
-    EXPECT_EQ(Utf16LeBytes(u"A\u00E9"), std::string("A\0\xE9\0", 4));
+std::string U16(const std::string& s) { return os::Utf16LeBytes(os::Utf8ToUtf16(s)); }
 }
 
 TEST(LogThread, WritesUtf16LinesEachFollowedByAnEmptyLine)

@@ -1,4 +1,6 @@
-#include "Utf16.h"
+#include "os/Utf16.h"
+
+namespace os {
 
 std::u16string Utf8ToUtf16(std::string_view s)
 {
@@ -53,3 +55,5 @@ std::string Utf16LeBytes(const std::u16string& units)
     }
     return out;
 }
+
+} // namespace os
