@@ -3,6 +3,7 @@
 // and the demodulator's quality values) are rewritten, each in its own item.
 #include "engine/AdapterManager.h"
 
+#include "app/core/ConvertDbmvToDbm.h"
 #include "engine/InfoTreeModel.h"
 
 #include <vorez/VzConstants.h>
@@ -22,12 +23,6 @@ std::string Printf(const char* format, ...)
     std::vsnprintf(buf, sizeof buf, format, args);
     va_end(args);
     return buf;
-}
-
-// RF level in dBmV to dBm (75-ohm reference).
-double DbmvToDbm(double dbmv)
-{
-    return dbmv - 48.7506;
 }
 
 const char* SatelliteModulation(int value)
@@ -155,7 +150,7 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
         std::int32_t level = 0;
         std::int32_t result = VOREZ_OK;
         if (GetStatisticInt(VZ_STAT_RFLEVEL, level, result))
-            SetTreeLine(model, root, "rf", build, Printf("RF Level: %0.1f dBm", DbmvToDbm(level / 10.0)));
+            SetTreeLine(model, root, "rf", build, Printf("RF Level: %0.1f dBm", ConvertDbmvToDbm(level / 10.0)));
         else
             SetTreeLine(model, root, "rf", build, Printf("RF Level: - [%s]", VzResultName(result)));
     }

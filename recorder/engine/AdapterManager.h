@@ -164,6 +164,10 @@ private:
     CReceiver* Usable() const { return receiver && receiverInitialised ? receiver.get() : nullptr; }
     template <typename T>
     T* UsableAs(std::initializer_list<ReceiverType> kinds) const;
+    // Runs call(receiver) on a usable receiver of one of the kinds, under
+    // receiverLock; otherwise reports notUsable or wrongKind and fails.
+    template <typename T, typename F>
+    bool WithKind(std::initializer_list<ReceiverType> kinds, const char* wrongKind, const char* notUsable, F&& call);
     // Runs a repeated query of the polling thread; see AdapterManagerContext.
     template <typename F>
     bool Polled(PolledReportFilter& filter, F&& query);
@@ -179,7 +183,7 @@ private:
     bool startPolling;
     bool shutDown = false;
 
-    // Fields of the specification's layout.
+    // The manager's state; each field's guard is named beside it.
     VzDeviceInt device;
     std::atomic<bool> attached{false};
     bool receiverInitialised = false;                        // receiverLock
@@ -201,7 +205,7 @@ private:
     std::unique_ptr<CReceiver> receiver;                     // receiverLock
     mutable std::mutex receiverLock;
 
-    // Our own.
+    // Kept for the refreshes, the read loop and the information tree.
     std::atomic<bool> demodControlRefreshFailed{false};
     std::vector<VzStatistic> statisticsScratch;              // deviceLock
     AdapterManagerContext context;                           // receiverLock

@@ -34,6 +34,23 @@ T* AdapterManager::UsableAs(std::initializer_list<ReceiverType> kinds) const
     return dynamic_cast<T*>(r);
 }
 
+template <typename T, typename F>
+bool AdapterManager::WithKind(std::initializer_list<ReceiverType> kinds, const char* wrongKind, const char* notUsable,
+                              F&& call)
+{
+    Guard guard(receiverLock);
+    if (!Usable()) {
+        Alarm(notUsable);
+        return false;
+    }
+    T* typed = UsableAs<T>(kinds);
+    if (!typed) {
+        Alarm(wrongKind);
+        return false;
+    }
+    return call(*typed);
+}
+
 bool AdapterManager::CreateReceiver(ReceiverType type)
 {
     // The device lock first: a receiver's Init attaches to the device, which
@@ -114,8 +131,17 @@ bool AdapterManager::StopReception(bool fifoReset)
     Guard guard(receiverLock);
     if (!receiver || !receiver->IsReceiving())
         return true;
-    if (CReceiver* r = Usable())
-        return r->StopReception(fifoReset);
+    if (CReceiver* r = Usable()) {
+        // A failure that the receiver reports on its way (a FIFO reset that
+        // failed after the channel stopped) is a failed stop.
+        context.BeginHold();
+        bool ok = r->StopReception(fifoReset);
+        for (const auto& h : context.EndHold()) {
+            ok = ok && h.level != LOG_WARN && h.level != LOG_ALARM;
+            Report(h.level, h.text, h.toStatusBar, h.toLog);
+        }
+        return ok;
+    }
     Warning("Receiver is not initialized. Cannot stop reception");
     return false;
 }
@@ -131,66 +157,37 @@ bool AdapterManager::ResetInputChannel()
 
 bool AdapterManager::SetSdiReceptionMode(int mode, const std::string& displayName)
 {
-    Guard guard(receiverLock);
-    if (!Usable()) {
-        Alarm("Receiver not allocated! Cannot configure SDI recording mode");
-        return false;
-    }
-    auto* sdi = UsableAs<CSdiReceiver>(kSdiKinds);
-    if (!sdi) {
-        Alarm("Error: trying to configure the SDI recording parameters with a non-SDI receiver!");
-        return false;
-    }
-    return sdi->SetReceptionMode(mode, displayName);
+    return WithKind<CSdiReceiver>(
+        kSdiKinds, "Error: trying to configure the SDI recording parameters with a non-SDI receiver!",
+        "Receiver not allocated! Cannot configure SDI recording mode",
+        [&](CSdiReceiver& r) { return r.SetReceptionMode(mode, displayName); });
 }
 
 bool AdapterManager::ConfigureDemod(const VzDemodPars& parameters, const std::string& displayName, int receiveMode)
 {
-    Guard guard(receiverLock);
-    if (!Usable()) {
-        Alarm("Receiver not allocated! Cannot configure demodulator");
-        return false;
-    }
-    auto* demod = UsableAs<CDemodReceiver>(kDemodKinds);
-    if (!demod) {
-        Alarm("Error: trying to configure the demodulation parameters with a non-RF receiver!");
-        return false;
-    }
-    if (!demod->ConfigureDemod(parameters, displayName, receiveMode))
-        return false;
-    demodControl[0] = parameters.modType;
-    return true;
+    return WithKind<CDemodReceiver>(
+        kDemodKinds, "Error: trying to configure the demodulation parameters with a non-RF receiver!",
+        "Receiver not allocated! Cannot configure demodulator", [&](CDemodReceiver& r) {
+            if (!r.ConfigureDemod(parameters, displayName, receiveMode))
+                return false;
+            demodControl[0] = parameters.modType;
+            return true;
+        });
 }
 
 bool AdapterManager::SetIpParameters(const VzTsIpPars& parameters, VzResult& result)
 {
     result = VOREZ_OK;
-    Guard guard(receiverLock);
-    if (!Usable()) {
-        Alarm("Receiver not allocated! Cannot configure IP parameters");
-        return false;
-    }
-    auto* ip = UsableAs<CIpTsReceiver>(kIpKinds);
-    if (!ip) {
-        Alarm("Error: trying to configure the IP parameters with a non-IP receiver!");
-        return false;
-    }
-    return ip->SetIpParameters(parameters, result);
+    return WithKind<CIpTsReceiver>(kIpKinds, "Error: trying to configure the IP parameters with a non-IP receiver!",
+                                   "Receiver not allocated! Cannot configure IP parameters",
+                                   [&](CIpTsReceiver& r) { return r.SetIpParameters(parameters, result); });
 }
 
 bool AdapterManager::SetTunerFrequency(std::int64_t frequencyHz)
 {
-    Guard guard(receiverLock);
-    if (!Usable()) {
-        Alarm("Receiver not allocated! Cannot set demodulator frequency");
-        return false;
-    }
-    auto* demod = UsableAs<CDemodReceiver>(kDemodKinds);
-    if (!demod) {
-        Alarm("Error: trying to set the demodulator frequency with a non-RF receiver!");
-        return false;
-    }
-    return demod->SetTunerFrequency(frequencyHz);
+    return WithKind<CDemodReceiver>(kDemodKinds, "Error: trying to set the demodulator frequency with a non-RF receiver!",
+                                    "Receiver not allocated! Cannot set demodulator frequency",
+                                    [&](CDemodReceiver& r) { return r.SetTunerFrequency(frequencyHz); });
 }
 
 VzResult AdapterManager::ConfigureLnb(bool enable, int voltage, bool toneOn)
@@ -208,68 +205,53 @@ VzResult AdapterManager::ConfigureLnb(bool enable, int voltage, bool toneOn)
     return rf->ConfigureLnb(enable, voltage, toneOn);
 }
 
-// The operations that only an RF transport-stream or a DAB receiver has: the
-// first message is for a receiver of another kind, the second for a missing
-// or not initialised one.
-#define KELVRA_KIND_OPERATION(Class, kinds, wrongKind, notUsable, call)                                      \
-    Guard guard(receiverLock);                                                                               \
-    if (!Usable()) {                                                                                         \
-        Alarm(notUsable);                                                                                    \
-        return false;                                                                                        \
-    }                                                                                                        \
-    auto* typed = UsableAs<Class>(kinds);                                                                    \
-    if (!typed) {                                                                                            \
-        Alarm(wrongKind);                                                                                    \
-        return false;                                                                                        \
-    }                                                                                                        \
-    return typed->call
-
 bool AdapterManager::SelectT2Plp(int plpId)
 {
-    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds, "Error: trying to select DVB-T2 PLP with a non-RF TS receiver!",
-                          "Receiver not allocated! Cannot select DVB-T2 PLP", SelectT2Plp(plpId));
+    return WithKind<CRfTsReceiver>(kRfTsKinds, "Error: trying to select DVB-T2 PLP with a non-RF TS receiver!",
+                                   "Receiver not allocated! Cannot select DVB-T2 PLP",
+                                   [&](CRfTsReceiver& r) { return r.SelectT2Plp(plpId); });
 }
 
 bool AdapterManager::SelectC2Plp(int plpId)
 {
-    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds, "Error: trying to select DVB-C2 PLP with a non-RF TS receiver!",
-                          "Receiver not allocated! Cannot select DVB-C2 PLP", SelectC2Plp(plpId));
+    return WithKind<CRfTsReceiver>(kRfTsKinds, "Error: trying to select DVB-C2 PLP with a non-RF TS receiver!",
+                                   "Receiver not allocated! Cannot select DVB-C2 PLP",
+                                   [&](CRfTsReceiver& r) { return r.SelectC2Plp(plpId); });
 }
 
 bool AdapterManager::GetSelectedT2Plp(int& plpId)
 {
-    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds,
-                          "Error: trying to get selected DVB-T2 PLP with a non-RF TS receiver!",
-                          "Receiver not allocated! Cannot get selected DVB-T2 PLP", GetSelectedT2Plp(plpId));
+    return WithKind<CRfTsReceiver>(kRfTsKinds, "Error: trying to get selected DVB-T2 PLP with a non-RF TS receiver!",
+                                   "Receiver not allocated! Cannot get selected DVB-T2 PLP",
+                                   [&](CRfTsReceiver& r) { return r.GetSelectedT2Plp(plpId); });
 }
 
 bool AdapterManager::GetSelectedC2Plp(int& plpId)
 {
-    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds,
-                          "Error: trying to get selected DVB-C2 PLP with a non-RF TS receiver!",
-                          "Receiver not allocated! Cannot get selected DVB-C2 PLP", GetSelectedC2Plp(plpId));
+    return WithKind<CRfTsReceiver>(kRfTsKinds, "Error: trying to get selected DVB-C2 PLP with a non-RF TS receiver!",
+                                   "Receiver not allocated! Cannot get selected DVB-C2 PLP",
+                                   [&](CRfTsReceiver& r) { return r.GetSelectedC2Plp(plpId); });
 }
 
 bool AdapterManager::SetT2miOutput(int outputRate, int t2miPid)
 {
-    KELVRA_KIND_OPERATION(CRfTsReceiver, kRfTsKinds,
-                          "Error: trying to set T2MI stream selection with a non-RF TS receiver!",
-                          "Receiver not allocated! Cannot set T2MI stream selection",
-                          SetT2miOutput(outputRate, t2miPid));
+    return WithKind<CRfTsReceiver>(kRfTsKinds, "Error: trying to set T2MI stream selection with a non-RF TS receiver!",
+                                   "Receiver not allocated! Cannot set T2MI stream selection",
+                                   [&](CRfTsReceiver& r) { return r.SetT2miOutput(outputRate, t2miPid); });
 }
 
 bool AdapterManager::SelectDabEtiStream()
 {
-    KELVRA_KIND_OPERATION(CDabReceiver, kDabKinds, "Error: trying to select DAB ETI stream with a non-DAB receiver!",
-                          "Receiver not allocated! Cannot select DAB ETI stream", SelectEtiStream());
+    return WithKind<CDabReceiver>(kDabKinds, "Error: trying to select DAB ETI stream with a non-DAB receiver!",
+                                  "Receiver not allocated! Cannot select DAB ETI stream",
+                                  [&](CDabReceiver& r) { return r.SelectEtiStream(); });
 }
 
 bool AdapterManager::SelectDabService(const std::int32_t (&selection)[6])
 {
     std::int32_t copy[6];
     std::copy(std::begin(selection), std::end(selection), copy);
-    KELVRA_KIND_OPERATION(CDabReceiver, kDabKinds, "Error: trying to select DAB stream with a non-DAB receiver!",
-                          "Receiver not allocated! Cannot select DAB stream", SelectService(copy));
+    return WithKind<CDabReceiver>(kDabKinds, "Error: trying to select DAB stream with a non-DAB receiver!",
+                                  "Receiver not allocated! Cannot select DAB stream",
+                                  [&](CDabReceiver& r) { return r.SelectService(copy); });
 }
-
-#undef KELVRA_KIND_OPERATION

@@ -1,5 +1,5 @@
 // LED buttons, their bitmaps, and the level conversion beside them.
-#include "ConvertDbmvToDbm.h"
+#include "app/core/ConvertDbmvToDbm.h"
 #include "LedBitmaps.h"
 #include "LedButton.h"
 #include "support/QtTestApp.h"

@@ -28,7 +28,7 @@ void Tune(AdapterManager& m, std::int32_t modType, std::int64_t hz = 474000000)
 {
     VzDemodPars p;
     p.modType = modType;
-    p.u.dvbt2.bandwidth = 8;
+    p.u.dvbt2.bandwidth = 3;
     ASSERT_TRUE(m.ConfigureDemod(p, "test", 0));
     ASSERT_TRUE(m.SetTunerFrequency(hz));
 }
@@ -287,7 +287,7 @@ TEST_F(AdapterCachesTest, FailedDemodulationControlRefreshIsNotValid)
     std::int32_t v[4];
     ASSERT_TRUE(m.GetDemodControl(v[0], v[1], v[2], v[3]));
     EXPECT_EQ(v[0], VZ_MOD_DVBT2);
-    EXPECT_EQ(v[3], 8);
+    EXPECT_EQ(v[3], 3);
 
     vzsim::InjectFailure("VzInpChannel::GetDemodControl", VOREZ_E_INTERNAL, 1);
     m.RefreshDemodControl();
@@ -296,7 +296,7 @@ TEST_F(AdapterCachesTest, FailedDemodulationControlRefreshIsNotValid)
 
     m.RefreshDemodControl();
     EXPECT_TRUE(m.GetDemodControl(v[0], v[1], v[2], v[3]));
-    EXPECT_EQ(v[3], 8);
+    EXPECT_EQ(v[3], 3);
 }
 
 TEST_F(AdapterCachesTest, RepeatedQueryFailuresAreLoggedOnlyWithDebug1AndOncePerCondition)

@@ -214,6 +214,23 @@ TEST_F(AdapterFacadeTest, CreatedReceiverIsAnnouncedAndRunsThroughStartReadStop)
     EXPECT_THAT(reports.Texts(), IsEmpty());
 }
 
+TEST_F(AdapterFacadeTest, StopWhoseFifoResetFailedReportsFailure)
+{
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select("asi"));
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
+    ASSERT_TRUE(m.StartReception(false));
+    reports.Clear();
+    vzsim::InjectFailure("VzInpChannel::Reset", VOREZ_E_INTERNAL);
+    EXPECT_FALSE(m.StopReception(true));
+    EXPECT_THAT(reports.Texts(), ElementsAre("Error: failed to stop input channel and reset fifo (VOREZ_E_INTERNAL)"));
+    // The channel did stop: a second stop has nothing to do.
+    EXPECT_TRUE(m.StopReception(true));
+
+    ASSERT_TRUE(m.StartReception(false));
+    EXPECT_TRUE(m.StopReception(true));
+}
+
 TEST_F(AdapterFacadeTest, ReadRefusalIsReportedOncePerCondition)
 {
     AdapterManager& m = Make();
@@ -277,7 +294,7 @@ TEST_F(AdapterFacadeTest, TunerFrequencyIsTakenByIqDabAndRfReceivers)
         ASSERT_TRUE(m.CreateReceiver(c.type));
         reports.Clear();
         EXPECT_TRUE(m.SetTunerFrequency(c.hz));
-        EXPECT_THAT(reports.Texts(), IsEmpty());
+        EXPECT_THAT(reports.Texts(), ElementsAre("Tuner frequency set to " + std::to_string(c.hz) + " Hz"));
     }
 }
 
@@ -288,7 +305,7 @@ TEST_F(AdapterFacadeTest, RfReceiverTakesDemodulationPlpAndLnbOperations)
     ASSERT_TRUE(m.CreateReceiver(RX_TYPE_RF));
     VzDemodPars p;
     p.modType = VZ_MOD_DVBT2;
-    p.u.dvbt2.bandwidth = 8;
+    p.u.dvbt2.bandwidth = 3;
     ASSERT_TRUE(m.ConfigureDemod(p, "DVB-T2", VZ_RXMODE_ST188));
     std::int32_t v[4];
     EXPECT_TRUE(m.GetDemodControl(v[0], v[1], v[2], v[3]));

@@ -1,3 +1,4 @@
+// test-label: threads
 // Scan of the adapters, the adapter list, selection with its stored key,
 // attach and detach, and the ordered shutdown.
 #include "support/adapter_Fixture.h"
@@ -8,6 +9,9 @@
 #include <vorez/VzConstants.h>
 
 #include <gmock/gmock.h>
+
+#include <dirent.h>
+#include <fstream>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -29,6 +33,22 @@ category = network
 name = Network
 port 1 = IP ip
 )";
+
+// Names of the threads of this process, as the system shows them.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(dir)) {
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            if (std::getline(comm, name))
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
 
 std::string DeviceIndex()
 {
@@ -228,8 +248,10 @@ TEST_F(AdapterScanTest, ShutdownStopsPollingThenDeletesTheReceiverThenDetaches)
     AdapterManager& m = Make(true, std::chrono::milliseconds(5));
     ASSERT_TRUE(Select("asi"));
     ASSERT_TRUE(m.InfoThread().IsRunning());
+    EXPECT_THAT(ThreadNames(), testing::Contains("AdapterInfoThre"));
     ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
 
+    vzsim::ClearTrace();
     m.Shutdown();
     EXPECT_FALSE(m.InfoThread().IsRunning());
     EXPECT_FALSE(m.IsAttached());
