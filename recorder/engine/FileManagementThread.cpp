@@ -285,6 +285,14 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     // deleted, so it is recognised by name, by identity and by its index.
     struct stat currentStat {};
     const bool haveCurrent = !current.empty() && ::stat(current.c_str(), &currentStat) == 0;
+    // A job can run after the writer has opened further files. Those carry a
+    // higher index than the job's and would look like files from before an
+    // index wrap; their names' times (not older than the job's file) tell them apart.
+    int64_t currentTime = 0;
+    int32_t currentIndex = 0;
+    const bool haveCurrentTime =
+        !current.empty() &&
+        ParseSeriesFileName(current.substr(current.find_last_of('/') + 1), base, &currentTime, &currentIndex);
 
     std::vector<Candidate> old;
     const std::string prefix = base + "_";
@@ -302,6 +310,8 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
             int64_t t = 0;
             int32_t g = 0;
             if (!ParseSeriesFileName(name, base, &t, &g))
+                continue;
+            if (method == DELETION_BY_COUNT && g > i && haveCurrentTime && t >= currentTime)
                 continue;
             if (g != i && IsOldSeriesFile(method, t, g, i, maxFiles, ageLimit, onlyOwn, ownSince))
                 old.push_back({path, static_cast<uint64_t>(st.st_size)});

@@ -219,8 +219,10 @@ void CWorkerThread::ReadPass()
         }
         readFailures.Clear();
         length = std::clamp(length, 0, offered);
-        if (length > 0)
+        if (length > 0) {
             buffer->Commit(space, length);
+            bytesRead.fetch_add(static_cast<std::uint64_t>(length));
+        }
         if (!debug2)
             continue;
         if (sdi) {
@@ -309,6 +311,7 @@ int CWorkerThread::OnStartRecording()
     s.SetRecordingActive(ok);
     if (ok) {
         readFailures.Clear();
+        bytesRead.store(0);
         MainWindowHolder::Post(WM_RECORDING_STARTED, 0, 0);
         Report(LOG_INFO, kStartedText, true, true);
     } else {

@@ -126,6 +126,8 @@ public:
 
     CKelvraDlg* MainDialog() const { return mainDialog; }
     std::uint8_t OverflowCount() const { return overflowCount.load(); }
+    // Bytes put into the recording buffer since the current run started.
+    std::uint64_t BytesRead() const { return bytesRead.load(); }
     CFileWritingThread* Writer() const { return writer; }
     CFileManagementThread* FileManager() const { return fileManager; }
 
@@ -175,6 +177,7 @@ private:
 
     CKelvraDlg* mainDialog = nullptr;
     std::atomic<std::uint8_t> overflowCount{0};
+    std::atomic<std::uint64_t> bytesRead{0};
     CFileWritingThread* writer = nullptr;
     CFileManagementThread* fileManager = nullptr;
     WorkerSnmpThread* snmpThread = nullptr;

@@ -167,6 +167,19 @@ TEST_F(FileManagementTest, DeletionByCountKeepsTheLastFilesAlsoAcrossTheIndexWra
     }
 }
 
+TEST_F(FileManagementTest, ALateDeletionByCountKeepsTheFilesOpenedSinceItsJob)
+{
+    // The job for index 5 runs only after the writer has gone on to index 8.
+    GetSettingsStore().SetMaxFiles(3);
+    std::map<int, std::string> names;
+    for (int g = 1; g <= 8; ++g)
+        names[g] = MakeSeriesFile(g, kNow - 600 + g * 10);
+    const EraseOldFilesJob job = Job(5, names[5]);
+    EXPECT_EQ(fm.EraseOldFiles(&job), 0);
+    EXPECT_EQ(Names(dir.Dir()), (std::set<std::string>{names[2], names[3], names[4], names[5], names[6],
+                                                         names[7], names[8]}));
+}
+
 TEST_F(FileManagementTest, DeletionByAgeAtTheLimit)
 {
     GetSettingsStore().SetDeletionMethod(DELETION_BY_AGE);

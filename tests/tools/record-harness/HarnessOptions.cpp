@@ -84,7 +84,7 @@ const char* HarnessUsage()
            "  --pid-keep             keep only the listed PIDs instead\n"
            "  --drop-null            drop NULL packets (and replaced ones)\n"
            "  --seconds S            time from start to stop (default 2)\n"
-           "  --bytes N              stop when N bytes were written instead\n"
+           "  --bytes N              stop once N bytes were read instead (all reach the file)\n"
            "  --fast                 the simulated port delivers as fast as it is read\n"
            "  --buffer-mb N          recording buffer size, 32 to 1024 MiB (as the bufsize option)\n"
            "  --ip ADDRESS:PORT      IP ports: destination (unicast or multicast group)\n"
@@ -95,7 +95,8 @@ const char* HarnessUsage()
            "Environment: VOREZ_SIM_CONFIG (simulated adapters), KELVRA_PROFILE (profile file).\n"
            "Deletion looks at every series file of the base name in the record directory.\n"
            "Output: 'stopped EARLIER CURRENT' (the byte counters of the stopped notice),\n"
-           "'file PATH SIZE' per file of the run, 'log PATH', 'overflows N', 'result clean|failed'.\n";
+           "'seconds S' from the started to the stopped notice, 'file PATH SIZE' per file of the run,\n"
+           "'log PATH', 'overflows N', 'result clean|failed'.\n";
 }
 
 bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& error)

@@ -87,12 +87,6 @@ int FindPort(AdapterManager& m, const HarnessOptions& o, VzHwFuncDesc& port)
     return -1;
 }
 
-std::uint64_t WrittenBytes()
-{
-    const CFileWritingThread& w = CFileWritingThread::GetInstance();
-    return w.EarlierFilesBytes() + w.CurrentFileBytes();
-}
-
 // Runs the recording from the start notice to the stopped notice.
 void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worker)
 {
@@ -101,7 +95,8 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
     auto nextPeriod = start + std::chrono::seconds(o.durationSeconds);
     while (window.Count(WM_RECORDING_STOPPED) == 0) {
         const auto now = Clock::now();
-        if (o.bytes > 0 ? WrittenBytes() >= static_cast<std::uint64_t>(o.bytes)
+        // What was read is written before the file is closed.
+        if (o.bytes > 0 ? worker.BytesRead() >= static_cast<std::uint64_t>(o.bytes)
                         : now - start >= std::chrono::duration<double>(o.seconds))
             break;
         // The main window's timer ends each period of a File Duration run.
@@ -211,10 +206,12 @@ int main(int argc, char** argv)
         started = window.Count(WM_RECORDING_STARTED) > 0;
         if (started) {
             std::printf("started\n");
+            const auto begin = Clock::now();
             app.appState = APP_RECORDING;
             Record(o, window, worker);
             if (!window.WaitFor(WM_RECORDING_STOPPED, 1, milliseconds(120000)))
                 std::fprintf(stderr, "record-harness: no stopped notice\n");
+            std::printf("seconds %.3f\n", std::chrono::duration<double>(Clock::now() - begin).count());
         } else {
             std::printf("start failed\n");
         }

@@ -1,0 +1,109 @@
+#include "support/worker_Harness.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace worker_test {
+
+namespace {
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int Run(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+std::string ToolPath(const std::string& name)
+{
+    const char* dir = std::getenv("KELVRA_BIN_DIR");
+    if (dir && *dir)
+        return std::string(dir) + "/" + name;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./x");
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env)
+{
+    // The run's own files stay out of the record directory's listing.
+    static int runs = 0;
+    const std::string own = workDir + "/.harness";
+    ::mkdir(own.c_str(), 0700);
+    const std::string tag = own + "/run" + std::to_string(++runs);
+    std::string command = "env KELVRA_PROFILE=" + Quote(tag + ".conf") + " TMPDIR=" + Quote(workDir);
+    for (const auto& e : env)
+        command += " " + Quote(e);
+    command += " " + Quote(ToolPath("record-harness"));
+    for (const auto& a : args)
+        command += " " + Quote(a);
+    command += " >" + Quote(tag + ".out") + " 2>" + Quote(tag + ".err");
+
+    HarnessRun r;
+    r.exitCode = Run(command);
+    r.out = Slurp(tag + ".out");
+    r.err = Slurp(tag + ".err");
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "started") {
+            r.started = true;
+        } else if (key == "stopped") {
+            words >> r.stoppedEarlier >> r.stoppedCurrent;
+        } else if (key == "file") {
+            HarnessFile f;
+            words >> f.path >> f.size;
+            r.files.push_back(f);
+        } else if (key == "overflows") {
+            words >> r.overflows;
+        }
+    }
+    return r;
+}
+
+VerifyResult VerifyWithTool(const std::string& file)
+{
+    const std::string out = file + ".verify";
+    VerifyResult v;
+    v.exitCode = Run(Quote(ToolPath("vorez-sim")) + " verify " + Quote(file) + " >" + Quote(out) + " 2>&1");
+    v.report = Slurp(out);
+    std::remove(out.c_str());
+    const auto at = v.report.find("counter: ");
+    if (at != std::string::npos) {
+        long long a = -1, b = -1;
+        if (std::sscanf(v.report.c_str() + at, "counter: %lld to %lld", &a, &b) == 2) {
+            v.first = a;
+            v.last = b;
+        }
+    }
+    return v;
+}
+
+} // namespace worker_test

@@ -1,0 +1,40 @@
+#pragma once
+// Runs record-harness and vorez-sim from the build's bin directory and reads
+// what they report.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace worker_test {
+
+struct HarnessFile {
+    std::string path;
+    std::uint64_t size = 0;
+};
+
+struct HarnessRun {
+    int exitCode = -1;
+    std::string out, err;
+    bool started = false;
+    std::uint64_t stoppedEarlier = 0, stoppedCurrent = 0;
+    std::vector<HarnessFile> files;
+    int overflows = -1;
+};
+
+// The tool's path in KELVRA_BIN_DIR (or the test's own directory).
+std::string ToolPath(const std::string& name);
+
+// Runs record-harness with the arguments; env adds "NAME=value" entries.
+// Every run gets its own profile file in workDir.
+HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});
+
+struct VerifyResult {
+    int exitCode = -1;
+    std::string report;
+    std::int64_t first = -1, last = -1; // the "counter: A to B" line
+};
+VerifyResult VerifyWithTool(const std::string& file);
+
+} // namespace worker_test
