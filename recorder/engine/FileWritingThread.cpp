@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -390,15 +391,14 @@ void CFileWritingThread::WritePassLocked()
     OnWritePass();
 
     const bool durationDue = durationReached.load();
-    if (WriteBlocks(durationDue) == LoopEnd::Failed) {
+    if (WriteBlocks(durationDue, buffer->ChunkCount()) == LoopEnd::Failed) {
         EndRunAfterWriteFailure();
         return;
     }
 
     if (nextFileRequested.exchange(false)) {
-        CloseCurrentFile();
-        OpenFileOnRequest();
-        return;  // the new file starts with the next pass
+        OpenFileOnRequest();  // closes the current file unless it goes on with it
+        return;               // a new file starts with the next pass
     }
 
     // A transport-stream file ends only on a packet boundary; the rest of
@@ -415,7 +415,7 @@ void CFileWritingThread::WritePassLocked()
     ProgressIfDue();
 }
 
-CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue)
+CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, int32_t maxBlocks)
 {
     SettingsStore& s = GetSettingsStore();
     const bool ts = s.IsTsMode();
@@ -431,6 +431,8 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue)
             piece = remnant.get() + remnantOffset;
             length = remnantLength;
         } else {
+            if (maxBlocks-- <= 0)
+                return LoopEnd::Budget;
             int32_t blockLength = 0;
             piece = buffer->Peek(blockLength);
             if (!piece)
@@ -589,9 +591,13 @@ void CFileWritingThread::ProgressIfDue()
     const uint64_t now = clock->TickMs();
     if (now - lastProgressTick < progressPeriodMs)
         return;
-    const uint64_t shown = LoopFileOn() && loopMaxExtent != 0 ? loopMaxExtent : currentFileBytes;
-    PostProgress(earlierFilesBytes, shown);
+    PostProgress(earlierFilesBytes, ShownFileBytes());
     lastProgressTick = now;
+}
+
+uint64_t CFileWritingThread::ShownFileBytes() const
+{
+    return LoopFileOn() && loopMaxExtent != 0 ? loopMaxExtent : currentFileBytes;
 }
 
 void CFileWritingThread::EndRunAfterWriteFailure()
@@ -612,7 +618,8 @@ bool CFileWritingThread::RollOver(bool stopping)
             currentFileBytes = 0;
             if (!stopping)
                 MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
-            s.SetLoopWrapOffset(FilePosition());
+            loopWrapOffset = FilePosition();
+            s.SetLoopWrapOffset(loopWrapOffset);
             const int64_t start = hasSdiHeader ? headerSize : 0;
             ::lseek(fd, start, SEEK_SET);
             s.SetLoopStartOffset(start);
@@ -749,10 +756,20 @@ bool CFileWritingThread::WriteSdiHeaderAtOpen()
     return written == headerSize;
 }
 
+uint32_t CFileWritingThread::FramesInFile() const
+{
+    if (!loopWrapped)
+        return static_cast<uint32_t>(framesWritten);
+    // A wrapped loop file holds its frames from the end of the header up to
+    // the farther of the last wrap and the current position; the frames of
+    // the laps that were overwritten are gone.
+    const int64_t extent = std::max(loopWrapOffset, FilePosition()) - headerSize;
+    return extent > 0 && frameSize != 0 ? static_cast<uint32_t>(static_cast<uint64_t>(extent) / frameSize) : 0;
+}
+
 void CFileWritingThread::RewriteSdiHeader()
 {
-    const SdiFileHeader header = BuildSdiFileHeader(fileStandard, fileDescription, fileSampleMode,
-                                                    static_cast<uint32_t>(framesWritten));
+    const SdiFileHeader header = BuildSdiFileHeader(fileStandard, fileDescription, fileSampleMode, FramesInFile());
     frameSize = header.frameSize;
     uint8_t bytes[SdiFileHeader::kBufferSize] = {};
     const std::size_t size = header.Serialise(bytes);
@@ -774,6 +791,18 @@ void CFileWritingThread::RewriteSdiHeader()
 
 // ---------------------------------------------------------------------------
 // Opening
+
+bool CFileWritingThread::IsOpenFile(const std::string& name) const
+{
+    if (fd < 0)
+        return false;
+    // Compared as files, so that another spelling of the path counts too
+    // and a file deleted while recording does not.
+    struct stat named {};
+    struct stat open {};
+    return ::stat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
 
 bool CFileWritingThread::CreateFile(const std::string& name)
 {
@@ -810,13 +839,16 @@ int CFileWritingThread::OpenFirstFile()
 {
     std::lock_guard guard(stateLock);
     SettingsStore& s = GetSettingsStore();
-    loopWrapped = false;
     durationReached.store(false);
     durationTime.store(0);  // a period end of an earlier run names nothing
     nextFileRequested.store(false);
-    if (s.GetRecordFile().empty())
+    if (s.GetRecordFile().empty()) {
+        loopWrapped = false;
         return -1;
-    CloseCurrentFile();
+    }
+    CloseCurrentFile();  // its header counts as the file's wrap state says
+    loopWrapped = false;
+    loopWrapOffset = 0;
 
     currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
     hasSdiHeader = s.GetSdiMode();
@@ -900,14 +932,10 @@ int CFileWritingThread::OpenNextFile()
 bool CFileWritingThread::OpenFileOnRequest()
 {
     SettingsStore& s = GetSettingsStore();
-    if (s.GetRecordFile().empty())
+    if (s.GetRecordFile().empty()) {
+        CloseCurrentFile();
         return false;
-    currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
-    syncPending = true;
-    streamContinues = false;
-    streamPhase = 0;
-    unit = 188;
-    loopWrapped = false;
+    }
 
     const int64_t now = clock->NowSeconds();
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
@@ -927,6 +955,26 @@ bool CFileWritingThread::OpenFileOnRequest()
     } else {
         name = CurrentSingleName(now);
     }
+
+    if (IsOpenFile(name)) {
+        // Creating it anew would truncate what this run has just recorded:
+        // the recording goes on in it, with its counts, loop offsets and
+        // SDI frame count as they are.
+        ReportInfo("File continued: " + fileName, false, true);
+        if (multiple)
+            PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
+        PostProgress(earlierFilesBytes, ShownFileBytes());
+        return true;
+    }
+
+    CloseCurrentFile();
+    currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
+    syncPending = true;
+    streamContinues = false;
+    streamPhase = 0;
+    unit = 188;
+    loopWrapped = false;
+    loopWrapOffset = 0;
     if (!CreateFile(name))
         return false;
     hasSdiHeader = s.GetSdiMode();

@@ -100,16 +100,19 @@ protected:
     virtual void OnWritePass() {}
 
 private:
-    enum class LoopEnd { Drained, Limit, Failed };
+    // Budget: the pass took a ring's worth of blocks and ends, so that progress,
+    // splits and other threads' calls get their turn while a fast input refills.
+    enum class LoopEnd { Drained, Limit, Failed, Budget };
 
     bool PrepareLocked(int32_t chunkCount, VzBaseThread* workerThread);
     void WritePassLocked();
-    LoopEnd WriteBlocks(bool durationDue);
+    LoopEnd WriteBlocks(bool durationDue, int32_t maxBlocks = INT32_MAX);
     bool WriteAll(const uint8_t* data, int64_t length, uint64_t& written);
     int64_t WriteBlock(const uint8_t* data, int64_t length);
     void CountFrames(int64_t bytes);
     bool RollOver(bool stopping);
     void ProgressIfDue();
+    uint64_t ShownFileBytes() const;
     void EndRunAfterWriteFailure();
 
     int CloseFileLocked(bool drain);
@@ -118,6 +121,8 @@ private:
     bool CreateFile(const std::string& name);
     bool WriteSdiHeaderAtOpen();
     void RewriteSdiHeader();
+    uint32_t FramesInFile() const;  // the count the header carries at close
+    bool IsOpenFile(const std::string& name) const;
     std::string NextSeriesName(int32_t index, int64_t at);
     std::string CurrentSingleName(int64_t at);
     int OpenNextFile();
@@ -138,6 +143,7 @@ private:
     int32_t unit = 188;
     bool started = false;
     bool loopWrapped = false;
+    int64_t loopWrapOffset = 0;  // file position at the last wrap
     int fd = -1;
     std::string fileName;
     uint64_t currentFileBytes = 0;

@@ -110,16 +110,18 @@ bool CRfTsReceiver::SetT2miOutput(int outputRate, int t2miPid)
 
 VzResult CRfTsReceiver::ConfigureLnb(bool enable, int voltage, bool toneOn)
 {
-    VzResult r = channel.LnbEnable(enable, VZ_LNB_MODE_NORMAL);
-    if (!enable || r != VOREZ_OK)
-        return r;
-    int level;
+    // A refused voltage is refused before the supply is touched, so that a
+    // refused call leaves the LNB as it was.
+    int level = -1;
     if (voltage == 18)
         level = VZ_LNB_18V;
     else if (voltage == 13)
         level = VZ_LNB_13V;
-    else
+    if (enable && level < 0)
         return RX_REFUSED;
+    VzResult r = channel.LnbEnable(enable, VZ_LNB_MODE_NORMAL);
+    if (!enable || r != VOREZ_OK)
+        return r;
     r = channel.LnbSetVoltage(level);
     if (r != VOREZ_OK)
         return r;

@@ -274,7 +274,7 @@ TEST_F(FileWriter, LoopFileThatNeverWrappedIsNotReordered)
     EXPECT_TRUE(manager.ids.empty());
 }
 
-TEST_F(FileWriter, SdiLoopFileWrapsToTheEndOfItsHeaderAndCountsEveryLap)
+TEST_F(FileWriter, SdiLoopFileWrapsToTheEndOfItsHeaderAndCountsTheFramesItHolds)
 {
     s.SetSdiMode(true);
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
@@ -296,10 +296,33 @@ TEST_F(FileWriter, SdiLoopFileWrapsToTheEndOfItsHeaderAndCountsEveryLap)
     const auto file = ReadAll(dir.file("rec.sdi"));
     ASSERT_EQ(file.size(), 54 + 5 * frame);
     EXPECT_EQ(Be32(file, 0), 0x2E736469u);
-    EXPECT_EQ(Be32(file, 12), 12u);
+    EXPECT_EQ(Be32(file, 12), 5u);  // 12 frames went in, 5 are left
     const int expectedFrames[] = {11, 12, 8, 9, 10};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(file[54 + k * frame], expectedFrames[k]) << k;
+}
+
+TEST_F(FileWriter, SdiLoopLapThatRunsPastTheLastWrapIsCountedToItsEnd)
+{
+    s.SetSdiMode(true);
+    s.SetRecordMode(RECORD_MODE_FILE_DURATION);
+    s.SetLoopFile(true);
+    writer->SetVideoStandard(85, SmallDescription(false));
+    const std::size_t frame = SdiFrameSize(SmallDescription(false), s.GetSdiSampleMode() != 4096);
+    ASSERT_TRUE(Begin());
+    for (int lap : {3, 2, 5}) {
+        Feed(std::vector<uint8_t>(lap * frame, static_cast<uint8_t>(lap)), frame);
+        if (lap != 5) {
+            writer->SetDurationReached(new int64_t(clock.seconds + 60));
+            writer->WriteLoop();  // wraps
+        }
+    }
+    ASSERT_EQ(writer->CloseFile(), 0);
+    EXPECT_EQ(s.GetLoopWrapOffset(), static_cast<int64_t>(48 + 2 * frame));
+    EXPECT_EQ(s.GetLoopEndOffset(), static_cast<int64_t>(48 + 5 * frame));
+    const auto file = ReadAll(dir.file("rec.sdi"));
+    ASSERT_EQ(file.size(), 48 + 5 * frame);
+    EXPECT_EQ(Be32(file, 12), 5u);
 }
 
 // --- Series end -----------------------------------------------------------------
@@ -517,6 +540,33 @@ TEST_F(FileWriter, StopWritesEverythingAlreadyBufferedAcrossFiles)
     EXPECT_EQ(ProfileIndex(), 5);  // no run was active any more
 }
 
+TEST_F(FileWriter, AnInputThatNeverPausesStillGetsProgressReported)
+{
+    NewWriter(true);
+    const auto block = TsPackets(1000, 188);
+    ASSERT_TRUE(Begin());
+    // The producer refills the ring as fast as the writer empties it.
+    std::atomic<bool> feeding{true};
+    std::thread producer([&] {
+        while (feeding.load())
+            if (Commit(Buffer(), block.data(), block.size(), block.size()) == 0)
+                std::this_thread::yield();
+    });
+    const std::size_t before = window.Of(WM_FILE_PROGRESS).size();
+    clock.ticks += 1000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (window.Of(WM_FILE_PROGRESS).size() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    feeding.store(false);
+    producer.join();
+    EXPECT_GT(window.Of(WM_FILE_PROGRESS).size(), before);
+    s.SetRecordingActive(false);
+    uint64_t current = 0;
+    uint64_t earlier = 0;
+    EXPECT_TRUE(writer->StopRecording(&current, &earlier));
+    EXPECT_EQ(current % 188, 0u);
+}
+
 TEST_F(FileWriter, NextFileOnRequestContinuesTheSeriesWithTheNextIndex)
 {
     NewWriter(true);
@@ -560,6 +610,132 @@ TEST_F(FileWriter, ProgramEndDuringARecordingFinishesTheFile)
     EXPECT_EQ(s.GetFileIndex(), 2);  // advanced once, as at a stop
     EXPECT_EQ(ProfileIndex(), 2);
     EXPECT_FALSE(s.GetRecordingActive());
+}
+
+// --- Next file on request into the file being written ------------------------
+
+// Delivers the request as the thread's handler does, so that the passes stay
+// in the test's hands.
+class RequestingWriter : public CFileWritingThread {
+public:
+    void Request()
+    {
+        ThreadMessage message;
+        message.id = WM_NEXT_FILE;
+        ASSERT_EQ(OnMessage(message), 0);
+    }
+};
+
+class NextFileRequest : public WriterFixture {
+protected:
+    void SetUp() override
+    {
+        WriterFixture::SetUp();
+        auto w = std::make_unique<RequestingWriter>();
+        w->SetClock(&clock);
+        ASSERT_TRUE(w->Prepare(3, &worker));
+        requesting = w.get();
+        writer = std::move(w);
+    }
+
+    // Feeds `before`, asks for the next file, feeds `after`, closes.
+    void RecordWithRequest(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                           std::size_t block)
+    {
+        ASSERT_TRUE(Begin());
+        Feed(before, block);
+        requesting->Request();
+        writer->WriteLoop();
+        Feed(after, block);
+    }
+
+    RequestingWriter* requesting = nullptr;
+};
+
+struct SameNameCase {
+    const char* what;
+    int32_t mode;
+    const char* recordFile;  // in the test's directory
+    bool loop;
+};
+
+void PrintTo(const SameNameCase& c, std::ostream* os) { *os << c.what; }
+
+class NextFileRequestSameName : public NextFileRequest, public ::testing::WithParamInterface<SameNameCase> {};
+
+TEST_P(NextFileRequestSameName, GoesOnInTheFileInsteadOfTruncatingIt)
+{
+    const auto c = GetParam();
+    ProbeFileManager manager;
+    writer->SetFileManagementThread(&manager);
+    s.SetRecordMode(c.mode);
+    s.SetRecordFile(dir.file(c.recordFile));
+    s.SetLoopFile(c.loop);
+    if (c.loop)
+        s.SetMaxFileSizeBytes(100 * 188);
+    const auto stream = TsPackets(250, 188);
+    RecordWithRequest(Slice(stream, 0, 150 * 188), Slice(stream, 150 * 188, 100 * 188), 5000);
+    const uint64_t current = writer->CurrentFileBytes();
+    ASSERT_EQ(writer->CloseFile(), 0);
+
+    ASSERT_EQ(dir.Files().size(), 1u);
+    const auto file = ReadAll(dir.file(dir.Files()[0]));
+    if (c.loop) {
+        // As a loop run without the request: offsets, laps and re-ordering.
+        EXPECT_EQ(current, 50u * 188);
+        EXPECT_EQ(s.GetLoopStartOffset(), 0);
+        EXPECT_EQ(s.GetLoopWrapOffset(), 100 * 188);
+        EXPECT_EQ(s.GetLoopEndOffset(), 50 * 188);
+        EXPECT_EQ(manager.ids, std::vector<int>{WM_REORDER_LOOP_FILE});
+        EXPECT_EQ(file, Concat({Slice(stream, 200 * 188, 50 * 188), Slice(stream, 150 * 188, 50 * 188)}));
+    } else {
+        EXPECT_EQ(current, stream.size());
+        EXPECT_EQ(file, stream);
+    }
+    EXPECT_FALSE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextFileRequestSameName,
+    ::testing::Values(SameNameCase{"SingleFile", RECORD_MODE_FILE_DURATION, "rec", false},
+                      SameNameCase{"ManualWithoutPlaceholders", RECORD_MODE_MANUAL, "rec", false},
+                      SameNameCase{"ManualSameSecond", RECORD_MODE_MANUAL, "cap_%H%m%S", false},
+                      SameNameCase{"WrappedLoopFile", RECORD_MODE_FILE_SIZE, "rec", true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(NextFileRequest, ManualNameOfALaterSecondStartsANewFileAndKeepsTheOld)
+{
+    s.SetRecordFile(dir.file("cap_%H%m%S"));
+    const auto stream = TsPackets(200, 188);
+    ASSERT_TRUE(Begin());
+    Feed(Slice(stream, 0, 100 * 188), 5000);
+    clock.seconds += 1;
+    requesting->Request();
+    writer->WriteLoop();
+    Feed(Slice(stream, 100 * 188, 100 * 188), 5000);
+    ASSERT_EQ(writer->CloseFile(), 0);
+
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"cap_120000.ts", "cap_120001.ts"}));
+    EXPECT_EQ(ReadAll(dir.file("cap_120000.ts")), Slice(stream, 0, 100 * 188));
+    EXPECT_EQ(ReadAll(dir.file("cap_120001.ts")), Slice(stream, 100 * 188, 100 * 188));
+}
+
+TEST_F(NextFileRequest, SdiFileGoesOnWithItsHeaderAndFrameCount)
+{
+    s.SetSdiMode(true);
+    writer->SetVideoStandard(85, SmallDescription(false));
+    const std::size_t frame = SdiFrameSize(SmallDescription(false), s.GetSdiSampleMode() != 4096);
+    std::vector<uint8_t> frames(20 * frame);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = static_cast<uint8_t>(i / frame + 1);
+    RecordWithRequest(Slice(frames, 0, 8 * frame), Slice(frames, 8 * frame, 12 * frame), frame);
+    ASSERT_EQ(writer->CloseFile(), 0);
+
+    const auto file = ReadAll(dir.file("rec.sdi"));
+    ASSERT_EQ(file.size(), 48 + frames.size());
+    EXPECT_EQ(Be32(file, 0), 0x2E736469u);
+    EXPECT_EQ(Be32(file, 12), 20u);
+    EXPECT_EQ(Slice(file, 48, frames.size()), frames);
 }
 
 }  // namespace

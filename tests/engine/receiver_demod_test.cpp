@@ -388,7 +388,7 @@ TEST_F(DemodReceiverTest, LnbAcceptsOnly13Or18Volts)
          {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"}, VZ_LNB_18V},
         {true, 13, false, nullptr, VOREZ_OK,
          {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"}, VZ_LNB_13V},
-        {true, 14, true, nullptr, RX_REFUSED, {"VzInpChannel::LnbEnable"}, -1},
+        {true, 14, true, nullptr, RX_REFUSED, {}, -1},
         {false, 18, true, nullptr, VOREZ_OK, {"VzInpChannel::LnbEnable"}, -1},
         {false, 18, true, "VzInpChannel::LnbEnable", VOREZ_E_NOT_SUPPORTED, {"VzInpChannel::LnbEnable"}, -1},
         {true, 18, true, "VzInpChannel::LnbEnable", VOREZ_E_NOT_SUPPORTED, {"VzInpChannel::LnbEnable"}, -1},
@@ -414,6 +414,30 @@ TEST_F(DemodReceiverTest, LnbAcceptsOnly13Or18Volts)
         }
         vzsim::ClearFailures();
     }
+    EXPECT_THAT(ctx.reports, IsEmpty());
+}
+
+TEST_F(DemodReceiverTest, RefusedLnbVoltageLeavesTheSupplyAsItWas)
+{
+    ASSERT_TRUE(UsePort("rf", "DVB-S2"));
+    auto& r = MakeAs<CRfTsReceiver>(RX_TYPE_RF);
+    ASSERT_TRUE(r.Init());
+    ASSERT_EQ(r.ConfigureLnb(true, 13, false), VOREZ_OK);
+    ASSERT_EQ(r.ConfigureLnb(false, 13, false), VOREZ_OK);
+    for (int voltage : {0, 12, 14, 17, 19, -13}) {
+        SCOPED_TRACE(voltage);
+        vzsim::ClearTrace();
+        EXPECT_EQ(r.ConfigureLnb(true, voltage, true), RX_REFUSED);
+        EXPECT_THAT(OpsOf("VzInpChannel::Lnb"), IsEmpty());
+        bool enabled = true, tone = true;
+        int level = -1;
+        ASSERT_EQ(r.Channel().LnbGetState(enabled, level, tone), VOREZ_OK);
+        EXPECT_FALSE(enabled);
+        EXPECT_EQ(level, VZ_LNB_13V);
+        EXPECT_FALSE(tone);
+    }
+    // Switching off needs no voltage.
+    EXPECT_EQ(r.ConfigureLnb(false, 14, false), VOREZ_OK);
     EXPECT_THAT(ctx.reports, IsEmpty());
 }
 
