@@ -1,6 +1,7 @@
 // Adapter manager: the adapter information tree. Built once when the
 // information window opens; afterwards only the lines that change (RF level
 // and the demodulator's quality values) are rewritten, each in its own item.
+#include "engine/TempString.h"
 #include "engine/AdapterManager.h"
 
 #include "app/core/ConvertDbmvToDbm.h"
@@ -14,16 +15,6 @@
 
 namespace {
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...)
-{
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
 
 const char* SatelliteModulation(int value)
 {
@@ -92,12 +83,12 @@ std::string AdapterManager::FormatStatisticLine(const std::string& label, std::i
         return std::string();
     std::string name = label;
     if (subId != -1 && !subLabel.empty())
-        name += Printf(" [%s]", subLabel.c_str());
+        name += TempString(" [%s]", subLabel.c_str()).str();
     double value = 0;
     std::int32_t result = VOREZ_OK;
     if (GetStatisticDouble(id, value, result, subId))
-        return Printf("%s: %.2e", name.c_str(), value);
-    return Printf("%s: - [%s]", name.c_str(), VzResultName(result));
+        return TempString("%s: %.2e", name.c_str(), value).str();
+    return TempString("%s: - [%s]", name.c_str(), VzResultName(result)).str();
 }
 
 void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
@@ -119,7 +110,7 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
             pn = "PN resource not found";
         if (ReadVpd("EC", ec) != VOREZ_OK)
             ec.clear();
-        model.InsertLast(root, "type", Printf("Type: %s %s", pn.c_str(), ec.c_str()));
+        model.InsertLast(root, "type", TempString("Type: %s %s", pn.c_str(), ec.c_str()).str());
 
         if (const VzHwFuncDesc* f = GetSelectedFunction()) {
             const std::string name = VzDescString(*f, VZ_DESC_IF_LONG);
@@ -128,19 +119,19 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
                 format = "Input: %s on 25p subD";
             else if (IsInputPort(*f) && f->caps.Has(VZ_CAP_ASI))
                 format = "Input: %s on BNC";
-            model.InsertLast(root, "input", Printf(format, name.c_str()));
+            model.InsertLast(root, "input", TempString(format, name.c_str()).str());
             model.InsertLast(root, "location",
-                             Printf("Location: %s", VzDescString(*f, VZ_DESC_TYPE_LOCATION).c_str()));
+                             TempString("Location: %s", VzDescString(*f, VZ_DESC_TYPE_LOCATION).c_str()).str());
         }
 
         int firmware = 0;
         if (GetFirmwareVersion(firmware) == VOREZ_OK)
-            model.InsertLast(root, "firmware", Printf("Firmware: V%d", firmware));
+            model.InsertLast(root, "firmware", TempString("Firmware: V%d", firmware).str());
         std::string item;
         if (ReadVpd("SN", item) == VOREZ_OK)
-            model.InsertLast(root, "serial", Printf("Serial#: %s", item.c_str()));
+            model.InsertLast(root, "serial", TempString("Serial#: %s", item.c_str()).str());
         if (ReadVpd("XT", item) == VOREZ_OK)
-            model.InsertLast(root, "crystal", Printf("Crystal: %s", item.c_str()));
+            model.InsertLast(root, "crystal", TempString("Crystal: %s", item.c_str()).str());
     } else if (!model.Contains(tree.root)) {
         return;
     }
@@ -150,9 +141,9 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
         std::int32_t level = 0;
         std::int32_t result = VOREZ_OK;
         if (GetStatisticInt(VZ_STAT_RFLEVEL, level, result))
-            SetTreeLine(model, root, "rf", build, Printf("RF Level: %0.1f dBm", ConvertDbmvToDbm(level / 10.0)));
+            SetTreeLine(model, root, "rf", build, TempString("RF Level: %0.1f dBm", ConvertDbmvToDbm(level / 10.0)).str());
         else
-            SetTreeLine(model, root, "rf", build, Printf("RF Level: - [%s]", VzResultName(result)));
+            SetTreeLine(model, root, "rf", build, TempString("RF Level: - [%s]", VzResultName(result)).str());
     }
 
     const int type = GetDeviceType();
@@ -188,29 +179,29 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
         if (plp < 0)
             plpKnown = false;
         const std::int32_t subId = plpKnown ? plp : -1;
-        const std::string plpLabel = plpKnown ? Printf("PLP %d", plp) : std::string();
+        const std::string plpLabel = plpKnown ? TempString("PLP %d", plp).str() : std::string();
         statLine("ber.preldpc", "BER Pre-LDPC", VZ_STAT_BER_PRELDPC, subId, plpLabel);
         statLine("ber.prebch", "BER Pre-BCH", VZ_STAT_BER_PREBCH, subId, plpLabel);
         statLine("ber.postbch", "BER Post-BCH", VZ_STAT_BER_POSTBCH, subId, plpLabel);
     } else if (IsSatellite(type)) {
         if (controlValid) {
-            SetTreeLine(model, root, "modtype", build, Printf("Mod Type: %s", SatelliteModulation(control[0])));
-            SetTreeLine(model, root, "coderate", build, Printf("Code Rate: %s", SatelliteCodeRate(control[1])));
+            SetTreeLine(model, root, "modtype", build, TempString("Mod Type: %s", SatelliteModulation(control[0])).str());
+            SetTreeLine(model, root, "coderate", build, TempString("Code Rate: %s", SatelliteCodeRate(control[1])).str());
         }
         std::int32_t snr = 0;
         std::int32_t result = VOREZ_OK;
         if (GetStatisticInt(VZ_STAT_SNR, snr, result))
-            SetTreeLine(model, root, "snr", build, Printf("SNR: %0.2f dB", snr / 10.0));
+            SetTreeLine(model, root, "snr", build, TempString("SNR: %0.2f dB", snr / 10.0).str());
         else
-            SetTreeLine(model, root, "snr", build, Printf("SNR: - [%s]", VzResultName(result)));
+            SetTreeLine(model, root, "snr", build, TempString("SNR: - [%s]", VzResultName(result)).str());
 
         const auto berLine = [&](const char* line, const char* label, std::int32_t id) {
             double ber = 0;
             std::int32_t r = VOREZ_OK;
             if (GetStatisticDouble(id, ber, r))
-                SetTreeLine(model, root, line, build, Printf("%s: %.2e", label, ber));
+                SetTreeLine(model, root, line, build, TempString("%s: %.2e", label, ber).str());
             else
-                SetTreeLine(model, root, line, build, Printf("%s: - [%s]", label, VzResultName(r)));
+                SetTreeLine(model, root, line, build, TempString("%s: - [%s]", label, VzResultName(r)).str());
         };
         if (controlValid && control[0] == VZ_MOD_DVBS_QPSK) {
             berLine("ber.prers", "BER pre-RS", VZ_STAT_BER_PRERS);
@@ -220,27 +211,27 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
         }
     } else if (IsCable(type)) {
         if (controlValid) {
-            SetTreeLine(model, root, "modtype", build, Printf("Mod Type: %s", CableModulation(control[0])));
-            SetTreeLine(model, root, "annex", build, Printf("J.83 Annex: %s", CableAnnex(control[1])));
+            SetTreeLine(model, root, "modtype", build, TempString("Mod Type: %s", CableModulation(control[0])).str());
+            SetTreeLine(model, root, "annex", build, TempString("J.83 Annex: %s", CableAnnex(control[1])).str());
         }
         double snr = 0;
         std::int32_t result = VOREZ_OK;
         if (GetStatisticDouble(VZ_STAT_SNR, snr, result))
-            SetTreeLine(model, root, "snr", build, Printf("SNR: %0.2f dB", snr));
+            SetTreeLine(model, root, "snr", build, TempString("SNR: %0.2f dB", snr).str());
         else
-            SetTreeLine(model, root, "snr", build, Printf("SNR: - [%s]", VzResultName(result)));
+            SetTreeLine(model, root, "snr", build, TempString("SNR: - [%s]", VzResultName(result)).str());
         std::int32_t mer = 0;
         result = VOREZ_OK;
         if (GetStatisticInt(VZ_STAT_MER, mer, result))
-            SetTreeLine(model, root, "mer", build, Printf("MER: %0.1f", mer / 10.0));
+            SetTreeLine(model, root, "mer", build, TempString("MER: %0.1f", mer / 10.0).str());
         else
-            SetTreeLine(model, root, "mer", build, Printf("MER: - [%s]", VzResultName(result)));
+            SetTreeLine(model, root, "mer", build, TempString("MER: - [%s]", VzResultName(result)).str());
         double ber = 0;
         result = VOREZ_OK;
         if (GetStatisticDouble(VZ_STAT_BER_PRERS, ber, result))
-            SetTreeLine(model, root, "ber", build, Printf("BER: %.2e", ber));
+            SetTreeLine(model, root, "ber", build, TempString("BER: %.2e", ber).str());
         else
-            SetTreeLine(model, root, "ber", build, Printf("BER: - [%s]", VzResultName(result)));
+            SetTreeLine(model, root, "ber", build, TempString("BER: - [%s]", VzResultName(result)).str());
     }
 
     if (build)

@@ -10,6 +10,7 @@
 #include "engine/IpTsReceiver.h"
 #include "engine/RfTsReceiver.h"
 #include "engine/SdiReceiver.h"
+#include "engine/TempString.h"
 
 #include <algorithm>
 
@@ -66,8 +67,8 @@ bool AdapterManager::CreateReceiver(ReceiverType type)
     receiverInitialised = receiver->Init();
     if (receiverInitialised) {
         Report(LOG_INFO,
-               RxFormat("%s reception mode set on %d port #%d", receiver->GetName().c_str(), GetDeviceType(),
-                        GetPortNumber()),
+               TempString("%s reception mode set on %d port #%d", receiver->GetName().c_str(), GetDeviceType(),
+                        GetPortNumber()).str(),
                true, true);
     }
     return receiverInitialised;

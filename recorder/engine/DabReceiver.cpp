@@ -1,5 +1,7 @@
 #include "engine/DabReceiver.h"
 
+#include "engine/TempString.h"
+
 #include <vorez/VzConstants.h>
 #include <vorez/VzStreamSel.h>
 
@@ -29,7 +31,7 @@ bool CDabReceiver::ConfigureDemod(const VzDemodPars& parameters, const std::stri
     }
     VzResult r = channel.SetStreamSelection(EtiSelection());
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set default stream selection (%s)", VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set default stream selection (%s)", VzResultName(r)).str());
         return false;
     }
     return true;
@@ -39,7 +41,7 @@ bool CDabReceiver::SelectEtiStream()
 {
     VzResult r = channel.SetStreamSelection(EtiSelection());
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to select DAB ETI stream (%s)", VzResultName(r)));
+        Alarm(true, TempString("Error: failed to select DAB ETI stream (%s)", VzResultName(r)).str());
         return false;
     }
     return true;
@@ -52,7 +54,7 @@ bool CDabReceiver::SelectService(const int32_t (&selection)[6])
     std::copy(std::begin(selection), std::end(selection), sel.u.raw);
     VzResult r = channel.SetStreamSelection(sel);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to select DAB stream (%s)", VzResultName(r)));
+        Alarm(true, TempString("Error: failed to select DAB stream (%s)", VzResultName(r)).str());
         return false;
     }
     return true;
@@ -73,7 +75,7 @@ bool CDabReceiver::GetTsRate(int64_t& rate)
     VzResult r = channel.GetTsRateBps(bps);
     if (r != VOREZ_OK) {
         if (ctx.Debug1())
-            Alarm(false, RxFormat("Error: failed to get input TS rate (%s)", VzResultName(r)));
+            Alarm(false, TempString("Error: failed to get input TS rate (%s)", VzResultName(r)).str());
         return false;
     }
     rate = bps;

@@ -1,5 +1,7 @@
 #include "engine/DemodReceiver.h"
 
+#include "engine/TempString.h"
+
 #include <vorez/VzConstants.h>
 #include <vorez/VzDevice.h>
 
@@ -19,7 +21,7 @@ bool CDemodReceiver::Init()
         if (r == VOREZ_OK)
             r = device.SetIoConfig(port, VZ_IOCONFIG_IOSTD, VZ_IOCONFIG_DEMOD, -1, -1, -1);
         if (r != VOREZ_OK) {
-            Alarm(true, RxFormat("Error: failed to set IO standard as Demodulation (%s)", VzResultName(r)));
+            Alarm(true, TempString("Error: failed to set IO standard as Demodulation (%s)", VzResultName(r)).str());
             return false;
         }
     }
@@ -37,22 +39,22 @@ bool CDemodReceiver::ConfigureDemod(const VzDemodPars& parameters, const std::st
     const char* name = displayName.c_str();
     VzResult r = channel.CheckDemodPars(parameters);
     if (r != VOREZ_OK)
-        Alarm(true, RxFormat("Error: failed to check %s demodulation parameters validity (%s)", name, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to check %s demodulation parameters validity (%s)", name, VzResultName(r)).str());
 
     channel.Reset(VZ_RST_FULL);
 
     r = channel.SetDemodControl(parameters);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set %s demodulation mode (%s)", name, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set %s demodulation mode (%s)", name, VzResultName(r)).str());
         return false;
     }
-    Info(true, RxFormat("%s demodulation mode successfully set", name));
+    Info(true, TempString("%s demodulation mode successfully set", name).str());
 
     if (receiveMode <= 0)
         return true;
     r = channel.SetRxMode(receiveMode);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set MP2 reception mode to demodulator (%s)", VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set MP2 reception mode to demodulator (%s)", VzResultName(r)).str());
         return false;
     }
     channel.SetRxControl(VZ_RXCTRL_IDLE);
@@ -64,10 +66,10 @@ bool CDemodReceiver::SetTunerFrequency(int64_t frequencyHz)
     VzResult r = channel.SetTunerFrequency(frequencyHz, -1);
     const long long hz = frequencyHz;
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set tuner frequency  to %lld Hz (%s)", hz, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set tuner frequency  to %lld Hz (%s)", hz, VzResultName(r)).str());
         return false;
     }
-    Info(true, RxFormat("Tuner frequency set to %lld Hz", hz));
+    Info(true, TempString("Tuner frequency set to %lld Hz", hz).str());
     return true;
 }
 

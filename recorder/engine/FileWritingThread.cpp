@@ -7,6 +7,7 @@
 #include "engine/RecordFileNames.h"
 #include "engine/ReportMessage.h"
 #include "engine/SettingsStore.h"
+#include "engine/TempString.h"
 #include "engine/ThreadMessages.h"
 #include "os/Clock.h"
 #include "res/StringTable.h"
@@ -30,16 +31,6 @@ std::string FileIndexValueName()
     return text ? text : "File index controlled by application";
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 std::string SystemErrorText(int error)
 {
@@ -458,8 +449,8 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
                 unit = sync.packetSize;
                 offset = sync.offset;
                 if (sync.found && offset != 0)
-                    ReportInfo(Format("SyncOffset: %d, PckSize: %d, GetBuffer(): 0x%X", static_cast<int>(offset), unit,
-                                      static_cast<unsigned>(piece[offset])),
+                    ReportInfo(TempString("SyncOffset: %d, PckSize: %d, GetBuffer(): 0x%X", static_cast<int>(offset), unit,
+                                      static_cast<unsigned>(piece[offset])).str(),
                                false, true);
                 syncPending = false;
                 streamPhase = 0;
@@ -564,7 +555,7 @@ int64_t CFileWritingThread::WriteBlock(const uint8_t* data, int64_t length)
         }
         written += pieceDone;
         if (error != 0) {
-            const std::string text = Format("failed with error %d: %s", error, SystemErrorText(error).c_str());
+            const std::string text = TempString("failed with error %d: %s", error, SystemErrorText(error).c_str()).str();
             MainWindowHolder::PostMessageBox(text, "Error", MB_OK, false);
             ReportAlarm(text, false, true);
             // Later pieces are not written past the hole: the caller writes
@@ -777,7 +768,7 @@ void CFileWritingThread::RewriteSdiHeader()
     frameBytes = 0;
     if (::lseek(fd, 0, SEEK_CUR) < 0) {
         if (errno != 0)
-            ReportAlarm(Format("Error updating SDI header 1 (%d)", errno), false, true);
+            ReportAlarm(TempString("Error updating SDI header 1 (%d)", errno).str(), false, true);
         return;
     }
     // pwrite leaves the file position where it is.

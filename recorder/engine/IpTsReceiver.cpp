@@ -1,5 +1,7 @@
 #include "engine/IpTsReceiver.h"
 
+#include "engine/TempString.h"
+
 #include <vorez/VzTsIpPars.h>
 
 CIpTsReceiver::CIpTsReceiver(ReceiverContext& context)
@@ -16,7 +18,7 @@ bool CIpTsReceiver::SetIpParameters(const VzTsIpPars& parameters, VzResult& resu
 {
     result = channel.SetIpPars(parameters);
     if (result != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set IP parameters (%s)", VzResultName(result)));
+        Alarm(true, TempString("Error: failed to set IP parameters (%s)", VzResultName(result)).str());
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "engine/RfTsReceiver.h"
 #include "engine/SdiReceiver.h"
 #include "engine/SpiTsReceiver.h"
+#include "engine/TempString.h"
 
 #include <vorez/VzConstants.h>
 #include <vorez/VzDevice.h>
@@ -16,15 +17,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-std::string RxFormat(const char* format, ...)
-{
-    char buf[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
 
 namespace {
 
@@ -53,7 +45,7 @@ CReceiver* CReceiver::CreateByType(int type, ReceiverContext& context)
     case RX_TYPE_SPI: return new CSpiTsReceiver(context);
     case RX_TYPE_ENC: return new CEncTsReceiver(context);
     default:
-        context.Report(LOG_ALARM, RxFormat("Trying to create a receiver of invalid type %d", type), false, true);
+        context.Report(LOG_ALARM, TempString("Trying to create a receiver of invalid type %d", type).str(), false, true);
         return nullptr;
     }
 }
@@ -78,7 +70,7 @@ bool CReceiver::AttachToSelectedPort()
     const int port = ctx.PortNumber();
     VzResult r = channel.AttachToPort(ctx.Device(), port, true, false);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to attach to port %d of %d (%s)", port, ctx.DeviceType(), Name(r)));
+        Alarm(true, TempString("Error: failed to attach to port %d of %d (%s)", port, ctx.DeviceType(), Name(r)).str());
         return false;
     }
     return true;
@@ -89,7 +81,7 @@ int CReceiver::ReadFifoLoadForRead()
     int load = 0;
     VzResult r = channel.GetFifoLoad(load);
     if (fifoLoadFailures.ShouldReport(r))
-        Info(false, RxFormat("Error: failed to get FIFO load (%s)", Name(r)));
+        Info(false, TempString("Error: failed to get FIFO load (%s)", Name(r)).str());
     return r == VOREZ_OK ? std::max(load, 0) : 0;
 }
 
@@ -104,13 +96,13 @@ bool CReceiver::StartReception(bool fullReset)
 
     VzResult r = channel.ClearFlags(VZ_RX_FLAG_ALL);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to Clear Flags (%s)", Name(r)));
+        Alarm(true, TempString("Error: failed to Clear Flags (%s)", Name(r)).str());
         receiving = false;
         return false;
     }
     r = channel.ClearFifo();
     if (r != VOREZ_OK)
-        Alarm(true, RxFormat("Error: failed to Clear Fifo (%s)", Name(r)));
+        Alarm(true, TempString("Error: failed to Clear Fifo (%s)", Name(r)).str());
 
     int control = VZ_RXCTRL_IDLE;
     if (channel.GetRxControl(control) != VOREZ_OK || control == VZ_RXCTRL_IDLE) {
@@ -119,7 +111,7 @@ bool CReceiver::StartReception(bool fullReset)
         if (DetectIoStandard(value, subValue) && IsSdiIoStandard(value)) {
             r = channel.SetIoConfig(VZ_IOCONFIG_IOSTD, value, subValue, -1, -1);
             if (r != VOREZ_OK) {
-                Alarm(true, RxFormat("Error: failed to start input channel (%s)", Name(r)));
+                Alarm(true, TempString("Error: failed to start input channel (%s)", Name(r)).str());
                 receiving = false;
             }
         }
@@ -127,7 +119,7 @@ bool CReceiver::StartReception(bool fullReset)
 
     r = channel.SetRxControl(VZ_RXCTRL_RCV);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to start input channel (%s)", Name(r)));
+        Alarm(true, TempString("Error: failed to start input channel (%s)", Name(r)).str());
         receiving = false;
         return false;
     }
@@ -140,13 +132,13 @@ bool CReceiver::StopReception(bool fifoReset)
     receiving = false;
     VzResult r = channel.SetRxControl(VZ_RXCTRL_IDLE);
     if (r != VOREZ_OK) {
-        Warning(false, RxFormat("Error: failed to stop input channel (%s)", Name(r)));
+        Warning(false, TempString("Error: failed to stop input channel (%s)", Name(r)).str());
         return false;
     }
     if (fifoReset) {
         r = channel.Reset(VZ_RST_CHANNEL);
         if (r != VOREZ_OK)
-            Warning(false, RxFormat("Error: failed to stop input channel and reset fifo (%s)", Name(r)));
+            Warning(false, TempString("Error: failed to stop input channel and reset fifo (%s)", Name(r)).str());
     }
     return true;
 }
@@ -156,7 +148,7 @@ bool CReceiver::ResetChannel()
     receiving = false;
     VzResult r = channel.Reset(VZ_RST_FULL);
     if (r != VOREZ_OK) {
-        Warning(false, RxFormat("Could not reset the input channel (%s)", Name(r)));
+        Warning(false, TempString("Could not reset the input channel (%s)", Name(r)).str());
         return false;
     }
     return true;
@@ -169,7 +161,7 @@ void CReceiver::Detach()
     ResetChannel();
     VzResult r = channel.Detach(VZ_DETACH_INSTANT);
     if (r != VOREZ_OK)
-        Alarm(false, RxFormat("Could not detach the input channel (%s)", Name(r)));
+        Alarm(false, TempString("Could not detach the input channel (%s)", Name(r)).str());
 }
 
 bool CReceiver::CheckOverflow()
@@ -178,7 +170,7 @@ bool CReceiver::CheckOverflow()
     int latched = 0;
     VzResult r = channel.GetFlags(status, latched);
     if (flagsFailures.ShouldReport(r))
-        Warning(false, RxFormat("Error: failed to get status flags (%s)", Name(r)));
+        Warning(false, TempString("Error: failed to get status flags (%s)", Name(r)).str());
     if (r != VOREZ_OK) {
         status = 0;
         latched = 0;
@@ -207,12 +199,12 @@ bool CReceiver::GetStatistics(VzStatistic* statistics, int& count)
     VzResult r = channel.GetSupportedStatistics(count, statistics);
     if (r != VOREZ_OK) {
         if (ctx.Debug1())
-            Alarm(false, RxFormat("Error: failed to get input supported statistics (%s)", Name(r)));
+            Alarm(false, TempString("Error: failed to get input supported statistics (%s)", Name(r)).str());
         return false;
     }
     r = channel.GetStatistics(count, statistics);
     if (r != VOREZ_OK) {
-        Alarm(false, RxFormat("Error: failed to get input statistics (%s)", Name(r)));
+        Alarm(false, TempString("Error: failed to get input statistics (%s)", Name(r)).str());
         return false;
     }
     return true;
@@ -223,7 +215,7 @@ bool CReceiver::DetectIoStandard(int& value, int& subValue)
     VzResult r = channel.DetectIoStd(value, subValue);
     if (r != VOREZ_OK) {
         if (ctx.Debug1())
-            Alarm(false, RxFormat("Error: failed to detect IO standard (%s)", Name(r)));
+            Alarm(false, TempString("Error: failed to detect IO standard (%s)", Name(r)).str());
         return false;
     }
     if (value != ctx.IoStandard() || subValue != ctx.IoSubStandard())
@@ -236,7 +228,7 @@ bool CReceiver::GetDemodControl(int& value0, int& value1, int& value2, int& valu
     VzResult r = channel.GetDemodControl(value0, value1, value2, value3);
     if (r != VOREZ_OK) {
         if (ctx.Debug1())
-            Alarm(false, RxFormat("Error: failed to get demodulation control (%s)", Name(r)));
+            Alarm(false, TempString("Error: failed to get demodulation control (%s)", Name(r)).str());
         return false;
     }
     return true;
@@ -250,7 +242,7 @@ bool CReceiver::GetInputStatus(int& packetSizeCode, bool& locked)
     VzResult r = channel.GetStatus(packetSizeCode, clock, lock, reserved);
     if (r != VOREZ_OK) {
         if (ctx.Debug1())
-            Alarm(false, RxFormat("Error: failed to get input status (%s)", Name(r)));
+            Alarm(false, TempString("Error: failed to get input status (%s)", Name(r)).str());
         return false;
     }
     locked = (lock == VZ_STATUS_LOCK);

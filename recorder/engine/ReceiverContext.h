@@ -31,5 +31,3 @@ public:
     virtual void Report(LogLevel level, const std::string& text, bool toStatusBar, bool toLog) = 0;
 };
 
-// printf-style formatting for the receivers' messages.
-std::string RxFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,7 @@
 #include "engine/RfTsReceiver.h"
 
+#include "engine/TempString.h"
+
 #include <vorez/VzConstants.h>
 #include <vorez/VzStreamSel.h>
 
@@ -38,7 +40,7 @@ bool CRfTsReceiver::SelectT2Plp(int plpId)
     sel.u.dvbt2.commonPlpId = VZ_PLP_NONE;
     VzResult r = channel.SetStreamSelection(sel);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set DVB-T2 PLP #%d selection (%s)", plpId, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set DVB-T2 PLP #%d selection (%s)", plpId, VzResultName(r)).str());
         return false;
     }
     selectedPlp = plpId;
@@ -63,7 +65,7 @@ bool CRfTsReceiver::SelectC2Plp(int plpId)
     sel.u.dvbc2.commonPlpId = VZ_PLP_NONE;
     VzResult r = channel.SetStreamSelection(sel);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set DVB-C2 PLP #%d selection (%s)", plpId, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set DVB-C2 PLP #%d selection (%s)", plpId, VzResultName(r)).str());
         return false;
     }
     selectedPlp = plpId;
@@ -75,7 +77,7 @@ bool CRfTsReceiver::GetSelectedT2Plp(int& plpId)
     VzStreamSelPars sel;
     VzResult r = channel.GetStreamSelection(VZ_STREAMSEL_DVBT2, sel);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to get selected DVB-T2 PLP (%s)", VzResultName(r)));
+        Alarm(true, TempString("Error: failed to get selected DVB-T2 PLP (%s)", VzResultName(r)).str());
         return false;
     }
     plpId = sel.u.dvbt2.plpId;
@@ -87,7 +89,7 @@ bool CRfTsReceiver::GetSelectedC2Plp(int& plpId)
     VzStreamSelPars sel;
     VzResult r = channel.GetStreamSelection(VZ_STREAMSEL_DVBC2, sel);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to get selected DVB-C2 PLP (%s)", VzResultName(r)));
+        Alarm(true, TempString("Error: failed to get selected DVB-C2 PLP (%s)", VzResultName(r)).str());
         return false;
     }
     plpId = sel.u.dvbc2.plpId;
@@ -102,7 +104,7 @@ bool CRfTsReceiver::SetT2miOutput(int outputRate, int t2miPid)
     sel.u.t2mi.bitrate = outputRate;
     VzResult r = channel.SetStreamSelection(sel);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set T2MI output bit rate: %d (%s)", outputRate, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set T2MI output bit rate: %d (%s)", outputRate, VzResultName(r)).str());
         return false;
     }
     return true;
@@ -134,7 +136,7 @@ bool CRfTsReceiver::GetStatistics(VzStatistic* statistics, int& count)
     VzResult r = channel.GetSupportedStatistics(count, statistics);
     if (r != VOREZ_OK) {
         if (ctx.Debug1())
-            Alarm(false, RxFormat("Error: failed to get input supported statistics (%s)", VzResultName(r)));
+            Alarm(false, TempString("Error: failed to get input supported statistics (%s)", VzResultName(r)).str());
         return false;
     }
 
@@ -173,7 +175,7 @@ bool CRfTsReceiver::GetStatistics(VzStatistic* statistics, int& count)
 
     r = channel.GetStatistics(count, statistics);
     if (r != VOREZ_OK) {
-        Alarm(false, RxFormat("Error: failed to get input statistics (%s)", VzResultName(r)));
+        Alarm(false, TempString("Error: failed to get input statistics (%s)", VzResultName(r)).str());
         return false;
     }
     return true;

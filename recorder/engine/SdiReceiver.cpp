@@ -1,5 +1,7 @@
 #include "engine/SdiReceiver.h"
 
+#include "engine/TempString.h"
+
 #include <vorez/VzConstants.h>
 #include <vorez/VzVidStdInfo.h>
 
@@ -28,8 +30,8 @@ bool CSdiReceiver::SetIoConfigSdi()
 {
     VzResult r = channel.SetIoConfig(VZ_IOCONFIG_IOSTD, VZ_IOCONFIG_SDI, kSdiSubValue, -1, -1);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set IO configuration as SDI (%s ,fmt %d sub %d)", VzResultName(r),
-                             VZ_IOCONFIG_SDI, kSdiSubValue));
+        Alarm(true, TempString("Error: failed to set IO configuration as SDI (%s ,fmt %d sub %d)", VzResultName(r),
+                             VZ_IOCONFIG_SDI, kSdiSubValue).str());
         return false;
     }
     return true;
@@ -39,10 +41,10 @@ bool CSdiReceiver::SetReceptionMode(int mode, const std::string& displayName)
 {
     VzResult r = channel.SetRxMode(mode);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set SDI reception mode %s (%s)", displayName.c_str(), VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set SDI reception mode %s (%s)", displayName.c_str(), VzResultName(r)).str());
         return false;
     }
-    Info(true, RxFormat("SDI reception mode set: %s", displayName.c_str()));
+    Info(true, TempString("SDI reception mode set: %s", displayName.c_str()).str());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/TsReceiver.h"
 
+#include "engine/TempString.h"
+
 #include <vorez/VzConstants.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@ VzResult CTsReceiver::Read(void* buffer, int& length)
     const int load = ReadFifoLoadForRead();
     if (load < kReadUnit) {
         if (ctx.Debug2())
-            Info(false, RxFormat("Not enough data to read (Load: %d / Minimum: %d)", load, kReadUnit));
+            Info(false, TempString("Not enough data to read (Load: %d / Minimum: %d)", load, kReadUnit).str());
         length = 0;
         return VOREZ_OK;
     }
@@ -19,7 +21,7 @@ VzResult CTsReceiver::Read(void* buffer, int& length)
         return VOREZ_OK;
     VzResult r = channel.Read(buffer, n);
     if (readFailures.ShouldReport(r))
-        Alarm(false, RxFormat("Error: failed to Read (%s)", VzResultName(r)));
+        Alarm(false, TempString("Error: failed to Read (%s)", VzResultName(r)).str());
     if (r != VOREZ_OK)
         length = 0; // nothing usable was delivered
     return r;
@@ -32,7 +34,7 @@ bool CTsReceiver::GetTsRate(int64_t& rate)
     rate = bps;
     if (r != VOREZ_OK) {
         if (ctx.Debug1())
-            Alarm(false, RxFormat("Error: failed to get input TS rate (%s)", VzResultName(r)));
+            Alarm(false, TempString("Error: failed to get input TS rate (%s)", VzResultName(r)).str());
         return false;
     }
     return true;
@@ -44,12 +46,12 @@ bool CTsReceiver::InitTsPort(int ioStandard, const char* kind)
         return false;
     VzResult r = channel.SetIoConfig(VZ_IOCONFIG_IOSTD, ioStandard, -1, -1, -1);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set IO standard as %s (%s)", kind, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set IO standard as %s (%s)", kind, VzResultName(r)).str());
         return false;
     }
     r = channel.SetRxMode(ctx.RawMode() ? VZ_RXMODE_STRAW : VZ_RXMODE_ST188);
     if (r != VOREZ_OK) {
-        Alarm(true, RxFormat("Error: failed to set %s reception mode (%s)", kind, VzResultName(r)));
+        Alarm(true, TempString("Error: failed to set %s reception mode (%s)", kind, VzResultName(r)).str());
         return false;
     }
     return true;
