@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -128,7 +129,11 @@ TEST_F(MessagePortTest, AfterTheWindowIsGonePostsFailSendsReturnZeroAndPendingPo
     // A sender blocked while the window dies is released with 0.
     std::atomic<ui::LRESULT> sendResult{-1};
     std::thread sender([port, &sendResult] { sendResult = port->Send(kMsgA, 0, 99); });
-    ASSERT_TRUE(WaitUntil([&] { return port->Pending() == 1; }));
+    // Wait without handling events: the send must still be queued when the window dies.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (port->Pending() != 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(port->Pending(), 1u);
     ASSERT_TRUE(port->Post(kMsgA, 0, 5));
     ASSERT_TRUE(port->Post(kMsgA, 0, 6));
 
