@@ -18,7 +18,7 @@ TEST(LogThread, WritesUtf16LinesEachFollowedByAnEmptyLine)
     TempDir dir;
     FakeClock clock;
     clock.SetLocal(12, 34, 56);
-    CLogThread log(dir.File("log.txt"), clock);
+    CLogThread log(dir.file("log.txt"), clock);
     ASSERT_TRUE(log.InitInstance());
     log.StartLog();
     log.LogLine("first", SNMP_LOG_INFO);
@@ -28,7 +28,7 @@ TEST(LogThread, WritesUtf16LinesEachFollowedByAnEmptyLine)
     log.LogLine("never", 7);
     log.ExitInstance();
     const std::string t = "2026-12-18 12:34:56";
-    EXPECT_EQ(ReadBytes(dir.File("log.txt")),
+    EXPECT_EQ(ReadFile(dir.file("log.txt")),
               U16(t + " INFO : TWSNMP File Logging started\r\n" + t + " INFO : first\r\n\r\n" + t +
                   " WARN : second\r\n\r\n" + t + " ALAR : third\r\n\r\n" + t + " INFO : File Logging stopped\r\n"));
 }
@@ -37,11 +37,11 @@ TEST(LogThread, ALongLineIsCutAndStillEndsTheLine)
 {
     TempDir dir;
     FakeClock clock;
-    CLogThread log(dir.File("log.txt"), clock);
+    CLogThread log(dir.file("log.txt"), clock);
     log.StartLog();
-    const std::size_t before = ReadBytes(dir.File("log.txt")).size();
+    const std::size_t before = ReadFile(dir.file("log.txt")).size();
     log.LogLine(std::string(3000, 'x'), SNMP_LOG_INFO);
-    const std::string bytes = ReadBytes(dir.File("log.txt")).substr(before);
+    const std::string bytes = ReadFile(dir.file("log.txt")).substr(before);
     EXPECT_EQ(bytes.size(), 2048u);
     EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\r\0\n\0", 4));
 }
@@ -50,13 +50,13 @@ TEST(LogThread, DoesNotFollowALinkInPlaceOfItsFile)
 {
     TempDir dir;
     FakeClock clock;
-    { std::ofstream(dir.File("victim")) << "keep"; }
-    ASSERT_EQ(symlink(dir.File("victim").c_str(), dir.File("log.txt").c_str()), 0);
-    CLogThread log(dir.File("log.txt"), clock);
+    { std::ofstream(dir.file("victim")) << "keep"; }
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("log.txt").c_str()), 0);
+    CLogThread log(dir.file("log.txt"), clock);
     log.StartLog();
     log.LogLine("x", SNMP_LOG_INFO);
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_EQ(ReadBytes(dir.File("victim")), "keep");
+    EXPECT_EQ(ReadFile(dir.file("victim")), "keep");
 }
 
 class AgentDiagnostics : public AgentFixture {
@@ -64,30 +64,30 @@ protected:
     void SetUp() override
     {
         AgentFixture::SetUp();
-        setenv("TWSNMP_DEBUG_DIR", dir_.Path().c_str(), 1);
+        setenv("TWSNMP_DEBUG_DIR", dir_.path().c_str(), 1);
     }
     TempDir dir_;
 };
 
 TEST_F(AgentDiagnostics, AConfiguredDirectoryGetsTheLogAndTraceFiles)
 {
-    { std::ofstream(dir_.File("GetNextRequest.txt")) << "old contents"; }
+    { std::ofstream(dir_.file("GetNextRequest.txt")) << "old contents"; }
     clock_.SetLocal(8, 1, 2);
     LoadAgent();
     EXPECT_TRUE(SnmpLog::IsLogEnabled());
     SnmpLog::LogMessage("hello", SNMP_LOG_INFO);
-    const std::string log = ReadBytes(dir_.File("TWSNMP_WindowsSnmp.txt"));
+    const std::string log = ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt"));
     EXPECT_NE(log.find(U16("2026-12-18 08:01:02 INFO : TWSNMP.dll loaded\r\n\r\n")), std::string::npos);
     EXPECT_NE(log.find(U16("INFO : hello\r\n\r\n")), std::string::npos);
-    EXPECT_NE(ReadBytes(dir_.File("SNMPlogDllMain.txt")).find("TWSNMP.dll loaded by WindowsSnmp\n"), std::string::npos);
-    EXPECT_NE(ReadBytes(dir_.File("SNMPlogInit.txt")).find("SnmpExtensionInitEx: 47251\n"), std::string::npos);
-    EXPECT_EQ(ReadBytes(dir_.File("GetNextRequest.txt")), "");   // emptied at load
+    EXPECT_NE(ReadFile(dir_.file("SNMPlogDllMain.txt")).find("TWSNMP.dll loaded by WindowsSnmp\n"), std::string::npos);
+    EXPECT_NE(ReadFile(dir_.file("SNMPlogInit.txt")).find("SnmpExtensionInitEx: 47251\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir_.file("GetNextRequest.txt")), "");   // emptied at load
 
     TwsnmpProcessDetach();
-    EXPECT_NE(ReadBytes(dir_.File("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
+    EXPECT_NE(ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
               std::string::npos);
     SnmpLog::LogMessage("after unload", SNMP_LOG_INFO);
-    EXPECT_EQ(ReadBytes(dir_.File("TWSNMP_WindowsSnmp.txt")).find(U16("after unload")), std::string::npos);
+    EXPECT_EQ(ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt")).find(U16("after unload")), std::string::npos);
 }
 
 TEST_F(AgentDiagnostics, TheAliveFileIsRewrittenInPlaceEvery1001Passes)
@@ -95,21 +95,21 @@ TEST_F(AgentDiagnostics, TheAliveFileIsRewrittenInPlaceEvery1001Passes)
     LoadAgent();
     clock_.SetLocal(23, 59, 58);
     Passes(1000);
-    EXPECT_NE(access(dir_.File("TWSNMPALIVE.txt").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir_.file("TWSNMPALIVE.txt").c_str(), F_OK), 0);
     Passes(1);
-    EXPECT_EQ(ReadBytes(dir_.File("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 235958\r\n");
+    EXPECT_EQ(ReadFile(dir_.file("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 235958\r\n");
     clock_.SetLocal(0, 0, 7);
     Passes(1001);
-    EXPECT_EQ(ReadBytes(dir_.File("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 000007\r\n");
+    EXPECT_EQ(ReadFile(dir_.file("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 000007\r\n");
 }
 
 TEST_F(AgentDiagnostics, ALinkedDirectoryIsNotUsed)
 {
     TempDir real;
-    const std::string link = dir_.File("linked");
-    ASSERT_EQ(symlink(real.Path().c_str(), link.c_str()), 0);
+    const std::string link = dir_.file("linked");
+    ASSERT_EQ(symlink(real.path().c_str(), link.c_str()), 0);
     setenv("TWSNMP_DEBUG_DIR", link.c_str(), 1);
     LoadAgent();
     EXPECT_FALSE(SnmpLog::IsLogEnabled());
-    EXPECT_NE(access(real.File("SNMPlogDllMain.txt").c_str(), F_OK), 0);
+    EXPECT_NE(access(real.file("SNMPlogDllMain.txt").c_str(), F_OK), 0);
 }

@@ -1,6 +1,7 @@
 // test-label: threads
 // Transport stream over IP on the recording road: a stream sent over
 // loopback is recorded byte for byte by record-harness.
+#include "common/FreePort.h"
 #include "support/TestSupport.h"
 #include "support/worker_Harness.h"
 
@@ -39,21 +40,7 @@ void MakePacket(std::uint64_t k, std::uint8_t* p)
         p[i] = static_cast<std::uint8_t>(k * 13 + static_cast<std::uint64_t>(i));
 }
 
-// A UDP port on loopback that nobody uses right now.
-int FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
+using testsupport::FreeUdpPort;
 
 // Sends the stream from 127.0.0.1 until stopped, at about 1 MB/s: slow
 // enough that a busy machine loses nothing on loopback.

@@ -2,6 +2,8 @@
 // manager, a real receiver and the worker's read passes, with the
 // simulator's clock moved by the test so that the port's FIFO overflows
 // exactly when the test says.
+#include "common/TempDir.h"
+#include "support/RecordingMainWindow.h"
 #include "support/worker_Fakes.h"
 #include "support/writer_Support.h"
 
@@ -40,14 +42,15 @@ TEST(E2eOverflow, TenthOverflowOfThePortPurgesTheBuffer)
     vzsim::Reset();
     vzsim::UseManualClock(true);
     ScopedMemoryProfile profile;
-    writer_test::TempDir dir;
-    writer_test::RecordingWindow window;
+    testsupport::TempDir dir;
+    testsupport::RecordingMainWindow window;
+    testsupport::ScopedMainWindow installed{window};
     SettingsStore& s = GetSettingsStore();
     s.SetSdiMode(false);
     s.SetIqMode(false);
     s.SetDabMode(false);
     s.SetRecordFile(dir.file("rec"));
-    s.SetRecordDirectory(dir.path());
+    s.SetRecordDirectory(dir.slash());
     s.SetBaseFileName("rec");
     s.SetRecordMode(RECORD_MODE_MANUAL);
     s.SetRecordOption(RECORD_OPTION_SINGLE_FILE);

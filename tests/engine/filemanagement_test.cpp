@@ -5,6 +5,9 @@
 #include "engine/ProfileSection.h"
 #include "engine/SettingsStore.h"
 #include "os/FreeDiskSpace.h"
+#include "support/FakeClock.h"
+#include "support/RecordingMainWindow.h"
+#include "support/TestSupport.h"
 #include "support/pidfm_Fakes.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-using pidfm::FixedClock;
-using pidfm::RecordingWindow;
+using testsupport::RecordingMainWindow;
+using testsupport::ScopedMainWindow;
 using pidfm::RecordingWorker;
-using pidfm::TempDir;
+using testsupport::TempDir;
 
 void WriteBytes(const std::string& path, const Bytes& data)
 {
@@ -71,7 +74,7 @@ protected:
         s.SetMaxFiles(10);
         s.SetEraseAgeHours(24);
         s.SetDeletionMethod(DELETION_BY_COUNT);
-        s.SetRecordDirectory(dir.Dir());
+        s.SetRecordDirectory(dir.slash());
         s.SetBaseFileName("news");
         fm.SetClock(&clock);
     }
@@ -80,18 +83,18 @@ protected:
     std::string MakeSeriesFile(int g, int64_t t, std::size_t length = 10, const std::string& base = "news")
     {
         const std::string name = SeriesName(base, t, g);
-        WriteBytes(dir.Dir() + name, Bytes(length, 0x47));
+        WriteBytes(dir.slash() + name, Bytes(length, 0x47));
         return name;
     }
 
     EraseOldFilesJob Job(int index, const std::string& current = "")
     {
-        return {dir.Dir(), "news", current.empty() ? "" : dir.Dir() + current, index};
+        return {dir.slash(), "news", current.empty() ? "" : dir.slash() + current, index};
     }
 
     TempDir dir;
     ScopedMemoryProfile profile;
-    FixedClock clock{kNow};
+    testsupport::FakeClock clock{kNow, static_cast<std::uint64_t>(kNow) * 1000};
     CFileManagementThread fm;
 };
 
@@ -151,8 +154,8 @@ TEST_F(FileManagementTest, DeletionByCountKeepsTheLastFilesAlsoAcrossTheIndexWra
     };
     for (const CountCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "current " << c.current << " max " << c.maxFiles);
-        fs::remove_all(dir.Dir());
-        fs::create_directory(dir.Dir());
+        fs::remove_all(dir.slash());
+        fs::create_directory(dir.slash());
         GetSettingsStore().SetMaxFiles(c.maxFiles);
         std::map<int, std::string> names;
         for (std::size_t k = 0; k < c.present.size(); ++k)
@@ -163,7 +166,7 @@ TEST_F(FileManagementTest, DeletionByCountKeepsTheLastFilesAlsoAcrossTheIndexWra
         for (const auto& [g, name] : names)
             if (std::find(c.deleted.begin(), c.deleted.end(), g) == c.deleted.end())
                 expected.insert(name);
-        EXPECT_EQ(Names(dir.Dir()), expected);
+        EXPECT_EQ(Names(dir.slash()), expected);
     }
 }
 
@@ -176,7 +179,7 @@ TEST_F(FileManagementTest, ALateDeletionByCountKeepsTheFilesOpenedSinceItsJob)
         names[g] = MakeSeriesFile(g, kNow - 600 + g * 10);
     const EraseOldFilesJob job = Job(5, names[5]);
     EXPECT_EQ(fm.EraseOldFiles(&job), 0);
-    EXPECT_EQ(Names(dir.Dir()), (std::set<std::string>{names[2], names[3], names[4], names[5], names[6],
+    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{names[2], names[3], names[4], names[5], names[6],
                                                          names[7], names[8]}));
 }
 
@@ -189,7 +192,7 @@ TEST_F(FileManagementTest, DeletionByAgeAtTheLimit)
     const std::string current = MakeSeriesFile(5, kNow);
     const EraseOldFilesJob job = Job(5, current);
     fm.EraseOldFiles(&job);
-    EXPECT_EQ(Names(dir.Dir()), (std::set<std::string>{newer, current}));
+    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{newer, current}));
 }
 
 TEST_F(FileManagementTest, FilesOfOtherNamesDirectoriesAndTheCurrentFileAreLeftAlone)
@@ -202,8 +205,8 @@ TEST_F(FileManagementTest, FilesOfOtherNamesDirectoriesAndTheCurrentFileAreLeftA
         "news_19690101_000000_00001.ts", "news_extra_" + SeriesName("", old, 1).substr(1),
         SeriesName("News", old, 1), SeriesName("other", old, 1), "news_x.ts"};
     for (const std::string& name : alone)
-        WriteBytes(dir.Dir() + name, Bytes(5, 0));
-    fs::create_directory(dir.Dir() + SeriesName("news", old, 2));
+        WriteBytes(dir.slash() + name, Bytes(5, 0));
+    fs::create_directory(dir.slash() + SeriesName("news", old, 2));
     // The writer has the current file open under a name that counts as old.
     const std::string current = MakeSeriesFile(9, old);
     const std::string doomed = MakeSeriesFile(8, old);
@@ -212,8 +215,8 @@ TEST_F(FileManagementTest, FilesOfOtherNamesDirectoriesAndTheCurrentFileAreLeftA
     std::set<std::string> expected = alone;
     expected.insert(SeriesName("news", old, 2));
     expected.insert(current);
-    EXPECT_EQ(Names(dir.Dir()), expected);
-    EXPECT_FALSE(fs::exists(dir.Dir() + doomed));
+    EXPECT_EQ(Names(dir.slash()), expected);
+    EXPECT_FALSE(fs::exists(dir.slash() + doomed));
 }
 
 // A recording that starts at index 13 (the index is not reset between runs)
@@ -232,7 +235,7 @@ TEST_F(FileManagementTest, OnlyOwnFilesProtectsEarlierRecordingsWhateverTheStart
     fm.SetRecordStartTime(start);
     const EraseOldFilesJob job = Job(16, current);
     fm.EraseOldFiles(&job);
-    EXPECT_EQ(Names(dir.Dir()), (std::set<std::string>{earlier, own14, own15, current}));
+    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{earlier, own14, own15, current}));
 }
 
 TEST_F(FileManagementTest, WithoutAJobTheSeriesAndIndexComeFromSettingsAndProfile)
@@ -243,14 +246,14 @@ TEST_F(FileManagementTest, WithoutAJobTheSeriesAndIndexComeFromSettingsAndProfil
     const std::string second = MakeSeriesFile(2, kNow - 3000);
     fm.EraseOldFiles(nullptr);
     EXPECT_EQ(GetSettingsStore().GetFileIndex(), 12);
-    EXPECT_EQ(Names(dir.Dir()), (std::set<std::string>{second}));
+    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{second}));
 
     // Without the writer's account the file being written is known by its index.
     GetSettingsStore().SetDeletionMethod(DELETION_BY_AGE);
     GetSettingsStore().SetEraseAgeHours(0);
     const std::string current = MakeSeriesFile(12, kNow - 60);
     fm.EraseOldFiles(nullptr);
-    EXPECT_EQ(Names(dir.Dir()), (std::set<std::string>{current}));
+    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{current}));
 }
 
 TEST_F(FileManagementTest, ThreadDeletesOnPostAndTellsTheWorkerEachLength)
@@ -270,7 +273,7 @@ TEST_F(FileManagementTest, ThreadDeletesOnPostAndTellsTheWorkerEachLength)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     fm.Stop();
     EXPECT_EQ(worker.Lengths(), (std::vector<uint64_t>{1000}));
-    EXPECT_EQ(Names(dir.Dir()).size(), 2u);
+    EXPECT_EQ(Names(dir.slash()).size(), 2u);
 }
 
 TEST_F(FileManagementTest, StoreFileIndexRestartsTheIndex)
@@ -331,7 +334,7 @@ TEST_F(FileManagementTest, ReorderedTransportStreamStartsAtAPacketAndIsInTimeOrd
     for (const ReorderCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.unit << " " << c.wrap << " " << c.end);
         const Bytes stream = TsStream(c.wrap + c.end, c.unit);
-        const std::string path = dir.Dir() + "loop.ts";
+        const std::string path = dir.slash() + "loop.ts";
         WriteBytes(path, LoopFile({}, stream, c.wrap, c.end));
         const LoopReorderJob job{path, LoopFileKind::Other, 0, c.wrap, c.end};
         ASSERT_EQ(fm.ReorderLoopFile(job), 0);
@@ -355,7 +358,7 @@ TEST_F(FileManagementTest, ReorderedSdiFileKeepsItsHeader)
     for (std::size_t k = 0; k < stream.size(); ++k)
         stream[k] = static_cast<uint8_t>(k * 131 + k / 251);
     const std::size_t wrap = 700000, end = 300000;
-    const std::string path = dir.Dir() + "loop.sdi";
+    const std::string path = dir.slash() + "loop.sdi";
     WriteBytes(path, LoopFile(header, stream, wrap, end));
     const LoopReorderJob job{path, LoopFileKind::Sdi, header.size(), header.size() + wrap, header.size() + end};
     ASSERT_EQ(fm.ReorderLoopFile(job), 0);
@@ -368,17 +371,18 @@ TEST_F(FileManagementTest, ReorderedSdiFileKeepsItsHeader)
 // another input kind) do not matter. A large file also reports progress.
 TEST_F(FileManagementTest, ThreadReordersTheFileOfTheJobAndReportsToTheDialog)
 {
-    RecordingWindow window;
+    RecordingMainWindow window;
+    ScopedMainWindow installed(window);
     RecordingWorker worker;
     SettingsStore& s = GetSettingsStore();
     s.SetBaseFileName("other");
     s.SetSdiMode(true);
     const Bytes otherData(5000, 0x11);
-    WriteBytes(dir.Dir() + "other.sdi", otherData);
+    WriteBytes(dir.slash() + "other.sdi", otherData);
 
     const std::size_t wrap = 188 * 150000, end = 188 * 50000 + 100;  // older part 18 MiB, newest 9 MiB
     const Bytes stream = TsStream(wrap + end, 188);
-    const std::string path = dir.Dir() + "loop.ts";
+    const std::string path = dir.slash() + "loop.ts";
     WriteBytes(path, LoopFile({}, stream, wrap, end));
     ASSERT_EQ(fm.Start(&worker), &fm);
     ASSERT_TRUE(fm.PostReorderLoopFile({path, LoopFileKind::Other, 0, wrap, end}));
@@ -387,7 +391,7 @@ TEST_F(FileManagementTest, ThreadReordersTheFileOfTheJobAndReportsToTheDialog)
 
     const std::size_t from = (end + 187) / 188 * 188;
     EXPECT_EQ(ReadBytes(path), Bytes(stream.begin() + static_cast<std::ptrdiff_t>(from), stream.end()));
-    EXPECT_EQ(ReadBytes(dir.Dir() + "other.sdi"), otherData);
+    EXPECT_EQ(ReadBytes(dir.slash() + "other.sdi"), otherData);
 
     std::vector<int> ids;
     std::vector<uint64_t> percents;
@@ -406,10 +410,11 @@ TEST_F(FileManagementTest, ThreadReordersTheFileOfTheJobAndReportsToTheDialog)
 
 TEST_F(FileManagementTest, FailedReorderLeavesTheLoopFileAndStillEndsTheReordering)
 {
-    RecordingWindow window;
+    RecordingMainWindow window;
+    ScopedMainWindow installed(window);
     RecordingWorker worker;
     ASSERT_EQ(fm.Start(&worker), &fm);
-    const std::string path = dir.Dir() + "loop.ts";
+    const std::string path = dir.slash() + "loop.ts";
     // Missing file, then offsets beyond the file's end.
     ASSERT_TRUE(fm.PostReorderLoopFile({path, LoopFileKind::Other, 0, 188 * 10, 188 * 5}));
     ASSERT_TRUE(window.WaitFor(WM_REORDER_DONE));
@@ -439,7 +444,7 @@ TEST_F(FileManagementTest, DeletionsAndReorderingsReachTheMessageLog)
     SettingsStore& s = GetSettingsStore();
     TempDir logDir;
     s.SetLogDirIsRecordDir(false);
-    s.SetLogDirectory(logDir.Dir());
+    s.SetLogDirectory(logDir.slash());
     s.SetLogFileName("KelvraLog.txt");
     CLoggingThread& log = CLoggingThread::GetInstance();
     ASSERT_NE(log.Start(nullptr), nullptr);
@@ -448,35 +453,35 @@ TEST_F(FileManagementTest, DeletionsAndReorderingsReachTheMessageLog)
     const std::string current = MakeSeriesFile(12, kNow);
     const EraseOldFilesJob job = Job(12, current);
     fm.EraseOldFiles(&job);
-    fm.ReorderLoopFile({dir.Dir() + "missing.ts", LoopFileKind::Other, 0, 2000, 1000});
+    fm.ReorderLoopFile({dir.slash() + "missing.ts", LoopFileKind::Other, 0, 2000, 1000});
 
     const std::vector<std::string> lines = {
-        "INFO : Deletion of old file: " + dir.Dir() + first,
+        "INFO : Deletion of old file: " + dir.slash() + first,
         "INFO : File re-ordering started",
-        "ALAR : File re-ordering failed: cannot open " + dir.Dir() + "missing.ts",
+        "ALAR : File re-ordering failed: cannot open " + dir.slash() + "missing.ts",
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto allThere = [&] {
-        const std::string text = ReadLogText(logDir.Dir() + "KelvraLog.txt");
+        const std::string text = ReadLogText(logDir.slash() + "KelvraLog.txt");
         return std::all_of(lines.begin(), lines.end(),
                            [&](const std::string& l) { return text.find(l) != std::string::npos; });
     };
     while (!allThere() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     log.Stop();
-    EXPECT_TRUE(allThere()) << ReadLogText(logDir.Dir() + "KelvraLog.txt");
-    EXPECT_EQ(ReadLogText(logDir.Dir() + "KelvraLog.txt").find("File re-ordering finished"), std::string::npos);
+    EXPECT_TRUE(allThere()) << ReadLogText(logDir.slash() + "KelvraLog.txt");
+    EXPECT_EQ(ReadLogText(logDir.slash() + "KelvraLog.txt").find("File re-ordering finished"), std::string::npos);
 }
 
 TEST(FreeDiskSpace, AsksTheFileSystemOfAPathThatNeedNotExistYet)
 {
     TempDir dir;
     os::DiskSpace here, below;
-    ASSERT_TRUE(os::GetFreeDiskSpace(dir.Dir(), here));
+    ASSERT_TRUE(os::GetFreeDiskSpace(dir.slash(), here));
     EXPECT_GT(here.totalBytes, 0u);
     EXPECT_LE(here.availableBytes, here.freeBytes);
     EXPECT_LE(here.freeBytes, here.totalBytes);
-    ASSERT_TRUE(os::GetFreeDiskSpace(dir.Dir() + "not/yet/there.ts", below));
+    ASSERT_TRUE(os::GetFreeDiskSpace(dir.slash() + "not/yet/there.ts", below));
     EXPECT_EQ(below.totalBytes, here.totalBytes);
 }
 

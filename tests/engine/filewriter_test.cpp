@@ -1,6 +1,7 @@
 // test-label: threads
 #include "support/writer_Fixture.h"
 
+#include "common/WaitUntil.h"
 #include "engine/FileManagementThread.h"
 #include "engine/LoggingThread.h"
 #include "engine/ThreadMessages.h"
@@ -60,13 +61,7 @@ SdiStandardDescription SmallDescription(bool twoFields)
 // Polls until the condition holds or 20 s have passed.
 bool Eventually(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return testsupport::WaitUntil(condition, std::chrono::seconds(20));
 }
 
 // The message log is UTF-16LE; these texts are ASCII.
@@ -212,7 +207,7 @@ TEST_F(FileWriter, DurationEndsTheFileOnAPacketAndNamesTheNextByThePeriodEnd)
     const std::size_t half = 250007;
     ASSERT_TRUE(Begin());
     Feed(Slice(stream, 0, half), 10007);
-    writer->SetDurationReached(new int64_t(clock.seconds + 600));
+    writer->SetDurationReached(new int64_t(clock.NowSeconds() + 600));
     Feed(Slice(stream, half, stream.size() - half), 10007);
     ASSERT_EQ(writer->CloseFile(), 0);
 
@@ -243,7 +238,7 @@ TEST_F(FileWriter, LoopFileWrapsToItsStartAndKeepsTheLastLaps)
     EXPECT_EQ(window.Of(WM_FILE_TIME_RESET).size(), 2u);
     EXPECT_TRUE(manager.ids.empty());
 
-    clock.ticks += 500;
+    clock.AdvanceTicks(500);
     writer->WriteLoop();
     const auto progress = window.Of(WM_FILE_PROGRESS);
     ASSERT_FALSE(progress.empty());
@@ -313,7 +308,7 @@ TEST_F(FileWriter, SdiLoopLapThatRunsPastTheLastWrapIsCountedToItsEnd)
     for (int lap : {3, 2, 5}) {
         Feed(std::vector<uint8_t>(lap * frame, static_cast<uint8_t>(lap)), frame);
         if (lap != 5) {
-            writer->SetDurationReached(new int64_t(clock.seconds + 60));
+            writer->SetDurationReached(new int64_t(clock.NowSeconds() + 60));
             writer->WriteLoop();  // wraps
         }
     }
@@ -418,9 +413,9 @@ TEST_F(FileWriter, FailedDiskWriteIsReportedWithoutWaitingAndEndsTheRun)
 
 TEST_F(FileWriter, FailedDiskWriteReachesTheMessageLog)
 {
-    TempDir logDir;
+    testsupport::TempDir logDir;
     s.SetLogDirIsRecordDir(false);
-    s.SetLogDirectory(logDir.path());
+    s.SetLogDirectory(logDir.slash());
     s.SetLogFileName("log.txt");
     CLoggingThread& log = CLoggingThread::GetInstance();
     ASSERT_NE(log.Start(nullptr), nullptr);
@@ -491,10 +486,10 @@ TEST_F(FileWriter, ProgressAtMostEvery500Milliseconds)
     ASSERT_EQ(window.Of(WM_FILE_PROGRESS).size(), 1u);  // the opening's
     Commit(Buffer(), TsPackets(10, 188).data(), 1880, 1880);
     writer->WriteLoop();
-    clock.ticks += 499;
+    clock.AdvanceTicks(499);
     writer->WriteLoop();
     EXPECT_EQ(window.Of(WM_FILE_PROGRESS).size(), 1u);
-    clock.ticks += 1;
+    clock.AdvanceTicks(1);
     writer->WriteLoop();
     writer->WriteLoop();
     const auto progress = window.Of(WM_FILE_PROGRESS);
@@ -553,7 +548,7 @@ TEST_F(FileWriter, AnInputThatNeverPausesStillGetsProgressReported)
                 std::this_thread::yield();
     });
     const std::size_t before = window.Of(WM_FILE_PROGRESS).size();
-    clock.ticks += 1000;
+    clock.AdvanceTicks(1000);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (window.Of(WM_FILE_PROGRESS).size() == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
@@ -577,7 +572,7 @@ TEST_F(FileWriter, NextFileOnRequestContinuesTheSeriesWithTheNextIndex)
     ASSERT_TRUE(Begin());
     ASSERT_EQ(Commit(Buffer(), stream.data(), 1000 * 188, 188 * 100), 1000u * 188);
     ASSERT_TRUE(Eventually([&] { return writer->CurrentFileBytes() == 1000u * 188; }));
-    clock.seconds += 3600;
+    clock.Advance(3600);
     writer->RequestNextFile();
     ASSERT_TRUE(Eventually([&] { return dir.Files().size() == 2; }));
     ASSERT_EQ(Commit(Buffer(), stream.data() + 1000 * 188, 1000 * 188, 188 * 100), 1000u * 188);
@@ -709,7 +704,7 @@ TEST_F(NextFileRequest, ManualNameOfALaterSecondStartsANewFileAndKeepsTheOld)
     const auto stream = TsPackets(200, 188);
     ASSERT_TRUE(Begin());
     Feed(Slice(stream, 0, 100 * 188), 5000);
-    clock.seconds += 1;
+    clock.Advance(1);
     requesting->Request();
     writer->WriteLoop();
     Feed(Slice(stream, 100 * 188, 100 * 188), 5000);

@@ -14,7 +14,7 @@
 #include "support/TestSupport.h"
 
 using testsupport::FileExists;
-using testsupport::ReadFileBytes;
+using testsupport::ReadFile;
 using testsupport::Utf16le;
 
 namespace {
@@ -63,7 +63,7 @@ TEST_F(LoggingTest, LinesAreUtf16LittleEndianWithPrefixTimeAndCrLf)
                                     u"2026-03-04 05:06:07 ALAR : three\r\n"
                                     u"2026-03-04 05:06:07 DEBUG : four\r\n"
                                     u"2026-03-04 05:06:07  five\r\n";
-    EXPECT_EQ(ReadFileBytes(LogPath()), Utf16le(expected)); // no BOM before the first line
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(expected)); // no BOM before the first line
 }
 
 // True when any descriptor of this process refers to the file.
@@ -105,7 +105,7 @@ TEST_F(LoggingTest, ExistingLogIsAppendedToAndTextIsConvertedFromUtf8)
     third.Start(nullptr);
     third.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(2), NewPayload<std::string>("again"));
     third.Stop();
-    EXPECT_EQ(ReadFileBytes(LogPath()), Utf16le(u"2026-03-04 05:06:07 INFO : caf\u00E9 \U0001F600\r\n"
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(u"2026-03-04 05:06:07 INFO : caf\u00E9 \U0001F600\r\n"
                                                 u"2026-03-04 05:06:07 WARN : again\r\n"));
 }
 
@@ -142,7 +142,7 @@ TEST_F(LoggingTest, ACutLineStillEndsWithCrLf)
     Sync();
     const std::u16string head = u"2026-03-04 05:06:07 INFO : ";
     std::u16string first = head + std::u16string(1021 - head.size(), u'x') + u"\r\n";
-    EXPECT_EQ(ReadFileBytes(LogPath()), Utf16le(first + head + u"next\r\n"));
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(first + head + u"next\r\n"));
 }
 
 TEST_F(LoggingTest, WithLoggingOffAndForwardingOnNoFileIsTouchedButTheTrapGoesOut)
@@ -177,7 +177,7 @@ TEST_F(LoggingTest, AMissingDirectoryLosesLinesUntilItExists)
     ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
     Log(LOG_INFO, "kept");
     Sync();
-    EXPECT_EQ(ReadFileBytes(sub + "KelvraLog.txt"), Utf16le(u"2026-03-04 05:06:07 INFO : kept\r\n"));
+    EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), Utf16le(u"2026-03-04 05:06:07 INFO : kept\r\n"));
 }
 
 TEST_F(LoggingTest, AFailingClockLeavesTheTimeEmpty)
@@ -185,7 +185,7 @@ TEST_F(LoggingTest, AFailingClockLeavesTheTimeEmpty)
     clock.FailLocalTime(true);
     Log(LOG_INFO, "x");
     Sync();
-    EXPECT_EQ(ReadFileBytes(LogPath()), Utf16le(u" INFO : x\r\n"));
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(u" INFO : x\r\n"));
 }
 
 TEST_F(LoggingTest, HandlersKeepTheirFlagsAndRefuseOtherMessages)

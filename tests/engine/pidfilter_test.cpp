@@ -1,7 +1,8 @@
 // test-label: threads
 #include "engine/PidFilter.h"
 
-#include "support/pidfm_Fakes.h"
+#include "engine/ThreadMessages.h"
+#include "support/RecordingMainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using pidfm::RecordingWindow;
+using testsupport::RecordingMainWindow;
+using testsupport::ScopedMainWindow;
 
 // A packet of the given PID whose payload bytes carry a sequence number, so
 // that every kept packet can be traced back to its place in the input.
@@ -111,7 +113,8 @@ TEST(PidExpression, HoldsAtMost256Entries)
 // refusal through a box that does not wait; a refusal keeps the old table.
 TEST(PidExpression, ApplyingTellsTheOperatorAndKeepsTheTableOnRefusal)
 {
-    RecordingWindow window;
+    RecordingMainWindow window;
+    ScopedMainWindow installed(window);
     PidFilter f;
     EXPECT_EQ(ApplyPidFilterExpression("101-120 3560", f), 1);
     const std::vector<PidRange> first = {{101, 120}, {3560, 3560}};
@@ -122,15 +125,15 @@ TEST(PidExpression, ApplyingTellsTheOperatorAndKeepsTheTableOnRefusal)
     EXPECT_EQ(f.GetRanges(), first);
     ASSERT_EQ(window.Posted().size(), 1u);
     EXPECT_EQ(window.Posted()[0].msg, WM_SHOW_MESSAGE_BOX);
-    EXPECT_EQ(window.Posted()[0].boxText, "Not a correct expression!");
-    EXPECT_EQ(window.Posted()[0].boxFlags & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_EQ(window.Posted()[0].text, "Not a correct expression!");
+    EXPECT_EQ(window.Posted()[0].flags & MB_ICONMASK, MB_ICONERROR);
 
     window.Clear();
     EXPECT_EQ(ApplyPidFilterExpression("12a3 1x", f), 1);
     EXPECT_EQ(f.GetRanges(), (std::vector<PidRange>{{123, 123}, {1, 1}}));
     ASSERT_EQ(window.Posted().size(), 2u);
     for (const auto& m : window.Posted())
-        EXPECT_EQ(m.boxText, "Unexpected character. Please check your expression");
+        EXPECT_EQ(m.text, "Unexpected character. Please check your expression");
 
     window.Clear();
     EXPECT_EQ(ApplyPidFilterExpression("70000", f, false), 0);  // from afar: the log only

@@ -1,44 +1,27 @@
 #include "engine/FileProfileStore.h"
+
+#include "common/Files.h"
+#include "common/TempDir.h"
 #include "engine/ProfileData.h"
 #include "engine/ProfileSection.h"
-#include "support/rx_TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 ino_t Inode(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-std::vector<std::string> Names(const std::filesystem::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 struct Reports {
@@ -51,7 +34,7 @@ struct Reports {
 
 TEST(FileProfileStore, NamesAndTypesSurviveAReopen)
 {
-    RxTempDir dir;
+    TempDir dir;
     const std::string path = dir.file("VEREZE/Brisel+.conf");
     const std::vector<std::string> sections = {
         "SelectedDevice", "", "4711000123_02\\Schedule Data", "Src_239.0.0.1:1234", "a/b [c] = d%; #e",
@@ -95,7 +78,7 @@ TEST(FileProfileStore, NamesAndTypesSurviveAReopen)
 
 TEST(FileProfileStore, EveryWriteIsOnDiskAtOnceAndReplacesTheFileWhole)
 {
-    RxTempDir dir;
+    TempDir dir;
     const std::string path = dir.file("Brisel+.conf");
     FileProfileStore store(path);
     ASSERT_TRUE(store.WriteInt("S", "a", 1));
@@ -114,7 +97,7 @@ TEST(FileProfileStore, EveryWriteIsOnDiskAtOnceAndReplacesTheFileWhole)
     ASSERT_TRUE(store.DeleteValue("S", "a"));
     EXPECT_FALSE(FileProfileStore(path).ReadInt("S", "a").has_value());
     // Only the profile and its lock file remain: no temporaries.
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Brisel+.conf", "Brisel+.conf.lock"}));
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Brisel+.conf", "Brisel+.conf.lock"}));
 
     // Deleting an absent value leaves the file untouched.
     const ino_t beforeDelete = Inode(path);
@@ -124,7 +107,7 @@ TEST(FileProfileStore, EveryWriteIsOnDiskAtOnceAndReplacesTheFileWhole)
 
 TEST(FileProfileStore, TwoProcessesSharingTheFileKeepEachOthersValues)
 {
-    RxTempDir dir;
+    TempDir dir;
     const std::string path = dir.file("Brisel+.conf");
     FileProfileStore first(path);
     FileProfileStore second(path);
@@ -150,7 +133,7 @@ TEST(FileProfileStore, DamagedFileIsReportedOnceAndKeptUntilTheFirstWrite)
     };
     for (const char* content : damaged) {
         SCOPED_TRACE(content);
-        RxTempDir dir;
+        TempDir dir;
         const std::string path = dir.file("Brisel+.conf");
         WriteFile(path, content);
         Reports reports;
@@ -171,7 +154,7 @@ TEST(FileProfileStore, DamagedFileIsReportedOnceAndKeptUntilTheFirstWrite)
 
 TEST(FileProfileStore, UnreadableOrUnwritablePathIsReportedAndWritesFail)
 {
-    RxTempDir dir;
+    TempDir dir;
     // A directory where the file should be: cannot be read or replaced.
     const std::string asDir = dir.file("isdir.conf");
     std::filesystem::create_directory(asDir);
@@ -242,7 +225,7 @@ namespace {
 
 TEST(ProfileSectionFile, TheDefaultStoreIsTheFileNamedByKelvraProfile)
 {
-    RxTempDir dir;
+    TempDir dir;
     const std::string path = dir.file("profile/Brisel+.conf");
     ::setenv("KELVRA_PROFILE", path.c_str(), 1);
     auto previous = ProfileSection::InstallStore(nullptr);

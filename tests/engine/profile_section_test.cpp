@@ -1,8 +1,8 @@
 // test-label: threads
+#include "common/TempDir.h"
 #include "engine/FileProfileStore.h"
 #include "engine/MemoryProfileStore.h"
 #include "engine/ProfileSection.h"
-#include "support/rx_TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ TEST(ProfileSection, NamedSectionWritesIgnoreSectionSwitches)
 
 TEST(ProfileSection, NamedSectionWritesIgnoreSectionSwitchesOnTheProfileFile)
 {
-    RxTempDir dir;
+    testsupport::TempDir dir;
     ScopedMemoryProfile restore;
     auto file = std::make_shared<FileProfileStore>(dir.file("Brisel+.conf"));
     ProfileSection::InstallStore(file);

@@ -1,3 +1,4 @@
+#include "common/FreePort.h"
 #include "engine/IpTsReceiver.h"
 #include "engine/TsReceiver.h"
 #include "support/rx_ReceiverFixture.h"
@@ -7,10 +8,6 @@
 
 #include <gmock/gmock.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -18,21 +15,7 @@ namespace {
 
 using TsReceiverTest = RxReceiverTest;
 
-// A UDP port on loopback that nobody uses at the moment.
-uint16_t FreeUdpPort()
-{
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
+using testsupport::FreeUdpPort;
 
 TEST_F(TsReceiverTest, InitSetsTheKindsIoStandardAndReceiveMode)
 {

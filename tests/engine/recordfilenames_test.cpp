@@ -147,7 +147,7 @@ class FirstFileName : public WriterFixture, public ::testing::WithParamInterface
 TEST_P(FirstFileName, FollowsModeOptionAndIndex)
 {
     const auto c = GetParam();
-    clock.seconds = 1709622489;  // 2024-03-05 07:08:09
+    clock.Set(1709622489);  // 2024-03-05 07:08:09
     s.SetRecordMode(c.mode);
     s.SetRecordOption(c.option);
     s.SetRecordFile(dir.file(c.recordFile));

@@ -13,7 +13,7 @@
 #include "support/RecordingMainWindow.h"
 #include "support/TestSupport.h"
 
-using testsupport::ReadFileBytes;
+using testsupport::ReadFile;
 using testsupport::Utf16le;
 using testsupport::WaitUntil;
 
@@ -48,7 +48,7 @@ protected:
     static std::u16string Logged()
     {
         CLoggingThread::GetInstance().SendToThread(kSync, 0, 0);
-        const std::string bytes = ReadFileBytes(dir->slash() + "KelvraLog.txt");
+        const std::string bytes = ReadFile(dir->slash() + "KelvraLog.txt");
         std::u16string out;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
             out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |

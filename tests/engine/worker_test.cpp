@@ -1,6 +1,7 @@
 // test-label: threads
 // The worker thread against a scripted input port, a real file writer on a
 // private directory and a main window that records what it is sent.
+#include "support/RecordingMainWindow.h"
 #include "support/worker_Fakes.h"
 #include "support/writer_Support.h"
 
@@ -23,7 +24,7 @@
 
 using testing::ElementsAre;
 using namespace worker_test;
-using writer_test::PostedMessage;
+using testsupport::PostedMessage;
 
 namespace {
 
@@ -60,18 +61,7 @@ class WorkerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        s.SetSdiMode(false);
-        s.SetIqMode(false);
-        s.SetDabMode(false);
-        s.SetL3Mode(false);
-        s.SetRecordFile(dir.file("rec"));
-        s.SetRecordDirectory(dir.path());
-        s.SetBaseFileName("rec");
-        s.SetRecordMode(RECORD_MODE_MANUAL);
-        s.SetRecordOption(RECORD_OPTION_SINGLE_FILE);
-        s.SetLoopFile(false);
-        s.SetMaxFileSizeBytes(0);
-        s.SetDeletionMethod(DELETION_NONE);
+        writer_test::UseSingleTsRecording(s, dir);
         s.SetMaxFiles(10);
         s.SetPidFilterActive(false);
         s.SetPidFilterString("");
@@ -124,8 +114,9 @@ protected:
     SettingsStore& s = GetSettingsStore();
     CKelvraApp& app = GetKelvraApp();
     ScopedMemoryProfile profile;
-    writer_test::TempDir dir;
-    writer_test::RecordingWindow window;
+    testsupport::TempDir dir;
+    testsupport::RecordingMainWindow window;
+    testsupport::ScopedMainWindow installed{window};
     FakeInput input;
     FakeSnmpThread snmp;
     ReportListener listener;

@@ -4,9 +4,6 @@
 #include "twsnmp/SnmpArea.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 std::string UsePrivatePrefix()
@@ -23,28 +20,6 @@ void RemoveAreas()
         os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
         os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
     }
-}
-
-TempDir::TempDir()
-{
-    char tmpl[] = "/tmp/kelvra-twsnmp-XXXXXX";
-    if (mkdtemp(tmpl))
-        path_ = tmpl;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ec);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 void FakeClock::SetLocal(int hour, int minute, int second)

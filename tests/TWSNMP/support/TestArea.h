@@ -1,5 +1,7 @@
 #pragma once
 // Helpers for tests of the shared-memory protocol.
+#include "common/Files.h"
+#include "common/TempDir.h"
 #include "os/Clock.h"
 #include "twsnmp/SnmpProtocol.h"
 
@@ -21,19 +23,8 @@ struct LocalArea {
 std::string UsePrivatePrefix();
 void RemoveAreas();
 
-// A temporary directory removed with its contents.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadBytes(const std::string& path);
+using testsupport::ReadFile;
+using testsupport::TempDir;
 
 // A clock that stands still until the test moves it.
 class FakeClock : public os::Clock {

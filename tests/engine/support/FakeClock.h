@@ -10,11 +10,12 @@ namespace testsupport {
 
 class FakeClock final : public os::Clock {
 public:
-    explicit FakeClock(std::int64_t seconds = 0) : now(seconds) {}
+    explicit FakeClock(std::int64_t seconds = 0, std::uint64_t tickMs = 0) : now(seconds), ticks(tickMs) {}
 
     void Set(std::int64_t seconds) { now = seconds; }
     void Advance(std::int64_t seconds) { now += seconds; }
     void SetTickMs(std::uint64_t ms) { ticks = ms; }
+    void AdvanceTicks(std::uint64_t ms) { ticks += ms; }
     void FailLocalTime(bool fail) { failLocal = fail; }
 
     std::int64_t NowSeconds() const override { return now; }
@@ -24,7 +25,7 @@ public:
 
 private:
     std::atomic<std::int64_t> now;
-    std::atomic<std::uint64_t> ticks{0};
+    std::atomic<std::uint64_t> ticks;
     std::atomic<bool> failLocal{false};
 };
 

@@ -1,8 +1,11 @@
 #include "support/worker_Harness.h"
 
+#include "common/ChildProcess.h"
+#include "common/Files.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,14 +21,6 @@ std::string Quote(const std::string& s)
     for (char c : s)
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 int Run(const std::string& command)
@@ -61,12 +56,16 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
     command += " " + Quote(ToolPath("record-harness"));
     for (const auto& a : args)
         command += " " + Quote(a);
+    // The default buffer is a quarter of the machine's memory, faulted in at
+    // start: many runs side by side (and sanitizer builds) would exhaust it.
+    if (std::find(args.begin(), args.end(), "--buffer-mb") == args.end())
+        command += " --buffer-mb 64";
     command += " >" + Quote(tag + ".out") + " 2>" + Quote(tag + ".err");
 
     HarnessRun r;
     r.exitCode = Run(command);
-    r.out = Slurp(tag + ".out");
-    r.err = Slurp(tag + ".err");
+    r.out = testsupport::ReadFile(tag + ".out");
+    r.err = testsupport::ReadFile(tag + ".err");
     std::istringstream lines(r.out);
     std::string line;
     while (std::getline(lines, line)) {
@@ -90,11 +89,11 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
 
 VerifyResult VerifyWithTool(const std::string& file)
 {
-    const std::string out = file + ".verify";
     VerifyResult v;
-    v.exitCode = Run(Quote(ToolPath("vorez-sim")) + " verify " + Quote(file) + " >" + Quote(out) + " 2>&1");
-    v.report = Slurp(out);
-    std::remove(out.c_str());
+    const testsupport::CommandResult run =
+        testsupport::RunCommand({ToolPath("vorez-sim"), "verify", file}, std::chrono::seconds(300));
+    v.exitCode = run.exitCode;
+    v.report = run.output;
     const auto at = v.report.find("counter: ");
     if (at != std::string::npos) {
         long long a = -1, b = -1;

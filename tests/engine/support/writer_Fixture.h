@@ -3,6 +3,9 @@
 // window and a probe worker. Tests drive its write passes directly unless
 // they start its thread.
 
+#include "common/TempDir.h"
+#include "support/FakeClock.h"
+#include "support/RecordingMainWindow.h"
 #include "support/writer_Support.h"
 
 #include "app/core/KelvraApp.h"
@@ -23,18 +26,7 @@ class WriterFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        s.SetSdiMode(false);
-        s.SetIqMode(false);
-        s.SetDabMode(false);
-        s.SetL3Mode(false);
-        s.SetRecordFile(dir.file("rec"));
-        s.SetRecordDirectory(dir.path());
-        s.SetBaseFileName("rec");
-        s.SetRecordMode(RECORD_MODE_MANUAL);
-        s.SetRecordOption(RECORD_OPTION_SINGLE_FILE);
-        s.SetLoopFile(false);
-        s.SetMaxFileSizeBytes(0);
-        s.SetDeletionMethod(DELETION_NONE);
+        UseSingleTsRecording(s, dir);
         s.SetMaxFiles(0);
         s.SetFileIndex(1);
         s.SetResetIndexAtRestart(false);
@@ -104,9 +96,10 @@ protected:
 
     SettingsStore& s = GetSettingsStore();
     ScopedMemoryProfile profile;
-    TempDir dir;
-    FakeClock clock;
-    RecordingWindow window;
+    testsupport::TempDir dir;
+    testsupport::FakeClock clock{1706702400, 1000};  // 2024-01-31 12:00:00 UTC
+    testsupport::RecordingMainWindow window;
+    testsupport::ScopedMainWindow installed{window};
     ProbeThread worker;
     std::unique_ptr<CFileWritingThread> writer;
 };

@@ -1,5 +1,7 @@
 // The description-file parser: a good description, and every kind of error
 // reported as "name:line: reason" with nothing changed.
+#include "common/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <vorez/VzSim.h>
@@ -103,16 +105,16 @@ TEST_F(VzSimConfig, ErrorsNameTheLineAndTheReason)
 
 TEST_F(VzSimConfig, EnvironmentFileIsReadAndABadOneGivesNoAdapters)
 {
-    char dir[] = "/tmp/vzcfgXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string good = std::string(dir) + "/good.ini";
+    const testsupport::TempDir temp("vzcfg");
+    const std::string dir = temp.path();
+    const std::string good = dir + "/good.ini";
     std::ofstream(good) << "[device 9]\ntype = 2145\nport 1 = ASI asi\n";
     ASSERT_EQ(setenv("VOREZ_SIM_CONFIG", good.c_str(), 1), 0);
     vzsim::Reset(true);
     auto ports = vzsim::ListInputPorts();
     ASSERT_EQ(ports.size(), 1u);
     EXPECT_EQ(ports[0].serial, 9);
-    const std::string bad = std::string(dir) + "/bad.ini";
+    const std::string bad = dir + "/bad.ini";
     std::ofstream(bad) << "[device 9]\ntype = 2145\nport 1 = ASI teapot\n";
     ASSERT_EQ(setenv("VOREZ_SIM_CONFIG", bad.c_str(), 1), 0);
     vzsim::Reset(true);
@@ -120,12 +122,9 @@ TEST_F(VzSimConfig, EnvironmentFileIsReadAndABadOneGivesNoAdapters)
     std::string err;
     EXPECT_FALSE(vzsim::LoadConfigFile(bad, &err));
     EXPECT_EQ(err, bad + ":3: unknown input kind or capability 'teapot'");
-    EXPECT_FALSE(vzsim::LoadConfigFile(std::string(dir) + "/missing.ini", &err));
-    EXPECT_EQ(err, std::string(dir) + "/missing.ini: cannot be read");
+    EXPECT_FALSE(vzsim::LoadConfigFile(dir + "/missing.ini", &err));
+    EXPECT_EQ(err, dir + "/missing.ini: cannot be read");
     unsetenv("VOREZ_SIM_CONFIG");
-    std::remove(good.c_str());
-    std::remove(bad.c_str());
-    rmdir(dir);
 }
 
 TEST_F(VzSimConfig, BuiltInSetParses)

@@ -1,5 +1,7 @@
 // What each kind of port delivers, read through the channel and checked
 // with the verifier and byte by byte.
+#include "common/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <vorez/VzSim.h>
@@ -221,9 +223,8 @@ TEST_F(VzSimContent, L3RecordsInBothL3Modes)
 
 TEST_F(VzSimContent, FilePlayedInALoop)
 {
-    char dir[] = "/tmp/vzfileXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/in.bin";
+    const testsupport::TempDir dir("vzfile");
+    const std::string path = dir.file("in.bin");
     std::vector<uint8_t> data(1000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 1000);
@@ -236,8 +237,6 @@ TEST_F(VzSimContent, FilePlayedInALoop)
     Attach(3, 1);
     auto buf = Receive(2500);
     for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], data[i % 1000]) << i;
-    std::remove(path.c_str());
-    rmdir(dir);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // An IP port fed over loopback: what is sent arrives in the port's FIFO in
 // order, only while receiving, with lock, packet size and overflow; a port
 // that cannot be bound is reported and can be retried.
+#include "common/FreePort.h"
+#include "common/TempDir.h"
+#include "common/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <vorez/VzSim.h>
@@ -28,19 +32,7 @@ namespace {
 constexpr int64_t kIpAdapter = 4702160000;
 constexpr int kIpPort = 4;
 
-// A free UDP port on 127.0.0.1 (bound to port 0 and released).
-uint16_t FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+using testsupport::FreeUdpPort;
 
 // Transport stream from a simulated ASI port.
 std::vector<uint8_t> MakeTs(size_t packets)
@@ -98,7 +90,7 @@ protected:
         if (!vzsim::NetworkReception()) GTEST_SKIP() << "this build has no network reception";
         ASSERT_EQ(dev.AttachToSerial(kIpAdapter), VOREZ_OK);
         ASSERT_EQ(ch.AttachToPort(dev, kIpPort), VOREZ_OK);
-        port = FreePort();
+        port = FreeUdpPort();
         pars.ip[0] = 127;
         pars.ip[3] = 1;
         pars.port = port;
@@ -109,13 +101,12 @@ protected:
     // Waits (with a deadline) until the FIFO holds at least n bytes.
     bool WaitLoad(int n)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int load = 0;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (ch.GetFifoLoad(load) == VOREZ_OK && load >= n) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return testsupport::WaitUntil(
+            [&] {
+                int load = 0;
+                return ch.GetFifoLoad(load) == VOREZ_OK && load >= n;
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(2));
     }
 
     VzDevice dev;
@@ -164,7 +155,7 @@ TEST_F(VzSimIpPort, NewParametersWhileReceivingStartAFreshStream)
         s.Send(ts);
     }
     ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size())));
-    pars.port = FreePort();
+    pars.port = FreeUdpPort();
     ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
     int load = -1;
     ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
@@ -215,7 +206,7 @@ TEST_F(VzSimIpPort, PortTakenIsReportedAndACorrectedRetryWorks)
     ASSERT_EQ(ch.GetRxControl(ctrl), VOREZ_OK);
     EXPECT_EQ(ctrl, VZ_RXCTRL_IDLE);
     close(blocker);
-    pars.port = FreePort();
+    pars.port = FreeUdpPort();
     ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
     const auto ts = MakeTs(70);
@@ -228,9 +219,8 @@ TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
 {
     const char* bin = std::getenv("KELVRA_BIN_DIR");
     ASSERT_NE(bin, nullptr);
-    char tmpl[] = "/tmp/vzipXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string out = std::string(tmpl) + "/cap.ts";
+    const testsupport::TempDir dir("vzip");
+    const std::string out = dir.file("cap.ts");
     const int bytes = 188 * 7 * 200;
     const std::string cmd = std::string("'") + bin + "/vorez-sim' read 4702160000 4 " + std::to_string(bytes) +
                             " --ip 127.0.0.1:" + std::to_string(port) + " --protocol udp --timeout 10 >'" + out + "'";
@@ -259,8 +249,6 @@ TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
     EXPECT_EQ(r.bytes, bytes);
     EXPECT_EQ(r.syncErrors, 0);
     EXPECT_EQ(r.trailingBytes, 0);
-    std::remove(out.c_str());
-    rmdir(tmpl);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 // vorez-sim from the command line: list, read, verify and their errors.
+#include "common/Files.h"
+#include "common/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +14,8 @@
 
 namespace {
 
+using testsupport::ReadFile;
+
 class VzSimTool : public ::testing::Test {
 protected:
     void SetUp() override
@@ -19,13 +24,6 @@ protected:
         ASSERT_NE(bin, nullptr);
         tool = std::string(bin) + "/vorez-sim";
         ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool;
-        char tmpl[] = "/tmp/vzsimtoolXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override
-    {
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
     }
     // Runs the tool; returns its exit status, standard output in out, standard error in err.
     // With outFile, standard output goes there and out stays empty.
@@ -34,18 +32,12 @@ protected:
     {
         const std::string o = outFile.empty() ? dir + "/out" : outFile, e = dir + "/err";
         const int st = std::system((env + " '" + tool + "' " + args + " >'" + o + "' 2>'" + e + "'").c_str());
-        out = outFile.empty() ? Slurp(o) : std::string();
-        err = Slurp(e);
+        out = outFile.empty() ? ReadFile(o) : std::string();
+        err = ReadFile(e);
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
-    static std::string Slurp(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string tool, dir;
+    testsupport::TempDir temp{"vzsimtool"};
+    std::string tool, dir = temp.path();
 };
 
 TEST_F(VzSimTool, ListPrintsOneLinePerInputPort)
@@ -101,7 +93,7 @@ TEST_F(VzSimTool, ReadThenVerifyEachKind)
                       file),
                   0)
             << err;
-        ASSERT_EQ(static_cast<long long>(Slurp(file).size()), r.bytes) << r.port << err;
+        ASSERT_EQ(static_cast<long long>(ReadFile(file).size()), r.bytes) << r.port << err;
         ASSERT_EQ(Run("verify '" + file + "'", out, err), 0) << r.port << "\n" << out << err;
         EXPECT_NE(out.find(r.kind), std::string::npos) << out;
         EXPECT_NE(out.find("result: intact"), std::string::npos) << out;

@@ -18,9 +18,7 @@ std::string SnmpServiceFixture::AgentLibrary() { return BinDir() + "/../lib/libT
 
 void SnmpServiceFixture::SetUp()
 {
-    char tmpl[] = "/tmp/kelvra-snmp-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = std::make_unique<testsupport::TempDir>("kelvra-snmp");
     std::filesystem::create_directories(Path("persist"));
     prefix_ = "/TWt" + std::to_string(getpid()) + "_";
     setenv("MIBS", "", 1);
@@ -41,8 +39,7 @@ void SnmpServiceFixture::TearDown()
         os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
         os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    dir_.reset();
 }
 
 void SnmpServiceFixture::StartService(const std::string& config)

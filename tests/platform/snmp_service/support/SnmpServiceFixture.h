@@ -2,12 +2,25 @@
 // A private world for one end-to-end test: a temp directory, environment
 // (no MIBs, persistent files in the temp dir, shared-memory names of its
 // own), snmp-service on a free loopback port and fake recorders.
-#include "support/TestProcess.h"
+#include "common/ChildProcess.h"
+#include "common/Files.h"
+#include "common/FreePort.h"
+#include "common/TempDir.h"
+#include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+using testsupport::CommandResult;
+using testsupport::CountOccurrences;
+using testsupport::FreeUdpPort;
+using testsupport::ReadFile;
+using testsupport::RunCommand;
+using testsupport::TestProcess;
+using testsupport::WaitUntil;
+using testsupport::WriteFile;
 
 class SnmpServiceFixture : public ::testing::Test {
 protected:
@@ -16,7 +29,7 @@ protected:
 
     static std::string BinDir();
     static std::string AgentLibrary();
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return dir_->file(name); }
 
     // Starts snmp-service standalone with this configuration and waits until
     // it answers.
@@ -29,7 +42,7 @@ protected:
     CommandResult Snmp(const std::string& tool, const std::string& version, const std::string& community,
                        const std::vector<std::string>& rest, const std::string& target = "");
 
-    std::string dir_;
+    std::unique_ptr<testsupport::TempDir> dir_;
     std::string prefix_;
     int port_ = 0;
     TestProcess service_;

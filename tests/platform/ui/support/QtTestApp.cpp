@@ -1,13 +1,12 @@
 #include "QtTestApp.h"
 
+#include "common/TempDir.h"
 #include "ui/Style.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QThread>
 
-#include <cstdlib>
-#include <string>
+#include <memory>
 #include <vector>
 
 // Fontconfig keeps a cache it never frees; that is not ours to report.
@@ -49,26 +48,11 @@ bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
-namespace {
-struct TempDirs {
-    std::vector<QString> dirs;
-    ~TempDirs()
-    {
-        for (const QString& d : dirs)
-            QDir(d).removeRecursively();
-    }
-};
-} // namespace
-
 QString MakeTempDir()
 {
-    static TempDirs dirs;
-    std::string tmpl = QDir::tempPath().toStdString() + "/kelvra-ui-XXXXXX";
-    char* made = mkdtemp(tmpl.data());
-    if (made == nullptr)
-        return QString();
-    dirs.dirs.push_back(QString::fromLocal8Bit(made));
-    return dirs.dirs.back();
+    static std::vector<std::unique_ptr<testsupport::TempDir>> dirs; // removed at exit
+    dirs.push_back(std::make_unique<testsupport::TempDir>("kelvra-ui"));
+    return QString::fromStdString(dirs.back()->path());
 }
 
 } // namespace testing_support

@@ -5,87 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "common/ChildProcess.h"
+#include "common/Files.h"
+#include "common/TempDir.h"
 #include "support/Net.h"
 #include "support/TestStream.h"
 #include "vorez_ip/TsIpReceiver.h"
 
-extern char** environ;
-
 using namespace vorez::ip;
 using namespace iptest;
+using testsupport::ReadFile;
 using std::chrono::milliseconds;
 
 namespace {
-
-class Child {
-public:
-    // Runs argv[0] from PATH with its output in `log`; pid 0 when it cannot start.
-    Child(const std::vector<std::string>& args, const std::string& log) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() { Stop(); }
-    bool Running() {
-        if (pid_ <= 0) return false;
-        int status;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = 0;
-            exitStatus_ = status;
-            return false;
-        }
-        return true;
-    }
-    int Wait() {
-        int status = -1;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) exitStatus_ = status;
-        pid_ = 0;
-        return exitStatus_;
-    }
-    void Stop() {
-        if (Running()) {
-            ::kill(pid_, SIGTERM);
-            Wait();
-        }
-    }
-
-private:
-    pid_t pid_ = 0;
-    int exitStatus_ = -1;
-};
-
-std::string TempDir() {
-    char pattern[] = "/tmp/vorez-ip-gst-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    return dir ? dir : "/tmp";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool PortBoundByOther(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -135,14 +75,10 @@ private:
 }  // namespace
 
 TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects) {
-    const std::string dir = TempDir();
-    {
-        Child inspect({"gst-inspect-1.0", "rtpst2022-1-fecenc"}, dir + "/inspect.log");
-        const int status = inspect.Wait();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            GTEST_SKIP() << "GStreamer's rtpst2022-1-fecenc is not installed (gstreamer1.0-plugins-good, "
-                            "gstreamer1.0-tools)";
-    }
+    const testsupport::TempDir dir("vorez-ip-gst");
+    if (testsupport::RunCommand({"gst-inspect-1.0", "rtpst2022-1-fecenc"}).exitCode != 0)
+        GTEST_SKIP() << "GStreamer's rtpst2022-1-fecenc is not installed (gstreamer1.0-plugins-good, "
+                        "gstreamer1.0-tools)";
     const int L = 5, D = 5, matrices = 7;
     const uint16_t firstSeq = 65480;  // the stream crosses the sequence wrap
     // a whole row (columns), single losses (rows), and a pattern that needs both
@@ -172,10 +108,11 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects) {
     for (const auto& part : {sinkTo(relay.Port()), {"enc.fec_0", "!"}, sinkTo(c.primary.port + 2),
                              {"enc.fec_1", "!"}, sinkTo(c.primary.port + 4)})
         args.insert(args.end(), part.begin(), part.end());
-    Child encoder(args, dir + "/gst.log");
+    testsupport::TestProcess encoder;
+    encoder.Start(args, dir.file("gst.log"));
     ASSERT_TRUE(WaitUntil([&] { return PortBoundByOther(encoderIn) || !encoder.Running(); }))
-        << ReadFile(dir + "/gst.log");
-    ASSERT_TRUE(encoder.Running()) << ReadFile(dir + "/gst.log");
+        << ReadFile(dir.file("gst.log"));
+    ASSERT_TRUE(encoder.Running()) << ReadFile(dir.file("gst.log"));
 
     // The encoder takes media with SSRC 0 only.
     RtpOptions o;
@@ -191,13 +128,10 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects) {
     const bool complete = WaitUntil([&] { return sink.Size() >= payloads.size() * 1316; });
     const auto st = rx.Stats();
     ASSERT_TRUE(complete) << "recovered " << st.recovered << " lost " << st.lost << " FEC " << st.fecPackets
-                          << "\n" << ReadFile(dir + "/gst.log");
+                          << "\n" << ReadFile(dir.file("gst.log"));
     EXPECT_EQ(sink.Data(), Concat(payloads));
     EXPECT_EQ(st.recovered, dropped.size());
     EXPECT_EQ(st.lost, 0u);
     EXPECT_GT(st.fecPackets, 0u);
     encoder.Stop();
-    std::remove((dir + "/gst.log").c_str());
-    std::remove((dir + "/inspect.log").c_str());
-    ::rmdir(dir.c_str());
 }

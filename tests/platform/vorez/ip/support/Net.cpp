@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <stdexcept>
-#include <thread>
 
 namespace iptest {
 
@@ -75,15 +74,6 @@ std::size_t CollectingSink::Size() const {
 void CollectingSink::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     data_.clear();
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 uint16_t FreePort() {

@@ -1,14 +1,13 @@
 #pragma once
-// Loopback helpers for the reception tests: a sender, a collecting sink, free
-// ports, and waiting for a condition with a deadline.
+// Loopback helpers for the reception tests: a sender, a collecting sink and
+// free ports.
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/WaitUntil.h"
 #include "support/TestStream.h"
 #include "vorez_ip/TsIpReceiver.h"
 
@@ -44,9 +43,7 @@ private:
     Bytes data_;
 };
 
-// Polls `condition` until it holds or `limit` passes; true when it held.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
+using testsupport::WaitUntil;
 
 // A port P on 127.0.0.1 with P, P + 2 and P + 4 free just now.
 uint16_t FreePort();

@@ -2,10 +2,11 @@
 // Child processes for end-to-end tests: started with posix_spawn, output to
 // a file that the test reads, stopped by their own pid.
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 #include <sys/types.h>
+
+namespace testsupport {
 
 struct CommandResult {
     int exitCode = -1;
@@ -23,7 +24,7 @@ public:
     TestProcess& operator=(const TestProcess&) = delete;
 
     bool Start(const std::vector<std::string>& args, const std::string& logFile);
-    // Sends sig; SIGTERM waits for the exit (killing after the timeout).
+    // Sends sig to the child.
     void Signal(int sig);
     // Stops with SIGTERM; returns the exit code (-1 if it had to be killed).
     int Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
@@ -39,10 +40,4 @@ private:
     std::string log_;
 };
 
-// Polls pred every 20 ms until it holds or the deadline passes.
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout);
-int CountOccurrences(const std::string& text, const std::string& what);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
-// A UDP port on 127.0.0.1 that was free a moment ago.
-int FreeUdpPort();
+} // namespace testsupport

@@ -1,20 +1,19 @@
-#include "support/TestProcess.h"
+#include "common/ChildProcess.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include "common/Files.h"
+#include "common/WaitUntil.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sstream>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 extern char** environ;
+
+namespace testsupport {
 
 namespace {
 pid_t Spawn(const std::vector<std::string>& args, const std::string& logFile)
@@ -49,40 +48,6 @@ bool WaitPid(pid_t pid, int& status, std::chrono::milliseconds timeout)
     }
 }
 } // namespace
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-int CountOccurrences(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size()))
-        ++n;
-    return n;
-}
-
-bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (pred())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout)
 {
@@ -153,20 +118,8 @@ std::string TestProcess::Output() const { return ReadFile(log_); }
 
 bool TestProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times) const
 {
-    return WaitUntil([&] { return CountOccurrences(Output(), text) >= times; }, timeout);
+    return WaitUntil([&] { return CountOccurrences(Output(), text) >= times; }, timeout,
+                     std::chrono::milliseconds(20));
 }
 
-int FreeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    const int port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
+} // namespace testsupport
