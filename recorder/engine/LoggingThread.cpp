@@ -72,7 +72,10 @@ void CLoggingThread::Stop()
 {
     if (started)
         VzBaseThread::Stop();
-    CloseLogFile();
+    // A thread that outlived the stop timeout may be writing a line with
+    // the file; it closes the file itself.
+    if (!started || HasEnded())
+        CloseLogFile();
 }
 
 void CLoggingThread::SetClock(const os::Clock* c)
@@ -193,12 +196,7 @@ void CLoggingThread::AppendLine(std::string_view line)
         units.resize(cut);
     }
     units += u"\r\n";
-    std::string bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        bytes.push_back(static_cast<char>(u & 0xFF));
-        bytes.push_back(static_cast<char>(u >> 8));
-    }
+    const std::string bytes = os::Utf16LeBytes(units);
     WriteAll(logFile, bytes.data(), bytes.size());
     (void)::fdatasync(logFile);
 }

@@ -120,6 +120,10 @@ bool VzBaseThread::Start(void* param, int newPriority, std::uint32_t newIdleTime
 {
     if (threadHandle.joinable())
         return false;
+    // A thread that outlived an earlier Stop still runs the loop; a second
+    // one would share its queue.
+    if (!stragglers.empty() && !HasEnded())
+        return false;
     stopRequested = false;
     priority = newPriority;
     idleTimeoutMs = newIdleTimeoutMs;

@@ -1,9 +1,12 @@
 // test-label: threads
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "engine/LoggingThread.h"
 #include "engine/ReportMessage.h"
@@ -178,6 +181,44 @@ TEST_F(LoggingTest, AMissingDirectoryLosesLinesUntilItExists)
     Log(LOG_INFO, "kept");
     Sync();
     EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), Utf16le(u"2026-03-04 05:06:07 INFO : kept\r\n"));
+}
+
+// True when the thread sleeps inside a write() call.
+bool AsleepInWrite(std::uint32_t tid)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    const std::string stat = ReadFile(task + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S')
+        return false;
+    return ReadFile(task + "/syscall").rfind(std::to_string(SYS_write) + " ", 0) == 0;
+}
+
+TEST_F(LoggingTest, AStopThatTimesOutLeavesTheOpenFileToTheThread)
+{
+    // A log "file" that stops taking bytes: a pipe nobody reads, so the
+    // thread blocks in the middle of a line with the file open.
+    const std::string fifo = LogPath();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    for (int i = 0; i < capacity / 1000 + 4; ++i)
+        Log(LOG_INFO, std::string(900, 'x'));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return AsleepInWrite(logging.ThreadId()); }));
+
+    logging.SetStopTimeoutMs(50);
+    logging.Stop(); // gives up while the line is being written
+    EXPECT_FALSE(logging.HasEnded());
+
+    char sink[4096];
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        while (::read(reader, sink, sizeof sink) > 0) {
+        }
+        return logging.HasEnded();
+    }));
+    ::close(reader);
 }
 
 TEST_F(LoggingTest, AFailingClockLeavesTheTimeEmpty)

@@ -215,6 +215,21 @@ TEST(VzBaseThread, StopGivesUpAfterItsTimeoutAndTheObjectOutlivesTheThread)
     EXPECT_EQ(t.ExitCode(), 0);
 }
 
+TEST(VzBaseThread, NoSecondThreadStartsWhileOneOutlivesItsStop)
+{
+    ProbeThread t;
+    t.SetStopTimeoutMs(50);
+    ASSERT_TRUE(t.Start(nullptr, THREAD_PRIORITY_NORMAL, INFINITE));
+    t.PostToThread(kBlock, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return t.Blocked(); }));
+    t.Stop();
+    EXPECT_FALSE(t.Start(nullptr, THREAD_PRIORITY_NORMAL, INFINITE)); // the old loop still runs
+    t.Release();
+    ASSERT_TRUE(WaitUntil([&] { return t.HasEnded(); }));
+    ASSERT_TRUE(t.Start(nullptr, THREAD_PRIORITY_NORMAL, INFINITE));
+    EXPECT_EQ(t.SendToThread(kEcho, 9, 0), 9);
+}
+
 TEST(VzBaseThread, SendAfterAStopIsAnsweredAtOnce)
 {
     ProbeThread t;

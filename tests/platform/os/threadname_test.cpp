@@ -1,3 +1,4 @@
+// test-label: threads
 #include <gtest/gtest.h>
 
 #include <string>
