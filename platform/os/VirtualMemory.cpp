@@ -13,8 +13,9 @@ void* MappedVirtualMemory::Allocate(std::size_t bytes, int* error)
             *error = EINVAL;
         return nullptr;
     }
-    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    // Not populated by mmap itself: the huge-page advice must come before
+    // the pages are faulted in, or it is given to pages that already exist.
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) {
         if (error)
             *error = errno;
@@ -23,13 +24,28 @@ void* MappedVirtualMemory::Allocate(std::size_t bytes, int* error)
 #ifdef MADV_HUGEPAGE
     madvise(block, bytes, MADV_HUGEPAGE);  // best effort: fewer TLB misses
 #endif
-    // MAP_POPULATE is silent when it cannot fault everything in; touching
-    // each page makes sure the memory is really there before capture starts.
-    const long page = sysconf(_SC_PAGESIZE);
-    const std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
-    auto* bytesPtr = static_cast<volatile unsigned char*>(block);
-    for (std::size_t i = 0; i < bytes; i += step)
-        bytesPtr[i] = 0;
+    // Every page is faulted in now so that the capture path never waits for
+    // the kernel. MADV_POPULATE_WRITE says when the memory is not there,
+    // which lets the caller ask for less; older kernels get each page touched.
+    bool populated = false;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(block, bytes, MADV_POPULATE_WRITE) == 0) {
+        populated = true;
+    } else if (errno != EINVAL) {
+        const int populateError = errno;
+        munmap(block, bytes);
+        if (error)
+            *error = populateError;
+        return nullptr;
+    }
+#endif
+    if (!populated) {
+        const long page = sysconf(_SC_PAGESIZE);
+        const std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
+        auto* bytesPtr = static_cast<volatile unsigned char*>(block);
+        for (std::size_t i = 0; i < bytes; i += step)
+            bytesPtr[i] = 0;
+    }
     if (error)
         *error = 0;
     return block;

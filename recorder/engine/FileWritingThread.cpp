@@ -2,6 +2,7 @@
 
 #include "app/core/KelvraApp.h"
 #include "engine/FileManagementThread.h"
+#include "engine/LoopFileReorder.h"
 #include "engine/MainWindowHolder.h"
 #include "engine/ProfileSection.h"
 #include "engine/RecordFileNames.h"
@@ -345,18 +346,11 @@ TsSyncResult CFileWritingThread::FindTsSync(const uint8_t* data, int64_t length)
 {
     if (!data || length < kSyncSearchBytes)
         return {};
-    for (int32_t offset = 0; offset < 204; ++offset) {
-        if (data[offset] != 0x47)
-            continue;
-        for (int32_t size : {188, 204}) {
-            bool aligned = true;
-            for (int k = 1; k <= 4 && aligned; ++k)
-                aligned = data[offset + k * size] == 0x47;
-            if (aligned)
-                return {true, offset, size};
-        }
-    }
-    return {};
+    std::size_t offset = 0;
+    int size = 188;
+    if (!FindPacketSync(data, static_cast<std::size_t>(length), &offset, &size))
+        return {};
+    return {true, static_cast<int32_t>(offset), size};
 }
 
 void CFileWritingThread::WriteLoop()
@@ -425,10 +419,20 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
             if (maxBlocks-- <= 0)
                 return LoopEnd::Budget;
             int32_t blockLength = 0;
-            piece = buffer->Peek(blockLength);
+            uint32_t resets = 0;
+            piece = buffer->Peek(blockLength, &resets);
             if (!piece)
                 return LoopEnd::Drained;
             length = blockLength;
+            if (resets != bufferResets) {
+                // The buffer was purged: this block does not go on where the
+                // last one ended, so the packets are found again.
+                bufferResets = resets;
+                if (ts) {
+                    syncPending = true;
+                    streamContinues = false;
+                }
+            }
         }
         if (length == 0) {
             buffer->Release();
@@ -961,9 +965,12 @@ bool CFileWritingThread::OpenFileOnRequest()
     CloseCurrentFile();
     currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
     syncPending = true;
-    streamContinues = false;
+    // The rest of a block cut on a packet boundary opens this file: the
+    // stream goes on in it with its packet size.
+    streamContinues = remnantLength > 0;
     streamPhase = 0;
-    unit = 188;
+    if (!streamContinues)
+        unit = 188;
     loopWrapped = false;
     loopWrapOffset = 0;
     if (!CreateFile(name))

@@ -156,6 +156,7 @@ private:
     // into this one: a short first piece is written, not discarded.
     bool streamContinues = false;
     int32_t streamPhase = 0;  // bytes into the current packet of the input
+    uint32_t bufferResets = 0;  // the buffer's reset count at the last block taken
     std::unique_ptr<RawByteBuffer> buffer;
     std::unique_ptr<uint8_t[]> remnant;  // one chunk, allocated once
     int64_t remnantOffset = 0;

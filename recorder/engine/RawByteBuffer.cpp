@@ -110,9 +110,11 @@ void RawByteBuffer::DropHeldAcrossResetLocked()
     heldAcrossReset = Block{nullptr, 0};
 }
 
-uint8_t* RawByteBuffer::Peek(int32_t& length)
+uint8_t* RawByteBuffer::Peek(int32_t& length, uint32_t* resets)
 {
     std::lock_guard guard(lock);
+    if (resets)
+        *resets = resetCount;
     // A new peek means the consumer is done with whatever it held before.
     if (heldAcrossReset.pointer)
         DropHeldAcrossResetLocked();
@@ -161,6 +163,7 @@ int32_t RawByteBuffer::GetFillPercent()
 void RawByteBuffer::Reset()
 {
     std::lock_guard guard(lock);
+    ++resetCount;
     filled.clear();
     filledBytes = 0;
     tailGap = 0;

@@ -28,8 +28,10 @@ public:
     void Commit(uint8_t* pointer, int32_t length);
 
     // Consumer side. The peeked block stays valid until Release, also across
-    // a Reset.
-    uint8_t* Peek(int32_t& length);
+    // a Reset. resets, when given, receives the number of Resets so far: a
+    // block peeked with a higher count than the one before does not continue
+    // that block's data.
+    uint8_t* Peek(int32_t& length, uint32_t* resets = nullptr);
     void Release();
 
     // Either side.
@@ -74,6 +76,7 @@ private:
     Cursor readCursor;
     std::mutex lock;
     uint32_t allocError = 0;
+    uint32_t resetCount = 0;
 
     // The block the consumer peeked and has not released yet. A Reset keeps
     // its bytes out of reach of the producer until the consumer lets go of it.

@@ -50,8 +50,10 @@ CReceiver* CReceiver::CreateByType(int type, ReceiverContext& context)
     }
 }
 
+// The read buffer is only a sink for drained data: not zero-filled, so that
+// creating a receiver does not touch 8 MiB.
 CReceiver::CReceiver(const char* kindName, ReceiverType kind, ReceiverContext& context)
-    : name(kindName), readBuffer(std::make_unique<uint8_t[]>(kReadBufferSize)), ctx(context), type(kind)
+    : name(kindName), readBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBufferSize)), ctx(context), type(kind)
 {
 }
 

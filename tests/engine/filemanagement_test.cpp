@@ -1,6 +1,7 @@
 // test-label: threads
 #include "engine/FileManagementThread.h"
 
+#include "common/WaitUntil.h"
 #include "engine/LoggingThread.h"
 #include "engine/ProfileSection.h"
 #include "engine/SettingsStore.h"
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <thread>
 #include <set>
 
 namespace {
@@ -268,9 +268,7 @@ TEST_F(FileManagementTest, ThreadDeletesOnPostAndTellsTheWorkerEachLength)
     ASSERT_TRUE(fm.PostEraseOldFiles(Job(3)));
     // A second pass after it: when it has run, the first one has too.
     ASSERT_TRUE(fm.PostEraseOldFiles(Job(3)));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (fm.QueuedCount() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    testsupport::WaitUntil([&] { return fm.QueuedCount() == 0; }, std::chrono::seconds(30));
     fm.Stop();
     EXPECT_EQ(worker.Lengths(), (std::vector<uint64_t>{1000}));
     EXPECT_EQ(Names(dir.slash()).size(), 2u);
@@ -460,17 +458,18 @@ TEST_F(FileManagementTest, DeletionsAndReorderingsReachTheMessageLog)
         "INFO : File re-ordering started",
         "ALAR : File re-ordering failed: cannot open " + dir.slash() + "missing.ts",
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto allThere = [&] {
         const std::string text = ReadLogText(logDir.slash() + "KelvraLog.txt");
         return std::all_of(lines.begin(), lines.end(),
                            [&](const std::string& l) { return text.find(l) != std::string::npos; });
     };
-    while (!allThere() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testsupport::WaitUntil(allThere, std::chrono::seconds(30), std::chrono::milliseconds(5));
     log.Stop();
-    EXPECT_TRUE(allThere()) << ReadLogText(logDir.slash() + "KelvraLog.txt");
-    EXPECT_EQ(ReadLogText(logDir.slash() + "KelvraLog.txt").find("File re-ordering finished"), std::string::npos);
+    const std::string text = ReadLogText(logDir.slash() + "KelvraLog.txt");
+    EXPECT_TRUE(allThere()) << text;
+    // Run in one process with the other tests, the log also holds their
+    // lines, written before this test's first one.
+    EXPECT_EQ(text.find("File re-ordering finished", text.find(lines[0])), std::string::npos);
 }
 
 TEST(FreeDiskSpace, AsksTheFileSystemOfAPathThatNeedNotExistYet)

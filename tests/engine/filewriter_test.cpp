@@ -430,6 +430,26 @@ TEST_F(FileWriter, FailedDiskWriteReachesTheMessageLog)
     log.Stop();
 }
 
+// After a purge the next block does not go on inside the packet where the
+// last one ended: the writer finds the packets again, so the filter keeps
+// reading PIDs where packets begin.
+TEST_F(FileWriter, FilteredStreamIsFoundAgainAfterTheBufferWasPurged)
+{
+    s.SetPidFilterActive(true);
+    s.SetPidFilterPositive(false);  // every PID but the listed one is replaced
+    const PidRange kept{0x100, 0x100};
+    writer->GetPidFilter().SetRanges(std::span<const PidRange>(&kept, 1));
+    const auto before = TsPackets(10, 188);
+    const std::size_t cut = 9 * 188 + 100;  // the purge comes 100 bytes into a packet
+    const auto after = TsPackets(50, 188, 1000);
+    ASSERT_TRUE(Begin());
+    Feed(Slice(before, 0, cut), cut);
+    Buffer().Reset();
+    Feed(after, 5000);
+    ASSERT_EQ(writer->CloseFile(), 0);
+    EXPECT_EQ(ReadAll(dir.file("rec.ts")), Concat({Slice(before, 0, cut), after}));
+}
+
 TEST_F(FileWriter, SingleFileFullEndsTheRunByItself)
 {
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
@@ -713,6 +733,36 @@ TEST_F(NextFileRequest, ManualNameOfALaterSecondStartsANewFileAndKeepsTheOld)
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"cap_120000.ts", "cap_120001.ts"}));
     EXPECT_EQ(ReadAll(dir.file("cap_120000.ts")), Slice(stream, 0, 100 * 188));
     EXPECT_EQ(ReadAll(dir.file("cap_120001.ts")), Slice(stream, 100 * 188, 100 * 188));
+}
+
+// A request that arrives with the pass that cuts a file at its size: the
+// short rest of the cut block opens the requested file and the stream keeps
+// its packet size through it and the files after it.
+TEST_F(NextFileRequest, ShortRestOfASizeCutKeepsThePacketSizeIntoTheRequestedFile)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(50 * 204);
+    SetProfileIndex(1);
+    const auto stream = TsPackets(190, 204);
+    const std::size_t first = 50 * 204 + 500;  // leaves 500 bytes after the cut
+    ASSERT_TRUE(Begin());
+    ASSERT_EQ(Commit(Buffer(), stream.data(), first, first), first);
+    requesting->Request();
+    writer->WriteLoop();
+    Feed(Slice(stream, first, stream.size() - first), 5000);
+    EXPECT_EQ(writer->Unit(), 204);
+    ASSERT_EQ(writer->CloseFile(), 0);
+
+    const auto names = dir.Files();
+    ASSERT_EQ(names.size(), 4u);
+    std::vector<std::vector<uint8_t>> files;
+    for (const auto& name : names) {
+        files.push_back(ReadAll(dir.file(name)));
+        EXPECT_EQ(files.back().size(), name == names.back() ? 40u * 204 : 50u * 204) << name;
+        EXPECT_EQ(files.back()[0], 0x47) << name;
+    }
+    EXPECT_EQ(Concat(files), stream);
 }
 
 TEST_F(NextFileRequest, SdiFileGoesOnWithItsHeaderAndFrameCount)

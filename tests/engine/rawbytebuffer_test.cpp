@@ -281,6 +281,26 @@ TEST(RawByteBuffer, ResetKeepsThePeekedBlockIntactAndItsReleaseDropsNothingNewer
     EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
 }
 
+TEST(RawByteBuffer, PeekTellsHowOftenTheBufferWasReset)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator);
+    uint32_t resets = 99;
+    int32_t length = 0;
+    Produce(buffer, MiB);
+    ASSERT_NE(buffer.Peek(length, &resets), nullptr);
+    EXPECT_EQ(resets, 0u);
+    buffer.Reset();  // while the block is held
+    uint8_t* fresh = Produce(buffer, MiB);
+    buffer.Release();
+    EXPECT_EQ(buffer.Peek(length, &resets), fresh);
+    EXPECT_EQ(resets, 1u);
+    buffer.Release();
+    buffer.Reset();
+    EXPECT_EQ(buffer.Peek(length, &resets), nullptr);
+    EXPECT_EQ(resets, 2u);
+}
+
 TEST(RawByteBuffer, ProducerAndConsumerOnTwoThreadsKeepEveryByteInOrder)
 {
     RawByteBuffer buffer(3);
