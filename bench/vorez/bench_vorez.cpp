@@ -28,17 +28,17 @@ void ReadFast(benchmark::State& state, int64_t serial, int port, bool sdi)
     ch.SetRxControl(VZ_RXCTRL_RCV);
     const int chunk = static_cast<int>(state.range(0));
     std::vector<uint8_t> buf(static_cast<size_t>(sdi ? 64 << 20 : chunk));
+    int64_t bytes = 0;
     for (auto _ : state) {
-        if (sdi) {
-            int size = static_cast<int>(buf.size());
-            if (ch.ReadFrame(buf.data(), size, 200)) state.SkipWithError("read failed");
-            state.SetBytesProcessed(state.bytes_processed() + size);
-        } else {
-            if (ch.Read(buf.data(), chunk)) state.SkipWithError("read failed");
-            state.SetBytesProcessed(state.bytes_processed() + chunk);
+        int size = sdi ? static_cast<int>(buf.size()) : chunk;
+        if (sdi ? ch.ReadFrame(buf.data(), size, 200) : ch.Read(buf.data(), chunk)) {
+            state.SkipWithError("read failed");
+            break;
         }
+        bytes += size;
         benchmark::DoNotOptimize(buf.data());
     }
+    state.SetBytesProcessed(bytes);
     vzsim::Reset();
 }
 

@@ -32,10 +32,9 @@ uint16_t Crc16Ccitt(const uint8_t* data, size_t n)
 
 void TemplateGenerator::Init(int unitSize, int headerSize)
 {
-    delete[] tmpl_;
     unitSize_ = unitSize;
     headerSize_ = headerSize;
-    tmpl_ = new uint8_t[static_cast<size_t>(unitSize)]();
+    tmpl_.assign(static_cast<size_t>(unitSize), 0);
 }
 
 void TemplateGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
@@ -45,7 +44,7 @@ void TemplateGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
         const uint64_t unit = pos / u;
         const size_t off = static_cast<size_t>(pos % u);
         const size_t c = std::min<size_t>(n, static_cast<size_t>(u) - off);
-        std::memcpy(dst, tmpl_ + off, c);
+        std::memcpy(dst, tmpl_.data() + off, c);
         if (off < static_cast<size_t>(headerSize_)) {
             MakeHeader(unit, header_);
             const size_t h = std::min<size_t>(static_cast<size_t>(headerSize_) - off, c);

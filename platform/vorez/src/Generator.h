@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vzsim {
 
@@ -50,14 +51,13 @@ public:
 protected:
     // Sets up the template (unitSize bytes) and the header length.
     void Init(int unitSize, int headerSize);
-    uint8_t* Template() { return tmpl_; }
+    uint8_t* Template() { return tmpl_.data(); }
     virtual void MakeHeader(uint64_t unit, uint8_t* header) = 0;
-    ~TemplateGenerator() override { delete[] tmpl_; }
 
 private:
     int unitSize_ = 1;
     int headerSize_ = 0;
-    uint8_t* tmpl_ = nullptr;
+    std::vector<uint8_t> tmpl_;
     uint8_t header_[64] = {};
 };
 

@@ -93,7 +93,7 @@ public:
     uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
     uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
     void Release(uint64_t pos) override { released_.store(pos, std::memory_order_release); }
-    bool Locked() const override { return rx_.Running() && rx_.Stats().locked; }
+    bool Locked() const override { return rx_.Stats().locked; }  // never while stopped
     int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
     int PacketSize() const override { return rx_.Stats().packetSize; }
     void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const override

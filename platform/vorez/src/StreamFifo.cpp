@@ -121,6 +121,9 @@ uint64_t StreamFifo::Clear()
 void StreamFifo::Restart(int64_t nowNs)
 {
     Clear();
+    // The new stream starts producing only when its port is active again; a
+    // network stream never does.
+    producing_ = false;
     next_ = 0;
     t0_ = nowNs;
     accounted_ = 0;

@@ -37,7 +37,7 @@ public:
     void Take(uint8_t* dst, uint64_t n, Generator* gen);
     // Empties it; returns the bytes dropped.
     uint64_t Clear();
-    // Empties it and starts the stream again at position 0.
+    // Empties it and begins the stream again at position 0, not producing.
     void Restart(int64_t nowNs);
 
     uint64_t produced = 0, delivered = 0, dropped = 0, cleared = 0;

@@ -1,6 +1,8 @@
 #include <vorez/VzVerify.h>
 #include <vorez/VzVidStdInfo.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -154,6 +156,12 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
     const int standard = static_cast<int>(GetBe16(d + pos + 4));
     const bool tenBit = d[pos + 6] == 10;
     const int64_t frameSize = VzSdiFrameSize(standard, tenBit);
+    if (frameSize < 16) {
+        // An unknown code has no frame size; its frames would end inside their own mark.
+        ++r.syncErrors;
+        Note(r, Fmt("unknown video standard %d", standard));
+        return;
+    }
     r.unitSize = static_cast<int>(frameSize);
     Note(r, Fmt("video standard %d, %d-bit samples, %lld bytes per frame", standard, tenBit ? 10 : 8,
                 static_cast<long long>(frameSize)));
@@ -261,8 +269,9 @@ void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
         Note(r, "no L.3 record header");
         return;
     }
-    const uint32_t recordSize = GetBe32(d + 8) + 12;
-    r.unitSize = static_cast<int>(recordSize);
+    // 64 bits: a damaged length must not wrap to a record shorter than its header.
+    const uint64_t recordSize = uint64_t{GetBe32(d + 8)} + 12;
+    r.unitSize = static_cast<int>(std::min<uint64_t>(recordSize, INT_MAX));
     SeqTrack seq;
     seq.modulo = uint64_t{1} << 32;
     int64_t index = 0;

@@ -203,4 +203,27 @@ TEST_F(VzSimFifo, NoSignalMeansNoDataAndNoLock)
     EXPECT_EQ(rate, 188 * 8 * 1000);
 }
 
+TEST_F(VzSimFifo, SignalLostInFastModeLeavesNothingToRead)
+{
+    constexpr int64_t kSdi = 4702154000;
+    vzsim::SetFastMode(true);
+    VzInpChannel sdi;
+    VzDevice sdiDev;
+    ASSERT_EQ(sdiDev.AttachToSerial(kSdi), VOREZ_OK);
+    ASSERT_EQ(sdi.AttachToPort(sdiDev, 1), VOREZ_OK);
+    int value = 0, sub = 0;
+    ASSERT_EQ(sdi.DetectIoStd(value, sub), VOREZ_OK);
+    ASSERT_EQ(sdi.SetIoConfig(VZ_IOCONFIG_IOSTD, value, sub), VOREZ_OK);
+    ASSERT_EQ(sdi.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    int load = 0;
+    ASSERT_EQ(sdi.GetFifoLoad(load), VOREZ_OK);
+    ASSERT_GT(load, 0);
+    // No video on the wire: no generator, so nothing may be waiting.
+    ASSERT_TRUE(vzsim::SetVideoStandard(kSdi, 1, 0));
+    ASSERT_EQ(sdi.GetFifoLoad(load), VOREZ_OK);
+    EXPECT_EQ(load, 0);
+    std::vector<uint8_t> buf(4096, 0xAB);
+    EXPECT_EQ(sdi.Read(buf.data(), static_cast<int>(buf.size())), VOREZ_E_TIMEOUT);
+}
+
 } // namespace

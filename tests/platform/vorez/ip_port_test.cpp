@@ -251,4 +251,26 @@ TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
     EXPECT_EQ(r.trailingBytes, 0);
 }
 
+TEST_F(VzSimIpPort, FastModeReadWaitsForNetworkDataAfterAGeneratedStream)
+{
+    // Receiving before any IP parameters: the port generates, and fast mode fills it.
+    vzsim::SetFastMode(true);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    int load = 0;
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    ASSERT_GT(load, 0);
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    EXPECT_EQ(load, 0) << "the network stream begins empty";
+    std::vector<uint8_t> got(7 * 188);
+    EXPECT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_E_TIMEOUT) << "nothing was sent";
+    const auto ts = MakeTs(7 * 16);
+    Sender s(port);
+    s.Send(ts, 0, SIZE_MAX, [&](size_t sent) { WaitLoad(static_cast<int>(sent)); });
+    ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+    got.resize(ts.size());
+    ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
+    EXPECT_TRUE(got == ts) << "received bytes differ from those sent";
+}
+
 } // namespace

@@ -165,4 +165,25 @@ TEST(VzSimVerify, IqAndUnknownContent)
     EXPECT_FALSE(vzsim::VerifyBuffer(nullptr, 0).intact);
 }
 
+TEST(VzSimVerify, DamagedUnitSizesEndTheCheckInsideTheData)
+{
+    // A record length that wraps to a record shorter than its header.
+    std::vector<uint8_t> l3(40, 0);
+    l3[0] = 'L'; l3[1] = '3';
+    l3[8] = 0xFF; l3[9] = 0xFF; l3[10] = 0xFF; l3[11] = 0xF4;
+    auto rep = vzsim::VerifyBuffer(l3.data(), l3.size());
+    EXPECT_EQ(rep.kind, vzsim::StreamKind::L3);
+    EXPECT_EQ(rep.units, 0);
+    EXPECT_FALSE(rep.intact);
+
+    // Frames of an unknown video standard, one frame mark right after another.
+    std::vector<uint8_t> sdi(20, 0);
+    for (size_t at : {size_t{0}, size_t{8}}) std::memcpy(sdi.data() + at, "SDIF", 4);
+    sdi[4] = 0xFF; sdi[5] = 0xFF; sdi[6] = 10;
+    rep = vzsim::VerifyBuffer(sdi.data(), sdi.size());
+    EXPECT_EQ(rep.kind, vzsim::StreamKind::Sdi);
+    EXPECT_EQ(rep.syncErrors, 1);
+    EXPECT_FALSE(rep.intact);
+}
+
 } // namespace

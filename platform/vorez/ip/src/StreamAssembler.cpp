@@ -16,6 +16,9 @@ constexpr int kDefaultMatrix = 100;                // largest usual L x D until 
 constexpr std::size_t kMaxStoredFec = 256;  // two matrices of any usual size
 constexpr std::size_t kRateSamples = 11;
 constexpr auto kRateStep = milliseconds(100);
+// Both paths of a dual link are read at once: the stream followed is still
+// alive if one of its datagrams came within this time.
+constexpr auto kStreamAlive = milliseconds(20);
 
 std::size_t PowerOfTwoAtLeast(std::size_t n) {
     std::size_t p = 1;
@@ -119,6 +122,13 @@ void StreamAssembler::Deliver(const uint8_t* data, std::size_t size) {
     sink_.OnTsPackets(data, size);
 }
 
+void StreamAssembler::DeliverHead() {
+    Slot& head = SlotOf(next_);
+    Deliver(DataOf(next_) + head.payloadOffset, head.payloadSize);
+    head.state = SlotState::Delivered;
+    ++next_;
+}
+
 void StreamAssembler::OnMedia(int path, const uint8_t* data, std::size_t size, TimePoint now) {
     path = path == 0 ? 0 : 1;
     if (settings_.protocol != Protocol::Rtp) {
@@ -188,24 +198,21 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now) {
     if (s >= next_ + capacity_ && s <= highest_ + capacity_ / 4) {
         // The stream goes on while an old gap still waits: make room.
         while (s >= next_ + capacity_) {
-            if (Holds(next_)) {
-                Slot& head = SlotOf(next_);
-                Deliver(DataOf(next_) + head.payloadOffset, head.payloadSize);
-                head.state = SlotState::Delivered;
-                ++next_;
-            } else {
+            if (Holds(next_))
+                DeliverHead();
+            else
                 MarkLostHead();
-            }
         }
         starting_ = false;
     }
     if (s < next_ ? next_ - s >= capacity_ : s - next_ >= capacity_) {
-        OutOfRange(s > next_);
+        OutOfRange(s > next_, now);
         if (started_) return;
         InsertRtp(v, now);  // resynchronised: this datagram begins the new stream
         return;
     }
     outOfRangeRun_ = 0;
+    lastInRange_ = now;
     Slot& slot = SlotOf(s);
     if (s < next_) {
         if (slot.seq == s && slot.state == SlotState::Delivered)
@@ -241,15 +248,19 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now) {
     slot.arrival = now;
     std::memcpy(DataOf(s), v.body, v.bodySize);
     if (s > highest_) highest_ = s;
+    heldFrom_ = std::min(heldFrom_, s);
     fecDirty_ = settings_.fec;
 }
 
-void StreamAssembler::OutOfRange(bool ahead) {
+void StreamAssembler::OutOfRange(bool ahead, TimePoint now) {
     // A jump ahead follows an outage: go on from there. Far behind is a stray
     // datagram, or a sender that began again lower; only a run of them is a
-    // new stream. A dual link needs a longer run: the slower path may lag.
+    // new stream. A dual link needs a longer run: the slower path may lag, at
+    // a high rate by more than is held, and while the other path still brings
+    // the stream its datagrams are only late.
     const int run = ahead && !settings_.dualLink ? 1 : settings_.dualLink ? 8 : 3;
-    if (++outOfRangeRun_ >= run)
+    const bool otherPathAlive = settings_.dualLink && now - lastInRange_ < kStreamAlive;
+    if (++outOfRangeRun_ >= run && !otherPathAlive)
         Resync();  // this datagram begins the new stream
     else
         ++late_;
@@ -258,6 +269,7 @@ void StreamAssembler::OutOfRange(bool ahead) {
 void StreamAssembler::Resync() {
     Flush();
     started_ = false;
+    heldFrom_ = 0;
     fecStore_.clear();
     columnHorizon_ = rowHorizon_ = 0;
     // The new stream's numbers may meet the old one's: forget what each slot held.
@@ -281,11 +293,8 @@ void StreamAssembler::Drain(TimePoint now) {
         starting_ = false;
     }
     while (started_ && highest_ >= next_) {
-        Slot& head = SlotOf(next_);
-        if (head.seq == next_ && head.state == SlotState::Present) {
-            Deliver(DataOf(next_) + head.payloadOffset, head.payloadSize);
-            head.state = SlotState::Delivered;
-            ++next_;
+        if (Holds(next_)) {
+            DeliverHead();
             continue;
         }
         if (fecDirty_) {
@@ -298,8 +307,9 @@ void StreamAssembler::Drain(TimePoint now) {
             MarkLostHead();
             continue;
         }
-        uint64_t p = next_ + 1;
+        uint64_t p = std::max(next_ + 1, heldFrom_);
         while (p <= highest_ && !Holds(p)) ++p;
+        heldFrom_ = p;
         if (p > highest_) break;
         if (now - SlotOf(p).arrival < TimeWindow()) break;
         while (next_ < p) MarkLostHead();
@@ -309,14 +319,10 @@ void StreamAssembler::Drain(TimePoint now) {
 void StreamAssembler::Flush() {
     starting_ = false;
     while (started_ && highest_ >= next_) {
-        Slot& head = SlotOf(next_);
-        if (head.seq == next_ && head.state == SlotState::Present) {
-            Deliver(DataOf(next_) + head.payloadOffset, head.payloadSize);
-            head.state = SlotState::Delivered;
-            ++next_;
-        } else {
+        if (Holds(next_))
+            DeliverHead();
+        else
             MarkLostHead();
-        }
     }
 }
 
@@ -437,6 +443,7 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now) {
     slot.arrival = now;
     std::memcpy(DataOf(missing), scratch_.data(), length);
     if (missing > highest_) highest_ = missing;
+    heldFrom_ = std::min(heldFrom_, missing);
     ++recovered_;
     return true;
 }

@@ -197,6 +197,13 @@ void TsIpReceiver::Impl::Run(Path& path) {
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
     sockaddr_in from[kBatch];
+    std::memset(msgs, 0, sizeof msgs);
+    for (int k = 0; k < kBatch; ++k) {
+        iov[k] = {buffer.data() + std::size_t(k) * kMaxDatagram, kMaxDatagram};
+        msgs[k].msg_hdr.msg_iov = &iov[k];
+        msgs[k].msg_hdr.msg_iovlen = 1;
+        msgs[k].msg_hdr.msg_name = &from[k];
+    }
 
     pollfd pfd[4];
     int roles[4];
@@ -218,14 +225,8 @@ void TsIpReceiver::Impl::Run(Path& path) {
         for (int i = 1; ready > 0 && i < n; ++i) {
             if (!(pfd[i].revents & POLLIN)) continue;
             for (int turn = 0; turn < kBatchesPerTurn; ++turn) {
-                for (int k = 0; k < kBatch; ++k) {
-                    iov[k] = {buffer.data() + std::size_t(k) * kMaxDatagram, kMaxDatagram};
-                    std::memset(&msgs[k].msg_hdr, 0, sizeof msgs[k].msg_hdr);
-                    msgs[k].msg_hdr.msg_iov = &iov[k];
-                    msgs[k].msg_hdr.msg_iovlen = 1;
-                    msgs[k].msg_hdr.msg_name = &from[k];
-                    msgs[k].msg_hdr.msg_namelen = sizeof from[k];
-                }
+                // The kernel shortens the name length of each datagram it fills.
+                for (mmsghdr& m : msgs) m.msg_hdr.msg_namelen = sizeof(sockaddr_in);
                 const int got = ::recvmmsg(pfd[i].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
                 if (got <= 0) break;
                 const auto now = clock();

@@ -308,6 +308,7 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay) {
         {"first path 60 ms behind", -60, {3, 100, 101}, {4, 102, 200}, 1 << 30, 0},
         {"first path fails for good", 60, {}, {10}, 250, 0},
         {"a datagram lost on both", 60, {77}, {77}, 1 << 30, 1},
+        {"a gap filled from its middle", 60, {40, 41, 42, 43, 44}, {40}, 1 << 30, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,6 +334,44 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay) {
         EXPECT_EQ(st.pathDatagrams[0] + st.pathDatagrams[1], st.datagrams);
         EXPECT_EQ(st.datagrams - st.duplicates - st.late, 400u - missing.size());
     }
+}
+
+TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream) {
+    // At a high rate the slower path can lag by more datagrams than are held;
+    // its datagrams are late while the first path brings the stream. The
+    // receive threads hand them over in batches, so runs of either path come
+    // in a row.
+    AssemblerSettings s;
+    s.dualLink = true;
+    Make(s);
+    constexpr int kCount = 20000, kLag = 17000, kBatch = 64;
+    const auto payloads = iptest::TsPayloads(kCount, 1, 188);
+    const auto media = iptest::RtpWrapAll(payloads, 0);
+    for (int b = 0; b < kCount; b += kBatch) {
+        for (int i = b; i < b + kBatch; ++i) Push(media[std::size_t(i)], 0);
+        for (int i = b - kLag; i < b - kLag + kBatch; ++i)
+            if (i >= 0) Push(media[std::size_t(i)], 1);
+        Advance(milliseconds(1));
+    }
+    assembler_->Flush();
+    const auto st = Stats();
+    EXPECT_EQ(st.resyncs, 0u);
+    EXPECT_EQ(st.lost, 0u);
+    EXPECT_TRUE(sink_.Data() == iptest::Concat(payloads));
+
+    // Both paths start again lower: once the stream followed has gone quiet,
+    // that is a new stream.
+    sink_.Clear();
+    const uint64_t resyncs = st.resyncs;
+    const auto again = iptest::RtpWrapAll(iptest::TsPayloads(200, 1, 188, 7), 100);
+    for (int i = 0; i < 200; ++i) {
+        Push(again[std::size_t(i)], 0);
+        Push(again[std::size_t(i)], 1);
+        Advance(milliseconds(1));
+    }
+    Settle();
+    EXPECT_EQ(Stats().resyncs, resyncs + 1);
+    EXPECT_GT(sink_.Size(), 0u);
 }
 
 TEST_F(Assembler, IgnoresASecondPathWithoutRtp) {

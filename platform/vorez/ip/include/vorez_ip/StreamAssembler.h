@@ -79,10 +79,11 @@ private:
 
     void InsertRtp(const RtpView& v, TimePoint now);
     void Deliver(const uint8_t* data, std::size_t size);
+    void DeliverHead();
     void Drain(TimePoint now);
     void MarkLostHead();
     void Resync();
-    void OutOfRange(bool ahead);
+    void OutOfRange(bool ahead, TimePoint now);
     bool Holds(uint64_t seq) const;
     bool FecHasPassed(uint64_t seq) const;
     uint64_t MatrixPackets() const;
@@ -110,8 +111,12 @@ private:
     TimePoint startedAt_{};
     uint64_t next_ = 0;     // next sequence to deliver (extended)
     uint64_t highest_ = 0;  // highest held; next_ - 1 when nothing is held
+    // Nothing after next_ and before this is held: the search for the datagram
+    // that follows a gap starts here, not over the whole gap each time.
+    uint64_t heldFrom_ = 0;
     uint32_t ssrc_ = 0;
     int outOfRangeRun_ = 0;
+    TimePoint lastInRange_{};  // the last datagram that fitted the stream followed
     uint64_t countWindow_ = 0;
     int fecColumns_ = 0, fecRows_ = 0;
     // Highest datagram protected by the column and the row FEC packets seen;
