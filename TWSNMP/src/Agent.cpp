@@ -104,6 +104,9 @@ bool CAgent::Attach(const char* hostImage)
     if (err != 0) {
         Trace(kTraceDllMain, "hMapObject == NULL. GetLastError = " + std::to_string(err));
         Trace(kTraceDllMain, "I'm exiting DllMain!");
+        // A refused load gets no detach: the log must not outlive it.
+        StopLog();
+        diag_.Close();
         return false;
     }
     SnmpSharedMemory::SetSharedMemoryBasePointer(Header());
@@ -124,6 +127,15 @@ bool CAgent::Attach(const char* hostImage)
     Trace(kTraceDllMain, "TWSNMP.dll loaded by " + hostName_);
     Trace(kTraceDllMain, "I'm exiting DllMain!");
     return true;
+}
+
+void CAgent::StopLog()
+{
+    if (CLogThread* log = SnmpLog::SetLoggingThread(nullptr)) {
+        log->ExitInstance();
+        delete log;
+    }
+    SnmpLog::SetLogEnabled(false);
 }
 
 void CAgent::StopWorker()
@@ -165,11 +177,7 @@ void CAgent::Detach()
         main_.Close();
     }
 
-    if (CLogThread* log = SnmpLog::SetLoggingThread(nullptr)) {
-        log->ExitInstance();
-        delete log;
-    }
-    SnmpLog::SetLogEnabled(false);
+    StopLog();
     Trace(kTraceDllMain, "Exit process detach");
     Trace(kTraceDllMain, "I'm exiting DllMain!");
     diag_.Close();

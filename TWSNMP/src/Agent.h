@@ -60,6 +60,7 @@ private:
 
     void WorkerLoop(std::stop_token stop);
     void StopWorker();
+    void StopLog();
     void WriteHeartbeat();
     void WriteAliveFile();
     void SuperviseSessions();

@@ -1,6 +1,7 @@
 // The agent's diagnostic files: the UTF-16 log, the trace files, the alive
 // file; only in a configured directory, never through a link.
 #include "LogThread.h"
+#include "SnmpLogControl.h"
 #include "os/Utf16.h"
 #include "support/AgentFixture.h"
 #include "twsnmp/SnmpLog.h"
@@ -112,4 +113,17 @@ TEST_F(AgentDiagnostics, ALinkedDirectoryIsNotUsed)
     LoadAgent();
     EXPECT_FALSE(SnmpLog::IsLogEnabled());
     EXPECT_NE(access(real.file("SNMPlogDllMain.txt").c_str(), F_OK), 0);
+}
+
+TEST_F(AgentDiagnostics, ARefusedLoadStopsItsLog)
+{
+    // A name too long for shm_open: the main area cannot be made.
+    setenv("TWSNMP_SHM_PREFIX", ("/" + std::string(300, 'x')).c_str(), 1);
+    EXPECT_FALSE(TwsnmpProcessAttach("/usr/lib/snmp"));
+    UsePrivatePrefix();
+    EXPECT_FALSE(SnmpLog::IsLogEnabled());
+    EXPECT_EQ(SnmpLog::GetLoggingThread(), nullptr);
+    EXPECT_NE(ReadFile(dir_.file("SNMPlogDllMain.txt")).find("hMapObject == NULL"), std::string::npos);
+    EXPECT_NE(ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
+              std::string::npos);
 }
