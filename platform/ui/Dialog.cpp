@@ -237,12 +237,10 @@ int Dialog::IsDlgButtonChecked(int id) const
 
 void Dialog::CheckRadioButton(int first, int last, int checkId)
 {
-    for (int id = first; id <= last; ++id) {
-        if (auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
-            button->setCheckable(true);
-            button->setChecked(id == checkId);
-        }
-    }
+    // Through CheckDlgButton, so that controls with a check state of their
+    // own read back what was set here.
+    for (int id = first; id <= last; ++id)
+        CheckDlgButton(id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
 }
 
 int Dialog::GetCheckedRadioButton(int first, int last) const

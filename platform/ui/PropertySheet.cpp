@@ -18,6 +18,11 @@ void PropertyPage::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
+void PropertyPage::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+}
+
 PropertySheet::PropertySheet(const QString& caption, QWidget* parent) : Dialog(parent)
 {
     setWindowTitle(caption);

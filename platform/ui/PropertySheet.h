@@ -27,6 +27,9 @@ public:
 protected:
     // Escape and Enter belong to the sheet.
     void keyPressEvent(QKeyEvent* e) override;
+    // The sheet initialises a page when it activates it; a tab is shown
+    // before the page being left had its say.
+    void showEvent(QShowEvent* e) override;
 
 private:
     QString title_;

@@ -109,6 +109,25 @@ TEST_F(DialogTest, RadioRangesMayBeAllUncheckedAndAClickChecksOneOfItsGroup)
     EXPECT_EQ(routed, (std::vector<int>{1040, 1040}));
 }
 
+TEST_F(DialogTest, RadioRangesReachControlsThatKeepTheirOwnCheckState)
+{
+    // Like the LED buttons: a push button whose check state is its own.
+    struct OwnCheck : QPushButton, ui::CheckControl {
+        using QPushButton::QPushButton;
+        int GetCheck() const override { return state; }
+        int SetCheck(int s) override { return state = s; }
+        int state = ui::BST_UNCHECKED;
+    };
+    auto* first = Add<OwnCheck>(1050);
+    auto* second = Add<OwnCheck>(1051);
+    dlg.CheckRadioButton(1050, 1051, 1051);
+    EXPECT_EQ(first->state, ui::BST_UNCHECKED);
+    EXPECT_EQ(second->state, ui::BST_CHECKED);
+    EXPECT_EQ(dlg.GetCheckedRadioButton(1050, 1051), 1051);
+    dlg.CheckRadioButton(1050, 1051, 0);
+    EXPECT_EQ(dlg.GetCheckedRadioButton(1050, 1051), 0);
+}
+
 TEST_F(DialogTest, ButtonsAndMenuItemsShareOneCommandRouting)
 {
     auto* button = Add<QPushButton>(32771);

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
 #include <string>
 #include <vector>
 
@@ -62,6 +66,33 @@ TEST_F(PropertySheetTest, PagesAreInitialisedOnFirstShowAndMayRefuseToBeLeft)
     sheet.PressOK();
     EXPECT_EQ(log, (std::vector<std::string>{"disk:leave", "log:ok", "disk:ok"}));  // "snmp" never shown
     EXPECT_EQ(sheet.result(), ui::IDOK);
+}
+
+TEST_F(PropertySheetTest, AClickedTabIsInitialisedOnlyAfterThePageLeftAgreed)
+{
+    std::vector<std::string> log;
+    ui::PropertySheet sheet(QStringLiteral("Options"));
+    auto* a = new Page("log", log);
+    sheet.AddPage(a);
+    sheet.AddPage(new Page("disk", log));
+    sheet.resize(300, 200);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(log, (std::vector<std::string>{"log:init", "log:active"}));
+    QTabBar* tabs = sheet.findChild<QTabWidget*>()->tabBar();
+
+    log.clear();
+    a->allowLeave = false;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(log, (std::vector<std::string>{"log:leave"}));  // "disk" is not touched
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    log.clear();
+    a->allowLeave = true;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(log, (std::vector<std::string>{"log:leave", "disk:init", "disk:active"}));
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
 }
 
 TEST_F(PropertySheetTest, StatusBarPanesCarryIdsWidthsAndTheirStringTableTexts)
