@@ -6,6 +6,7 @@
 
 #include <vorez/VzConstants.h>
 #include <vorez/VzDemodPars.h>
+#include <vorez/VzSim.h>
 #include <vorez/VzVidStdInfo.h>
 
 #include "engine/AdapterManager.h"
@@ -34,27 +35,6 @@ const Standard* PickStandard(const VzCaps& caps, const std::string& interfaceNam
         if (caps.Has(s.cap))
             return &s;
     return nullptr;
-}
-
-VzDemodPars ParametersOf(int cap)
-{
-    VzDemodPars d;
-    switch (cap) {
-    case VZ_CAP_DVBS2: d.modType = VZ_MOD_DVBS2; d.u.dvbs2 = {0xF, 3, 48, 12, -1}; break;
-    case VZ_CAP_DVBS: d.modType = VZ_MOD_DVBS_QPSK; d.u.dvbs = {0xF, 48, -1}; break;
-    case VZ_CAP_DVBT2: d.modType = VZ_MOD_DVBT2; d.u.dvbt2 = {4, 0}; break;
-    case VZ_CAP_DVBT: d.modType = VZ_MOD_DVBT; d.u.dvbt = {0xF, 4, 0xF0, 0xF00, 0xF000, 0xF0000}; break;
-    case VZ_CAP_DVBC2: d.modType = VZ_MOD_DVBC2; d.u.dvbc2 = {8}; break;
-    case VZ_CAP_ISDBT: d.modType = VZ_MOD_ISDBT; d.u.isdbt = {64, 0, 13}; break;
-    case VZ_CAP_ATSC: d.modType = VZ_MOD_ATSC; break;
-    case VZ_CAP_QAMA: d.modType = VZ_MOD_QAM_AUTO; d.u.qam = {VZ_QAM_J83_A, 15, 6900000}; break;
-    case VZ_CAP_QAMB: d.modType = VZ_MOD_QAM_AUTO; d.u.qam = {VZ_QAM_J83_B, 15, -1}; break;
-    case VZ_CAP_QAMC: d.modType = VZ_MOD_QAM_AUTO; d.u.qam = {VZ_QAM_J83_C, -1, 5274000}; break;
-    case VZ_CAP_IQ: d.modType = VZ_MOD_IQDIRECT; d.u.iq = {8000000, 0, 9142857}; break;
-    case VZ_CAP_DAB: d.modType = VZ_MOD_DAB; break;
-    default: break;
-    }
-    return d;
 }
 
 void ClearModes(SettingsStore& s)
@@ -95,7 +75,7 @@ bool SetUpDemod(AdapterManager& m, const VzHwFuncDesc& port, ReceptionKind& kind
         s.SetIqMode(true);
     if (dab)
         s.SetDabMode(true);
-    if (!m.ConfigureDemod(ParametersOf(standard->cap), kind.name, iq ? 0 : VZ_RXMODE_ST188)) {
+    if (!m.ConfigureDemod(vzsim::DefaultDemodPars(standard->cap), kind.name, iq ? 0 : VZ_RXMODE_ST188)) {
         error = "the demodulator could not be configured";
         return false;
     }

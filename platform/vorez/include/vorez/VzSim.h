@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <vorez/VzDemodPars.h>
 #include <vorez/VzResult.h>
 #include <vorez/VzStatistic.h>
 
@@ -89,6 +90,11 @@ bool Counters(int64_t serial, int port, PortCounters& out);
 
 // Whether IP ports receive from the network in this build (else they generate).
 bool NetworkReception();
+
+// ---- Defaults ----------------------------------------------------------------------
+// Demodulation parameters that lock a simulated port of this capability
+// (VZ_CAP_DVBS2, VZ_CAP_DVBT, ..., VZ_CAP_IQ, VZ_CAP_DAB); modType 0 for others.
+VzDemodPars DefaultDemodPars(int cap);
 
 // ---- Listing ----------------------------------------------------------------------
 struct PortInfo {
