@@ -33,19 +33,11 @@ FileGenerator::FileGenerator(const std::string& path)
 
 void FileGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
 {
-    const size_t size = data_.size();
-    if (size == 0) {
+    if (data_.empty()) {
         std::memset(dst, 0, n);
         return;
     }
-    while (n > 0) {
-        const size_t off = static_cast<size_t>(pos % size);
-        const size_t c = std::min(n, size - off);
-        std::memcpy(dst, data_.data() + off, c);
-        dst += c;
-        pos += c;
-        n -= c;
-    }
+    CopyCyclic(data_, pos, dst, n);
 }
 
 } // namespace vzsim

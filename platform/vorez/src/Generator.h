@@ -39,6 +39,20 @@ inline uint32_t GetBe32(const uint8_t* p)
 }
 inline uint32_t GetBe16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
+// Bytes [pos, pos + n) of a stream that repeats `cycle` (not empty) forever.
+inline void CopyCyclic(const std::vector<uint8_t>& cycle, uint64_t pos, uint8_t* dst, size_t n)
+{
+    const size_t size = cycle.size();
+    while (n > 0) {
+        const size_t off = static_cast<size_t>(pos % size);
+        const size_t c = n < size - off ? n : size - off;
+        std::memcpy(dst, cycle.data() + off, c);
+        dst += c;
+        pos += c;
+        n -= c;
+    }
+}
+
 uint32_t Crc32Mpeg(const uint8_t* data, size_t n);
 uint16_t Crc16Ccitt(const uint8_t* data, size_t n);   // DAB/ETI: init 0xFFFF, result inverted
 

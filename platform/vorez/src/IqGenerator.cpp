@@ -19,15 +19,7 @@ IqGenerator::IqGenerator() : cycle_(65536 * 4)
 
 void IqGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
 {
-    const size_t size = cycle_.size();
-    while (n > 0) {
-        const size_t off = static_cast<size_t>(pos % size);
-        const size_t c = std::min(n, size - off);
-        std::memcpy(dst, cycle_.data() + off, c);
-        dst += c;
-        pos += c;
-        n -= c;
-    }
+    CopyCyclic(cycle_, pos, dst, n);
 }
 
 } // namespace vzsim
