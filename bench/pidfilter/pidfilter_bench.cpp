@@ -1,6 +1,6 @@
 // Throughput of the PID filter on the write path: one 12 MiB piece of
 // transport stream per iteration, in place and into an output buffer.
-#include "engine/PidFilter.h"
+#include "engine/recording/PidFilter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // own bookkeeping, and whole write passes into a loop file (with and
 // without PID filtering).
 
-#include "engine/FileWritingThread.h"
-#include "engine/ProfileSection.h"
-#include "engine/RawByteBuffer.h"
-#include "engine/SettingsStore.h"
+#include "engine/recording/FileWritingThread.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/recording/RawByteBuffer.h"
+#include "engine/settings/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,9 +9,7 @@
 #include "CallLog.h"
 #include "SimRegistry.h"
 
-#if VOREZ_HAVE_IP
 #include <vorez_ip/TsIpReceiver.h>
-#endif
 
 namespace vzsim {
 namespace {
@@ -42,7 +40,6 @@ VzResult CheckIpPars(const VzTsIpPars& p)
     return VOREZ_OK;
 }
 
-#if VOREZ_HAVE_IP
 
 namespace {
 
@@ -176,18 +173,5 @@ VzResult IpRxControl(Port& p, int control)
     return StartNet(p);
 }
 
-#else
-
-bool NetworkReception() { return false; }
-
-VzResult IpParsChanged(Port&)
-{
-    // Without network reception the port goes on generating its stream.
-    return VOREZ_OK;
-}
-
-VzResult IpRxControl(Port&, int) { return VOREZ_OK; }
-
-#endif
 
 } // namespace vzsim

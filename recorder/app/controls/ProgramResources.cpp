@@ -7,29 +7,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#ifdef KELVRA_HAVE_RES
 #include "res/StringTable.h"
-#endif
 
 namespace {
 
-#ifndef KELVRA_HAVE_RES
-struct Entry {
-    unsigned id;
-    const char* text;
-};
-const Entry kControlStrings[] = {
-#include "res/strings/app_controls.inc"
-};
-
-const char* LocalString(unsigned id)
-{
-    for (const Entry& e : kControlStrings)
-        if (e.id == id)
-            return e.text;
-    return nullptr;
-}
-#endif
 
 QPixmap Canvas()
 {
@@ -177,10 +158,6 @@ QIcon ProgramIcon(int id)
 
 void InstallProgramResources()
 {
-#ifdef KELVRA_HAVE_RES
     ui::SetStringProvider([](unsigned id) { return LoadResString(id); });
-#else
-    ui::SetStringProvider(LocalString);
-#endif
     ui::SetIconProvider(ProgramIcon);
 }

@@ -1,6 +1,6 @@
 #include "support/RecordingMainWindow.h"
 
-#include "engine/ThreadMessages.h"
+#include "engine/threads/ThreadMessages.h"
 
 #include <algorithm>
 #include <iterator>

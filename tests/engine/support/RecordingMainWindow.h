@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/MainWindowHolder.h"
+#include "engine/threads/MainWindowHolder.h"
 
 namespace testsupport {
 

@@ -1,6 +1,6 @@
 #include "support/RecordingTrapSink.h"
 
-#include "engine/ThreadMessages.h"
+#include "engine/threads/ThreadMessages.h"
 
 namespace testsupport {
 

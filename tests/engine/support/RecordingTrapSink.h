@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SnmpTrapSink.h"
+#include "engine/threads/SnmpTrapSink.h"
 
 namespace testsupport {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/SettingsStore.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/ThreadMessages.h"
+#include "engine/threads/ThreadMessages.h"
 
 bool HarnessWindow::PostMessage(int msg, std::uint64_t wParam, std::uint64_t lParam)
 {

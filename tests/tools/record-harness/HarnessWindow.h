@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "engine/MainWindowHolder.h"
+#include "engine/threads/MainWindowHolder.h"
 
 class HarnessWindow final : public MainWindowSink {
 public:

@@ -9,10 +9,10 @@
 #include <vorez/VzSim.h>
 #include <vorez/VzVidStdInfo.h>
 
-#include "engine/AdapterManager.h"
-#include "engine/FileWritingThread.h"
-#include "engine/Receiver.h"
-#include "engine/SettingsStore.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/recording/FileWritingThread.h"
+#include "engine/receivers/Receiver.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace {
 

@@ -1,0 +1,367 @@
+#include "engine/recording/FileManagementThread.h"
+
+#include "engine/threads/MainWindowHolder.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/recording/RecordFileNames.h"
+#include "engine/threads/ReportMessage.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/ThreadMessages.h"
+#include "res/StringTable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kFileIndexValueId = 1365;  // name of the profile value that keeps the file index
+constexpr int32_t kLastIndex = 99999;
+constexpr std::size_t kSuffixLength = 22;     // "_YYYYMMDD_HHMMSS_NNNNN"
+
+bool Digits(const std::string& s, std::size_t pos, std::size_t n, int* value)
+{
+    int v = 0;
+    for (std::size_t k = pos; k < pos + n; ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(s[k])))
+            return false;
+        v = v * 10 + (s[k] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+std::string FileIndexValueName()
+{
+    const char* text = LoadResString(kFileIndexValueId);
+    return text ? text : "File index controlled by application";
+}
+
+std::string Trimmed(const std::string& s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The loop file as the settings describe it now; used only when a
+// WM_REORDER_LOOP_FILE arrives without the writer's own description.
+LoopReorderJob LoopJobFromSettings()
+{
+    const SettingsStore& s = GetSettingsStore();
+    RecordInputKind kind;
+    kind.sdi = s.GetSdiMode();
+    kind.iq = s.GetIqMode();
+    kind.dab = s.GetDabMode();
+    kind.dabFormat = s.GetDabFormat();
+    kind.l3 = s.GetL3Mode();
+    LoopReorderJob job;
+    job.path = s.GetRecordDirectory() + Trimmed(s.GetBaseFileName()) + RecordFileExtension(kind);
+    job.kind = kind.sdi ? LoopFileKind::Sdi : LoopFileKind::Other;
+    job.loopStartOffset = static_cast<uint64_t>(std::max<int64_t>(0, s.GetLoopStartOffset()));
+    job.wrapOffset = static_cast<uint64_t>(std::max<int64_t>(0, s.GetLoopWrapOffset()));
+    job.endOffset = static_cast<uint64_t>(std::max<int64_t>(0, s.GetLoopEndOffset()));
+    return job;
+}
+
+struct Candidate {
+    std::string path;
+    uint64_t length;
+};
+
+}  // namespace
+
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time,
+                         int32_t* index)
+{
+    // The suffix starts at the third "_" from the end of the name.
+    std::size_t pos = std::string::npos;
+    int found = 0;
+    for (std::size_t k = fileName.size(); k-- > 0;) {
+        if (fileName[k] == '_' && ++found == 3) {
+            pos = k;
+            break;
+        }
+    }
+    if (pos == std::string::npos || fileName.size() - pos < kSuffixLength)
+        return false;
+    const std::string suffix = fileName.substr(pos, kSuffixLength);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, idx = 0;
+    if (suffix[0] != '_' || suffix[9] != '_' || suffix[16] != '_' || !Digits(suffix, 1, 4, &year) ||
+        !Digits(suffix, 5, 2, &month) || !Digits(suffix, 7, 2, &day) || !Digits(suffix, 10, 2, &hour) ||
+        !Digits(suffix, 12, 2, &minute) || !Digits(suffix, 14, 2, &second) || !Digits(suffix, 17, 5, &idx))
+        return false;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 59)
+        return false;
+    // Only the recorder's own names: base + suffix + extension, same letter case.
+    const std::size_t dot = fileName.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    if (stem != baseName + suffix)
+        return false;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;  // daylight saving as the system decides
+    const std::time_t t = std::mktime(&tm);
+    if (t < 0)
+        return false;
+    *time = static_cast<int64_t>(t);
+    *index = idx;
+    return true;
+}
+
+bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit,
+                     bool onlyOwnFiles, int64_t runStart)
+{
+    bool old = false;
+    if (method == DELETION_BY_AGE) {
+        old = t < ageLimit;
+    } else if (method == DELETION_BY_COUNT) {
+        const int64_t gi = g, ii = i, mi = m;
+        old = (ii >= gi && ii >= gi + mi + 1) || (ii < gi && gi + mi < ii + kLastIndex);
+    }
+    if (old && onlyOwnFiles)
+        old = t >= runStart;
+    return old;
+}
+
+CFileManagementThread& CFileManagementThread::GetInstance()
+{
+    static CFileManagementThread instance;
+    return instance;
+}
+
+CFileManagementThread::CFileManagementThread()
+    : VzBaseThread("CFileManagementThread-Thread"), copyBuffer(new uint8_t[kCopyBufferSize])
+{
+}
+
+CFileManagementThread::~CFileManagementThread() { Stop(); }
+
+CFileManagementThread* CFileManagementThread::Start(VzBaseThread* w)
+{
+    if (started)
+        return nullptr;
+    started = true;
+    worker = w;
+    // A thread that could not be created is no thread to hand work to.
+    return VzBaseThread::Start(nullptr, THREAD_PRIORITY_LOWEST, 10) ? this : nullptr;
+}
+
+void CFileManagementThread::Stop()
+{
+    if (started)
+        VzBaseThread::Stop();
+}
+
+bool CFileManagementThread::OnStart(void*, int, uint32_t) { return true; }
+
+const os::Clock& CFileManagementThread::GetClock() const { return clock ? *clock : os::GetSystemClock(); }
+
+void CFileManagementThread::PostToDialog(int msg, uint64_t lParam) const
+{
+    if (worker)
+        MainWindowHolder::Post(msg, 0, lParam);
+}
+
+bool CFileManagementThread::PostEraseOldFiles(EraseOldFilesJob job)
+{
+    std::lock_guard<std::mutex> lock(jobLock);
+    eraseJobs.push_back(std::move(job));
+    if (PostToThread(WM_ERASE_OLD_FILES, 0, 0))
+        return true;
+    eraseJobs.pop_back();
+    return false;
+}
+
+bool CFileManagementThread::PostReorderLoopFile(LoopReorderJob job)
+{
+    std::lock_guard<std::mutex> lock(jobLock);
+    reorderJobs.push_back(std::move(job));
+    if (PostToThread(WM_REORDER_LOOP_FILE, 0, 0))
+        return true;
+    reorderJobs.pop_back();
+    return false;
+}
+
+int CFileManagementThread::OnMessage(ThreadMessage& msg)
+{
+    switch (msg.id) {
+    case WM_ERASE_OLD_FILES: {
+        std::optional<EraseOldFilesJob> job;
+        {
+            std::lock_guard<std::mutex> lock(jobLock);
+            if (!eraseJobs.empty()) {
+                job = std::move(eraseJobs.front());
+                eraseJobs.pop_front();
+            }
+        }
+        return EraseOldFiles(job ? &*job : nullptr);
+    }
+    case WM_REORDER_LOOP_FILE: {
+        std::optional<LoopReorderJob> job;
+        {
+            std::lock_guard<std::mutex> lock(jobLock);
+            if (!reorderJobs.empty()) {
+                job = std::move(reorderJobs.front());
+                reorderJobs.pop_front();
+            }
+        }
+        if (!job)
+            job = LoopJobFromSettings();
+        return ReorderLoopFile(*job);
+    }
+    default:
+        return -1;
+    }
+}
+
+bool CFileManagementThread::StoreFileIndex()
+{
+    SettingsStore& s = GetSettingsStore();
+    const int32_t index = s.GetMaxFiles() != 0 ? 1 : 0;
+    s.SetFileIndex(index);
+    ProfileSection::WriteInt(FileIndexValueName(), index);
+    return true;
+}
+
+int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
+{
+    SettingsStore& s = GetSettingsStore();
+    int32_t i = 0;
+    std::string directory, base, current;
+    if (job) {
+        // The writer's own account: the index it is writing and the series it belongs to.
+        i = job->fileIndex;
+        directory = job->recordDirectory;
+        base = job->baseName;
+        current = job->currentFile;
+    } else {
+        if (!s.GetResetIndexAtRestart())
+            s.SetFileIndex(ProfileSection::ReadInt(FileIndexValueName()));
+        i = s.GetFileIndex();
+        directory = s.GetRecordDirectory();
+        base = s.GetBaseFileName();
+    }
+    const int32_t hours = s.GetEraseAgeHours();
+    const int32_t maxFiles = s.GetMaxFiles();
+    const int32_t method = s.GetDeletionMethod();
+    const bool onlyOwn = s.GetEraseOnlyOwnFiles();
+
+    const int64_t now = GetClock().NowSeconds();
+    ageLimit = now - static_cast<int64_t>(hours) * 3600;
+    if (i == 1)
+        runStart = now - 1;
+    // Own files are those of the recording that runs; its start is known
+    // also when its series did not begin at index 1.
+    const int64_t started = recordStartTime.load();
+    const int64_t ownSince = started > 0 ? started - 1 : runStart;
+
+    if (s.GetDetailedReport() && i % 100 == 2) {
+        std::string text = "File Manager task setting report <START>:\n";
+        text += "Old Erase: " + std::to_string(hours) + "\n";
+        text += "Max files: " + std::to_string(maxFiles) + "\n";
+        text += "Erase option: " + std::to_string(method) + "\n";
+        text += "File Name Multiple: " + base + "\n";
+        text += "File Directory: " + directory + "\n";
+        text += "File Current Index: " + std::to_string(i) + "\n";
+        text += "<STOP> for File Manager setting info\n";
+        ReportInfo(text, false, true);
+    }
+    if (base.empty())
+        return 0;
+
+    // The file being recorded is open for writing; Linux would let it be
+    // deleted, so it is recognised by name, by identity and by its index.
+    struct stat currentStat {};
+    const bool haveCurrent = !current.empty() && ::stat(current.c_str(), &currentStat) == 0;
+    // A job can run after the writer has opened further files. Those carry a
+    // higher index than the job's and would look like files from before an
+    // index wrap; their names' times (not older than the job's file) tell them apart.
+    int64_t currentTime = 0;
+    int32_t currentIndex = 0;
+    const bool haveCurrentTime =
+        !current.empty() &&
+        ParseSeriesFileName(current.substr(current.find_last_of('/') + 1), base, &currentTime, &currentIndex);
+
+    std::vector<Candidate> old;
+    const std::string prefix = base + "_";
+    if (DIR* d = ::opendir(directory.empty() ? "." : directory.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string path = directory + name;
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (path == current || (haveCurrent && st.st_dev == currentStat.st_dev && st.st_ino == currentStat.st_ino))
+                continue;
+            int64_t t = 0;
+            int32_t g = 0;
+            if (!ParseSeriesFileName(name, base, &t, &g))
+                continue;
+            if (method == DELETION_BY_COUNT && g > i && haveCurrentTime && t >= currentTime)
+                continue;
+            if (g != i && IsOldSeriesFile(method, t, g, i, maxFiles, ageLimit, onlyOwn, ownSince))
+                old.push_back({path, static_cast<uint64_t>(st.st_size)});
+        }
+        ::closedir(d);
+    }
+    std::sort(old.begin(), old.end(), [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+
+    for (const Candidate& c : old) {
+        if (::unlink(c.path.c_str()) == 0) {
+            if (worker) {
+                uint64_t length = c.length;
+                worker->SendToThread(WM_OLD_FILE_DELETED, ToPayloadWord(&length), 0);
+            }
+            ReportInfo("Deletion of old file: " + c.path, false, true);
+        } else {
+            ReportAlarm("Failed deletion of old file, " + c.path, false, true);
+        }
+    }
+    return 0;
+}
+
+int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
+{
+    PostToDialog(WM_REORDER_BEGIN);
+    ReportInfo("File re-ordering started", false, true);
+
+    std::string error;
+    const int rc = WriteReorderedLoopFile(
+        job, {copyBuffer.get(), kCopyBufferSize}, kPieceSize, kSdiPieceSize,
+        [this](int percent) { PostToDialog(WM_REORDER_PROGRESS, static_cast<uint64_t>(percent)); },
+        &packetSize, &error);
+    if (rc != 0) {
+        // The loop file stays as it was; the main window must still learn
+        // that the re-ordering is over.
+        ReportAlarm("File re-ordering failed: " + error, false, true);
+        PostToDialog(WM_REORDER_DONE);
+        return -1;
+    }
+
+    PostToDialog(WM_ERASING_TEMP_DATA);
+    PostToDialog(WM_GENERATING_RESULT);
+    // rename replaces the wrapped file in one step: there is always one whole file.
+    const std::string tempName = LoopReorderTempName(job.path);
+    if (std::rename(tempName.c_str(), job.path.c_str()) != 0) {
+        ReportAlarm("File re-ordering failed: cannot rename " + tempName, false, true);
+        PostToDialog(WM_REORDER_DONE);
+        return -1;
+    }
+    PostToDialog(WM_REORDER_DONE);
+    ReportInfo("File re-ordering finished", false, true);
+    return 0;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// CFileManagementThread: the slow file work that must not hold up the writer.
+// After each new file of a series it deletes old files of the series (by age
+// or by count); after a recording into a loop file that wrapped it puts the
+// file back into time order.
+//
+// The writer hands both jobs over with what it knows of the file at that
+// moment (PostEraseOldFiles, PostReorderLoopFile), so that settings changed
+// in the meantime cannot point a job at another file. The jobs wait in this
+// object; WM_ERASE_OLD_FILES and WM_REORDER_LOOP_FILE carry no payload and
+// each takes the oldest job of its kind.
+
+#include "engine/recording/LoopFileReorder.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/VzBaseThread.h"
+#include "os/Clock.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// A deletion pass after a new file of a series was opened.
+struct EraseOldFilesJob {
+    std::string recordDirectory;  // ends with '/'
+    std::string baseName;         // name part of the series files
+    std::string currentFile;      // full path of the file being recorded: never deleted
+    int32_t fileIndex = 0;        // index of the file being recorded
+};
+
+// Time and index of a series file name "<base>_YYYYMMDD_HHMMSS_NNNNN[.ext]"
+// (local time). False when the name is not one of base's series files or
+// carries an impossible time.
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time,
+                         int32_t* index);
+
+// Whether a series file is old. method: DELETION_BY_AGE or DELETION_BY_COUNT; t, g:
+// the file's time and index; i: the current index; m: the maximum number of
+// files; runStart: 0, or the start of the run whose files alone may go.
+bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit,
+                     bool onlyOwnFiles, int64_t runStart);
+
+class CFileManagementThread : public VzBaseThread {
+public:
+    static constexpr std::size_t kPieceSize = 0x800000;     // non-SDI piece, one progress step
+    static constexpr std::size_t kSdiPieceSize = 0xA00000;  // SDI piece
+    static constexpr std::size_t kCopyBufferSize = kSdiPieceSize;  // holds the largest piece
+
+    static CFileManagementThread& GetInstance();
+
+    CFileManagementThread();
+    ~CFileManagementThread() override;
+
+    // Refused (nullptr) when already started or when the thread could not be
+    // created. worker (may be null) receives
+    // WM_OLD_FILE_DELETED; with a worker the re-ordering also reports to the
+    // main dialog.
+    CFileManagementThread* Start(VzBaseThread* worker);
+    void Stop();
+
+    // For the writer: queue a job and post its message. False (the job is
+    // dropped) when the message could not be posted.
+    bool PostEraseOldFiles(EraseOldFilesJob job);
+    bool PostReorderLoopFile(LoopReorderJob job);
+
+    // File index back to its start: 1 when a maximum number of files is set,
+    // else 0; into the settings and the profile value. Returns true.
+    bool StoreFileIndex();
+
+    // WM_SET_RECORD_START_TIME (through the worker).
+    void SetRecordStartTime(int64_t t) { recordStartTime.store(t); }
+    int64_t GetRecordStartTime() const { return recordStartTime.load(); }
+
+    // The jobs themselves, run on this thread by the messages (public for
+    // tests). Without a job, the series and the index come from the settings.
+    int EraseOldFiles(const EraseOldFilesJob* job);
+    int ReorderLoopFile(const LoopReorderJob& job);
+
+    int32_t GetPacketSize() const { return packetSize; }
+
+    // Clock for the deletion by age; tests set one. Null: the system clock.
+    void SetClock(const os::Clock* c) { clock = c; }
+
+protected:
+    int OnMessage(ThreadMessage& msg) override;
+    bool OnStart(void* param, int priority, uint32_t idleTimeoutMs) override;
+    void OnStop() override {}
+
+private:
+    const os::Clock& GetClock() const;
+    void PostToDialog(int msg, uint64_t lParam = 0) const;
+
+    std::atomic<int64_t> recordStartTime{0};
+    bool started = false;
+    std::unique_ptr<uint8_t[]> copyBuffer;
+    int32_t packetSize = 0;
+    VzBaseThread* worker = nullptr;
+    int64_t ageLimit = 0;
+    int64_t runStart = 0;
+    const os::Clock* clock = nullptr;
+
+    std::mutex jobLock;
+    std::deque<EraseOldFilesJob> eraseJobs;
+    std::deque<LoopReorderJob> reorderJobs;
+};

@@ -1,0 +1,985 @@
+#include "engine/recording/FileWritingThread.h"
+
+#include "core/KelvraApp.h"
+#include "engine/recording/FileManagementThread.h"
+#include "engine/recording/LoopFileReorder.h"
+#include "engine/threads/MainWindowHolder.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/recording/RecordFileNames.h"
+#include "engine/threads/ReportMessage.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/TempString.h"
+#include "engine/threads/ThreadMessages.h"
+#include "os/Clock.h"
+#include "res/StringTable.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned IDS_FILE_INDEX_VALUE = 1365;
+constexpr int32_t kMaxFileIndex = 99999;
+
+std::string FileIndexValueName()
+{
+    const char* text = LoadResString(IDS_FILE_INDEX_VALUE);
+    return text ? text : "File index controlled by application";
+}
+
+
+std::string SystemErrorText(int error)
+{
+    char text[256];
+    // The GNU strerror_r returns the text, which need not be in `text`.
+    return strerror_r(error, text, sizeof text);
+}
+
+int64_t RoundUp(int64_t value, int64_t unit) { return (value + unit - 1) / unit * unit; }
+
+bool IsSeriesName(const SettingsStore& s)
+{
+    const int32_t mode = s.GetRecordMode();
+    return s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES &&
+           (mode == RECORD_MODE_FILE_DURATION || mode == RECORD_MODE_FILE_SIZE);
+}
+
+RecordInputKind InputKind(const SettingsStore& s)
+{
+    return RecordInputKind{s.GetSdiMode(), s.GetIqMode(), s.GetDabMode(), s.GetDabFormat(), s.GetL3Mode()};
+}
+
+int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 1 : 0; }
+
+}  // namespace
+
+CFileWritingThread& CFileWritingThread::GetInstance()
+{
+    static CFileWritingThread instance;
+    return instance;
+}
+
+CFileWritingThread::CFileWritingThread()
+    : VzBaseThread("CFileWritingThread-Thread"), clock(&os::GetSystemClock())
+{
+}
+
+CFileWritingThread::~CFileWritingThread()
+{
+    Stop();
+    std::lock_guard guard(stateLock);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void CFileWritingThread::SetClock(const os::Clock* clockToUse)
+{
+    clock = clockToUse ? clockToUse : &os::GetSystemClock();
+}
+
+// ---------------------------------------------------------------------------
+// Start, stop and the worker's calls
+
+bool CFileWritingThread::Prepare(int32_t chunkCount, VzBaseThread* workerThread)
+{
+    std::lock_guard guard(stateLock);
+    return PrepareLocked(chunkCount, workerThread);
+}
+
+bool CFileWritingThread::PrepareLocked(int32_t chunkCount, VzBaseThread* workerThread)
+{
+    if (started)
+        return false;
+    started = true;
+    buffer = std::make_unique<RawByteBuffer>(chunkCount);
+    worker = workerThread;
+    // Allocated once: a size cut never allocates on the write path.
+    remnant = std::make_unique<uint8_t[]>(RawByteBuffer::kChunkSize);
+    filterOutput = std::make_unique<uint8_t[]>(RawByteBuffer::kChunkSize + PidFilter::kOutputSlack);
+    lastProgressTick = clock->TickMs();
+    return true;
+}
+
+CFileWritingThread* CFileWritingThread::Start(int32_t chunkCount, int32_t, VzBaseThread* workerThread)
+{
+    if (!Prepare(chunkCount, workerThread))
+        return nullptr;
+    VzBaseThread::Start(nullptr, THREAD_PRIORITY_HIGHEST, 1);
+    return this;
+}
+
+bool CFileWritingThread::OnStart(void*, int, uint32_t)
+{
+    std::lock_guard guard(stateLock);
+    progressPeriodMs = kProgressPeriodMs;
+    lastProgressTick = clock->TickMs();
+    return true;
+}
+
+bool CFileWritingThread::SetFileManagementThread(CFileManagementThread* manager)
+{
+    if (!manager)
+        return false;
+    std::lock_guard guard(stateLock);
+    fileManager = manager;
+    return true;
+}
+
+bool CFileWritingThread::StartRecording()
+{
+    return OpenFirstFile() == 0;
+}
+
+void CFileWritingThread::RequestNextFile()
+{
+    SendToThread(WM_NEXT_FILE, 0, 0);
+}
+
+void CFileWritingThread::SetDurationReached(int64_t* heapTime)
+{
+    std::unique_ptr<int64_t> time(heapTime);
+    durationTime.store(time ? *time : 0);
+    durationReached.store(true);
+}
+
+bool CFileWritingThread::StopRecording(uint64_t* currentBytes, uint64_t* earlierBytes)
+{
+    const int result = SendToThread(WM_CLOSE_FILE, 0, 0);
+    std::lock_guard guard(stateLock);
+    const SettingsStore& s = GetSettingsStore();
+    if (currentBytes)
+        *currentBytes = LoopFileOn() ? static_cast<uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset())
+                                     : currentFileBytes;
+    if (earlierBytes)
+        *earlierBytes = earlierFilesBytes;
+    if (!indexAdvancedAtClose)
+        AdvanceFileIndex();
+    indexAdvancedAtClose = false;
+    return result == 0;
+}
+
+void CFileWritingThread::SubtractBytes(uint64_t* length)
+{
+    SendToThread(WM_SUBTRACT_BYTES, ToPayloadWord(length), 0);
+}
+
+void CFileWritingThread::Shutdown()
+{
+    const bool recording = GetSettingsStore().GetRecordingActive();
+    // What was captured reaches the file, and the file is finished properly,
+    // also when the program ends during a recording.
+    if (!IsStarted() || HasEnded() || SendToThread(WM_CLOSE_FILE, 0, 0) != 0) {
+        std::lock_guard guard(stateLock);
+        if (fd >= 0)
+            CloseFileLocked(true);
+    }
+    {
+        std::lock_guard guard(stateLock);
+        if (recording && !indexAdvancedAtClose)
+            AdvanceFileIndex();
+        indexAdvancedAtClose = false;
+    }
+    if (IsStarted())
+        Stop();
+    std::lock_guard guard(stateLock);
+    buffer.reset();
+}
+
+int CFileWritingThread::OnMessage(ThreadMessage& message)
+{
+    switch (message.id) {
+    case WM_CLOSE_FILE:
+        return CloseFile();
+    case WM_NEXT_FILE:
+        nextFileRequested.store(true);
+        return 0;
+    case WM_SUBTRACT_BYTES: {
+        std::lock_guard guard(stateLock);
+        if (const uint64_t* length = FromPayloadWord<uint64_t>(message.wParam))
+            earlierFilesBytes -= std::min(*length, earlierFilesBytes);  // a file of an earlier run
+        return 0;
+    }
+    default:
+        return -1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Video standard for the SDI header
+
+void CFileWritingThread::SetVideoStandard(int32_t code, const SdiStandardDescription& description)
+{
+    std::lock_guard guard(standardLock);
+    videoStandard = code;
+    videoDescription = description;
+}
+
+SdiStandardDescription CFileWritingThread::DescriptionOf(const VzVidStdInfo& info)
+{
+    SdiStandardDescription d;
+    d.known = info.linesPerFrame > 0 && info.symbolsPerLine > 0;
+    d.twoFields = info.twoFields != 0;
+    d.linesPerFrame = info.linesPerFrame;
+    d.symbolsPerLine = info.symbolsPerLine;
+    for (int i = 0; i < 4; ++i)
+        d.segments[i] = info.segments[i];
+    d.link = info.link;
+    d.field1 = {info.field1First, info.field1Last, info.field1ActiveFirst, info.field1ActiveLast};
+    d.field2 = {info.field2First, info.field2Last, info.field2ActiveFirst, info.field2ActiveLast};
+    return d;
+}
+
+void CFileWritingThread::SetVideoStandard(int32_t code, const VzVidStdInfo& info)
+{
+    SetVideoStandard(code, DescriptionOf(info));
+}
+
+// ---------------------------------------------------------------------------
+// Inspection
+
+uint64_t CFileWritingThread::CurrentFileBytes() const
+{
+    std::lock_guard guard(stateLock);
+    return currentFileBytes;
+}
+
+uint64_t CFileWritingThread::EarlierFilesBytes() const
+{
+    std::lock_guard guard(stateLock);
+    return earlierFilesBytes;
+}
+
+uint64_t CFileWritingThread::LoopMaxExtent() const
+{
+    std::lock_guard guard(stateLock);
+    return loopMaxExtent;
+}
+
+bool CFileWritingThread::HasOpenFile() const
+{
+    std::lock_guard guard(stateLock);
+    return fd >= 0;
+}
+
+int32_t CFileWritingThread::Unit() const
+{
+    std::lock_guard guard(stateLock);
+    return unit;
+}
+
+std::string CFileWritingThread::CurrentFileName() const
+{
+    std::lock_guard guard(stateLock);
+    return fd >= 0 ? fileName : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+bool CFileWritingThread::LoopFileOn() const
+{
+    const SettingsStore& s = GetSettingsStore();
+    return s.GetRecordOption() == RECORD_OPTION_SINGLE_FILE && s.GetLoopFile();
+}
+
+int64_t CFileWritingThread::FilePosition() const
+{
+    return fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
+}
+
+void CFileWritingThread::PostToWindow(int msg, uint64_t wParam, uint64_t lParam)
+{
+    if (worker)
+        MainWindowHolder::Post(msg, wParam, lParam);
+    else
+        FreeMessagePayload(msg, wParam, lParam);
+}
+
+void CFileWritingThread::PostProgress(uint64_t earlier, uint64_t current)
+{
+    if (worker)
+        MainWindowHolder::Post(WM_FILE_PROGRESS, NewPayload<uint64_t>(earlier), NewPayload<uint64_t>(current));
+}
+
+void CFileWritingThread::PostEraseOldFiles(int32_t index)
+{
+    if (!fileManager)
+        return;
+    const SettingsStore& s = GetSettingsStore();
+    EraseOldFilesJob job;
+    job.recordDirectory = s.GetRecordDirectory();
+    if (!job.recordDirectory.empty() && job.recordDirectory.back() != '/')
+        job.recordDirectory += '/';
+    job.baseName = s.GetBaseFileName();
+    job.currentFile = fileName;
+    job.fileIndex = index;
+    fileManager->PostEraseOldFiles(std::move(job));
+}
+
+int32_t CFileWritingThread::ReadProfileIndex()
+{
+    return ProfileSection::ReadIntIn(profileSection, FileIndexValueName());
+}
+
+void CFileWritingThread::StoreFileIndex(int32_t index)
+{
+    GetSettingsStore().SetFileIndex(index);
+    ProfileSection::WriteIntIn(profileSection, FileIndexValueName(), index);
+}
+
+void CFileWritingThread::AdvanceFileIndex()
+{
+    StoreFileIndex(GetSettingsStore().GetFileIndex() + 1);
+}
+
+// ---------------------------------------------------------------------------
+// The write pass
+
+TsSyncResult CFileWritingThread::FindTsSync(const uint8_t* data, int64_t length)
+{
+    if (!data || length < kSyncSearchBytes)
+        return {};
+    std::size_t offset = 0;
+    int size = 188;
+    if (!FindPacketSync(data, static_cast<std::size_t>(length), &offset, &size))
+        return {};
+    return {true, static_cast<int32_t>(offset), size};
+}
+
+void CFileWritingThread::WriteLoop()
+{
+    std::lock_guard guard(stateLock);
+    WritePassLocked();
+}
+
+void CFileWritingThread::WritePassLocked()
+{
+    if (!buffer)
+        return;
+    SettingsStore& s = GetSettingsStore();
+    if (!s.GetRecordingActive()) {
+        // Between runs what is read is discarded. With a file still open a
+        // stop is on its way and will write these blocks before closing.
+        if (fd < 0)
+            buffer->Release();
+        return;
+    }
+    if (fd < 0)
+        return;
+    OnWritePass();
+
+    const bool durationDue = durationReached.load();
+    if (WriteBlocks(durationDue, buffer->ChunkCount()) == LoopEnd::Failed) {
+        EndRunAfterWriteFailure();
+        return;
+    }
+
+    if (nextFileRequested.exchange(false)) {
+        OpenFileOnRequest();  // closes the current file unless it goes on with it
+        return;               // a new file starts with the next pass
+    }
+
+    // A transport-stream file ends only on a packet boundary; the rest of
+    // the packet comes with the next block.
+    const bool packetOpen = s.IsTsMode() && streamPhase != 0;
+    const int64_t maxSize = s.GetMaxFileSizeBytes();
+    const bool sizeReached = maxSize > 0 && currentFileBytes >= static_cast<uint64_t>(maxSize);
+    if ((sizeReached || durationDue) && !packetOpen) {
+        if (durationDue)
+            durationReached.store(false);
+        RollOver(false);
+        return;
+    }
+    ProgressIfDue();
+}
+
+CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, int32_t maxBlocks)
+{
+    SettingsStore& s = GetSettingsStore();
+    const bool ts = s.IsTsMode();
+    const int64_t maxSize = s.GetMaxFileSizeBytes();
+    const bool filtering = ts && s.GetPidFilterActive();
+    const PidFilterMode mode{s.GetPidFilterPositive(), s.GetPidFilterDropNull()};
+
+    for (;;) {
+        const bool fromRemnant = remnantLength > 0;
+        uint8_t* piece = nullptr;
+        int64_t length = 0;
+        if (fromRemnant) {
+            piece = remnant.get() + remnantOffset;
+            length = remnantLength;
+        } else {
+            if (maxBlocks-- <= 0)
+                return LoopEnd::Budget;
+            int32_t blockLength = 0;
+            uint32_t resets = 0;
+            piece = buffer->Peek(blockLength, &resets);
+            if (!piece)
+                return LoopEnd::Drained;
+            length = blockLength;
+            if (resets != bufferResets) {
+                // The buffer was purged: this block does not go on where the
+                // last one ended, so the packets are found again.
+                bufferResets = resets;
+                if (ts) {
+                    syncPending = true;
+                    streamContinues = false;
+                }
+            }
+        }
+        if (length == 0) {
+            buffer->Release();
+            continue;
+        }
+
+        int64_t offset = 0;
+        if (syncPending && ts) {
+            if (length < kSyncSearchBytes) {
+                if (!fromRemnant && !streamContinues) {
+                    buffer->Release();  // too short to find the sync in
+                    continue;
+                }
+                // A short piece that continues the synchronised stream.
+                syncPending = false;
+            } else {
+                const TsSyncResult sync = FindTsSync(piece, length);
+                unit = sync.packetSize;
+                offset = sync.offset;
+                if (sync.found && offset != 0)
+                    ReportInfo(TempString("SyncOffset: %d, PckSize: %d, GetBuffer(): 0x%X", static_cast<int>(offset), unit,
+                                      static_cast<unsigned>(piece[offset])).str(),
+                               false, true);
+                syncPending = false;
+                streamPhase = 0;
+                pidFilter.ResetCarry();
+            }
+            streamContinues = false;
+        }
+        if (!ts)
+            unit = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+
+        int64_t n = length - offset;
+        if (maxSize > 0) {
+            const int64_t room = maxSize - static_cast<int64_t>(currentFileBytes);
+            if (!ts) {
+                if (room <= 0)
+                    return LoopEnd::Limit;
+            } else {
+                // A transport-stream file ends on the first packet boundary
+                // at or beyond the limit, so that the next file starts on a
+                // packet.
+                n = std::min(n, RoundUp(streamPhase + std::max<int64_t>(room, 0), unit) - streamPhase);
+            }
+        }
+        if (durationDue && ts)
+            n = std::min<int64_t>(n, (unit - streamPhase) % unit);
+        if (n <= 0)
+            return LoopEnd::Limit;
+
+        const uint8_t* data = piece + offset;
+        uint64_t written = 0;
+        bool ok = true;
+        if (filtering) {
+            std::size_t consumed = 0;
+            const std::size_t out = pidFilter.FilterPids(data, static_cast<std::size_t>(n), filterOutput.get(),
+                                                         unit, mode, &consumed);
+            ok = WriteAll(filterOutput.get(), static_cast<int64_t>(out), written);
+        } else {
+            ok = WriteAll(data, n, written);
+        }
+        currentFileBytes += written;
+        if (!ok) {
+            DiscardRemnant();
+            if (!fromRemnant)
+                buffer->Release();
+            return LoopEnd::Failed;
+        }
+        if (ts)
+            streamPhase = static_cast<int32_t>((streamPhase + n) % unit);
+
+        const int64_t rest = length - n - offset;
+        if (fromRemnant) {
+            remnantOffset += length - rest;
+            remnantLength = rest;
+            if (rest == 0)
+                remnantOffset = 0;
+        } else {
+            if (rest > 0) {
+                std::memcpy(remnant.get(), piece + length - rest, static_cast<std::size_t>(rest));
+                remnantOffset = 0;
+                remnantLength = rest;
+            }
+            buffer->Release();
+        }
+    }
+}
+
+bool CFileWritingThread::WriteAll(const uint8_t* data, int64_t length, uint64_t& written)
+{
+    written = 0;
+    while (static_cast<int64_t>(written) < length) {
+        const int64_t done = WriteBlock(data + written, length - static_cast<int64_t>(written));
+        if (hasSdiHeader && done > 0)
+            CountFrames(done);
+        written += static_cast<uint64_t>(done);
+        if (static_cast<int64_t>(written) == length)
+            break;
+        if (done == 0 && ++consecutiveWriteFailures >= kMaxWriteAttempts)
+            return false;
+        if (GetKelvraApp().debug2.load())
+            ReportInfo("Not all data could be written. Writing remnant data to file...", false, true);
+    }
+    consecutiveWriteFailures = 0;
+    return true;
+}
+
+int64_t CFileWritingThread::WriteBlock(const uint8_t* data, int64_t length)
+{
+    int64_t written = 0;
+    while (written < length) {
+        const int64_t piece = std::min<int64_t>(length - written, kWritePiece);
+        int64_t pieceDone = 0;
+        int error = 0;
+        while (pieceDone < piece) {
+            const ssize_t n = ::write(fd, data + written + pieceDone, static_cast<std::size_t>(piece - pieceDone));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : ENOSPC;
+                break;
+            }
+            pieceDone += n;
+        }
+        written += pieceDone;
+        if (error != 0) {
+            const std::string text = TempString("failed with error %d: %s", error, SystemErrorText(error).c_str()).str();
+            MainWindowHolder::PostMessageBox(text, "Error", MB_OK, false);
+            ReportAlarm(text, false, true);
+            // Later pieces are not written past the hole: the caller writes
+            // again from the first byte that did not reach the file.
+            break;
+        }
+    }
+    return written;
+}
+
+void CFileWritingThread::CountFrames(int64_t bytes)
+{
+    frameBytes += static_cast<uint32_t>(bytes);
+    if (frameSize != 0 && frameBytes >= frameSize) {
+        ++framesWritten;
+        frameBytes -= frameSize;
+    }
+}
+
+void CFileWritingThread::ProgressIfDue()
+{
+    if (!worker)
+        return;
+    const uint64_t now = clock->TickMs();
+    if (now - lastProgressTick < progressPeriodMs)
+        return;
+    PostProgress(earlierFilesBytes, ShownFileBytes());
+    lastProgressTick = now;
+}
+
+uint64_t CFileWritingThread::ShownFileBytes() const
+{
+    return LoopFileOn() && loopMaxExtent != 0 ? loopMaxExtent : currentFileBytes;
+}
+
+void CFileWritingThread::EndRunAfterWriteFailure()
+{
+    CloseFileLocked(false);
+    if (worker)
+        worker->PostToThread(WM_WRITER_STOPPED, NewPayload<uint64_t>(earlierFilesBytes),
+                             NewPayload<uint64_t>(currentFileBytes));
+}
+
+// Returns false when writing cannot go on into a further file.
+bool CFileWritingThread::RollOver(bool stopping)
+{
+    SettingsStore& s = GetSettingsStore();
+    if (s.GetRecordOption() == RECORD_OPTION_SINGLE_FILE) {
+        if (s.GetLoopFile()) {
+            loopMaxExtent = std::max(loopMaxExtent, currentFileBytes);
+            currentFileBytes = 0;
+            if (!stopping)
+                MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
+            loopWrapOffset = FilePosition();
+            s.SetLoopWrapOffset(loopWrapOffset);
+            const int64_t start = hasSdiHeader ? headerSize : 0;
+            ::lseek(fd, start, SEEK_SET);
+            s.SetLoopStartOffset(start);
+            loopWrapped = true;
+            return true;
+        }
+        if (stopping)
+            return false;  // the file is full; the stop closes it
+        CloseFileLocked(false);
+        if (worker)
+            worker->PostToThread(WM_WRITER_STOPPED, NewPayload<uint64_t>(earlierFilesBytes),
+                                 NewPayload<uint64_t>(currentFileBytes));
+        return false;
+    }
+
+    CloseCurrentFile();
+    const int32_t maxFiles = s.GetMaxFiles();
+    // With the index carried over from an earlier run it may already lie
+    // beyond the maximum: the series is complete then too.
+    if (s.GetDeletionMethod() == DELETION_NONE && maxFiles != 0 && s.GetFileIndex() >= maxFiles) {
+        if (!stopping) {
+            CloseFileLocked(false);
+            if (worker)
+                worker->PostToThread(WM_WRITER_STOPPED, NewPayload<uint64_t>(earlierFilesBytes),
+                                     NewPayload<uint64_t>(currentFileBytes));
+        }
+        StoreFileIndex(1);
+        indexAdvancedAtClose = stopping;
+        return false;
+    }
+    AdvanceFileIndex();
+    MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
+    const int32_t previousUnit = unit;
+    if (OpenNextFile() != 0)
+        return false;
+    // Told after the opening, with the index the file really has.
+    PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(s.GetFileIndex()));
+    if (s.IsTsMode()) {
+        // The cut was made on a packet boundary: the stream goes on.
+        streamContinues = true;
+        unit = previousUnit;
+    }
+    if (s.GetDeletionMethod() != DELETION_NONE)
+        PostEraseOldFiles(s.GetFileIndex());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+int CFileWritingThread::CloseFile()
+{
+    std::lock_guard guard(stateLock);
+    return CloseFileLocked(true);
+}
+
+int CFileWritingThread::CloseFileLocked(bool drain)
+{
+    SettingsStore& s = GetSettingsStore();
+    s.SetRecordingActive(false);
+    if (fd >= 0 && drain && buffer)
+        DrainLocked();
+    if (fd < 0) {
+        DiscardRemnant();
+        return 0;
+    }
+    const bool loop = LoopFileOn();
+    if (loop) {
+        const int64_t end = FilePosition();
+        s.SetLoopEndOffset(end);
+        if (!loopWrapped)
+            s.SetLoopWrapOffset(end);
+    }
+    const std::string closed = fileName;
+    CloseCurrentFile();
+    if (loop && loopWrapped && fileManager) {
+        LoopReorderJob job;
+        job.path = closed;
+        job.kind = s.GetSdiMode() ? LoopFileKind::Sdi : LoopFileKind::Other;
+        job.loopStartOffset = static_cast<uint64_t>(s.GetLoopStartOffset());
+        job.wrapOffset = static_cast<uint64_t>(s.GetLoopWrapOffset());
+        job.endOffset = static_cast<uint64_t>(s.GetLoopEndOffset());
+        fileManager->PostReorderLoopFile(std::move(job));
+    }
+    loopWrapped = false;
+    DiscardRemnant();
+    return 0;
+}
+
+// A stop writes everything already committed to the buffer before the file
+// is closed, following the file's size limit and series as a pass would.
+void CFileWritingThread::DrainLocked()
+{
+    for (;;) {
+        const LoopEnd end = WriteBlocks(false);
+        if (end != LoopEnd::Limit || fd < 0)
+            return;
+        if (!RollOver(true) || fd < 0)
+            return;
+    }
+}
+
+void CFileWritingThread::CloseCurrentFile()
+{
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    if (hasSdiHeader)
+        RewriteSdiHeader();
+    ::close(fd);
+    fd = -1;
+}
+
+// ---------------------------------------------------------------------------
+// SDI header
+
+bool CFileWritingThread::WriteSdiHeaderAtOpen()
+{
+    {
+        // The header at close describes the same standard as at opening,
+        // also when the signal was lost in between.
+        std::lock_guard guard(standardLock);
+        fileStandard = videoStandard;
+        fileDescription = videoDescription;
+    }
+    fileSampleMode = GetSettingsStore().GetSdiSampleMode();
+    const SdiFileHeader header = BuildSdiFileHeader(fileStandard, fileDescription, fileSampleMode, 0);
+    frameSize = header.frameSize;
+    frameBytes = 0;
+    framesWritten = 0;
+    uint8_t bytes[SdiFileHeader::kBufferSize] = {};
+    headerSize = static_cast<int64_t>(header.Serialise(bytes));
+    const int64_t written = WriteBlock(bytes, headerSize);
+    return written == headerSize;
+}
+
+uint32_t CFileWritingThread::FramesInFile() const
+{
+    if (!loopWrapped)
+        return static_cast<uint32_t>(framesWritten);
+    // A wrapped loop file holds its frames from the end of the header up to
+    // the farther of the last wrap and the current position; the frames of
+    // the laps that were overwritten are gone.
+    const int64_t extent = std::max(loopWrapOffset, FilePosition()) - headerSize;
+    return extent > 0 && frameSize != 0 ? static_cast<uint32_t>(static_cast<uint64_t>(extent) / frameSize) : 0;
+}
+
+void CFileWritingThread::RewriteSdiHeader()
+{
+    const SdiFileHeader header = BuildSdiFileHeader(fileStandard, fileDescription, fileSampleMode, FramesInFile());
+    frameSize = header.frameSize;
+    uint8_t bytes[SdiFileHeader::kBufferSize] = {};
+    const std::size_t size = header.Serialise(bytes);
+    framesWritten = 0;
+    frameBytes = 0;
+    if (::lseek(fd, 0, SEEK_CUR) < 0) {
+        if (errno != 0)
+            ReportAlarm(TempString("Error updating SDI header 1 (%d)", errno).str(), false, true);
+        return;
+    }
+    // pwrite leaves the file position where it is.
+    ssize_t n = -1;
+    do {
+        n = ::pwrite(fd, bytes, size, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n != static_cast<ssize_t>(size))
+        ReportAlarm("Error writing updated SDI header", false, true);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+bool CFileWritingThread::IsOpenFile(const std::string& name) const
+{
+    if (fd < 0)
+        return false;
+    // Compared as files, so that another spelling of the path counts too
+    // and a file deleted while recording does not.
+    struct stat named {};
+    struct stat open {};
+    return ::stat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+bool CFileWritingThread::CreateFile(const std::string& name)
+{
+    const int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (handle < 0) {
+        ReportAlarm("Failed to access or open the file: " + name, false, true);
+        GetKelvraApp().SetFlag(APP_FLAG_FILE_ERROR);
+        return false;
+    }
+    fd = handle;
+    fileName = name;
+    return true;
+}
+
+std::string CFileWritingThread::NextSeriesName(int32_t index, int64_t at)
+{
+    const SettingsStore& s = GetSettingsStore();
+    std::tm local{};
+    clock->ToLocal(at, local);
+    return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index,
+                          RecordFileExtension(InputKind(s)));
+}
+
+std::string CFileWritingThread::CurrentSingleName(int64_t at)
+{
+    const SettingsStore& s = GetSettingsStore();
+    std::tm local{};
+    clock->ToLocal(at, local);
+    return SingleFileName(s.GetRecordFile(), RecordFileExtension(InputKind(s)),
+                          s.GetRecordMode() == RECORD_MODE_MANUAL, local);
+}
+
+int CFileWritingThread::OpenFirstFile()
+{
+    std::lock_guard guard(stateLock);
+    SettingsStore& s = GetSettingsStore();
+    durationReached.store(false);
+    durationTime.store(0);  // a period end of an earlier run names nothing
+    nextFileRequested.store(false);
+    if (s.GetRecordFile().empty()) {
+        loopWrapped = false;
+        return -1;
+    }
+    CloseCurrentFile();  // its header counts as the file's wrap state says
+    loopWrapped = false;
+    loopWrapOffset = 0;
+
+    currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
+    hasSdiHeader = s.GetSdiMode();
+    syncPending = true;
+    streamContinues = false;
+    streamPhase = 0;
+    unit = 188;
+    DiscardRemnant();
+    consecutiveWriteFailures = 0;
+    indexAdvancedAtClose = false;
+    // The index belongs to the section of this run, whatever the
+    // user-interface thread switches to while it runs.
+    profileSection = ProfileSection::Get();
+
+    const int64_t now = clock->NowSeconds();
+    std::string name;
+    int32_t index = s.GetFileIndex();
+    if (IsSeriesName(s)) {
+        if (s.GetResetIndexAtRestart()) {
+            index = FirstIndex(s);
+            StoreFileIndex(index);
+        } else {
+            index = ReadProfileIndex();
+            s.SetFileIndex(index);
+        }
+        name = NextSeriesName(index, now);
+    } else {
+        name = CurrentSingleName(now);
+    }
+    if (!CreateFile(name))
+        return -1;
+    if (hasSdiHeader)
+        WriteSdiHeaderAtOpen();
+    ReportInfo("File created: " + name, false, true);
+    const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
+    if (s.GetRecordMode() != RECORD_MODE_MANUAL && multiple)
+        PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
+    s.SetLoopStartOffset(FilePosition());
+    if (multiple && index == 1 && s.GetDeletionMethod() != DELETION_NONE)
+        PostEraseOldFiles(index);
+    buffer->Reset();
+    PostProgress(0, 0);
+    return 0;
+}
+
+int CFileWritingThread::OpenNextFile()
+{
+    SettingsStore& s = GetSettingsStore();
+    if (s.GetRecordFile().empty())
+        return -1;
+    CloseCurrentFile();
+    earlierFilesBytes += currentFileBytes;
+    currentFileBytes = 0;
+    durationReached.store(false);
+    syncPending = true;
+    streamPhase = 0;
+    unit = 188;
+
+    const int64_t periodEnd = durationTime.exchange(0);
+    const int64_t at = periodEnd != 0 ? periodEnd : clock->NowSeconds();
+    std::string name;
+    if (s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES) {
+        int32_t index = s.GetFileIndex();
+        if (index > kMaxFileIndex)
+            index = FirstIndex(s);
+        StoreFileIndex(index);
+        name = NextSeriesName(index, at);
+    } else {
+        name = CurrentSingleName(at);
+    }
+    if (!CreateFile(name))
+        return -1;
+    ReportInfo("New file created: " + name, false, true);
+    hasSdiHeader = s.GetSdiMode();
+    if (hasSdiHeader)
+        WriteSdiHeaderAtOpen();
+    PostProgress(earlierFilesBytes, currentFileBytes);
+    return 0;
+}
+
+bool CFileWritingThread::OpenFileOnRequest()
+{
+    SettingsStore& s = GetSettingsStore();
+    if (s.GetRecordFile().empty()) {
+        CloseCurrentFile();
+        return false;
+    }
+
+    const int64_t now = clock->NowSeconds();
+    const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
+    std::string name;
+    int32_t index = 0;
+    if (multiple) {
+        index = s.GetResetIndexAtRestart() ? FirstIndex(s) : ReadProfileIndex() + 1;
+        if (index > kMaxFileIndex)
+            index = FirstIndex(s);
+        StoreFileIndex(index);
+        name = NextSeriesName(index, now);
+        if (s.GetRecordMode() == RECORD_MODE_MANUAL) {
+            std::tm local{};
+            clock->ToLocal(now, local);
+            ExpandTimePlaceholders(name, local);
+        }
+    } else {
+        name = CurrentSingleName(now);
+    }
+
+    if (IsOpenFile(name)) {
+        // Creating it anew would truncate what this run has just recorded:
+        // the recording goes on in it, with its counts, loop offsets and
+        // SDI frame count as they are.
+        ReportInfo("File continued: " + fileName, false, true);
+        if (multiple)
+            PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
+        PostProgress(earlierFilesBytes, ShownFileBytes());
+        return true;
+    }
+
+    CloseCurrentFile();
+    currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
+    syncPending = true;
+    // The rest of a block cut on a packet boundary opens this file: the
+    // stream goes on in it with its packet size.
+    streamContinues = remnantLength > 0;
+    streamPhase = 0;
+    if (!streamContinues)
+        unit = 188;
+    loopWrapped = false;
+    loopWrapOffset = 0;
+    if (!CreateFile(name))
+        return false;
+    hasSdiHeader = s.GetSdiMode();
+    if (hasSdiHeader)
+        WriteSdiHeaderAtOpen();
+    ReportInfo("File created: " + name, false, true);
+    if (multiple)
+        PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
+    s.SetLoopStartOffset(FilePosition());
+    PostProgress(0, 0);
+    return true;
+}

@@ -1,0 +1,183 @@
+#pragma once
+// CFileWritingThread: turns the recording buffer into files. Its thread takes
+// the committed blocks in order, finds the transport-stream packet sync at
+// the start of each file, optionally filters PIDs, writes straight from the
+// buffer, ends a file at its size or duration, wraps a loop file, hands
+// finished series files to the file manager and reports progress.
+
+#include "engine/recording/PidFilter.h"
+#include "engine/recording/RawByteBuffer.h"
+#include "engine/recording/SdiFileHeader.h"
+#include "engine/threads/VzBaseThread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <vorez/VzVidStdInfo.h>
+
+class CFileManagementThread;
+namespace os {
+class Clock;
+}
+
+struct TsSyncResult {
+    bool found = false;
+    int32_t offset = 0;
+    int32_t packetSize = 188;
+};
+
+class CFileWritingThread : public VzBaseThread {
+public:
+    static constexpr int32_t kWritePiece = 0xC00000;  // largest single write
+    static constexpr int32_t kSyncSearchBytes = 1020;  // 5 x 204
+    static constexpr uint32_t kProgressPeriodMs = 500;
+    // A write that fails this many times in a row ends the run.
+    static constexpr int kMaxWriteAttempts = 2;
+
+    static CFileWritingThread& GetInstance();
+
+    CFileWritingThread();
+    ~CFileWritingThread() override;
+
+    // --- Called on the worker thread -------------------------------------
+    // Refused (nullptr) when already started. Creates the recording buffer.
+    CFileWritingThread* Start(int32_t chunkCount, int32_t ignored, VzBaseThread* worker);
+    bool SetFileManagementThread(CFileManagementThread* manager);
+    // Opens the first file of a run; false when it could not be opened.
+    bool StartRecording();
+    void RequestNextFile();
+    // Takes the heap time (seconds since 1970) and frees it.
+    void SetDurationReached(int64_t* heapTime);
+    // Closes the file on the writer thread (after writing what is buffered)
+    // and gives the byte counts; advances the file index.
+    bool StopRecording(uint64_t* currentBytes, uint64_t* earlierBytes);
+    void SubtractBytes(uint64_t* length);
+    // Program end: closes an open file as a stop does, stops the thread and
+    // deletes the buffer.
+    void Shutdown();
+
+    // --- Called on the user-interface thread -----------------------------
+    void SetVideoStandard(int32_t code, const SdiStandardDescription& description);
+    void SetVideoStandard(int32_t code, const VzVidStdInfo& info);
+    static SdiStandardDescription DescriptionOf(const VzVidStdInfo& info);
+
+    RawByteBuffer* GetBuffer() const { return buffer.get(); }
+    PidFilter& GetPidFilter() { return pidFilter; }
+
+    // The first offset (0..203) and size (188, then 204) at which five
+    // packet starts line up; needs at least kSyncSearchBytes.
+    static TsSyncResult FindTsSync(const uint8_t* data, int64_t length);
+
+    // --- For tests: the pieces Start and the thread run ------------------
+    void SetClock(const os::Clock* clockToUse);
+    // What Start does apart from starting the thread.
+    bool Prepare(int32_t chunkCount, VzBaseThread* workerThread);
+    void WriteLoop();  // one write pass
+    int CloseFile();   // WM_CLOSE_FILE
+    int OpenFirstFile();
+
+    uint64_t CurrentFileBytes() const;
+    uint64_t EarlierFilesBytes() const;
+    uint64_t LoopMaxExtent() const;
+    bool HasOpenFile() const;
+    int32_t Unit() const;
+    std::string CurrentFileName() const;
+
+protected:
+    int OnMessage(ThreadMessage& message) override;
+    bool OnStart(void* param, int priority, uint32_t idleTimeoutMs) override;
+    void OnStop() override {}
+    void OnIdle() override { WriteLoop(); }
+    // Called at the start of each pass that has a file open.
+    virtual void OnWritePass() {}
+
+private:
+    // Budget: the pass took a ring's worth of blocks and ends, so that progress,
+    // splits and other threads' calls get their turn while a fast input refills.
+    enum class LoopEnd { Drained, Limit, Failed, Budget };
+
+    bool PrepareLocked(int32_t chunkCount, VzBaseThread* workerThread);
+    void WritePassLocked();
+    LoopEnd WriteBlocks(bool durationDue, int32_t maxBlocks = INT32_MAX);
+    bool WriteAll(const uint8_t* data, int64_t length, uint64_t& written);
+    int64_t WriteBlock(const uint8_t* data, int64_t length);
+    void CountFrames(int64_t bytes);
+    bool RollOver(bool stopping);
+    void ProgressIfDue();
+    uint64_t ShownFileBytes() const;
+    void EndRunAfterWriteFailure();
+
+    int CloseFileLocked(bool drain);
+    void DrainLocked();
+    void CloseCurrentFile();  // flush, SDI header, close
+    bool CreateFile(const std::string& name);
+    bool WriteSdiHeaderAtOpen();
+    void RewriteSdiHeader();
+    uint32_t FramesInFile() const;  // the count the header carries at close
+    bool IsOpenFile(const std::string& name) const;
+    std::string NextSeriesName(int32_t index, int64_t at);
+    std::string CurrentSingleName(int64_t at);
+    int OpenNextFile();
+    bool OpenFileOnRequest();
+    void DiscardRemnant() { remnantOffset = remnantLength = 0; }
+
+    int32_t ReadProfileIndex();
+    void StoreFileIndex(int32_t index);
+    void AdvanceFileIndex();
+    void PostToWindow(int msg, uint64_t wParam, uint64_t lParam);
+    void PostProgress(uint64_t earlier, uint64_t current);
+    void PostEraseOldFiles(int32_t index);
+    int64_t FilePosition() const;
+    bool LoopFileOn() const;
+
+    mutable std::mutex stateLock;  // the write pass against the worker's calls
+
+    int32_t unit = 188;
+    bool started = false;
+    bool loopWrapped = false;
+    int64_t loopWrapOffset = 0;  // file position at the last wrap
+    int fd = -1;
+    std::string fileName;
+    uint64_t currentFileBytes = 0;
+    uint64_t earlierFilesBytes = 0;
+    uint64_t loopMaxExtent = 0;
+    std::atomic<bool> durationReached{false};
+    std::atomic<int64_t> durationTime{0};
+    bool syncPending = false;
+    // The previous file ended on a packet boundary and the stream goes on
+    // into this one: a short first piece is written, not discarded.
+    bool streamContinues = false;
+    int32_t streamPhase = 0;  // bytes into the current packet of the input
+    uint32_t bufferResets = 0;  // the buffer's reset count at the last block taken
+    std::unique_ptr<RawByteBuffer> buffer;
+    std::unique_ptr<uint8_t[]> remnant;  // one chunk, allocated once
+    int64_t remnantOffset = 0;
+    int64_t remnantLength = 0;
+    std::unique_ptr<uint8_t[]> filterOutput;
+    PidFilter pidFilter;
+    uint64_t lastProgressTick = 0;
+    uint32_t progressPeriodMs = kProgressPeriodMs;
+    CFileManagementThread* fileManager = nullptr;
+    VzBaseThread* worker = nullptr;
+    std::atomic<bool> nextFileRequested{false};
+    const os::Clock* clock;
+    std::string profileSection;  // bound when a run starts
+    bool indexAdvancedAtClose = false;
+    int consecutiveWriteFailures = 0;
+
+    // SDI header state.
+    mutable std::mutex standardLock;  // SetVideoStandard runs on another thread
+    int32_t videoStandard = 0;
+    SdiStandardDescription videoDescription;
+    int32_t fileStandard = 0;  // the standard the open file's header describes
+    SdiStandardDescription fileDescription;
+    int32_t fileSampleMode = SdiFileHeader::kSampleMode8Bit;
+    bool hasSdiHeader = false;
+    int64_t headerSize = 0;
+    uint32_t frameSize = 0;
+    uint32_t frameBytes = 0;
+    int32_t framesWritten = 0;
+};

@@ -1,0 +1,224 @@
+#include "engine/recording/PidFilter.h"
+
+#include "engine/threads/MainWindowHolder.h"
+#include "engine/threads/ReportMessage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kPidCount = 8192;
+// The PID is in bytes 1 and 2; a split packet is decided once its 4-byte header is known.
+constexpr std::size_t kDecideBytes = 4;
+
+std::array<uint8_t, 204> MakeNullPacket()
+{
+    std::array<uint8_t, 204> p{};
+    p[0] = 0x47;
+    p[1] = 0x1F;
+    p[2] = 0xFF;
+    p[3] = 0x10;
+    std::fill(p.begin() + 4, p.begin() + 188, uint8_t{0xFF});
+    return p;
+}
+
+inline unsigned PacketPid(uint8_t b1, uint8_t b2) { return ((b1 & 0x1Fu) << 8) | b2; }
+
+inline std::size_t ModeIndex(PidFilterMode mode) { return (mode.positive ? 0 : 2) + (mode.dropNull ? 1 : 0); }
+
+}  // namespace
+
+const std::array<uint8_t, 204>& NullPacketTemplate()
+{
+    static const std::array<uint8_t, 204> packet = MakeNullPacket();
+    return packet;
+}
+
+// One immutable table: the ranges and, for each of the four modes, what
+// becomes of a packet of each PID.
+struct PidFilter::Table {
+    std::vector<PidRange> ranges;
+    std::array<std::array<uint8_t, kPidCount>, 4> action{};
+
+    explicit Table(std::span<const PidRange> r)
+        : ranges(r.begin(), r.begin() + std::min(r.size(), kMaxPidRanges))
+    {
+        std::array<bool, kPidCount> match{};
+        for (const PidRange& range : ranges) {
+            // Packet PIDs have 13 bits; a range reaching beyond covers nothing more.
+            for (unsigned pid = range.lo; pid <= range.hi && pid < kPidCount; ++pid)
+                match[pid] = true;
+        }
+        match[kNullPid] = false;  // NULL packets never match, even when listed
+        for (int positive = 0; positive < 2; ++positive) {
+            for (int dropNull = 0; dropNull < 2; ++dropNull) {
+                auto& a = action[ModeIndex({positive != 0, dropNull != 0})];
+                for (unsigned pid = 0; pid < kPidCount; ++pid) {
+                    const bool replaced = positive ? match[pid] : !match[pid];
+                    if (dropNull && (replaced || pid == kNullPid))
+                        a[pid] = kDrop;
+                    else
+                        a[pid] = replaced ? kReplace : kCopy;
+                }
+            }
+        }
+    }
+};
+
+PidFilter::PidFilter() : table_(std::make_shared<const Table>(std::span<const PidRange>{})) {}
+
+void PidFilter::SetRanges(std::span<const PidRange> ranges)
+{
+    auto table = std::make_shared<const Table>(ranges);
+    std::lock_guard<std::mutex> lock(tableLock_);
+    table_ = std::move(table);
+}
+
+std::shared_ptr<const PidFilter::Table> PidFilter::Snapshot() const
+{
+    std::lock_guard<std::mutex> lock(tableLock_);
+    return table_;
+}
+
+std::vector<PidRange> PidFilter::GetRanges() const { return Snapshot()->ranges; }
+
+int PidFilter::GetRangeCount() const { return static_cast<int>(Snapshot()->ranges.size()); }
+
+void PidFilter::ResetCarry()
+{
+    carryUnit_ = 0;
+    carryPos_ = 0;
+    carryLeft_ = 0;
+    carryAction_ = kCopy;
+    pendingLength_ = 0;
+    headLength_ = 0;
+}
+
+PidFilterResult PidFilter::FilterInPlace(uint8_t* data, std::size_t length, int unit, PidFilterMode mode)
+{
+    PidFilterResult r;
+    r.length = Run(data, length, data, true, unit, mode);
+    r.head = headLength_ ? head_.data() : nullptr;
+    r.headLength = headLength_;
+    r.consumed = length;
+    return r;
+}
+
+std::size_t PidFilter::FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit,
+                                  PidFilterMode mode, std::size_t* consumed)
+{
+    const std::size_t n = Run(data, length, out, false, unit, mode);
+    if (consumed)
+        *consumed = length;
+    return headLength_ + n;
+}
+
+std::size_t PidFilter::Run(const uint8_t* in, std::size_t length, uint8_t* dest, bool inPlace, int unitIn,
+                           PidFilterMode mode)
+{
+    headLength_ = 0;
+    if (unitIn != 188 && unitIn != 204)
+        unitIn = 188;
+    const std::size_t unit = static_cast<std::size_t>(unitIn);
+    if (carryUnit_ != unitIn) {
+        ResetCarry();
+        carryUnit_ = unitIn;
+    }
+    const std::shared_ptr<const Table> table = Snapshot();
+    const uint8_t* action = table->action[ModeIndex(mode)].data();
+    const uint8_t* tmpl = NullPacketTemplate().data();
+
+    std::size_t i = 0;  // input position
+    std::size_t o = 0;  // output position, from out
+    uint8_t* out = dest;
+    auto emit = [&](Action a, std::size_t packetPos, std::size_t n) {
+        if (a == kCopy) {
+            if (out + o != in + i)
+                std::memmove(out + o, in + i, n);
+            o += n;
+        } else if (a == kReplace) {
+            std::memcpy(out + o, tmpl + packetPos, n);
+            o += n;
+        }
+        i += n;
+    };
+
+    // The start of a packet left undecided by the previous piece.
+    if (pendingLength_ > 0) {
+        const std::size_t take = std::min(kDecideBytes - pendingLength_, length);
+        std::memcpy(pending_.data() + pendingLength_, in, take);
+        if (pendingLength_ + take < kDecideBytes) {
+            pendingLength_ += take;
+            return 0;
+        }
+        const Action a = static_cast<Action>(action[PacketPid(pending_[1], pending_[2])]);
+        // In place there is no room before the piece: the head stays in the filter.
+        uint8_t* head = inPlace ? head_.data() : dest;
+        if (a == kCopy)
+            std::memcpy(head, pending_.data(), pendingLength_);
+        else if (a == kReplace)
+            std::memcpy(head, tmpl, pendingLength_);
+        headLength_ = a == kDrop ? 0 : pendingLength_;
+        if (!inPlace)
+            out = dest + headLength_;
+        carryPos_ = pendingLength_;
+        carryLeft_ = unit - pendingLength_;
+        carryAction_ = a;
+        pendingLength_ = 0;
+    }
+
+    // The rest of a packet decided in the previous piece.
+    if (carryLeft_ > 0) {
+        const std::size_t n = std::min(carryLeft_, length - i);
+        emit(carryAction_, carryPos_, n);
+        carryPos_ += n;
+        carryLeft_ -= n;
+        if (carryLeft_ > 0)
+            return o;
+    }
+
+    // Whole packets.
+    while (length - i >= unit) {
+        const Action a = static_cast<Action>(action[PacketPid(in[i + 1], in[i + 2])]);
+        if (a == kCopy && out + o == in + i) {
+            i += unit;  // in place and nothing dropped yet: the packet stays where it is
+            o += unit;
+            continue;
+        }
+        emit(a, 0, unit);
+    }
+
+    // A packet that goes on in the next piece.
+    const std::size_t rest = length - i;
+    if (rest >= kDecideBytes) {
+        const Action a = static_cast<Action>(action[PacketPid(in[i + 1], in[i + 2])]);
+        emit(a, 0, rest);
+        carryPos_ = rest;
+        carryLeft_ = unit - rest;
+        carryAction_ = a;
+    } else if (rest > 0) {
+        std::memcpy(pending_.data(), in + i, rest);
+        pendingLength_ = rest;
+    }
+    return o;
+}
+
+int ApplyPidFilterExpression(const std::string& expression, PidFilter& filter, bool showBoxes)
+{
+    const PidExpressionResult parsed = ParsePidExpression(expression);
+    auto tell = [showBoxes](const char* text) {
+        if (showBoxes)
+            MainWindowHolder::PostMessageBox(text, "", MB_OK | MB_ICONERROR);
+        else
+            ReportAlarm(text, false, true);
+    };
+    for (int k = 0; k < parsed.unexpectedCharacters; ++k)
+        tell(kPidUnexpectedCharacterText);
+    if (!parsed.accepted) {
+        tell(kPidExpressionRefusedText);
+        return 0;
+    }
+    filter.SetRanges(parsed.ranges);
+    return 1;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// PID filter on the write path of a transport stream: replaces the packets of
+// listed PIDs by NULL packets (positive) or those of every other PID
+// (negative), and can drop NULL packets altogether.
+//
+// The writer owns one PidFilter and calls FilterInPlace (or FilterPids) for
+// every piece it writes while filtering is on. Pieces need not hold whole
+// packets: a packet split across two pieces is carried over, so the output
+// of consecutive calls is always a sequence of whole packets. Every call
+// consumes its whole piece. Call ResetCarry when a new file starts (after the
+// sync search), so the first piece begins at a packet start.
+//
+// The range table may be replaced from another thread (SetRanges) while the
+// writer filters; each call uses one table whole.
+
+#include "engine/recording/PidExpression.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+struct PidFilterMode {
+    bool positive = true;   // true: listed PIDs are replaced; false: all others are
+    bool dropNull = false;  // replaced packets and NULL packets are left out
+};
+
+struct PidFilterResult {
+    // Bytes to write before the filtered piece (at most 3): the start of a
+    // packet whose PID was not yet known when the previous piece ended.
+    // Points into the filter; valid until its next call. Only FilterInPlace
+    // uses it; FilterPids puts these bytes at the start of its output.
+    const uint8_t* head = nullptr;
+    std::size_t headLength = 0;
+    std::size_t length = 0;    // bytes of filtered output (in place: from the piece's start)
+    std::size_t consumed = 0;  // input bytes consumed: always the whole piece
+};
+
+// 204 bytes: 0x47 0x1F 0xFF 0x10, 184 x 0xFF, 16 x 0x00; its first 188 bytes
+// are the 188-byte NULL packet.
+const std::array<uint8_t, 204>& NullPacketTemplate();
+
+class PidFilter {
+public:
+    // Extra output room FilterPids may need beyond the input length.
+    static constexpr std::size_t kOutputSlack = 3;
+
+    PidFilter();
+
+    // Replaces the table (thread-safe). Ranges beyond kMaxPidRanges are ignored.
+    void SetRanges(std::span<const PidRange> ranges);
+    std::vector<PidRange> GetRanges() const;
+    int GetRangeCount() const;
+
+    // Forgets a packet carried over from the previous piece.
+    void ResetCarry();
+
+    // Filters in place; unit is the packet size (188 or 204). The filtered
+    // output is data[0 .. result.length), preceded by result.head.
+    PidFilterResult FilterInPlace(uint8_t* data, std::size_t length, int unit, PidFilterMode mode);
+
+    // Filters into out (room for length + kOutputSlack bytes; must not
+    // overlap data). Returns the output length; *consumed = input consumed.
+    std::size_t FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit,
+                           PidFilterMode mode, std::size_t* consumed);
+
+private:
+    struct Table;
+    enum Action : uint8_t { kCopy = 0, kReplace = 1, kDrop = 2 };
+
+    std::shared_ptr<const Table> Snapshot() const;
+    // Output goes to dest; in place (dest == in) the head is kept in head_,
+    // otherwise it is written at dest and the rest follows it.
+    std::size_t Run(const uint8_t* in, std::size_t length, uint8_t* dest, bool inPlace, int unit,
+                    PidFilterMode mode);
+
+    mutable std::mutex tableLock_;
+    std::shared_ptr<const Table> table_;
+
+    // Carry state between pieces (writer thread only).
+    int carryUnit_ = 0;
+    std::size_t carryPos_ = 0;   // position in the packet of the next input byte
+    std::size_t carryLeft_ = 0;  // bytes of the decided packet still to come
+    Action carryAction_ = kCopy;
+    std::array<uint8_t, 4> pending_{};  // undecided packet start (fewer than 4 bytes)
+    std::size_t pendingLength_ = 0;
+    std::array<uint8_t, 4> head_{};
+    std::size_t headLength_ = 0;
+};
+
+// Parses the expression, installs the table into filter when it is accepted,
+// and tells the operator of every skipped character and of a refusal: a
+// message box posted to the main window without waiting, and the message
+// log; with showBoxes false (input that came from afar) the log only.
+// Returns 1 when the expression was taken into the table, 0 when it was
+// refused (the previous table stays). The worker's WM_PARSE_PID_FILTER
+// handler calls this with SettingsStore::GetPidFilterString.
+int ApplyPidFilterExpression(const std::string& expression, PidFilter& filter, bool showBoxes = true);

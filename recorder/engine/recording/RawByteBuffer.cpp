@@ -1,0 +1,183 @@
+#include "engine/recording/RawByteBuffer.h"
+
+#include "os/VirtualMemory.h"
+
+#include <algorithm>
+
+namespace {
+// Larger rings would overflow the 32-bit byte counts.
+constexpr int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize - 1;
+}
+
+void RawByteBuffer::Cursor::Advance(int64_t n)
+{
+    if (pos + n < end)
+        pos += n;
+    else
+        pos = begin + (pos + n - end);
+}
+
+RawByteBuffer::RawByteBuffer(int32_t nChunks)
+    : RawByteBuffer(nChunks, os::SystemVirtualMemory())
+{
+}
+
+RawByteBuffer::RawByteBuffer(int32_t nChunks, os::VirtualMemoryAllocator& allocatorToUse)
+    : allocator(allocatorToUse)
+{
+    Allocate(std::clamp(nChunks, 1, kMaxChunks));
+}
+
+RawByteBuffer::~RawByteBuffer()
+{
+    if (base)
+        allocator.Free(base, static_cast<std::size_t>(capacity));
+}
+
+void RawByteBuffer::Allocate(int32_t n)
+{
+    int err = 0;
+    for (int32_t k = 0; k < 10; ++k) {
+        const int32_t chunks = n - (k * n) / 10;
+        chunkCount = chunks;
+        capacity = (chunks + 1) * chunkSize;
+        base = static_cast<uint8_t*>(allocator.Allocate(static_cast<std::size_t>(capacity), &err));
+        if (base)
+            break;
+    }
+    allocError = base ? 0 : static_cast<uint32_t>(err);
+    writeCursor = Cursor{base, base, base ? base + capacity : nullptr};
+    readCursor = writeCursor;
+}
+
+int32_t RawByteBuffer::FreeBytesLocked() const
+{
+    if (!base)
+        return 0;
+    const int64_t used = int64_t{filledBytes} + tailGap + heldAcrossReset.length;
+    const int64_t free = capacity - used;
+    if (free < 0 || free > capacity)
+        return 0;
+    return static_cast<int32_t>(free);
+}
+
+int32_t RawByteBuffer::GetFreeBytes()
+{
+    std::lock_guard guard(lock);
+    return FreeBytesLocked();
+}
+
+int32_t RawByteBuffer::TailGap()
+{
+    std::lock_guard guard(lock);
+    return tailGap;
+}
+
+uint8_t* RawByteBuffer::GetWriteBuffer(int32_t& length)
+{
+    length = 0;
+    std::lock_guard guard(lock);
+    if (FreeBytesLocked() < chunkSize)
+        return nullptr;
+    const int64_t room = writeCursor.end - writeCursor.pos;
+    if (room < chunkSize) {
+        writeCursor.pos = base;
+        tailGap = static_cast<int32_t>(room);
+        if (FreeBytesLocked() < chunkSize)
+            return nullptr;  // the wrap stays done
+    }
+    length = chunkSize;
+    return writeCursor.pos;
+}
+
+void RawByteBuffer::Commit(uint8_t* pointer, int32_t length)
+{
+    if (!pointer || length <= 0)
+        return;
+    std::lock_guard guard(lock);
+    if (pointer != writeCursor.pos)
+        return;
+    length = std::min(length, chunkSize);
+    filled.push_back(Block{pointer, length});
+    writeCursor.Advance(length);
+    filledBytes += length;
+}
+
+void RawByteBuffer::DropHeldAcrossResetLocked()
+{
+    readCursor.pos = heldAcrossReset.pointer;
+    readCursor.Advance(heldAcrossReset.length);
+    heldAcrossReset = Block{nullptr, 0};
+}
+
+uint8_t* RawByteBuffer::Peek(int32_t& length, uint32_t* resets)
+{
+    std::lock_guard guard(lock);
+    if (resets)
+        *resets = resetCount;
+    // A new peek means the consumer is done with whatever it held before.
+    if (heldAcrossReset.pointer)
+        DropHeldAcrossResetLocked();
+    if (filled.empty()) {
+        held = Block{nullptr, 0};
+        length = 0;
+        return nullptr;
+    }
+    held = filled.front();
+    length = held.length;
+    return held.pointer;
+}
+
+void RawByteBuffer::Release()
+{
+    std::lock_guard guard(lock);
+    held = Block{nullptr, 0};
+    // The block the consumer held when the buffer was reset is not in the
+    // list any more: releasing it must not drop a block committed since.
+    if (heldAcrossReset.pointer) {
+        DropHeldAcrossResetLocked();
+        return;
+    }
+    if (filled.empty())
+        return;
+    uint8_t* const previous = readCursor.pos;
+    readCursor.pos = filled.front().pointer;
+    readCursor.Advance(filled.front().length);
+    filledBytes -= filled.front().length;
+    if (readCursor.pos < previous)
+        tailGap = 0;
+    filled.pop_front();
+}
+
+int32_t RawByteBuffer::GetFillPercent()
+{
+    std::lock_guard guard(lock);
+    // A buffer that cannot take another read is full, whatever bytes are
+    // still free: report it as such so that the overflow alarm can show.
+    if (FreeBytesLocked() < chunkSize)
+        return 100;
+    const int64_t used = int64_t{filledBytes} + tailGap + heldAcrossReset.length;
+    return static_cast<int32_t>(used * 100 / capacity);
+}
+
+void RawByteBuffer::Reset()
+{
+    std::lock_guard guard(lock);
+    ++resetCount;
+    filled.clear();
+    filledBytes = 0;
+    tailGap = 0;
+    // The writer may still be writing from the block it peeked: keep its
+    // bytes out of the producer's way and start the ring right after it.
+    if (held.pointer && !heldAcrossReset.pointer)
+        heldAcrossReset = held;
+    held = Block{nullptr, 0};
+    if (heldAcrossReset.pointer) {
+        readCursor.pos = heldAcrossReset.pointer;
+        writeCursor.pos = heldAcrossReset.pointer;
+        writeCursor.Advance(heldAcrossReset.length);
+    } else {
+        readCursor.pos = base;
+        writeCursor.pos = base;
+    }
+}

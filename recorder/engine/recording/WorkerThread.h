@@ -1,0 +1,193 @@
+#pragma once
+// CWorkerThread: the recorder's capture and control thread. It starts the
+// writer, file-management, logging and SNMP processing threads and sizes the
+// recording buffer; it carries out the main dialog's start, stop and adapter
+// selection; and while a recording runs it reads the selected input port
+// straight into the recording buffer, counts hardware overflows and purges
+// the buffer after too many of them.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include <vorez/VzResult.h>
+
+#include "engine/threads/ReportMessage.h"
+#include "engine/threads/VzBaseThread.h"
+#include "os/SystemMemory.h"
+
+class AdapterManager;
+class CFileManagementThread;
+class CFileWritingThread;
+class CKelvraApp;
+class CKelvraDlg;
+class CLoggingThread;
+class CWorkerThread;
+class SettingsStore;
+
+// What the worker uses of the adapter manager: the attached device, the
+// selected port and the receiver facade. The program binds the adapter
+// manager; tests bind a fake.
+class WorkerInput {
+public:
+    virtual ~WorkerInput() = default;
+
+    virtual bool Attached() = 0;
+    // Type number of the selected port's device; 99999 for a network device.
+    virtual std::int32_t GetDeviceType() = 0;
+    virtual bool StartReception(bool fullReset) = 0;
+    virtual bool StopReception(bool fifoReset) = 0;
+    // length: the space offered in, the bytes read out.
+    virtual VzResult ReadData(void* buffer, std::int32_t& length) = 0;
+    virtual bool PollOverflow() = 0;
+    virtual void DrainReceiverFifo() = 0;
+    virtual bool SelectAdapter(std::int32_t index) = 0;
+    virtual std::int32_t InputPortCount() = 0;
+};
+
+// The adapter manager as the worker's input (null: the program's instance,
+// looked up at each call).
+class AdapterManagerInput final : public WorkerInput {
+public:
+    explicit AdapterManagerInput(AdapterManager* manager = nullptr) : fixed(manager) {}
+
+    bool Attached() override;
+    std::int32_t GetDeviceType() override;
+    bool StartReception(bool fullReset) override;
+    bool StopReception(bool fifoReset) override;
+    VzResult ReadData(void* buffer, std::int32_t& length) override;
+    bool PollOverflow() override;
+    void DrainReceiverFifo() override;
+    bool SelectAdapter(std::int32_t index) override;
+    std::int32_t InputPortCount() override;
+
+private:
+    AdapterManager& Manager();
+    AdapterManager* fixed;
+};
+
+// How the worker starts and stops the SNMP processing thread. Without one
+// (a build or a test without the SNMP link) there is nothing to start.
+class WorkerSnmpThread {
+public:
+    virtual ~WorkerSnmpThread() = default;
+    // True when the thread object was started (the start gave its object).
+    virtual bool Start(CWorkerThread& worker) = 0;
+    virtual void Stop() = 0;
+};
+
+// Where the worker's messages go: ReportMessage unless a test listens.
+using WorkerReporter = std::function<void(LogLevel level, std::string_view text, bool toStatusBar, bool toLog)>;
+
+class CWorkerThread : public VzBaseThread {
+public:
+    static constexpr int kReadsPerPass = 4;
+    static constexpr std::uint8_t kOverflowPurgeCount = 10;
+    static constexpr std::int32_t kReadLength = 0xC00000; // 12 MiB, one chunk
+    static constexpr std::int64_t kMinBufferBytes = 0x2000000; // 32 MiB
+    static constexpr std::int64_t kMaxBufferBytes = 0x40000000; // 1 GiB
+    static constexpr std::int32_t kNetworkDeviceType = 99999;
+
+    // The collaborators; the singleton takes the singletons.
+    struct Parts {
+        CFileWritingThread* writer = nullptr;
+        CFileManagementThread* fileManager = nullptr;
+        WorkerSnmpThread* snmpThread = nullptr; // may be null
+        CLoggingThread* loggingThread = nullptr;
+        WorkerInput* input = nullptr;           // null: no adapter
+        SettingsStore* settings = nullptr;      // null: the global store
+        CKelvraApp* app = nullptr;              // null: the application object
+    };
+
+    static CWorkerThread& GetInstance();
+
+    // The program's worker: the singletons and the adapter manager.
+    CWorkerThread();
+    explicit CWorkerThread(const Parts& parts);
+    ~CWorkerThread() override;
+
+    // Set before Start (the application binds the adapter manager and the
+    // SNMP processing thread once they exist).
+    void SetInput(WorkerInput* newInput) { input = newInput; }
+    void SetSnmpThread(WorkerSnmpThread* thread) { snmpThread = thread; }
+    void SetReporter(WorkerReporter newReporter) { reporter = std::move(newReporter); }
+
+    // The recording buffer's size: the "bufsize" option in bytes when it is
+    // not -1, else a quarter of the physical memory (an eighth at a memory
+    // load of 60 percent or more), within 32 MiB and 1 GiB.
+    static std::int64_t BufferSizeBytes(std::int32_t bufsizeOption, const std::optional<os::MemoryStatus>& memory);
+    // The 12 MiB chunks needed to hold a size.
+    static std::int32_t ChunkCount(std::int64_t sizeBytes);
+
+    // WM_PARSE_PID_FILTER: 1 when the settings' expression became the
+    // writer's PID table, 0 when it was refused (the old table stays).
+    int OnParsePidFilter();
+
+    CKelvraDlg* MainDialog() const { return mainDialog; }
+    std::uint8_t OverflowCount() const { return overflowCount.load(); }
+    // Bytes put into the recording buffer since the current run started.
+    std::uint64_t BytesRead() const { return bytesRead.load(); }
+    CFileWritingThread* Writer() const { return writer; }
+    CFileManagementThread* FileManager() const { return fileManager; }
+
+    // For tests: one idle pass or one message, run on the caller's thread.
+    void RunIdlePass() { OnIdle(); }
+    int HandleMessage(int id, std::uint64_t wParam, std::uint64_t lParam);
+
+protected:
+    // param: the address of the main dialog pointer (a CKelvraDlg**, may be null).
+    bool OnStart(void* param, int priority, std::uint32_t idleTimeoutMs) override;
+    void OnStop() override;
+    void OnIdle() override;
+    int OnMessage(ThreadMessage& message) override;
+
+private:
+    // Passes a failure on when it differs from the last one at the same
+    // place; a success re-arms it, so a failing input does not flood the log.
+    class RepeatFilter {
+    public:
+        bool ShouldReport(std::int64_t code)
+        {
+            const bool report = !failing || code != last;
+            failing = true;
+            last = code;
+            return report;
+        }
+        void Clear() { failing = false; }
+
+    private:
+        bool failing = false;
+        std::int64_t last = 0;
+    };
+
+    int OnStartRecording();
+    int OnStopRecording();
+    int OnSelectAdapter(std::int32_t index);
+    int OnRestartFileWriting();
+    int OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t currentBytes);
+    int OnResetFileIndex();
+    int OnGetBufferLoad(std::int32_t* percent);
+    void ReadPass();
+    void CheckOverflow();
+    bool AlwaysReceiving();
+    void Report(LogLevel level, std::string_view text, bool toStatusBar, bool toLog);
+    SettingsStore& Settings();
+    CKelvraApp& App();
+
+    CKelvraDlg* mainDialog = nullptr;
+    std::atomic<std::uint8_t> overflowCount{0};
+    std::atomic<std::uint64_t> bytesRead{0};
+    CFileWritingThread* writer = nullptr;
+    CFileManagementThread* fileManager = nullptr;
+    WorkerSnmpThread* snmpThread = nullptr;
+    CLoggingThread* loggingThread = nullptr;
+
+    AdapterManagerInput adapterInput;
+    WorkerInput* input = nullptr;
+    SettingsStore* settings = nullptr;
+    CKelvraApp* app = nullptr;
+    WorkerReporter reporter;
+    RepeatFilter readFailures;
+    RepeatFilter bufferFailures;
+};

@@ -1,0 +1,210 @@
+#include "engine/threads/LoggingThread.h"
+
+#include <cerrno>
+#include <memory>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/SnmpTrapSink.h"
+#include "engine/threads/ThreadMessages.h"
+#include "os/Clock.h"
+#include "os/Utf16.h"
+
+namespace {
+
+void WriteAll(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // write errors are ignored; the next line tries again
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+const char* LogLevelPrefix(int level)
+{
+    switch (level) {
+    case 1: return "INFO :";
+    case 2: return "WARN :";
+    case 3: return "ALAR :";
+    case 4: return "DEBUG :";
+    default: return "";
+    }
+}
+
+CLoggingThread& CLoggingThread::GetInstance()
+{
+    static CLoggingThread instance;
+    return instance;
+}
+
+CLoggingThread::CLoggingThread() : VzBaseThread("CLoggingThread-Thread") {}
+
+CLoggingThread::~CLoggingThread()
+{
+    VzBaseThread::Stop();
+    WaitUntilEnded();
+    CloseLogFile();
+}
+
+CLoggingThread* CLoggingThread::Start(CWorkerThread* workerThread)
+{
+    if (started)
+        return nullptr;
+    started = true;
+    worker = workerThread;
+    forwardToSnmp = false;
+    loggingEnabled = true;
+    VzBaseThread::Start(nullptr, THREAD_PRIORITY_LOWEST, 10);
+    return this;
+}
+
+void CLoggingThread::Stop()
+{
+    if (started)
+        VzBaseThread::Stop();
+    // A thread that outlived the stop timeout may be writing a line with
+    // the file; it closes the file itself.
+    if (!started || HasEnded())
+        CloseLogFile();
+}
+
+void CLoggingThread::SetClock(const os::Clock* c)
+{
+    clock = c;
+}
+
+void CLoggingThread::SetSettings(SettingsStore* s)
+{
+    settings = s;
+}
+
+bool CLoggingThread::OnStart(void*, int, std::uint32_t)
+{
+    return true;
+}
+
+void CLoggingThread::OnStop() {}
+
+std::string CLoggingThread::LogFilePath() const
+{
+    SettingsStore* s = settings.load();
+    SettingsStore& store = s ? *s : GetSettingsStore();
+    std::string path = store.GetLogDirIsRecordDir() ? store.GetRecordDirectory() : store.GetLogDirectory();
+    // The directory texts are meant to end with a separator; a missing one
+    // must not glue the file name onto the folder's name.
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + store.GetLogFileName();
+}
+
+int CLoggingThread::OnMessage(ThreadMessage& message)
+{
+    switch (message.id) {
+    case WM_LOG_MESSAGE:
+        return WriteLogLine(FromPayloadWord<std::int32_t>(message.wParam),
+                            FromPayloadWord<std::string>(message.lParam));
+    case WM_ENABLE_LOGGING: {
+        const auto flag = TakePayload<std::uint8_t>(message.lParam);
+        loggingEnabled = flag && *flag != 0;
+        return 0;
+    }
+    case WM_SNMP_FORWARD_ON:
+        forwardToSnmp = true;
+        return 0;
+    case WM_SNMP_DISCONNECT:
+        forwardToSnmp = false;
+        return 0;
+    case WM_REMOTE_CONTROL_MODE: {
+        const auto flag = TakePayload<std::uint8_t>(message.lParam);
+        remoteControl = flag && *flag != 0;
+        return 0;
+    }
+    case WM_TRAP_SENDING:
+        TakePayload<std::uint8_t>(message.lParam);
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPayload)
+{
+    std::unique_ptr<std::int32_t> levelOwner(levelPayload);
+    std::unique_ptr<std::string> textOwner(textPayload);
+    const std::int32_t level = levelPayload ? *levelPayload : 0;
+    if (!textPayload)
+        return 1;
+
+    const os::Clock* c = clock.load();
+    const os::Clock& now = c ? *c : os::GetSystemClock();
+    char timeText[64] = "";
+    std::tm tm{};
+    if (!now.LocalNow(tm) || std::strftime(timeText, sizeof timeText, "%Y-%m-%d %H:%M:%S", &tm) == 0)
+        timeText[0] = '\0';
+
+    std::string line = timeText;
+    line += ' ';
+    line += LogLevelPrefix(level);
+    line += ' ';
+    line += *textPayload;
+
+    if (loggingEnabled) {
+        OpenLogFile();
+        AppendLine(line);
+        CloseLogFile();
+    }
+    if (level != 0 && forwardToSnmp) {
+        if (SnmpTrapSink* sink = snmpSink.load())
+            sink->PostToThread(WM_SNMP_TRAP, NewPayload<std::int32_t>(level), NewPayload<std::string>(std::move(line)));
+    }
+    return 0;
+}
+
+int CLoggingThread::OpenLogFile()
+{
+    CloseLogFile();
+    const std::string path = LogFilePath();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno;
+    logFile = fd;
+    return 0;
+}
+
+void CLoggingThread::AppendLine(std::string_view line)
+{
+    if (logFile < 0)
+        return;
+    // At most 1023 units with the line end; a longer line is cut so that
+    // it still ends with CR LF and the next message starts a line of its own.
+    std::u16string units = os::Utf8ToUtf16(line);
+    const std::size_t maxText = kLineUnits - 1 - 2;
+    if (units.size() > maxText) {
+        std::size_t cut = maxText;
+        if (cut > 0 && units[cut - 1] >= 0xD800 && units[cut - 1] <= 0xDBFF)
+            --cut; // never split a surrogate pair
+        units.resize(cut);
+    }
+    units += u"\r\n";
+    const std::string bytes = os::Utf16LeBytes(units);
+    WriteAll(logFile, bytes.data(), bytes.size());
+    (void)::fdatasync(logFile);
+}
+
+void CLoggingThread::CloseLogFile()
+{
+    if (logFile >= 0) {
+        ::close(logFile);
+        logFile = -1;
+    }
+}

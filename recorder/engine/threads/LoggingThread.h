@@ -1,0 +1,73 @@
+#pragma once
+// The message log: a lowest-priority thread that appends one line per
+// reported message to a UTF-16LE text file (no BOM, CR LF, opened and
+// closed around each line so that other programs can read it in between)
+// and, while the SNMP link asks for it, hands each line on as a trap.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/threads/VzBaseThread.h"
+
+namespace os {
+class Clock;
+}
+class CWorkerThread;
+class SettingsStore;
+class SnmpTrapSink;
+
+// The line prefix of a level ("INFO :", ...); empty for any other level.
+const char* LogLevelPrefix(int level);
+
+class CLoggingThread : public VzBaseThread {
+public:
+    static constexpr std::size_t kLineUnits = 1024; // UTF-16 units per line, with the terminator
+
+    static CLoggingThread& GetInstance();
+
+    // A thread object of its own (tests); the program uses GetInstance.
+    CLoggingThread();
+    ~CLoggingThread() override;
+
+    // Starts the thread with logging on and forwarding off; returns this,
+    // or nullptr when it was already started (also after a stop).
+    CLoggingThread* Start(CWorkerThread* worker);
+    // Stops the thread when it was started and closes the log file.
+    void Stop();
+
+    // Collaborators; each may be changed while the thread runs.
+    void SetSnmpSink(SnmpTrapSink* sink) { snmpSink = sink; }
+    void SetClock(const os::Clock* clock);         // nullptr: the system clock
+    void SetSettings(SettingsStore* settings);     // nullptr: the global store
+
+    // The log file's path from the current settings.
+    std::string LogFilePath() const;
+
+    bool LoggingEnabled() const { return loggingEnabled; }
+    bool ForwardToSnmp() const { return forwardToSnmp; }
+    bool RemoteControl() const { return remoteControl; }
+
+protected:
+    int OnMessage(ThreadMessage& message) override;
+    bool OnStart(void* param, int priority, std::uint32_t idleTimeoutMs) override;
+    void OnStop() override;
+
+    // Writes one line and forwards it; frees both payloads.
+    int WriteLogLine(std::int32_t* level, std::string* text);
+    int OpenLogFile();
+    void AppendLine(std::string_view line);
+    void CloseLogFile();
+
+private:
+    std::atomic<bool> loggingEnabled{true};
+    int logFile = -1; // open only while one line is written
+    std::atomic<bool> remoteControl{false};
+    std::atomic<bool> forwardToSnmp{false};
+    bool started = false;
+    CWorkerThread* worker = nullptr; // kept only
+
+    std::atomic<SnmpTrapSink*> snmpSink{nullptr};
+    std::atomic<const os::Clock*> clock{nullptr};
+    std::atomic<SettingsStore*> settings{nullptr};
+};

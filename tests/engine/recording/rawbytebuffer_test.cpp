@@ -1,0 +1,348 @@
+// test-label: threads
+#include "engine/recording/RawByteBuffer.h"
+#include "os/VirtualMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int32_t MiB = 1024 * 1024;
+constexpr int32_t kChunk = RawByteBuffer::kChunkSize;
+
+// Succeeds only from a given attempt on; the memory is reserved, not touched.
+class ScriptedAllocator : public os::VirtualMemoryAllocator {
+public:
+    explicit ScriptedAllocator(int failures) : failuresLeft(failures) {}
+    void* Allocate(std::size_t bytes, int* error) override
+    {
+        requests.push_back(bytes);
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            *error = ENOMEM;
+            return nullptr;
+        }
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    void Free(void* block, std::size_t bytes) override
+    {
+        ++frees;
+        munmap(block, bytes);
+    }
+    int failuresLeft;
+    std::vector<std::size_t> requests;
+    int frees = 0;
+};
+
+// Reads `length` bytes into the buffer as the worker does; returns the block.
+uint8_t* Produce(RawByteBuffer& buffer, int32_t length, uint8_t fill = 0)
+{
+    int32_t offered = 0;
+    uint8_t* space = buffer.GetWriteBuffer(offered);
+    if (!space)
+        return nullptr;
+    EXPECT_EQ(offered, kChunk);
+    std::memset(space, fill, static_cast<size_t>(length));
+    buffer.Commit(space, length);
+    return space;
+}
+
+void Consume(RawByteBuffer& buffer, int blocks)
+{
+    for (int i = 0; i < blocks; ++i) {
+        int32_t length = 0;
+        ASSERT_NE(buffer.Peek(length), nullptr);
+        buffer.Release();
+    }
+}
+
+struct AllocationCase {
+    int32_t requested;
+    int failures;
+    bool allocated;
+    int32_t chunkCount;
+};
+
+class BufferAllocation : public ::testing::TestWithParam<AllocationCase> {};
+
+TEST_P(BufferAllocation, ShrinksByTenthsUntilAnAttemptSucceeds)
+{
+    const auto c = GetParam();
+    ScriptedAllocator allocator(c.failures);
+    {
+        RawByteBuffer buffer(c.requested, allocator);
+        ASSERT_EQ(buffer.Allocated(), c.allocated);
+        const int attempts = c.allocated ? c.failures + 1 : 10;
+        ASSERT_EQ(allocator.requests.size(), static_cast<size_t>(attempts));
+        for (int k = 0; k < attempts; ++k)
+            EXPECT_EQ(allocator.requests[k],
+                      static_cast<size_t>(c.requested - (k * c.requested) / 10 + 1) * kChunk)
+                << "attempt " << k;
+        int32_t length = -1;
+        if (c.allocated) {
+            EXPECT_EQ(buffer.ChunkCount(), c.chunkCount);
+            EXPECT_EQ(buffer.Capacity(), (c.chunkCount + 1) * kChunk);
+            EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
+            EXPECT_EQ(buffer.GetFillPercent(), 0);
+            EXPECT_EQ(buffer.AllocError(), 0u);
+        } else {
+            // A buffer without memory behaves as a full one and says so.
+            EXPECT_EQ(buffer.GetWriteBuffer(length), nullptr);
+            EXPECT_EQ(length, 0);
+            EXPECT_EQ(buffer.GetFreeBytes(), 0);
+            EXPECT_EQ(buffer.GetFillPercent(), 100);
+            EXPECT_EQ(buffer.AllocError(), static_cast<uint32_t>(ENOMEM));
+            EXPECT_EQ(buffer.Peek(length), nullptr);
+            buffer.Release();
+        }
+    }
+    EXPECT_EQ(allocator.frees, c.allocated ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BufferAllocation,
+                         ::testing::Values(AllocationCase{3, 0, true, 3},
+                                           AllocationCase{86, 4, true, 52},
+                                           AllocationCase{86, 10, false, 0}));
+
+TEST(RawByteBuffer, RealAllocationIsUsableAtOnce)
+{
+    RawByteBuffer buffer(3);
+    ASSERT_TRUE(buffer.Allocated());
+    EXPECT_EQ(buffer.Capacity(), 48 * MiB);
+    uint8_t* block = Produce(buffer, kChunk, 0x5A);
+    ASSERT_EQ(block, buffer.Base());
+    int32_t length = 0;
+    EXPECT_EQ(buffer.Peek(length), block);
+    EXPECT_EQ(length, kChunk);
+    EXPECT_EQ(block[kChunk - 1], 0x5A);
+}
+
+TEST(VirtualMemory, EveryPageIsInPlaceBeforeCaptureStarts)
+{
+    os::MappedVirtualMemory memory;
+    constexpr std::size_t kBytes = 8 * MiB;
+    int error = -1;
+    void* block = memory.Allocate(kBytes, &error);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(error, 0);
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(kBytes / static_cast<std::size_t>(page));
+    ASSERT_EQ(mincore(block, kBytes, resident.data()), 0);
+    EXPECT_TRUE(std::all_of(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; }));
+    memory.Free(block, kBytes);
+
+    EXPECT_EQ(memory.Allocate(0, &error), nullptr);
+    EXPECT_EQ(error, EINVAL);
+}
+
+TEST(RawByteBuffer, WrapsWhenTheEndCannotTakeAFullChunk)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator);  // 48 MiB ring
+    // Blocks from 15 to 43 MiB: 20 MiB free, 5 of them before the end.
+    Produce(buffer, 12 * MiB);
+    Produce(buffer, 3 * MiB);
+    Consume(buffer, 2);
+    Produce(buffer, 12 * MiB);
+    Produce(buffer, 4 * MiB);
+    Produce(buffer, 12 * MiB);
+    ASSERT_EQ(buffer.GetFreeBytes(), 20 * MiB);
+
+    int32_t length = 0;
+    EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
+    EXPECT_EQ(length, kChunk);
+    EXPECT_EQ(buffer.TailGap(), 5 * MiB);
+    EXPECT_EQ(buffer.GetFreeBytes(), 15 * MiB);
+    // The gap counts as used until the consumer wraps as well.
+    EXPECT_EQ(buffer.GetFillPercent(), (28 + 5) * 100 / 48);
+    Consume(buffer, 3);
+    EXPECT_EQ(buffer.TailGap(), 5 * MiB);
+    Produce(buffer, MiB);
+    Consume(buffer, 1);
+    EXPECT_EQ(buffer.TailGap(), 0);
+    EXPECT_EQ(buffer.GetFreeBytes(), 48 * MiB);
+}
+
+TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator);
+    // Blocks from 10 to 43 MiB: 15 MiB free, 5 of them before the end.
+    Produce(buffer, 10 * MiB);
+    Consume(buffer, 1);
+    Produce(buffer, 12 * MiB);
+    Produce(buffer, 9 * MiB);
+    Produce(buffer, 12 * MiB);
+    ASSERT_EQ(buffer.GetFreeBytes(), 15 * MiB);
+
+    int32_t length = -1;
+    EXPECT_EQ(buffer.GetWriteBuffer(length), nullptr);
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(buffer.TailGap(), 5 * MiB);
+    EXPECT_EQ(buffer.GetFreeBytes(), 10 * MiB);
+    EXPECT_EQ(buffer.GetFillPercent(), 100);  // no room for another read
+
+    Consume(buffer, 1);
+    EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
+    EXPECT_EQ(length, kChunk);
+}
+
+TEST(RawByteBuffer, IgnoresEmptyAndMisplacedCommitsAndEmptyReleases)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator);
+    int32_t length = -1;
+    EXPECT_EQ(buffer.Peek(length), nullptr);
+    EXPECT_EQ(length, 0);
+    buffer.Release();
+    EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
+
+    uint8_t* space = buffer.GetWriteBuffer(length);
+    buffer.Commit(space, 0);
+    buffer.Commit(nullptr, 100);
+    buffer.Commit(space + 1, 100);
+    EXPECT_EQ(buffer.Peek(length), nullptr);
+    EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
+
+    buffer.Commit(space, 100);
+    EXPECT_EQ(buffer.Peek(length), space);
+    EXPECT_EQ(length, 100);
+    EXPECT_EQ(buffer.GetWriteBuffer(length), space + 100);
+}
+
+TEST(RawByteBuffer, FullWhenNoFurtherReadFits)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(Produce(buffer, kChunk), nullptr);
+    ASSERT_NE(Produce(buffer, kChunk - 1), nullptr);  // 1 byte left
+    int32_t length = 0;
+    EXPECT_EQ(buffer.GetWriteBuffer(length), nullptr);
+    EXPECT_EQ(buffer.GetFillPercent(), 100);
+    Consume(buffer, 1);
+    EXPECT_LT(buffer.GetFillPercent(), 100);
+    EXPECT_NE(buffer.GetWriteBuffer(length), nullptr);
+}
+
+TEST(RawByteBuffer, ResetDropsEverythingWhenNothingIsHeld)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator);
+    Produce(buffer, 5 * MiB);
+    Produce(buffer, 5 * MiB);
+    buffer.Reset();
+    int32_t length = 0;
+    EXPECT_EQ(buffer.Peek(length), nullptr);
+    EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
+    EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
+}
+
+TEST(RawByteBuffer, ResetKeepsThePeekedBlockIntactAndItsReleaseDropsNothingNewer)
+{
+    RawByteBuffer buffer(3);
+    uint8_t* held = Produce(buffer, 8 * MiB, 0xAA);
+    Produce(buffer, 8 * MiB, 0xBB);
+    int32_t length = 0;
+    ASSERT_EQ(buffer.Peek(length), held);
+
+    buffer.Reset();
+    // The producer fills the whole ring; none of it may land on the held block.
+    std::vector<uint8_t*> fresh;
+    uint8_t fill = 1;
+    while (uint8_t* block = Produce(buffer, kChunk, fill))
+        fresh.push_back(block), ++fill;
+    ASSERT_FALSE(fresh.empty());
+    for (int32_t i = 0; i < 8 * MiB; i += 4096)
+        ASSERT_EQ(held[i], 0xAA) << i;
+
+    buffer.Release();  // the writer is done with the held block
+    ASSERT_EQ(buffer.Peek(length), fresh.front());
+    EXPECT_EQ(length, kChunk);
+    EXPECT_EQ(fresh.front()[0], 1);
+    size_t count = 0;
+    while (buffer.Peek(length)) {
+        EXPECT_EQ(buffer.Peek(length), fresh[count]);
+        buffer.Release();
+        ++count;
+    }
+    EXPECT_EQ(count, fresh.size());
+    EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
+}
+
+TEST(RawByteBuffer, PeekTellsHowOftenTheBufferWasReset)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator);
+    uint32_t resets = 99;
+    int32_t length = 0;
+    Produce(buffer, MiB);
+    ASSERT_NE(buffer.Peek(length, &resets), nullptr);
+    EXPECT_EQ(resets, 0u);
+    buffer.Reset();  // while the block is held
+    uint8_t* fresh = Produce(buffer, MiB);
+    buffer.Release();
+    EXPECT_EQ(buffer.Peek(length, &resets), fresh);
+    EXPECT_EQ(resets, 1u);
+    buffer.Release();
+    buffer.Reset();
+    EXPECT_EQ(buffer.Peek(length, &resets), nullptr);
+    EXPECT_EQ(resets, 2u);
+}
+
+TEST(RawByteBuffer, ProducerAndConsumerOnTwoThreadsKeepEveryByteInOrder)
+{
+    RawByteBuffer buffer(3);
+    constexpr uint64_t kTotalWords = 96ull * MiB / 8;
+    std::atomic<bool> failed{false};
+
+    std::thread producer([&] {
+        std::mt19937 random(7);
+        uint64_t next = 0;
+        while (next < kTotalWords && !failed) {
+            int32_t offered = 0;
+            uint8_t* space = buffer.GetWriteBuffer(offered);
+            if (!space) {
+                std::this_thread::yield();
+                continue;
+            }
+            uint64_t words = 1 + random() % (offered / 8);
+            words = std::min(words, kTotalWords - next);
+            auto* out = reinterpret_cast<uint64_t*>(space);
+            for (uint64_t i = 0; i < words; ++i)
+                out[i] = next++;
+            buffer.Commit(space, static_cast<int32_t>(words * 8));
+        }
+    });
+
+    uint64_t expected = 0;
+    while (expected < kTotalWords && !failed) {
+        int32_t length = 0;
+        const uint8_t* block = buffer.Peek(length);
+        if (!block) {
+            std::this_thread::yield();
+            continue;
+        }
+        const auto* in = reinterpret_cast<const uint64_t*>(block);
+        for (int32_t i = 0; i < length / 8; ++i)
+            if (in[i] != expected++)
+                failed = true;
+        buffer.Release();
+    }
+    producer.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(expected, kTotalWords);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "support/WorkerHarness.h"
+
+#include "common/ChildProcess.h"
+#include "common/Files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace worker_test {
+
+namespace {
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int Run(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+std::string ToolPath(const std::string& name)
+{
+    const char* dir = std::getenv("KELVRA_BIN_DIR");
+    if (dir && *dir)
+        return std::string(dir) + "/" + name;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./x");
+    return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env)
+{
+    // The run's own files stay out of the record directory's listing.
+    static int runs = 0;
+    const std::string own = workDir + "/.harness";
+    ::mkdir(own.c_str(), 0700);
+    const std::string tag = own + "/run" + std::to_string(++runs);
+    std::string command = "env KELVRA_PROFILE=" + Quote(tag + ".conf") + " TMPDIR=" + Quote(workDir);
+    for (const auto& e : env)
+        command += " " + Quote(e);
+    command += " " + Quote(ToolPath("record-harness"));
+    for (const auto& a : args)
+        command += " " + Quote(a);
+    // The default buffer is a quarter of the machine's memory, faulted in at
+    // start: many runs side by side (and sanitizer builds) would exhaust it.
+    if (std::find(args.begin(), args.end(), "--buffer-mb") == args.end())
+        command += " --buffer-mb 64";
+    command += " >" + Quote(tag + ".out") + " 2>" + Quote(tag + ".err");
+
+    HarnessRun r;
+    r.exitCode = Run(command);
+    r.out = testsupport::ReadFile(tag + ".out");
+    r.err = testsupport::ReadFile(tag + ".err");
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "started") {
+            r.started = true;
+        } else if (key == "stopped") {
+            words >> r.stoppedEarlier >> r.stoppedCurrent;
+        } else if (key == "file") {
+            HarnessFile f;
+            words >> f.path >> f.size;
+            r.files.push_back(f);
+        } else if (key == "overflows") {
+            words >> r.overflows;
+        }
+    }
+    return r;
+}
+
+VerifyResult VerifyWithTool(const std::string& file)
+{
+    VerifyResult v;
+    const testsupport::CommandResult run =
+        testsupport::RunCommand({ToolPath("vorez-sim"), "verify", file}, std::chrono::seconds(300));
+    v.exitCode = run.exitCode;
+    v.report = run.output;
+    const auto at = v.report.find("counter: ");
+    if (at != std::string::npos) {
+        long long a = -1, b = -1;
+        if (std::sscanf(v.report.c_str() + at, "counter: %lld to %lld", &a, &b) == 2) {
+            v.first = a;
+            v.last = b;
+        }
+    }
+    return v;
+}
+
+} // namespace worker_test

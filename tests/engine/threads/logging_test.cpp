@@ -1,0 +1,256 @@
+// test-label: threads
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "engine/threads/LoggingThread.h"
+#include "engine/threads/ReportMessage.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/ThreadMessages.h"
+#include "support/FakeClock.h"
+#include "support/RecordingTrapSink.h"
+#include "support/TestSupport.h"
+
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::Utf16le;
+
+namespace {
+
+constexpr std::int64_t kTime = 1772600767; // 2026-03-04 05:06:07 UTC
+constexpr int kSync = WM_APP + 0x7F0;      // unhandled: a send of it waits for the queue
+
+class LoggingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings.SetRecordDirectory(dir.slash());
+        settings.SetLogFileName("KelvraLog.txt");
+        logging.SetSettings(&settings);
+        logging.SetClock(&clock);
+        logging.SetSnmpSink(&traps);
+        ASSERT_EQ(logging.Start(nullptr), &logging);
+    }
+    void TearDown() override { logging.Stop(); }
+
+    void Log(std::int32_t level, const std::string& text)
+    {
+        logging.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(level), NewPayload<std::string>(text));
+    }
+    void Sync() { EXPECT_EQ(logging.SendToThread(kSync, 0, 0), -1); }
+    int SendFlag(int id, std::uint8_t value) { return logging.SendToThread(id, 0, NewPayload<std::uint8_t>(value)); }
+    std::string LogPath() const { return dir.slash() + "KelvraLog.txt"; }
+
+    testsupport::TempDir dir;
+    testsupport::FakeClock clock{kTime};
+    testsupport::RecordingTrapSink traps;
+    SettingsStore settings;
+    CLoggingThread logging;
+};
+
+TEST_F(LoggingTest, LinesAreUtf16LittleEndianWithPrefixTimeAndCrLf)
+{
+    Log(LOG_INFO, "one");
+    Log(LOG_WARN, "two");
+    Log(LOG_ALARM, "three");
+    Log(LOG_DEBUG, "four");
+    Log(9, "five");
+    Sync();
+    const std::u16string expected = u"2026-03-04 05:06:07 INFO : one\r\n"
+                                    u"2026-03-04 05:06:07 WARN : two\r\n"
+                                    u"2026-03-04 05:06:07 ALAR : three\r\n"
+                                    u"2026-03-04 05:06:07 DEBUG : four\r\n"
+                                    u"2026-03-04 05:06:07  five\r\n";
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(expected)); // no BOM before the first line
+}
+
+// True when any descriptor of this process refers to the file.
+bool OpenInThisProcess(const std::string& path)
+{
+    std::error_code ec;
+    const auto target = std::filesystem::canonical(path, ec);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError) == target)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(LoggingTest, TheFileIsClosedBetweenLines)
+{
+    Log(LOG_INFO, "first");
+    Sync();
+    ASSERT_TRUE(FileExists(LogPath()));
+    EXPECT_FALSE(OpenInThisProcess(LogPath()));
+    Log(LOG_INFO, "second");
+    Sync();
+    EXPECT_FALSE(OpenInThisProcess(LogPath()));
+}
+
+TEST_F(LoggingTest, ExistingLogIsAppendedToAndTextIsConvertedFromUtf8)
+{
+    logging.Stop();
+    CLoggingThread second;
+    second.SetSettings(&settings);
+    second.SetClock(&clock);
+    second.Start(nullptr);
+    second.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(1), NewPayload<std::string>("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    second.Stop();
+    CLoggingThread third;
+    third.SetSettings(&settings);
+    third.SetClock(&clock);
+    third.Start(nullptr);
+    third.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(2), NewPayload<std::string>("again"));
+    third.Stop();
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(u"2026-03-04 05:06:07 INFO : caf\u00E9 \U0001F600\r\n"
+                                                u"2026-03-04 05:06:07 WARN : again\r\n"));
+}
+
+TEST_F(LoggingTest, DirectoryIsTheRecordDirectoryOrTheLogDirectory)
+{
+    testsupport::TempDir other;
+    struct Case {
+        bool logDirIsRecordDir;
+        std::string logDirectory;
+        std::string expectedDir;
+    };
+    const Case cases[] = {
+        {true, other.slash(), dir.slash()},
+        {false, other.slash(), other.slash()},
+        {false, other.path(), other.slash()}, // a missing separator is supplied
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        settings.SetLogDirIsRecordDir(c.logDirIsRecordDir);
+        settings.SetLogDirectory(c.logDirectory);
+        settings.SetLogFileName("log" + std::to_string(n) + ".txt");
+        EXPECT_EQ(logging.LogFilePath(), c.expectedDir + "log" + std::to_string(n) + ".txt");
+        Log(LOG_INFO, "here");
+        Sync();
+        EXPECT_TRUE(FileExists(c.expectedDir + "log" + std::to_string(n) + ".txt")) << n;
+        ++n;
+    }
+}
+
+TEST_F(LoggingTest, ACutLineStillEndsWithCrLf)
+{
+    Log(LOG_INFO, std::string(1500, 'x'));
+    Log(LOG_INFO, "next");
+    Sync();
+    const std::u16string head = u"2026-03-04 05:06:07 INFO : ";
+    std::u16string first = head + std::u16string(1021 - head.size(), u'x') + u"\r\n";
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(first + head + u"next\r\n"));
+}
+
+TEST_F(LoggingTest, WithLoggingOffAndForwardingOnNoFileIsTouchedButTheTrapGoesOut)
+{
+    EXPECT_EQ(SendFlag(WM_ENABLE_LOGGING, 0), 0);
+    EXPECT_EQ(logging.SendToThread(WM_SNMP_FORWARD_ON, 0, 0), 0);
+    Log(LOG_ALARM, "input lost");
+    Log(0, "no level: not forwarded");
+    EXPECT_EQ(logging.SendToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(1), 0), 1); // no text
+    Sync();
+    EXPECT_FALSE(FileExists(LogPath()));
+    const auto lines = traps.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].id, WM_SNMP_TRAP);
+    EXPECT_EQ(lines[0].level, LOG_ALARM);
+    EXPECT_EQ(lines[0].line, "2026-03-04 05:06:07 ALAR : input lost");
+
+    EXPECT_EQ(logging.SendToThread(WM_SNMP_DISCONNECT, 0, 0), 0);
+    EXPECT_EQ(SendFlag(WM_ENABLE_LOGGING, 1), 0);
+    Log(LOG_INFO, "after disconnect");
+    Sync();
+    EXPECT_EQ(traps.Count(), 1u);
+    EXPECT_TRUE(FileExists(LogPath()));
+}
+
+TEST_F(LoggingTest, AMissingDirectoryLosesLinesUntilItExists)
+{
+    const std::string sub = dir.slash() + "later/";
+    settings.SetRecordDirectory(sub);
+    Log(LOG_INFO, "lost");
+    Sync();
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    Log(LOG_INFO, "kept");
+    Sync();
+    EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), Utf16le(u"2026-03-04 05:06:07 INFO : kept\r\n"));
+}
+
+// True when the thread sleeps inside a write() call.
+bool AsleepInWrite(std::uint32_t tid)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    const std::string stat = ReadFile(task + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S')
+        return false;
+    return ReadFile(task + "/syscall").rfind(std::to_string(SYS_write) + " ", 0) == 0;
+}
+
+TEST_F(LoggingTest, AStopThatTimesOutLeavesTheOpenFileToTheThread)
+{
+    // A log "file" that stops taking bytes: a pipe nobody reads, so the
+    // thread blocks in the middle of a line with the file open.
+    const std::string fifo = LogPath();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    for (int i = 0; i < capacity / 1000 + 4; ++i)
+        Log(LOG_INFO, std::string(900, 'x'));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return AsleepInWrite(logging.ThreadId()); }));
+
+    logging.SetStopTimeoutMs(50);
+    logging.Stop(); // gives up while the line is being written
+    EXPECT_FALSE(logging.HasEnded());
+
+    char sink[4096];
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        while (::read(reader, sink, sizeof sink) > 0) {
+        }
+        return logging.HasEnded();
+    }));
+    ::close(reader);
+}
+
+TEST_F(LoggingTest, AFailingClockLeavesTheTimeEmpty)
+{
+    clock.FailLocalTime(true);
+    Log(LOG_INFO, "x");
+    Sync();
+    EXPECT_EQ(ReadFile(LogPath()), Utf16le(u" INFO : x\r\n"));
+}
+
+TEST_F(LoggingTest, HandlersKeepTheirFlagsAndRefuseOtherMessages)
+{
+    EXPECT_EQ(SendFlag(WM_REMOTE_CONTROL_MODE, 1), 0);
+    EXPECT_TRUE(logging.RemoteControl());
+    EXPECT_EQ(SendFlag(WM_REMOTE_CONTROL_MODE, 0), 0);
+    EXPECT_FALSE(logging.RemoteControl());
+    EXPECT_EQ(SendFlag(WM_TRAP_SENDING, 1), 0); // freed, nothing else
+    EXPECT_EQ(SendFlag(WM_ENABLE_LOGGING, 0), 0);
+    EXPECT_FALSE(logging.LoggingEnabled());
+    EXPECT_EQ(logging.SendToThread(WM_START_RECORDING, 0, 0), -1);
+}
+
+TEST_F(LoggingTest, StartsOnceOnly)
+{
+    EXPECT_EQ(logging.Start(nullptr), nullptr);
+    logging.Stop();
+    EXPECT_EQ(logging.Start(nullptr), nullptr);
+    CLoggingThread neverStarted;
+    neverStarted.Stop(); // nothing to stop
+    EXPECT_EQ(logging.Priority(), THREAD_PRIORITY_LOWEST);
+    EXPECT_EQ(logging.IdleTimeoutMs(), 10u);
+    EXPECT_EQ(logging.Name(), "CLoggingThread-Thread");
+}
+
+} // namespace
