@@ -44,15 +44,9 @@ CAgent& CAgent::Instance()
     return agent;
 }
 
-TWSNMP_COMBufferHeaderLine* CAgent::Header() const
-{
-    return static_cast<TWSNMP_COMBufferHeaderLine*>(main_.Data());
-}
+TWSNMP_COMBufferHeaderLine* CAgent::Header() const { return static_cast<TWSNMP_COMBufferHeaderLine*>(main_.Data()); }
 
-bool CAgent::HoldsViews(unsigned session) const
-{
-    return session < SNMP_MAX_SESSIONS && holdsViews_[session].load();
-}
+bool CAgent::HoldsViews(unsigned session) const { return session < SNMP_MAX_SESSIONS && holdsViews_[session].load(); }
 
 void CAgent::Trace(const char* file, const std::string& line) const
 {

@@ -43,7 +43,11 @@ public:
     // Tests: a clock of their own, passes driven by hand, a shorter reply wait.
     void SetClock(const os::Clock* clock) { clock_ = clock ? clock : &os::GetSystemClock(); }
     void SetWorkerAutostart(bool on) { workerAutostart_ = on; }
-    void SetReplyPoll(unsigned pollMs, unsigned budgetMs) { pollMs_ = pollMs; budgetMs_ = budgetMs; }
+    void SetReplyPoll(unsigned pollMs, unsigned budgetMs)
+    {
+        pollMs_ = pollMs;
+        budgetMs_ = budgetMs;
+    }
     bool IsService() const { return isService_; }
     const std::string& HostName() const { return hostName_; }
     TWSNMP_COMBufferHeaderLine* Header() const;

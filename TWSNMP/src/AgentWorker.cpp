@@ -144,7 +144,7 @@ bool CAgent::DrainMainRing()
             ++workerTrapCounter_;
             trapSeen = true;
         } else {
-            break;   // consumed; the next pass goes on behind it
+            break; // consumed; the next pass goes on behind it
         }
     }
     return trapSeen;
@@ -176,7 +176,7 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
         return;
 
     std::lock_guard lock(sessionLock_[s]);
-    ReleaseViewsLocked(s);   // views left from an earlier session of this slot
+    ReleaseViewsLocked(s); // views left from an earlier session of this slot
     os::SharedMemoryOptions opt;
     opt.mode = settings_.shmMode;
     opt.group = settings_.shmGroup;
@@ -245,7 +245,7 @@ void CAgent::CloseSessionLocked(unsigned s)
     notice.value[0] = SNMP_CLOSED_NOTICE_VALUE;
     notice.reqTag[0] = 1;
     notice.reqTag[1] = 2;
-    WriteRequestRecord(s, notice);   // a full ring loses the notice; the close goes on
+    WriteRequestRecord(s, notice); // a full ring loses the notice; the close goes on
     ReleaseViewsLocked(s);
     Shared::Store(h->sessionState[s], std::uint8_t(SESSION_FREE));
     SnmpSession::FreeSessionId(static_cast<char>(s));
@@ -260,8 +260,8 @@ void CAgent::SuperviseSessions()
         if (holdsViews_[s]) {
             // The recorder gave the session up (or the slot changed hands):
             // the agent's views of it go as well.
-            const std::uint32_t now =
-                Triple(Shared::Load(h->sessionPen[s]), Shared::Load(h->sessionApId[s]), Shared::Load(h->sessionApInst[s]));
+            const std::uint32_t now = Triple(Shared::Load(h->sessionPen[s]), Shared::Load(h->sessionApId[s]),
+                                             Shared::Load(h->sessionApInst[s]));
             if (state == SESSION_FREE || now != viewOwner_[s]) {
                 std::lock_guard lock(sessionLock_[s]);
                 ReleaseViewsLocked(s);

@@ -7,13 +7,10 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::size_t kLineUnits = 1024;  // the line buffer, CR LF included
+constexpr std::size_t kLineUnits = 1024; // the line buffer, CR LF included
 }
 
-CLogThread::CLogThread(std::string fileName, const os::Clock& clock)
-    : fileName_(std::move(fileName)), clock_(clock)
-{
-}
+CLogThread::CLogThread(std::string fileName, const os::Clock& clock) : fileName_(std::move(fileName)), clock_(clock) {}
 
 CLogThread::~CLogThread() { CloseLog(); }
 
@@ -44,10 +41,17 @@ void CLogThread::LogLine(std::string_view text, int level)
 {
     const char* tag = nullptr;
     switch (level) {
-    case SNMP_LOG_INFO: tag = "INFO : "; break;
-    case SNMP_LOG_WARN: tag = "WARN : "; break;
-    case SNMP_LOG_ALARM: tag = "ALAR : "; break;
-    default: return;
+    case SNMP_LOG_INFO:
+        tag = "INFO : ";
+        break;
+    case SNMP_LOG_WARN:
+        tag = "WARN : ";
+        break;
+    case SNMP_LOG_ALARM:
+        tag = "ALAR : ";
+        break;
+    default:
+        return;
     }
     std::string line = TimeText() + " " + tag;
     line.append(text);

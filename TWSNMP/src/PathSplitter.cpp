@@ -74,7 +74,4 @@ PathSplitter::PathSplitter(std::string_view fullPath)
     }
 }
 
-bool IsSnmpServiceHost(std::string_view executablePath)
-{
-    return PathSplitter(executablePath).GetTitle() == "snmp";
-}
+bool IsSnmpServiceHost(std::string_view executablePath) { return PathSplitter(executablePath).GetTitle() == "snmp"; }

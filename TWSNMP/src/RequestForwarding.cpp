@@ -58,12 +58,18 @@ AsnInteger32 ParseName(const AsnObjectIdentifier& name, bool getNext, ParsedName
 AsnInteger32 MapStatus(std::uint8_t status, BYTE type)
 {
     switch (status) {
-    case SNMP_ST_OK: return SNMP_ERRORSTATUS_NOERROR;
-    case SNMP_ST_GENERR: return SNMP_ERRORSTATUS_GENERR;
-    case SNMP_ST_NOSUCHNAME: return SNMP_ERRORSTATUS_NOSUCHNAME;
-    case SNMP_ST_READONLY: return SNMP_ERRORSTATUS_READONLY;
-    case SNMP_ST_BADVALUE: return SNMP_ERRORSTATUS_BADVALUE;
-    default: return type == SNMP_PDU_GETNEXT ? kUnchanged : SNMP_ERRORSTATUS_NOSUCHNAME;
+    case SNMP_ST_OK:
+        return SNMP_ERRORSTATUS_NOERROR;
+    case SNMP_ST_GENERR:
+        return SNMP_ERRORSTATUS_GENERR;
+    case SNMP_ST_NOSUCHNAME:
+        return SNMP_ERRORSTATUS_NOSUCHNAME;
+    case SNMP_ST_READONLY:
+        return SNMP_ERRORSTATUS_READONLY;
+    case SNMP_ST_BADVALUE:
+        return SNMP_ERRORSTATUS_BADVALUE;
+    default:
+        return type == SNMP_PDU_GETNEXT ? kUnchanged : SNMP_ERRORSTATUS_NOSUCHNAME;
     }
 }
 
@@ -103,7 +109,7 @@ bool SetName(AsnObjectIdentifier& name, std::uint16_t enterprise, const SnmpLink
     const std::size_t n = SnmpRecord::SuffixLength(answer);
     SnmpUtilOidFree(&name);
     if (n == 0)
-        return true;   // an empty suffix names nothing
+        return true; // an empty suffix names nothing
     auto* ids = static_cast<UINT*>(SnmpUtilMemAlloc(sizeof(UINT) * (7 + n)));
     if (!ids)
         return false;
@@ -211,7 +217,7 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
         } else if (binding.value.asnType == ASN_OCTETSTRING) {
             const AsnOctetString& s = binding.value.asnValue.string;
             if (s.length > SNMP_MAX_SET_TEXT)
-                return SNMP_ERRORSTATUS_BADVALUE;   // would not fit the record
+                return SNMP_ERRORSTATUS_BADVALUE; // would not fit the record
             std::memcpy(request.value, s.stream, s.length);
             request.asnType = SNMP_ASN_OCTETSTRING;
             request.valueLength = static_cast<std::uint16_t>(s.length);
@@ -231,12 +237,12 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
     {
         std::lock_guard lock(sessionLock_[s]);
         // The worker may have closed the session since the look-up.
-        if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED || Shared::Load(h->sessionPen[s]) != name.enterprise ||
-            Shared::Load(h->sessionApId[s]) != name.suffix[0] || Shared::Load(h->sessionApInst[s]) != name.suffix[1] ||
-            !holdsViews_[s])
+        if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED ||
+            Shared::Load(h->sessionPen[s]) != name.enterprise || Shared::Load(h->sessionApId[s]) != name.suffix[0] ||
+            Shared::Load(h->sessionApInst[s]) != name.suffix[1] || !holdsViews_[s])
             return SNMP_ERRORSTATUS_NOSUCHNAME;
         request.seq = NextSequenceNumber(s);
-        WriteRequestRecord(s, request);   // a full ring ends in the time-out below
+        WriteRequestRecord(s, request); // a full ring ends in the time-out below
         unsigned budget = budgetMs_;
         for (;;) {
             SnmpLinkRecord r;

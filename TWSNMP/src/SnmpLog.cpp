@@ -9,7 +9,7 @@
 namespace SnmpLog {
 namespace {
 std::atomic<bool> g_enabled{false};
-std::mutex g_logLock;               // one line at a time, and the object's lifetime
+std::mutex g_logLock; // one line at a time, and the object's lifetime
 CLogThread* g_log = nullptr;
 } // namespace
 

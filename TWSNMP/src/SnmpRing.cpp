@@ -30,7 +30,10 @@ bool IsValidIndex(std::uint16_t index) { return index >= SNMP_RING_FIRST && inde
 std::uint16_t LoadReadIndex(const void* area) { return LoadAcquire(area, offsetof(SnmpRingHeader, readIndex)); }
 std::uint16_t LoadWriteIndex(const void* area) { return LoadAcquire(area, offsetof(SnmpRingHeader, writeIndex)); }
 void StoreReadIndex(void* area, std::uint16_t index) { StoreRelease(area, offsetof(SnmpRingHeader, readIndex), index); }
-void StoreWriteIndex(void* area, std::uint16_t index) { StoreRelease(area, offsetof(SnmpRingHeader, writeIndex), index); }
+void StoreWriteIndex(void* area, std::uint16_t index)
+{
+    StoreRelease(area, offsetof(SnmpRingHeader, writeIndex), index);
+}
 
 RingResult State(const void* area)
 {
@@ -73,10 +76,7 @@ SnmpLinkRecord* Slot(void* area, std::uint16_t index)
     return reinterpret_cast<SnmpLinkRecord*>(static_cast<std::uint8_t*>(area) + std::size_t(index) * SNMP_SLOT_SIZE);
 }
 
-const SnmpLinkRecord* Slot(const void* area, std::uint16_t index)
-{
-    return Slot(const_cast<void*>(area), index);
-}
+const SnmpLinkRecord* Slot(const void* area, std::uint16_t index) { return Slot(const_cast<void*>(area), index); }
 
 RingResult Write(void* area, const SnmpLinkRecord& record)
 {

@@ -42,7 +42,7 @@ BOOL CAgent::Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, As
     const std::uint16_t R = SnmpRing::LoadReadIndex(h);
     std::uint16_t T = Shared::Load(h->trapReadIndex);
     if (!SnmpRing::IsValidIndex(R))
-        return FALSE;   // the worker repairs the ring
+        return FALSE; // the worker repairs the ring
     if (R == T)
         return FALSE;
     if (!SnmpRing::IsValidIndex(T) || T == SnmpRing::Next(R)) {
@@ -66,10 +66,10 @@ BOOL CAgent::Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, As
         if (rec.recType != SNMP_REC_TRAP || rec.oidSuffix[2] != 1)
             continue;
         if (rec.asnType != SNMP_ASN_OCTETSTRING && rec.asnType != SNMP_ASN_INTEGER)
-            continue;   // no value to send
+            continue; // no value to send
         const std::size_t textLen = rec.asnType == SNMP_ASN_OCTETSTRING ? SnmpRecord::TextLength(rec) : 4;
         if (count == room || (count > 0 && valueBytes + textLen > kMaxValueBytesPerTrap))
-            break;   // the rest goes out with the next trap
+            break; // the rest goes out with the next trap
 
         pen = IsServedEnterprise(rec.pen) ? rec.pen : ServedEnterpriseTable[0];
         SnmpVarBind& vb = list[count];

@@ -49,7 +49,7 @@ void InPlace(benchmark::State& state)
     std::size_t out = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::memcpy(work.data(), source.data(), source.size());  // the filter rewrites its input
+        std::memcpy(work.data(), source.data(), source.size()); // the filter rewrites its input
         state.ResumeTiming();
         const PidFilterResult r = Filter().FilterInPlace(work.data(), work.size(), unit, mode);
         out += r.length;
@@ -86,10 +86,15 @@ void PlainCopy(benchmark::State& state)
 }
 
 // Arguments: packet size, positive, drop NULL.
-BENCHMARK(InPlace)->Args({188, 1, 0})->Args({188, 0, 0})->Args({188, 1, 1})->Args({204, 1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(InPlace)
+    ->Args({188, 1, 0})
+    ->Args({188, 0, 0})
+    ->Args({188, 1, 1})
+    ->Args({204, 1, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(IntoBuffer)->Args({188, 1, 0})->Args({188, 1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

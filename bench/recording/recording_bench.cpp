@@ -97,8 +97,8 @@ void BM_Dd(benchmark::State& state)
     const std::string target = BenchDir() + "/kelvra-bench-dd";
     const std::int64_t blocks = (TotalBytes() + (12 << 20) - 1) / (12 << 20);
     for (auto _ : state) {
-        const ChildRun r = RunChild({"/bin/dd", "if=/dev/zero", "of=" + target, "bs=12M", "count=" + std::to_string(blocks)},
-                                    target + ".out");
+        const ChildRun r = RunChild(
+            {"/bin/dd", "if=/dev/zero", "of=" + target, "bs=12M", "count=" + std::to_string(blocks)}, target + ".out");
         std::filesystem::remove(target);
         std::filesystem::remove(target + ".out");
         if (r.exitCode != 0) {
@@ -120,9 +120,9 @@ void RecordBench(benchmark::State& state, const std::vector<std::string>& extra)
             return;
         }
         const std::string dir = dirPattern;
-        std::vector<std::string> argv = {BinDir() + "/record-harness", "--fast", "--buffer-mb",
-                                         std::to_string(kBufferMiB), "--bytes", std::to_string(TotalBytes()),
-                                         "--record-file", dir + "/rec"};
+        std::vector<std::string> argv = {
+            BinDir() + "/record-harness", "--fast",        "--buffer-mb", std::to_string(kBufferMiB), "--bytes",
+            std::to_string(TotalBytes()), "--record-file", dir + "/rec"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         ::setenv("KELVRA_PROFILE", (dir + "/profile.conf").c_str(), 1);
         const ChildRun r = RunChild(argv, dir + ".out");

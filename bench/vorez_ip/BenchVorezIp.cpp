@@ -42,7 +42,8 @@ struct Result {
     double seconds = 0, cpuSeconds = 0;
 };
 
-uint16_t FreePort() {
+uint16_t FreePort()
+{
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -55,7 +56,8 @@ uint16_t FreePort() {
 }
 
 // Sends RTP datagrams to 127.0.0.1:port at `gbps` (UDP payload bits) for `seconds`.
-uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedSeconds) {
+uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedSeconds)
+{
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     int big = 16 * 1024 * 1024;
     ::setsockopt(fd, SOL_SOCKET, SO_SNDBUFFORCE, &big, sizeof big);
@@ -118,7 +120,8 @@ public:
     std::atomic<uint64_t> bytes{0};
 };
 
-Result RunOurs(double gbps, double seconds) {
+Result RunOurs(double gbps, double seconds)
+{
     CountingSink sink;
     vorez::ip::TsIpReceiver rx;
     vorez::ip::ReceiverConfig c;
@@ -133,7 +136,8 @@ Result RunOurs(double gbps, double seconds) {
         std::fprintf(stderr, "receiver failed to start: %s\n", vorez::ip::IpErrorName(e));
         std::exit(1);
     }
-    for (const std::string& w : rx.TakeWarnings()) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    for (const std::string& w : rx.TakeWarnings())
+        std::fprintf(stderr, "warning: %s\n", w.c_str());
     Result r;
     r.sent = SendPaced(c.primary.port, gbps, seconds, r.seconds);
     // Let the receiver empty its socket buffer.
@@ -149,28 +153,35 @@ Result RunOurs(double gbps, double seconds) {
     return r;
 }
 
-double ProcessCpuSeconds(pid_t pid) {
+double ProcessCpuSeconds(pid_t pid)
+{
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(in, line);
     const auto close = line.rfind(')');
-    if (close == std::string::npos) return 0;
+    if (close == std::string::npos)
+        return 0;
     std::istringstream rest(line.substr(close + 2));
     std::string field;
     unsigned long utime = 0, stime = 0;
     for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoul(field);
-        if (i == 15) stime = std::stoul(field);
+        if (i == 14)
+            utime = std::stoul(field);
+        if (i == 15)
+            stime = std::stoul(field);
     }
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
 // multicat writes the payloads it receives into a FIFO that is counted here.
-bool RunMulticat(double gbps, double seconds, Result& r) {
+bool RunMulticat(double gbps, double seconds, Result& r)
+{
     char dirPattern[] = "/tmp/bench-vorez-ip-XXXXXX";
-    if (!::mkdtemp(dirPattern)) return false;
+    if (!::mkdtemp(dirPattern))
+        return false;
     const std::string dir = dirPattern, fifo = dir + "/out.ts";
-    if (::mkfifo(fifo.c_str(), 0600) != 0) return false;
+    if (::mkfifo(fifo.c_str(), 0600) != 0)
+        return false;
     const uint16_t port = FreePort();
     const std::string input = "@127.0.0.1:" + std::to_string(port);
     const char* argv[] = {"multicat", input.c_str(), fifo.c_str(), nullptr};
@@ -180,15 +191,17 @@ bool RunMulticat(double gbps, double seconds, Result& r) {
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     const int spawned = ::posix_spawnp(&pid, "multicat", &quiet, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return false;
-    const int fd = ::open(fifo.c_str(), O_RDONLY);  // waits for multicat to open its end
+    if (spawned != 0)
+        return false;
+    const int fd = ::open(fifo.c_str(), O_RDONLY); // waits for multicat to open its end
     std::atomic<uint64_t> bytes{0};
     std::thread reader([&] {
         std::vector<char> buf(1 << 20);
         ssize_t n;
-        while ((n = ::read(fd, buf.data(), buf.size())) > 0) bytes += uint64_t(n);
+        while ((n = ::read(fd, buf.data(), buf.size())) > 0)
+            bytes += uint64_t(n);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its socket is bound by now
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // its socket is bound by now
     r.sent = SendPaced(port, gbps, seconds, r.seconds);
     uint64_t last = ~uint64_t(0);
     while (bytes.load() != last) {
@@ -207,17 +220,19 @@ bool RunMulticat(double gbps, double seconds, Result& r) {
     return true;
 }
 
-void Print(const char* who, double gbps, const Result& r) {
+void Print(const char* who, double gbps, const Result& r)
+{
     const uint64_t lost = r.sent > r.received ? r.sent - r.received : 0;
     std::printf("%-9s %5.1f %8.2f %12llu %12llu %10llu %8.4f%% %8.2f %6.1f%%\n", who, gbps,
-                r.seconds > 0 ? double(r.sent) * kDatagram * 8 / r.seconds / 1e9 : 0.0,
-                (unsigned long long)r.sent, (unsigned long long)r.received, (unsigned long long)lost,
+                r.seconds > 0 ? double(r.sent) * kDatagram * 8 / r.seconds / 1e9 : 0.0, (unsigned long long)r.sent,
+                (unsigned long long)r.received, (unsigned long long)lost,
                 r.sent ? 100.0 * double(lost) / double(r.sent) : 0.0, r.cpuSeconds,
                 r.seconds > 0 ? 100.0 * r.cpuSeconds / r.seconds : 0.0);
     std::fflush(stdout);
 }
 
-bool HaveMulticat() {
+bool HaveMulticat()
+{
     pid_t pid;
     const char* argv[] = {"multicat", "-h", nullptr};
     posix_spawn_file_actions_t a;
@@ -226,13 +241,15 @@ bool HaveMulticat() {
     posix_spawn_file_actions_addopen(&a, 2, "/dev/null", O_WRONLY, 0);
     const bool ok = ::posix_spawnp(&pid, "multicat", &a, nullptr, const_cast<char**>(argv), environ) == 0;
     posix_spawn_file_actions_destroy(&a);
-    if (ok) ::waitpid(pid, nullptr, 0);
+    if (ok)
+        ::waitpid(pid, nullptr, 0);
     return ok;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     double seconds = 10;
     std::vector<double> rates = {1, 2, 5, 10};
     bool multicat = true;
@@ -244,7 +261,8 @@ int main(int argc, char** argv) {
             rates.clear();
             std::stringstream s(argv[++i]);
             std::string item;
-            while (std::getline(s, item, ',')) rates.push_back(std::atof(item.c_str()));
+            while (std::getline(s, item, ','))
+                rates.push_back(std::atof(item.c_str()));
         } else if (a == "--no-multicat") {
             multicat = false;
         } else {
@@ -258,13 +276,15 @@ int main(int argc, char** argv) {
     }
     multicat = multicat && HaveMulticat();
     std::printf("RTP, 7 x 188 bytes per datagram, over loopback, %.1f s per rate\n", seconds);
-    std::printf("%-9s %5s %8s %12s %12s %10s %9s %8s %7s\n", "receiver", "Gbps", "sent at", "sent", "received",
-                "lost", "loss", "CPU s", "CPU");
+    std::printf("%-9s %5s %8s %12s %12s %10s %9s %8s %7s\n", "receiver", "Gbps", "sent at", "sent", "received", "lost",
+                "loss", "CPU s", "CPU");
     for (double gbps : rates) {
         Print("vorez_ip", gbps, RunOurs(gbps, seconds));
         Result m;
-        if (multicat && RunMulticat(gbps, seconds, m)) Print("multicat", gbps, m);
+        if (multicat && RunMulticat(gbps, seconds, m))
+            Print("multicat", gbps, m);
     }
-    if (!multicat) std::printf("(multicat not installed: no comparison)\n");
+    if (!multicat)
+        std::printf("(multicat not installed: no comparison)\n");
     return 0;
 }

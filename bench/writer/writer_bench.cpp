@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t kBlock = 188 * 7 * 1000;  // about 1.3 MB, as a network read gives
+constexpr int32_t kBlock = 188 * 7 * 1000; // about 1.3 MB, as a network read gives
 
 std::vector<uint8_t> Packets(std::size_t bytes)
 {
@@ -57,7 +57,7 @@ void BM_WritePass(benchmark::State& state)
     s.SetRecordFile(dir + "/bench");
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
     s.SetRecordOption(RECORD_OPTION_SINGLE_FILE);
-    s.SetLoopFile(true);  // keeps the file at a fixed size
+    s.SetLoopFile(true); // keeps the file at a fixed size
     s.SetMaxFileSizeBytes(int64_t{256} << 20);
     s.SetPidFilterActive(filtering);
     s.SetPidFilterPositive(true);
@@ -83,6 +83,6 @@ void BM_WritePass(benchmark::State& state)
 }
 BENCHMARK(BM_WritePass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -6,9 +6,9 @@
 namespace os {
 
 struct DiskSpace {
-    std::uint64_t availableBytes = 0;  // free space this user may fill
+    std::uint64_t availableBytes = 0; // free space this user may fill
     std::uint64_t totalBytes = 0;
-    std::uint64_t freeBytes = 0;       // free space including the part reserved for root
+    std::uint64_t freeBytes = 0; // free space including the part reserved for root
 };
 
 // path may name a directory or a file, existing or not: the nearest existing

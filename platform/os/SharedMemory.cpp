@@ -11,8 +11,7 @@ namespace os {
 
 SharedMemory::~SharedMemory() { Close(); }
 
-int SharedMemory::Open(const std::string& name, std::size_t size, ShmMode how,
-                       const SharedMemoryOptions& options)
+int SharedMemory::Open(const std::string& name, std::size_t size, ShmMode how, const SharedMemoryOptions& options)
 {
     Close();
     if (size == 0 || name.size() < 2 || name[0] != '/' || name.find('/', 1) != std::string::npos)
@@ -89,10 +88,7 @@ void SharedMemory::Close()
     name_.clear();
 }
 
-int SharedMemory::Unlink(const std::string& name)
-{
-    return shm_unlink(name.c_str()) == 0 ? 0 : errno;
-}
+int SharedMemory::Unlink(const std::string& name) { return shm_unlink(name.c_str()) == 0 ? 0 : errno; }
 
 void SharedMemory::Lock()
 {

@@ -18,8 +18,8 @@ struct SharedMemoryOptions {
 };
 
 enum class ShmMode {
-    OpenExisting,    // never creates
-    CreateOrOpen,    // creates when missing, opens otherwise
+    OpenExisting, // never creates
+    CreateOrOpen, // creates when missing, opens otherwise
 };
 
 class SharedMemory {
@@ -34,8 +34,7 @@ public:
     // An existing object smaller than `size` is refused with EINVAL unless
     // this process owns it, in which case it is grown (a creator that died
     // between creating and sizing leaves such an object).
-    int Open(const std::string& name, std::size_t size, ShmMode how,
-             const SharedMemoryOptions& options = {});
+    int Open(const std::string& name, std::size_t size, ShmMode how, const SharedMemoryOptions& options = {});
     // Unmaps and closes; the named object stays.
     void Close();
     static int Unlink(const std::string& name);

@@ -38,8 +38,7 @@ MemoryStatus Make(std::uint64_t total, std::uint64_t avail)
     MemoryStatus s;
     s.totalPhysBytes = total;
     s.availablePhysBytes = avail < total ? avail : total;
-    s.memoryLoad = total == 0 ? 0
-                              : static_cast<std::uint32_t>((total - s.availablePhysBytes) * 100 / total);
+    s.memoryLoad = total == 0 ? 0 : static_cast<std::uint32_t>((total - s.availablePhysBytes) * 100 / total);
     return s;
 }
 

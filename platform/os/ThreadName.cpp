@@ -18,10 +18,7 @@ bool SetThreadName(pthread_t thread, std::string_view name)
     return pthread_setname_np(thread, ShortThreadName(name).c_str()) == 0;
 }
 
-bool SetCurrentThreadName(std::string_view name)
-{
-    return SetThreadName(pthread_self(), name);
-}
+bool SetCurrentThreadName(std::string_view name) { return SetThreadName(pthread_self(), name); }
 
 std::string GetThreadName(pthread_t thread)
 {

@@ -16,9 +16,19 @@ std::u16string Utf8ToUtf16(std::string_view s)
         } else {
             std::size_t need = 0;
             char32_t min = 0;
-            if ((c & 0xE0) == 0xC0) { need = 1; cp = c & 0x1F; min = 0x80; }
-            else if ((c & 0xF0) == 0xE0) { need = 2; cp = c & 0x0F; min = 0x800; }
-            else if ((c & 0xF8) == 0xF0) { need = 3; cp = c & 0x07; min = 0x10000; }
+            if ((c & 0xE0) == 0xC0) {
+                need = 1;
+                cp = c & 0x1F;
+                min = 0x80;
+            } else if ((c & 0xF0) == 0xE0) {
+                need = 2;
+                cp = c & 0x0F;
+                min = 0x800;
+            } else if ((c & 0xF8) == 0xF0) {
+                need = 3;
+                cp = c & 0x07;
+                min = 0x10000;
+            }
             bool ok = need > 0;
             for (std::size_t k = 1; ok && k <= need; ++k) {
                 if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)

@@ -22,7 +22,7 @@ void* MappedVirtualMemory::Allocate(std::size_t bytes, int* error)
         return nullptr;
     }
 #ifdef MADV_HUGEPAGE
-    madvise(block, bytes, MADV_HUGEPAGE);  // best effort: fewer TLB misses
+    madvise(block, bytes, MADV_HUGEPAGE); // best effort: fewer TLB misses
 #endif
     // Every page is faulted in now so that the capture path never waits for
     // the kernel. MADV_POPULATE_WRITE says when the memory is not there,

@@ -25,8 +25,7 @@ int GetDlgCtrlID(const QWidget* control)
 
 bool SendNotify(QWidget* control, int code)
 {
-    for (QWidget* w = control != nullptr ? control->parentWidget() : nullptr; w != nullptr;
-         w = w->parentWidget()) {
+    for (QWidget* w = control != nullptr ? control->parentWidget() : nullptr; w != nullptr; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<NotifyTarget*>(w)) {
             target->OnControlNotify(GetDlgCtrlID(control), code, control);
             return true;

@@ -20,11 +20,12 @@ namespace ui {
 
 namespace {
 
-template <class F> void CallIfSet(const std::map<int, F>& handlers, int id)
+template <class F>
+void CallIfSet(const std::map<int, F>& handlers, int id)
 {
     auto it = handlers.find(id);
     if (it != handlers.end() && it->second) {
-        auto handler = it->second;  // the handler may change the table
+        auto handler = it->second; // the handler may change the table
         handler();
     }
 }
@@ -33,14 +34,13 @@ template <class F> void CallIfSet(const std::map<int, F>& handlers, int id)
 
 Dialog::Dialog(QWidget* parent) : QDialog(parent)
 {
-    port_ = std::make_shared<MessagePort>(
-        this, [this](int msg, WPARAM w, LPARAM l) { return Dispatch(msg, w, l); });
+    port_ = std::make_shared<MessagePort>(this, [this](int msg, WPARAM w, LPARAM l) { return Dispatch(msg, w, l); });
     rootLayout_ = new QVBoxLayout(this);
     rootLayout_->setContentsMargins(0, 0, 0, 0);
     rootLayout_->setSpacing(0);
     if (qApp != nullptr) {
         focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
-                [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+                                   [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
     }
 }
 
@@ -64,10 +64,7 @@ int Dialog::DoModal()
     return exec();
 }
 
-void Dialog::EndDialog(int result)
-{
-    done(result);
-}
+void Dialog::EndDialog(int result) { done(result); }
 
 void Dialog::InitDialog()
 {
@@ -195,10 +192,7 @@ QString Dialog::GetDlgItemText(int id) const
     return w->windowTitle();
 }
 
-void Dialog::SetDlgItemInt(int id, long long value)
-{
-    SetDlgItemText(id, QString::number(value));
-}
+void Dialog::SetDlgItemInt(int id, long long value) { SetDlgItemText(id, QString::number(value)); }
 
 long long Dialog::GetDlgItemInt(int id, bool* ok) const
 {
@@ -251,10 +245,7 @@ int Dialog::GetCheckedRadioButton(int first, int last) const
     return 0;
 }
 
-void Dialog::SetRadioGroup(int first, int last)
-{
-    radioGroups_.emplace_back(first, last);
-}
+void Dialog::SetRadioGroup(int first, int last) { radioGroups_.emplace_back(first, last); }
 
 void Dialog::RadioClicked(int id)
 {
@@ -414,10 +405,7 @@ int Dialog::ListDeleteString(int id, int index)
 
 // ---- routing --------------------------------------------------------------------
 
-void Dialog::OnCommand(int id, std::function<void()> handler)
-{
-    commands_[id] = std::move(handler);
-}
+void Dialog::OnCommand(int id, std::function<void()> handler) { commands_[id] = std::move(handler); }
 
 void Dialog::OnCommandRange(int first, int last, std::function<void(int)> handler)
 {
@@ -450,25 +438,13 @@ bool Dialog::RouteCommand(int id)
     return false;
 }
 
-void Dialog::OnSelChange(int id, std::function<void()> handler)
-{
-    selChange_[id] = std::move(handler);
-}
+void Dialog::OnSelChange(int id, std::function<void()> handler) { selChange_[id] = std::move(handler); }
 
-void Dialog::OnKillFocus(int id, std::function<void()> handler)
-{
-    killFocus_[id] = std::move(handler);
-}
+void Dialog::OnKillFocus(int id, std::function<void()> handler) { killFocus_[id] = std::move(handler); }
 
-void Dialog::OnEditChange(int id, std::function<void()> handler)
-{
-    editChange_[id] = std::move(handler);
-}
+void Dialog::OnEditChange(int id, std::function<void()> handler) { editChange_[id] = std::move(handler); }
 
-void Dialog::OnNotify(int id, int code, std::function<void()> handler)
-{
-    notify_[{id, code}] = std::move(handler);
-}
+void Dialog::OnNotify(int id, int code, std::function<void()> handler) { notify_[{id, code}] = std::move(handler); }
 
 void Dialog::OnControlNotify(int id, int code, QWidget*)
 {
@@ -523,27 +499,15 @@ bool Dialog::IsTimerRunning(int id) const
     return it != timers_.end() && it->second->isActive();
 }
 
-void Dialog::OnTimer(std::function<void(int)> handler)
-{
-    timerHandler_ = std::move(handler);
-}
+void Dialog::OnTimer(std::function<void(int)> handler) { timerHandler_ = std::move(handler); }
 
 // ---- messages -------------------------------------------------------------------
 
-void Dialog::OnMessage(int msg, std::function<LRESULT(WPARAM, LPARAM)> handler)
-{
-    messages_[msg] = std::move(handler);
-}
+void Dialog::OnMessage(int msg, std::function<LRESULT(WPARAM, LPARAM)> handler) { messages_[msg] = std::move(handler); }
 
-bool Dialog::PostMessage(int msg, WPARAM wParam, LPARAM lParam)
-{
-    return port_->Post(msg, wParam, lParam);
-}
+bool Dialog::PostMessage(int msg, WPARAM wParam, LPARAM lParam) { return port_->Post(msg, wParam, lParam); }
 
-LRESULT Dialog::SendMessage(int msg, WPARAM wParam, LPARAM lParam)
-{
-    return port_->Send(msg, wParam, lParam);
-}
+LRESULT Dialog::SendMessage(int msg, WPARAM wParam, LPARAM lParam) { return port_->Send(msg, wParam, lParam); }
 
 LRESULT Dialog::Dispatch(int msg, WPARAM wParam, LPARAM lParam)
 {
@@ -592,15 +556,9 @@ bool Dialog::eventFilter(QObject* watched, QEvent* e)
     return QDialog::eventFilter(watched, e);
 }
 
-void Dialog::reject()
-{
-    RouteCommand(IDCANCEL);
-}
+void Dialog::reject() { RouteCommand(IDCANCEL); }
 
-void Dialog::accept()
-{
-    RouteCommand(IDOK);
-}
+void Dialog::accept() { RouteCommand(IDOK); }
 
 // ---- window ---------------------------------------------------------------------
 
@@ -611,15 +569,9 @@ void Dialog::SetMenu(MenuBar* menu)
     menu->SetCommandHandler([this](int id) { RouteCommand(id); });
 }
 
-void Dialog::SetWindowText(const QString& text)
-{
-    setWindowTitle(text);
-}
+void Dialog::SetWindowText(const QString& text) { setWindowTitle(text); }
 
-QString Dialog::GetWindowText() const
-{
-    return windowTitle();
-}
+QString Dialog::GetWindowText() const { return windowTitle(); }
 
 QPoint Dialog::GetRestoredPosition() const
 {
@@ -637,9 +589,6 @@ void Dialog::SetWindowPos(int x, int y)
     show();
 }
 
-void Dialog::FlashWindow(int count)
-{
-    ui::FlashWindow(this, count);
-}
+void Dialog::FlashWindow(int count) { ui::FlashWindow(this, count); }
 
 } // namespace ui

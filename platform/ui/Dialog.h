@@ -45,12 +45,16 @@ public:
     // Controls by id.
     void AddControl(int id, QWidget* control);
     QWidget* GetDlgItem(int id) const;
-    template <class T> T* Item(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
+    template <class T>
+    T* Item(int id) const
+    {
+        return dynamic_cast<T*>(GetDlgItem(id));
+    }
 
     void EnableWindow(int id, bool enable);
     bool IsWindowEnabled(int id) const;
     void ShowWindow(int id, bool show);
-    bool IsWindowVisible(int id) const;  // not hidden (the window itself may be)
+    bool IsWindowVisible(int id) const; // not hidden (the window itself may be)
     void SetDlgItemText(int id, const QString& text);
     QString GetDlgItemText(int id) const;
     void SetDlgItemInt(int id, long long value);
@@ -68,7 +72,7 @@ public:
     int ComboAddString(int id, const QString& text);
     int ComboInsertString(int id, int index, const QString& text);
     void ComboResetContent(int id);
-    int ComboSetCurSel(int id, int index);  // CB_ERR for an index out of range (selection cleared)
+    int ComboSetCurSel(int id, int index); // CB_ERR for an index out of range (selection cleared)
     int ComboGetCurSel(int id) const;
     int ComboGetCount(int id) const;
     QString ComboGetLBText(int id, int index) const;

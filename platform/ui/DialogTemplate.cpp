@@ -26,7 +26,8 @@ QWidget* MakePlain(const ControlDef& d, QWidget* parent)
         l->setTextFormat(Qt::PlainText);
         return l;
     }
-    case ControlKind::GroupBox: return new QGroupBox(text, parent);
+    case ControlKind::GroupBox:
+        return new QGroupBox(text, parent);
     case ControlKind::Edit: {
         if (d.flags & CTL_MULTILINE) {
             auto* e = new QPlainTextEdit(text, parent);
@@ -44,17 +45,22 @@ QWidget* MakePlain(const ControlDef& d, QWidget* parent)
         b->setDefault(d.kind == ControlKind::DefaultButton);
         return b;
     }
-    case ControlKind::CheckBox: return new QCheckBox(text, parent);
-    case ControlKind::Radio: return new QRadioButton(text, parent);
-    case ControlKind::DropList: return new QComboBox(parent);
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, parent);
+    case ControlKind::Radio:
+        return new QRadioButton(text, parent);
+    case ControlKind::DropList:
+        return new QComboBox(parent);
     case ControlKind::ComboEdit: {
         auto* c = new QComboBox(parent);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         return c;
     }
-    case ControlKind::ListBox: return new QListWidget(parent);
-    case ControlKind::Custom: return nullptr;
+    case ControlKind::ListBox:
+        return new QListWidget(parent);
+    case ControlKind::Custom:
+        return nullptr;
     }
     return nullptr;
 }

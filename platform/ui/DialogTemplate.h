@@ -15,17 +15,17 @@ namespace ui {
 class Dialog;
 
 enum class ControlKind {
-    Static,         // text label
+    Static, // text label
     GroupBox,
     Edit,
     Button,
-    DefaultButton,  // pressed by Enter
+    DefaultButton, // pressed by Enter
     CheckBox,
     Radio,
-    DropList,       // combo box without free text
-    ComboEdit,      // combo box with free text
+    DropList,  // combo box without free text
+    ComboEdit, // combo box with free text
     ListBox,
-    Custom,         // made by the factory only
+    Custom, // made by the factory only
 };
 
 enum : unsigned {
@@ -39,8 +39,8 @@ enum : unsigned {
 struct ControlDef {
     int id;
     ControlKind kind;
-    const char* text;  // UTF-8, may be nullptr
-    QRect rect;        // pixels in the dialog's client area
+    const char* text; // UTF-8, may be nullptr
+    QRect rect;       // pixels in the dialog's client area
     unsigned flags = 0;
 };
 

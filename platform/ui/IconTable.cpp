@@ -20,15 +20,9 @@ Table& TheTable()
 
 } // namespace
 
-void SetIconProvider(IconProvider provider)
-{
-    TheTable().provider = std::move(provider);
-}
+void SetIconProvider(IconProvider provider) { TheTable().provider = std::move(provider); }
 
-void RegisterIcon(int id, const QIcon& icon)
-{
-    TheTable().icons[id] = icon;
-}
+void RegisterIcon(int id, const QIcon& icon) { TheTable().icons[id] = icon; }
 
 QIcon LoadIcon(int id)
 {

@@ -5,15 +5,9 @@
 
 namespace ui {
 
-MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent)
-{
-    setNativeMenuBar(false);
-}
+MenuBar::MenuBar(QWidget* parent) : QMenuBar(parent) { setNativeMenuBar(false); }
 
-QMenu* MenuBar::AddPopup(const QString& title)
-{
-    return addMenu(title);
-}
+QMenu* MenuBar::AddPopup(const QString& title) { return addMenu(title); }
 
 QAction* MenuBar::AddItem(QMenu* menu, int id, const QString& text, bool checkable)
 {
@@ -31,10 +25,7 @@ QAction* MenuBar::AddItem(QMenu* menu, int id, const QString& text, bool checkab
     return action;
 }
 
-void MenuBar::AddSeparator(QMenu* menu)
-{
-    menu->addSeparator();
-}
+void MenuBar::AddSeparator(QMenu* menu) { menu->addSeparator(); }
 
 QAction* MenuBar::Item(int id) const
 {
@@ -73,9 +64,6 @@ bool MenuBar::IsMenuItemChecked(int id) const
     return a != nullptr && a->isChecked();
 }
 
-void MenuBar::SetCommandHandler(std::function<void(int)> handler)
-{
-    handler_ = std::move(handler);
-}
+void MenuBar::SetCommandHandler(std::function<void(int)> handler) { handler_ = std::move(handler); }
 
 } // namespace ui

@@ -12,16 +12,12 @@ QEvent::Type MessagePort::EventType()
     return type;
 }
 
-MessagePort::MessagePort(QObject* target, Dispatch dispatch)
-    : target_(target), dispatch_(std::move(dispatch))
+MessagePort::MessagePort(QObject* target, Dispatch dispatch) : target_(target), dispatch_(std::move(dispatch))
 {
     NewSpareLocked();
 }
 
-MessagePort::~MessagePort()
-{
-    delete spare_;
-}
+MessagePort::~MessagePort() { delete spare_; }
 
 void MessagePort::NewSpareLocked()
 {

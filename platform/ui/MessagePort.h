@@ -60,7 +60,7 @@ private:
         int msg;
         WPARAM wParam;
         LPARAM lParam;
-        std::shared_ptr<Reply> reply;  // null for a post
+        std::shared_ptr<Reply> reply; // null for a post
     };
 
     void WakeLocked();

@@ -13,15 +13,9 @@ PropertyPage::PropertyPage(const QString& title, QWidget* parent) : Dialog(paren
     setWindowFlags(Qt::Widget);
 }
 
-void PropertyPage::keyPressEvent(QKeyEvent* e)
-{
-    QWidget::keyPressEvent(e);
-}
+void PropertyPage::keyPressEvent(QKeyEvent* e) { QWidget::keyPressEvent(e); }
 
-void PropertyPage::showEvent(QShowEvent* e)
-{
-    QDialog::showEvent(e);
-}
+void PropertyPage::showEvent(QShowEvent* e) { QDialog::showEvent(e); }
 
 PropertySheet::PropertySheet(const QString& caption, QWidget* parent) : Dialog(parent)
 {
@@ -52,10 +46,7 @@ PropertyPage* PropertySheet::GetPage(int index) const
     return index >= 0 && index < GetPageCount() ? pages_[size_t(index)] : nullptr;
 }
 
-int PropertySheet::GetActiveIndex() const
-{
-    return active_;
-}
+int PropertySheet::GetActiveIndex() const { return active_; }
 
 void PropertySheet::OnInitDialog()
 {
@@ -122,14 +113,8 @@ void PropertySheet::PressCancel()
     EndDialog(IDCANCEL);
 }
 
-void PropertySheet::OnOK()
-{
-    PressOK();
-}
+void PropertySheet::OnOK() { PressOK(); }
 
-void PropertySheet::OnCancel()
-{
-    PressCancel();
-}
+void PropertySheet::OnCancel() { PressCancel(); }
 
 } // namespace ui

@@ -48,8 +48,8 @@ void ShowPendingBoxes()
 
 bool OnUiThread()
 {
-    return QCoreApplication::instance() != nullptr
-           && QThread::currentThread() == QCoreApplication::instance()->thread();
+    return QCoreApplication::instance() != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 } // namespace
@@ -60,25 +60,44 @@ int Services::MessageBox(QWidget* parent, const QString& text, const QString& ca
     box.setText(text);
     box.setWindowTitle(caption);
     switch (type & 0xF0u) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     switch (type & 0x0Fu) {
-    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
     case MB_YESNOCANCEL:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
-    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
+    case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     switch (box.exec()) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDCANCEL;
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
     }
 }
 
@@ -109,10 +128,7 @@ void Services::FlashWindow(QWidget* window, int count)
         QApplication::alert(window->window(), count * 1000);
 }
 
-bool Services::OpenUrl(const QString& target)
-{
-    return QDesktopServices::openUrl(QUrl(target));
-}
+bool Services::OpenUrl(const QString& target) { return QDesktopServices::openUrl(QUrl(target)); }
 
 Services& GetServices()
 {
@@ -120,10 +136,7 @@ Services& GetServices()
     return s != nullptr ? *s : DefaultServices();
 }
 
-void SetServices(Services* services)
-{
-    g_services.store(services);
-}
+void SetServices(Services* services) { g_services.store(services); }
 
 int MessageBox(const QString& text, const QString& caption, unsigned type, QWidget* parent)
 {
@@ -142,20 +155,14 @@ int MessageBox(const QString& text, const QString& caption, unsigned type, QWidg
     return GetServices().MessageBox(parent, text, title, type);
 }
 
-QStringList FileDialog(const FileDialogRequest& request)
-{
-    return GetServices().FileDialog(request);
-}
+QStringList FileDialog(const FileDialogRequest& request) { return GetServices().FileDialog(request); }
 
 QString BrowseForFolder(QWidget* parent, const QString& title, const QString& startFolder)
 {
     return GetServices().BrowseForFolder(parent, title, startFolder);
 }
 
-void FlashWindow(QWidget* window, int count)
-{
-    GetServices().FlashWindow(window, count);
-}
+void FlashWindow(QWidget* window, int count) { GetServices().FlashWindow(window, count); }
 
 bool IsOpenableLink(const QString& target)
 {

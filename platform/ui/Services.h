@@ -27,8 +27,8 @@ struct FileDialogRequest {
     bool save = false;
     bool multiSelect = false;
     QString title;
-    QString filter;       // as the program writes it: "Text (*.txt)|*.txt|All (*.*)|*.*||"
-    QString initialPath;  // folder, or folder and file name
+    QString filter;      // as the program writes it: "Text (*.txt)|*.txt|All (*.*)|*.*||"
+    QString initialPath; // folder, or folder and file name
     bool overwritePrompt = false;
     bool pathMustExist = false;
     QWidget* parent = nullptr;

@@ -21,10 +21,7 @@ SpinButton::SpinButton(QWidget* parent) : QWidget(parent)
     resize(16, 22);
 }
 
-void SpinButton::SetBuddy(QLineEdit* buddy)
-{
-    buddy_ = buddy;
-}
+void SpinButton::SetBuddy(QLineEdit* buddy) { buddy_ = buddy; }
 
 void SpinButton::SetRange(int low, int high)
 {
@@ -52,10 +49,7 @@ int SpinButton::GetPos() const
     return int(std::clamp<long long>(v, low_, high_));
 }
 
-void SpinButton::Step(int delta)
-{
-    SetPos(GetPos() + delta);
-}
+void SpinButton::Step(int delta) { SetPos(GetPos() + delta); }
 
 void SpinButton::resizeEvent(QResizeEvent*)
 {

@@ -32,10 +32,7 @@ void SetStringProvider(StringProvider provider)
     Provider() = std::move(provider);
 }
 
-bool HasString(unsigned id)
-{
-    return Lookup(id) != nullptr;
-}
+bool HasString(unsigned id) { return Lookup(id) != nullptr; }
 
 QString LoadString(unsigned id)
 {

@@ -30,7 +30,10 @@ struct Bindings {
     }
     ~Bindings() { SnmpUtilVarBindListFree(&list); }
     SnmpVarBind& operator[](std::size_t i) { return list.list[i]; }
-    std::vector<UINT> Name(std::size_t i) { return {list.list[i].name.ids, list.list[i].name.ids + list.list[i].name.idLength}; }
+    std::vector<UINT> Name(std::size_t i)
+    {
+        return {list.list[i].name.ids, list.list[i].name.ids + list.list[i].name.idLength};
+    }
     std::string Text(std::size_t i)
     {
         const AsnOctetString& s = list.list[i].value.asnValue.string;
@@ -154,7 +157,7 @@ TEST_F(AgentQuery, ThreeBindingsWithAnUnknownInstanceSecondStopThereWithIndexTwo
     EXPECT_EQ(es, SNMP_ERRORSTATUS_NOSUCHNAME);
     EXPECT_EQ(ei, 2);
     EXPECT_EQ(b[0].value.asnValue.number, 5);
-    EXPECT_EQ(Seen().size(), 1u);   // neither the unknown instance nor the third was asked
+    EXPECT_EQ(Seen().size(), 1u); // neither the unknown instance nor the third was asked
 }
 
 TEST_F(AgentQuery, GetNextTakesTheAnswersNameAndTheEndOfTheMibKeepsTheInstance)
@@ -164,12 +167,12 @@ TEST_F(AgentQuery, GetNextTakesTheAnswersNameAndTheEndOfTheMibKeepsTheInstance)
         std::memset(a.oidSuffix, 0, sizeof a.oidSuffix);
         a.oidSuffix[0] = 4;
         a.oidSuffix[1] = 1;
-        if (q.oidSuffix[2] == 1) {   // a walk's start: the first variable
+        if (q.oidSuffix[2] == 1) { // a walk's start: the first variable
             const std::uint8_t first[] = {4, 1, 2, 1, 1, 1};
             std::memcpy(a.oidSuffix, first, sizeof first);
             SnmpRecord::SetInteger(a, 77);
         } else {
-            a.recType = SNMP_REC_GETNEXT;   // end of the table
+            a.recType = SNMP_REC_GETNEXT; // end of the table
         }
         return true;
     });
@@ -180,7 +183,7 @@ TEST_F(AgentQuery, GetNextTakesTheAnswersNameAndTheEndOfTheMibKeepsTheInstance)
     EXPECT_EQ(b.Name(0), Recorder({2, 1, 1, 1}));
     EXPECT_EQ(b[0].value.asnType, ASN_INTEGER);
     EXPECT_EQ(b[0].value.asnValue.number, 77);
-    EXPECT_EQ(b.Name(1), Recorder({}));   // not greater than the request
+    EXPECT_EQ(b.Name(1), Recorder({})); // not greater than the request
 }
 
 TEST_F(AgentQuery, SetCarriesIntegerAndTextAndRefusesTextsThatDoNotFit)
@@ -212,7 +215,7 @@ TEST_F(AgentQuery, SetCarriesIntegerAndTextAndRefusesTextsThatDoNotFit)
     EXPECT_EQ(seen[1].valueLength, text.size());
     EXPECT_EQ(SnmpRecord::Text(seen[1]), text);
     EXPECT_EQ(seen[1].seq, seen[0].seq + 1);
-    b[1].value.asnType = ASN_NULL;   // borrowed texts: not freed by the list
+    b[1].value.asnType = ASN_NULL; // borrowed texts: not freed by the list
     b[2].value.asnType = ASN_NULL;
 }
 
@@ -224,12 +227,20 @@ TEST_F(AgentQuery, ReplyStatusesBecomeSnmpErrors)
         SnmpRecord::SetInteger(a, 1);
         return true;
     });
-    struct Case { int status; BYTE type; AsnInteger32 error; };
+    struct Case {
+        int status;
+        BYTE type;
+        AsnInteger32 error;
+    };
     const Case cases[] = {
-        {SNMP_ST_OK, SNMP_PDU_GET, 0},           {SNMP_ST_GENERR, SNMP_PDU_GET, 5},
-        {SNMP_ST_NOSUCHNAME, SNMP_PDU_GET, 2},   {SNMP_ST_READONLY, SNMP_PDU_SET, 4},
-        {SNMP_ST_BADVALUE, SNMP_PDU_SET, 3},     {9, SNMP_PDU_GET, 2},
-        {9, SNMP_PDU_SET, 2},                    {9, SNMP_PDU_GETNEXT, 0},
+        {SNMP_ST_OK, SNMP_PDU_GET, 0},
+        {SNMP_ST_GENERR, SNMP_PDU_GET, 5},
+        {SNMP_ST_NOSUCHNAME, SNMP_PDU_GET, 2},
+        {SNMP_ST_READONLY, SNMP_PDU_SET, 4},
+        {SNMP_ST_BADVALUE, SNMP_PDU_SET, 3},
+        {9, SNMP_PDU_GET, 2},
+        {9, SNMP_PDU_SET, 2},
+        {9, SNMP_PDU_GETNEXT, 0},
     };
     for (const Case& c : cases) {
         status = c.status;
@@ -239,7 +250,7 @@ TEST_F(AgentQuery, ReplyStatusesBecomeSnmpErrors)
         SnmpExtensionQuery(c.type, &b.list, &es, &ei);
         EXPECT_EQ(es, c.error) << "status " << c.status << " type " << int(c.type);
         if (c.status == 9 && c.type == SNMP_PDU_GETNEXT) {
-            EXPECT_EQ(b.Name(0), Recorder({2, 2, 3}));   // unchanged
+            EXPECT_EQ(b.Name(0), Recorder({2, 2, 3})); // unchanged
         }
     }
 }
@@ -277,7 +288,12 @@ TEST_F(AgentQuery, NamesTheRecordCannotCarryAreRefusedWithoutARequest)
     });
     std::vector<UINT> deep = Recorder({2});
     deep.resize(7 + 30, 1);
-    struct Case { const char* what; BYTE type; std::vector<UINT> name; AsnInteger32 error; };
+    struct Case {
+        const char* what;
+        BYTE type;
+        std::vector<UINT> name;
+        AsnInteger32 error;
+    };
     const std::vector<Case> cases = {
         {"shorter than an enterprise", SNMP_PDU_GET, {1, 3, 6}, SNMP_ERRORSTATUS_NOSUCHNAME},
         {"outside enterprises", SNMP_PDU_GET, {1, 3, 6, 1, 2, 1, 1}, SNMP_ERRORSTATUS_NOSUCHNAME},
@@ -288,7 +304,9 @@ TEST_F(AgentQuery, NamesTheRecordCannotCarryAreRefusedWithoutARequest)
         {"sub-identifier 300", SNMP_PDU_SET, Recorder({2, 300}), SNMP_ERRORSTATUS_NOSUCHNAME},
         {"a 0 inside the name", SNMP_PDU_GET, Recorder({2, 7, 0}), SNMP_ERRORSTATUS_NOSUCHNAME},
         {"more than 29 below the enterprise", SNMP_PDU_GET, deep, SNMP_ERRORSTATUS_NOSUCHNAME},
-        {"enterprise above 16 bits", SNMP_PDU_GET, {1, 3, 6, 1, 4, 1, 47251 + 65536, 4, 1, 2, 7},
+        {"enterprise above 16 bits",
+         SNMP_PDU_GET,
+         {1, 3, 6, 1, 4, 1, 47251 + 65536, 4, 1, 2, 7},
          SNMP_ERRORSTATUS_NOSUCHNAME},
         {"unknown request type", 0xA2, Recorder({2, 7}), SNMP_ERRORSTATUS_NOSUCHNAME},
     };
@@ -305,7 +323,7 @@ TEST_F(AgentQuery, NamesTheRecordCannotCarryAreRefusedWithoutARequest)
 TEST_F(AgentQuery, TheAgentsOwnEnterpriseListsItsSessions)
 {
     Connect(2);
-    Passes(1);   // instance 2 is created, not acknowledged
+    Passes(1); // instance 2 is created, not acknowledged
     Bindings b({{1, 3, 6, 1, 4, 1, 52917}});
     AsnInteger32 es = -1, ei = -1;
     SnmpExtensionQuery(SNMP_PDU_GET, &b.list, &es, &ei);
@@ -322,7 +340,7 @@ TEST_F(AgentQuery, TheAgentsOwnEnterpriseListsItsSessions)
 
 TEST_F(AgentQuery, ASessionClosedWhileARequestWaitsIsNotWrittenToAfterwards)
 {
-    StartResponder([](const SnmpLinkRecord&, SnmpLinkRecord&) { return false; });   // never answers
+    StartResponder([](const SnmpLinkRecord&, SnmpLinkRecord&) { return false; }); // never answers
     Agent().SetReplyPoll(10, 500);
     std::atomic<AsnInteger32> result{-1};
     std::thread asker([&] {
@@ -333,7 +351,7 @@ TEST_F(AgentQuery, ASessionClosedWhileARequestWaitsIsNotWrittenToAfterwards)
     });
     while (Seen().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    Passes(81);   // closes the session; waits for the request's lock
+    Passes(81); // closes the session; waits for the request's lock
     asker.join();
     EXPECT_EQ(result.load(), SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
     EXPECT_EQ(Header()->sessionState[session_], SESSION_FREE);
@@ -362,7 +380,7 @@ TEST_F(AgentWorkerThread, TheRunningWorkerServesConnectsUntilUnload)
     }());
     EXPECT_GT(Shared::Load(Header()->heartbeatSeconds), 0);
     TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(main_);
-    TwsnmpProcessDetach();   // stops the worker before anything it uses goes
+    TwsnmpProcessDetach(); // stops the worker before anything it uses goes
     EXPECT_EQ(Shared::Load(h->serviceUp), 0);
     EXPECT_EQ(Shared::Load(h->sessionState[0]), 0);
 }

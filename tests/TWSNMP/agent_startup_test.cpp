@@ -13,7 +13,7 @@
 
 namespace {
 bool AreaExists(const std::string& name) { return access(("/dev/shm" + name).c_str(), F_OK) == 0; }
-}
+} // namespace
 
 class AgentStartup : public AgentFixture {};
 
@@ -55,7 +55,7 @@ TEST_F(AgentStartup, ANewMainAreaStartsEmptyWithTheServiceUp)
 
 TEST_F(AgentStartup, ALoadIntoAnExistingAreaKeepsItsBytesButResetsTheIndices)
 {
-    os::SharedMemory early;   // held open by a recorder, say
+    os::SharedMemory early; // held open by a recorder, say
     ASSERT_EQ(early.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
     auto* h = SnmpArea::Header(early);
     h->mainReadIndex = 7;
@@ -129,5 +129,5 @@ TEST_F(AgentStartup, WithoutADiagnosticDirectoryNothingIsLogged)
 {
     LoadAgent();
     EXPECT_FALSE(SnmpLog::IsLogEnabled());
-    SnmpLog::LogMessage("nobody hears this", SNMP_LOG_INFO);   // must not fail
+    SnmpLog::LogMessage("nobody hears this", SNMP_LOG_INFO); // must not fail
 }

@@ -30,9 +30,9 @@ class AgentWorker : public AgentFixture {};
 TEST_F(AgentWorker, AConnectCreatesOneSessionWithFreshAreas)
 {
     LoadAgent();
-    Connect(0);   // instance 0: ignored
+    Connect(0); // instance 0: ignored
     Connect(1);
-    Connect(1);   // the same application twice in one pass
+    Connect(1); // the same application twice in one pass
     Passes(1);
     TWSNMP_COMBufferHeaderLine* h = Header();
     EXPECT_EQ(h->sessionState[0], SESSION_CREATED);
@@ -63,7 +63,7 @@ TEST_F(AgentWorker, ARecordOfAnotherTypeEndsThePassesDrain)
     EXPECT_GE(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 1), 0);
     EXPECT_LT(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 2), 0);
     EXPECT_LT(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 3), 0);
-    EXPECT_EQ(Header()->mainReadIndex, 3);   // the odd record was consumed
+    EXPECT_EQ(Header()->mainReadIndex, 3); // the odd record was consumed
     Passes(1);
     EXPECT_GE(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 3), 0);
 }
@@ -71,7 +71,7 @@ TEST_F(AgentWorker, ARecordOfAnotherTypeEndsThePassesDrain)
 TEST_F(AgentWorker, ASilentSessionClosesOnThe81stPassWithANotice)
 {
     LoadAgent();
-    const int s = ConnectAndAck(1);   // the pass that read the record already counts one
+    const int s = ConnectAndAck(1); // the pass that read the record already counts one
     ASSERT_GE(s, 0);
     EXPECT_EQ(Header()->sessionSilence[s], 1);
     Passes(79);
@@ -97,7 +97,7 @@ TEST_F(AgentWorker, ASilentSessionClosesOnThe81stPassWithANotice)
     EXPECT_EQ(notice.oidSuffix[1], 1);
     EXPECT_EQ(notice.reqTag[0], 1);
     EXPECT_EQ(notice.reqTag[1], 2);
-    EXPECT_EQ(notice.seq, 0);   // the session's next request number
+    EXPECT_EQ(notice.seq, 0); // the session's next request number
 }
 
 TEST_F(AgentWorker, KeepAlivesAndTrapsOfTheApplicationKeepItsSessionOpen)

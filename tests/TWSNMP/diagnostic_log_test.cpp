@@ -12,7 +12,7 @@
 
 namespace {
 std::string U16(const std::string& s) { return os::Utf16LeBytes(os::Utf8ToUtf16(s)); }
-}
+} // namespace
 
 TEST(LogThread, WritesUtf16LinesEachFollowedByAnEmptyLine)
 {
@@ -51,7 +51,9 @@ TEST(LogThread, DoesNotFollowALinkInPlaceOfItsFile)
 {
     TempDir dir;
     FakeClock clock;
-    { std::ofstream(dir.file("victim")) << "keep"; }
+    {
+        std::ofstream(dir.file("victim")) << "keep";
+    }
     ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("log.txt").c_str()), 0);
     CLogThread log(dir.file("log.txt"), clock);
     log.StartLog();
@@ -72,7 +74,9 @@ protected:
 
 TEST_F(AgentDiagnostics, AConfiguredDirectoryGetsTheLogAndTraceFiles)
 {
-    { std::ofstream(dir_.file("GetNextRequest.txt")) << "old contents"; }
+    {
+        std::ofstream(dir_.file("GetNextRequest.txt")) << "old contents";
+    }
     clock_.SetLocal(8, 1, 2);
     LoadAgent();
     EXPECT_TRUE(SnmpLog::IsLogEnabled());
@@ -82,7 +86,7 @@ TEST_F(AgentDiagnostics, AConfiguredDirectoryGetsTheLogAndTraceFiles)
     EXPECT_NE(log.find(U16("INFO : hello\r\n\r\n")), std::string::npos);
     EXPECT_NE(ReadFile(dir_.file("SNMPlogDllMain.txt")).find("TWSNMP.dll loaded by WindowsSnmp\n"), std::string::npos);
     EXPECT_NE(ReadFile(dir_.file("SNMPlogInit.txt")).find("SnmpExtensionInitEx: 47251\n"), std::string::npos);
-    EXPECT_EQ(ReadFile(dir_.file("GetNextRequest.txt")), "");   // emptied at load
+    EXPECT_EQ(ReadFile(dir_.file("GetNextRequest.txt")), ""); // emptied at load
 
     TwsnmpProcessDetach();
     EXPECT_NE(ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),

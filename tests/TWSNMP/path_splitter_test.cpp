@@ -5,7 +5,10 @@
 
 TEST(PathSplitter, HostCheckNeedsTheExactTitleSnmp)
 {
-    struct Case { const char* path; bool service; };
+    struct Case {
+        const char* path;
+        bool service;
+    };
     const Case cases[] = {
         {"C:\\Windows\\System32\\snmp.exe", true},
         {"C:\\Windows\\System32\\SNMP.EXE", false},
@@ -23,7 +26,14 @@ TEST(PathSplitter, HostCheckNeedsTheExactTitleSnmp)
 
 TEST(PathSplitter, CleansAndSplits)
 {
-    struct Case { const char* in; const char* path; const char* drive; const char* dir; const char* title; const char* ext; };
+    struct Case {
+        const char* in;
+        const char* path;
+        const char* drive;
+        const char* dir;
+        const char* title;
+        const char* ext;
+    };
     const Case cases[] = {
         {"/a/b/../c/./d.txt", "/a/c/d.txt", "", "/a/c/", "d", ".txt"},
         {"../../x/y.tar.gz", "../../x/y.tar.gz", "", "../../x/", "y.tar", ".gz"},

@@ -37,13 +37,16 @@ bool SlotZeroUntouched(LocalArea& a)
 
 TEST(Ring, StateFollowsTheIndices)
 {
-    struct Case { std::uint16_t r, w; RingResult state; unsigned count; };
+    struct Case {
+        std::uint16_t r, w;
+        RingResult state;
+        unsigned count;
+    };
     const Case cases[] = {
-        {1, 1, RingResult::Empty, 0},      {1023, 1023, RingResult::Empty, 0},
-        {1, 1023, RingResult::Full, 1022}, {5, 4, RingResult::Full, 1022},
-        {4, 5, RingResult::Ok, 1},         {1023, 1, RingResult::Ok, 1},
-        {0, 1, RingResult::Corrupt, 0},    {1, 0, RingResult::Corrupt, 0},
-        {1, 1024, RingResult::Corrupt, 0}, {5000, 3, RingResult::Corrupt, 0},
+        {1, 1, RingResult::Empty, 0},      {1023, 1023, RingResult::Empty, 0}, {1, 1023, RingResult::Full, 1022},
+        {5, 4, RingResult::Full, 1022},    {4, 5, RingResult::Ok, 1},          {1023, 1, RingResult::Ok, 1},
+        {0, 1, RingResult::Corrupt, 0},    {1, 0, RingResult::Corrupt, 0},     {1, 1024, RingResult::Corrupt, 0},
+        {5000, 3, RingResult::Corrupt, 0},
     };
     for (const Case& c : cases) {
         LocalArea a;
@@ -93,7 +96,9 @@ TEST(Ring, CorruptIndicesAreRefusedAndRepairedWithoutLeavingTheArea)
 {
     // The area is exactly 1 MiB: any slot computed from a bad index would
     // fall outside it (and the address sanitizer would say so).
-    struct Case { std::uint16_t r, w, afterR, afterW; };
+    struct Case {
+        std::uint16_t r, w, afterR, afterW;
+    };
     const Case cases[] = {{5000, 10, 10, 10}, {10, 0xFFFF, 1, 1}, {0, 0, 1, 1}};
     for (const Case& c : cases) {
         LocalArea a;
@@ -113,7 +118,7 @@ TEST(Record, ConnectAndTrapRecordsHaveTheirBytesWhereTheFormatSays)
 {
     std::uint8_t expected[1024] = {};
     const SnmpLinkRecord connect = SnmpRecord::MakeConnect(4, 3);
-    expected[0x002] = 0x93;   // 47251 = 0xB893, little-endian
+    expected[0x002] = 0x93; // 47251 = 0xB893, little-endian
     expected[0x003] = 0xB8;
     expected[0x004] = 4;
     expected[0x005] = 3;
@@ -150,7 +155,7 @@ TEST(Record, TextsAndSuffixesNeverLeaveTheirFields)
     EXPECT_EQ(SnmpRecord::SetText(r, std::string(5000, 'y')), 959u);
     EXPECT_EQ(r.value[959], 0);
 
-    std::memset(r.value, 'z', sizeof r.value);        // no 0 byte at all
+    std::memset(r.value, 'z', sizeof r.value); // no 0 byte at all
     std::memset(r.oidSuffix, 7, sizeof r.oidSuffix);
     EXPECT_EQ(SnmpRecord::TextLength(r), 960u);
     EXPECT_EQ(SnmpRecord::Text(r).size(), 960u);

@@ -47,7 +47,7 @@ TEST_F(SharedMemoryTest, OpeningNeverCreatesAndRefusesAnAreaTooSmallToMap)
     os::SharedMemory a;
     EXPECT_EQ(a.Open(name_, 4096, os::ShmMode::OpenExisting), ENOENT);
     EXPECT_FALSE(a.IsOpen());
-    EXPECT_EQ(shm_open(name_.c_str(), O_RDONLY, 0), -1);   // nothing left behind
+    EXPECT_EQ(shm_open(name_.c_str(), O_RDONLY, 0), -1); // nothing left behind
 
     // an object whose creator has not sized it yet (or died first)
     const int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -58,7 +58,7 @@ TEST_F(SharedMemoryTest, OpeningNeverCreatesAndRefusesAnAreaTooSmallToMap)
     // its owner may take it over at full size
     ASSERT_EQ(a.Open(name_, 4096, os::ShmMode::CreateOrOpen), 0);
     EXPECT_FALSE(a.Created());
-    static_cast<std::uint8_t*>(a.Data())[4095] = 1;   // mapped in full
+    static_cast<std::uint8_t*>(a.Data())[4095] = 1; // mapped in full
 }
 
 TEST_F(SharedMemoryTest, RefusesNamesThatAreNotOneComponent)

@@ -64,7 +64,7 @@ TEST_F(TrapSender, OnlyConnectRecordsGiveNoTrapAndCatchUp)
 
 TEST_F(TrapSender, PendingTrapsGoOutAsOneTrapWithABindingEach)
 {
-    clock_.tickMs += 5000;   // 5 s after Init
+    clock_.tickMs += 5000; // 5 s after Init
     SnmpLinkRecord notATrap = SnmpRecord::MakeTrap(9, 4, 1, 1, "path byte 2");
     notATrap.oidSuffix[2] = 2;
     Pending({SnmpRecord::MakeTrap(1, 4, 1, 1, "info line"), SnmpRecord::MakeConnect(4, 1), notATrap,
@@ -154,7 +154,7 @@ TEST_F(TrapSender, TheWorkerSignalsTheTrapEventWhenItSeesATrap)
     const int fd = static_cast<SnmpEventObject*>(event)->fd;
     std::uint64_t n = 0;
     Pending({SnmpRecord::MakeConnect(4, 1)});
-    EXPECT_LT(read(fd, &n, sizeof n), 0);   // nothing to send
+    EXPECT_LT(read(fd, &n, sizeof n), 0); // nothing to send
     Pending({SnmpRecord::MakeTrap(1, 4, 1, 1, "x")});
     EXPECT_EQ(read(fd, &n, sizeof n), ssize_t(sizeof n));
     EXPECT_EQ(n, 1u);

@@ -118,8 +118,7 @@ std::string TestProcess::Output() const { return ReadFile(log_); }
 
 bool TestProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times) const
 {
-    return WaitUntil([&] { return CountOccurrences(Output(), text) >= times; }, timeout,
-                     std::chrono::milliseconds(20));
+    return WaitUntil([&] { return CountOccurrences(Output(), text) >= times; }, timeout, std::chrono::milliseconds(20));
 }
 
 } // namespace testsupport

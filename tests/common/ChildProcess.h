@@ -10,7 +10,7 @@ namespace testsupport {
 
 struct CommandResult {
     int exitCode = -1;
-    std::string output;   // standard output and error together
+    std::string output; // standard output and error together
 };
 
 // Runs a command to its end (bounded by timeout; killed past it).

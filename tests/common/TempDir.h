@@ -15,9 +15,9 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return dir; } // without trailing '/'
-    std::string slash() const { return dir + "/"; }  // with trailing '/'
+    std::string slash() const { return dir + "/"; } // with trailing '/'
     std::string file(const std::string& name) const { return dir + "/" + name; }
-    std::vector<std::string> Files() const;          // entry names, sorted
+    std::vector<std::string> Files() const; // entry names, sorted
 
 private:
     std::string dir;

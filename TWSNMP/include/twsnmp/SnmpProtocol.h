@@ -7,19 +7,19 @@
 
 static_assert(std::endian::native == std::endian::little, "the shared-memory format is little-endian");
 
-constexpr std::size_t SNMP_AREA_SIZE = 1048576;   // every area: 1024 slots of 1024 bytes
+constexpr std::size_t SNMP_AREA_SIZE = 1048576; // every area: 1024 slots of 1024 bytes
 constexpr std::size_t SNMP_SLOT_SIZE = 1024;
-constexpr std::uint16_t SNMP_RING_FIRST = 1;      // slot 0 is the header
+constexpr std::uint16_t SNMP_RING_FIRST = 1; // slot 0 is the header
 constexpr std::uint16_t SNMP_RING_LAST = 1023;
 constexpr unsigned SNMP_MAX_SESSIONS = 16;
-constexpr std::size_t SNMP_SUFFIX_BYTES = 30;     // oidSuffix, its 0 byte included
+constexpr std::size_t SNMP_SUFFIX_BYTES = 30; // oidSuffix, its 0 byte included
 constexpr std::size_t SNMP_VALUE_BYTES = 960;
 constexpr std::size_t SNMP_MAX_SUFFIX_IDS = SNMP_SUFFIX_BYTES - 1;
-constexpr std::size_t SNMP_MAX_SET_TEXT = SNMP_VALUE_BYTES - 1;  // a SET text before its 0 byte
-constexpr std::size_t SNMP_MAX_PROGRAM_TEXT = 956;               // texts the recorder writes
+constexpr std::size_t SNMP_MAX_SET_TEXT = SNMP_VALUE_BYTES - 1; // a SET text before its 0 byte
+constexpr std::size_t SNMP_MAX_PROGRAM_TEXT = 956;              // texts the recorder writes
 
-constexpr std::uint16_t SNMP_RECORDER_PEN = 47251;  // the recorder's enterprise number
-constexpr std::uint16_t SNMP_AGENT_PEN = 52917;     // the agent's own (session list)
+constexpr std::uint16_t SNMP_RECORDER_PEN = 47251; // the recorder's enterprise number
+constexpr std::uint16_t SNMP_AGENT_PEN = 52917;    // the agent's own (session list)
 constexpr std::uint8_t SNMP_RECORDER_APP_ID = 4;
 constexpr std::uint8_t SNMP_MAX_APP_INSTANCE = 8;
 

@@ -14,7 +14,7 @@ enum class RingResult {
     Ok,
     Empty,
     Full,
-    Corrupt,   // an index outside 1..1023: nothing was read or written
+    Corrupt, // an index outside 1..1023: nothing was read or written
 };
 
 // 1023 is followed by 1.
@@ -28,8 +28,8 @@ TWSNMP_API void StoreWriteIndex(void* area, std::uint16_t index);
 
 // Empty, Full, Ok (holds records and has room) or Corrupt.
 TWSNMP_API RingResult State(const void* area);
-TWSNMP_API bool IsEmpty(const void* area);   // Corrupt counts as empty
-TWSNMP_API bool IsFull(const void* area);    // Corrupt counts as full
+TWSNMP_API bool IsEmpty(const void* area); // Corrupt counts as empty
+TWSNMP_API bool IsFull(const void* area);  // Corrupt counts as full
 // Records waiting (0 when corrupt).
 TWSNMP_API unsigned Count(const void* area);
 

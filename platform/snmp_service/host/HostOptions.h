@@ -7,7 +7,7 @@ struct HostOptions {
     std::string agentPath;
     std::string configFile;
     std::string listen = "udp:127.0.0.1:1161";
-    std::string agentxSocket;   // non-empty: run as an AgentX subagent
+    std::string agentxSocket; // non-empty: run as an AgentX subagent
 
     // The options, or nothing with `error` set.
     static std::optional<HostOptions> Parse(int argc, char** argv, std::string& error);

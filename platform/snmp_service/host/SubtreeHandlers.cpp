@@ -80,11 +80,16 @@ int ReadError(AsnInteger32 status, bool v1)
 int SetError(AsnInteger32 status, bool v1)
 {
     switch (status) {
-    case SNMP_ERRORSTATUS_NOSUCHNAME: return v1 ? SNMP_ERR_NOSUCHNAME : SNMP_ERR_NOCREATION;
-    case SNMP_ERRORSTATUS_BADVALUE: return v1 ? SNMP_ERR_BADVALUE : SNMP_ERR_WRONGVALUE;
-    case SNMP_ERRORSTATUS_READONLY: return v1 ? SNMP_ERR_READONLY : SNMP_ERR_NOTWRITABLE;
-    case SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE: return v1 ? SNMP_ERR_GENERR : SNMP_ERR_RESOURCEUNAVAILABLE;
-    default: return SNMP_ERR_GENERR;
+    case SNMP_ERRORSTATUS_NOSUCHNAME:
+        return v1 ? SNMP_ERR_NOSUCHNAME : SNMP_ERR_NOCREATION;
+    case SNMP_ERRORSTATUS_BADVALUE:
+        return v1 ? SNMP_ERR_BADVALUE : SNMP_ERR_WRONGVALUE;
+    case SNMP_ERRORSTATUS_READONLY:
+        return v1 ? SNMP_ERR_READONLY : SNMP_ERR_NOTWRITABLE;
+    case SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE:
+        return v1 ? SNMP_ERR_GENERR : SNMP_ERR_RESOURCEUNAVAILABLE;
+    default:
+        return SNMP_ERR_GENERR;
     }
 }
 
@@ -172,7 +177,7 @@ void HandleGetNext(AgentLibrary& agent, netsnmp_handler_registration* reg, netsn
         BindingList list(1);
         const AsnInteger32 es = QueryOne(agent, SNMP_PDU_GETNEXT, from.data(), from.size(), list);
         if (es == SNMP_ERRORSTATUS_NOSUCHNAME)
-            continue;   // nothing here: net-snmp goes on with the next subtree
+            continue; // nothing here: net-snmp goes on with the next subtree
         if (es != SNMP_ERRORSTATUS_NOERROR) {
             netsnmp_set_request_error(reqinfo, r, ReadError(es, v1));
             continue;
@@ -209,7 +214,7 @@ void HandleSetAction(AgentLibrary& agent, netsnmp_agent_request_info* reqinfo, n
             vb.value.asnValue.number = static_cast<AsnInteger32>(*var->val.integer);
         } else if (var->type == ASN_OCTET_STR) {
             vb.value.asnType = ASN_OCTETSTRING;
-            vb.value.asnValue.string.stream = var->val.string;   // borrowed, not dynamic
+            vb.value.asnValue.string.stream = var->val.string; // borrowed, not dynamic
             vb.value.asnValue.string.length = static_cast<UINT>(var->val_len);
             vb.value.asnValue.string.dynamic = FALSE;
         }
@@ -217,7 +222,7 @@ void HandleSetAction(AgentLibrary& agent, netsnmp_agent_request_info* reqinfo, n
         agent.query(SNMP_PDU_SET, list.Get(), &es, &ei);
         if (es != SNMP_ERRORSTATUS_NOERROR) {
             netsnmp_set_request_error(reqinfo, r, SetError(es, v1));
-            return;   // earlier bindings stay applied: the agent has no undo
+            return; // earlier bindings stay applied: the agent has no undo
         }
     }
 }
@@ -257,8 +262,8 @@ bool SubtreeHandlers::Register(std::string& error)
         std::string name = "twsnmp";
         for (UINT id : view)
             name += "." + std::to_string(id);
-        netsnmp_handler_registration* reg = netsnmp_create_handler_registration(
-            name.c_str(), Handle, root.data(), root.size(), HANDLER_CAN_RWRITE);
+        netsnmp_handler_registration* reg =
+            netsnmp_create_handler_registration(name.c_str(), Handle, root.data(), root.size(), HANDLER_CAN_RWRITE);
         if (!reg) {
             error = "cannot create the handler of " + name;
             return false;

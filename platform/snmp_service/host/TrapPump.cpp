@@ -38,8 +38,8 @@ void SendOne(const AsnObjectIdentifier& enterprise, AsnInteger32 generic, AsnInt
         std::vector<oid> name(vb.name.ids, vb.name.ids + vb.name.idLength);
         if (vb.value.asnType == ASN_INTEGER) {
             const long n = vb.value.asnValue.number;
-            snmp_varlist_add_variable(&vars, name.data(), name.size(), ASN_INTEGER,
-                                      reinterpret_cast<const u_char*>(&n), sizeof n);
+            snmp_varlist_add_variable(&vars, name.data(), name.size(), ASN_INTEGER, reinterpret_cast<const u_char*>(&n),
+                                      sizeof n);
         } else if (vb.value.asnType == ASN_OCTETSTRING) {
             snmp_varlist_add_variable(&vars, name.data(), name.size(), ASN_OCTET_STR, vb.value.asnValue.string.stream,
                                       vb.value.asnValue.string.length);

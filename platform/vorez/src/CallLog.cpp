@@ -15,7 +15,7 @@ namespace {
 struct Failure {
     std::string op;
     VzResult code;
-    int count;   // -1: for ever
+    int count; // -1: for ever
     int skip;
     int64_t serial;
     int port;
@@ -33,7 +33,7 @@ struct CallLogState {
 
 CallLogState& State()
 {
-    static CallLogState* s = new CallLogState;   // never destroyed: used from exit paths
+    static CallLogState* s = new CallLogState; // never destroyed: used from exit paths
     return *s;
 }
 
@@ -42,18 +42,23 @@ CallLogState& State()
 VzResult InjectedFailure(const char* op, int64_t serial, int port)
 {
     auto& s = State();
-    if (!s.anyFailure.load(std::memory_order_acquire)) return VOREZ_OK;
+    if (!s.anyFailure.load(std::memory_order_acquire))
+        return VOREZ_OK;
     std::lock_guard lk(s.m);
     for (auto it = s.failures.begin(); it != s.failures.end(); ++it) {
-        if (it->op != op) continue;
-        if (it->serial != -1 && it->serial != serial) continue;
-        if (it->port != -1 && it->port != port) continue;
+        if (it->op != op)
+            continue;
+        if (it->serial != -1 && it->serial != serial)
+            continue;
+        if (it->port != -1 && it->port != port)
+            continue;
         if (it->skip > 0) {
             --it->skip;
             continue;
         }
         VzResult code = it->code;
-        if (it->count > 0 && --it->count == 0) s.failures.erase(it);
+        if (it->count > 0 && --it->count == 0)
+            s.failures.erase(it);
         s.anyFailure.store(!s.failures.empty(), std::memory_order_release);
         return code;
     }
@@ -65,7 +70,8 @@ VzResult Traced(const char* op, int64_t serial, int port, VzResult result, std::
     auto& s = State();
     std::lock_guard lk(s.m);
     s.trace.push_back(TraceEntry{op, std::move(args), result, serial, port});
-    if (s.trace.size() > kMaxTrace) s.trace.pop_front();
+    if (s.trace.size() > kMaxTrace)
+        s.trace.pop_front();
     return result;
 }
 
@@ -78,8 +84,10 @@ std::string Fmt(const char* fmt, ...)
     va_start(ap, fmt);
     int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+    if (n < 0)
+        return {};
+    if (static_cast<size_t>(n) < sizeof buf)
+        return std::string(buf, static_cast<size_t>(n));
     std::string out(static_cast<size_t>(n) + 1, '\0');
     va_start(ap, fmt);
     std::vsnprintf(out.data(), out.size(), fmt, ap);
@@ -88,10 +96,10 @@ std::string Fmt(const char* fmt, ...)
     return out;
 }
 
-void InjectFailure(const std::string& op, VzResult code, int count, int skip, int64_t serial,
-                   int port)
+void InjectFailure(const std::string& op, VzResult code, int count, int skip, int64_t serial, int port)
 {
-    if (count == 0) return;
+    if (count == 0)
+        return;
     auto& s = State();
     std::lock_guard lk(s.m);
     s.failures.push_back(Failure{op, code, count, skip < 0 ? 0 : skip, serial, port});
@@ -119,7 +127,8 @@ std::vector<std::string> TraceOps()
     std::lock_guard lk(s.m);
     std::vector<std::string> ops;
     ops.reserve(s.trace.size());
-    for (const auto& e : s.trace) ops.push_back(e.op);
+    for (const auto& e : s.trace)
+        ops.push_back(e.op);
     return ops;
 }
 

@@ -7,16 +7,20 @@ namespace vzsim {
 uint32_t Crc32Mpeg(const uint8_t* data, size_t n)
 {
     static const auto table = [] {
-        struct T { uint32_t v[256]; } t{};
+        struct T {
+            uint32_t v[256];
+        } t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i << 24;
-            for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
             t.v[i] = c;
         }
         return t;
     }();
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table.v[((crc >> 24) ^ data[i]) & 0xFF];
+    for (size_t i = 0; i < n; ++i)
+        crc = (crc << 8) ^ table.v[((crc >> 24) ^ data[i]) & 0xFF];
     return crc;
 }
 
@@ -25,7 +29,8 @@ uint16_t Crc16Ccitt(const uint8_t* data, size_t n)
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < n; ++i) {
         crc ^= uint16_t(data[i] << 8);
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
     }
     return uint16_t(~crc);
 }

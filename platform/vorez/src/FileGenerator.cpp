@@ -10,14 +10,16 @@ namespace vzsim {
 FileGenerator::FileGenerator(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= (1LL << 30)) {
         data_.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
         while (got < data_.size()) {
             const ssize_t r = ::read(fd, data_.data() + got, data_.size() - got);
-            if (r <= 0) break;
+            if (r <= 0)
+                break;
             got += static_cast<size_t>(r);
         }
         data_.resize(got);

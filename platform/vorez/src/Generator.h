@@ -17,10 +17,17 @@ public:
     virtual void Fill(uint64_t pos, uint8_t* dst, size_t n) = 0;
 };
 
-inline void PutBe16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
+inline void PutBe16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
 inline void PutBe32(uint8_t* p, uint32_t v)
 {
-    p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
 }
 inline void PutBe64(uint8_t* p, uint64_t v)
 {
@@ -54,7 +61,7 @@ inline void CopyCyclic(const std::vector<uint8_t>& cycle, uint64_t pos, uint8_t*
 }
 
 uint32_t Crc32Mpeg(const uint8_t* data, size_t n);
-uint16_t Crc16Ccitt(const uint8_t* data, size_t n);   // DAB/ETI: init 0xFFFF, result inverted
+uint16_t Crc16Ccitt(const uint8_t* data, size_t n); // DAB/ETI: init 0xFFFF, result inverted
 
 // Units made of a fixed template whose first bytes are a per-unit header.
 class TemplateGenerator : public Generator {

@@ -27,19 +27,25 @@ bool BadFilter(const uint8_t a[4]) { return !Zero(a) && (a[0] == 0 || a[0] >= 22
 
 VzResult CheckIpPars(const VzTsIpPars& p)
 {
-    if (p.protocol < VZ_IP_PROTO_UDP || p.protocol > VZ_IP_PROTO_AUTO) return VOREZ_E_INVALID_PROTOCOL;
-    if (p.fecMode != VZ_IP_FEC_OFF && p.fecMode != VZ_IP_FEC_ON) return VOREZ_E_INVALID_PROTOCOL;
-    if (p.mode != VZ_IP_MODE_SINGLE && p.mode != VZ_IP_MODE_DUAL) return VOREZ_E_INVALID_PROTOCOL;
-    if (BadDestination(p.ip) || BadFilter(p.srcIp)) return VOREZ_E_INVALID_IP_ADDR;
+    if (p.protocol < VZ_IP_PROTO_UDP || p.protocol > VZ_IP_PROTO_AUTO)
+        return VOREZ_E_INVALID_PROTOCOL;
+    if (p.fecMode != VZ_IP_FEC_OFF && p.fecMode != VZ_IP_FEC_ON)
+        return VOREZ_E_INVALID_PROTOCOL;
+    if (p.mode != VZ_IP_MODE_SINGLE && p.mode != VZ_IP_MODE_DUAL)
+        return VOREZ_E_INVALID_PROTOCOL;
+    if (BadDestination(p.ip) || BadFilter(p.srcIp))
+        return VOREZ_E_INVALID_IP_ADDR;
     const int fecSpan = p.fecMode == VZ_IP_FEC_ON ? 4 : 0;
-    if (p.port == 0 || p.port + fecSpan > 65535) return VOREZ_E_INVALID_PORT;
+    if (p.port == 0 || p.port + fecSpan > 65535)
+        return VOREZ_E_INVALID_PORT;
     if (p.mode == VZ_IP_MODE_DUAL) {
-        if (BadDestination(p.ip2) || BadFilter(p.srcIp2)) return VOREZ_E_INVALID_IP_ADDR;
-        if (p.port2 == 0 || p.port2 + fecSpan > 65535) return VOREZ_E_INVALID_PORT;
+        if (BadDestination(p.ip2) || BadFilter(p.srcIp2))
+            return VOREZ_E_INVALID_IP_ADDR;
+        if (p.port2 == 0 || p.port2 + fecSpan > 65535)
+            return VOREZ_E_INVALID_PORT;
     }
     return VOREZ_OK;
 }
-
 
 namespace {
 
@@ -50,7 +56,8 @@ public:
     explicit NetSource(uint64_t capacity)
     {
         size_t size = 1;
-        while (size < capacity) size <<= 1;
+        while (size < capacity)
+            size <<= 1;
         ring_.resize(size);
         mask_ = size - 1;
     }
@@ -90,7 +97,7 @@ public:
     uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
     uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
     void Release(uint64_t pos) override { released_.store(pos, std::memory_order_release); }
-    bool Locked() const override { return rx_.Stats().locked; }  // never while stopped
+    bool Locked() const override { return rx_.Stats().locked; } // never while stopped
     int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
     int PacketSize() const override { return rx_.Stats().packetSize; }
     void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const override
@@ -111,12 +118,18 @@ private:
 VzResult FromIpError(IpError e)
 {
     switch (e) {
-    case IpError::Ok: return VOREZ_OK;
-    case IpError::InvalidAddress: return VOREZ_E_INVALID_IP_ADDR;
-    case IpError::InvalidPort: return VOREZ_E_INVALID_PORT;
-    case IpError::InvalidParameter: return VOREZ_E_INVALID_PROTOCOL;
-    case IpError::BindFailed: return VOREZ_E_BIND;
-    default: return VOREZ_E_NETWORK;
+    case IpError::Ok:
+        return VOREZ_OK;
+    case IpError::InvalidAddress:
+        return VOREZ_E_INVALID_IP_ADDR;
+    case IpError::InvalidPort:
+        return VOREZ_E_INVALID_PORT;
+    case IpError::InvalidParameter:
+        return VOREZ_E_INVALID_PROTOCOL;
+    case IpError::BindFailed:
+        return VOREZ_E_BIND;
+    default:
+        return VOREZ_E_NETWORK;
     }
 }
 
@@ -144,7 +157,8 @@ VzResult StartNet(Port& p)
         p.ipSource = std::move(src);
         return VOREZ_OK;
     }
-    if (e != IpError::Ok) return FromIpError(e);
+    if (e != IpError::Ok)
+        return FromIpError(e);
     p.ipSource = std::move(src);
     return VOREZ_OK;
 }
@@ -156,22 +170,25 @@ bool NetworkReception() { return true; }
 VzResult IpParsChanged(Port& p)
 {
     const VzResult v = FromIpError(Validate(FromVzTsIpPars(p.ip)));
-    if (v != VOREZ_OK) return v;
-    if (p.rxControl == VZ_RXCTRL_RCV) return StartNet(p);
+    if (v != VOREZ_OK)
+        return v;
+    if (p.rxControl == VZ_RXCTRL_RCV)
+        return StartNet(p);
     p.ipSource.reset();
     return VOREZ_OK;
 }
 
 VzResult IpRxControl(Port& p, int control)
 {
-    if (!p.ipSet) return VOREZ_OK;
+    if (!p.ipSet)
+        return VOREZ_OK;
     if (control == VZ_RXCTRL_IDLE) {
         p.ipSource.reset();
         return VOREZ_OK;
     }
-    if (p.ipSource) return VOREZ_OK;
+    if (p.ipSource)
+        return VOREZ_OK;
     return StartNet(p);
 }
-
 
 } // namespace vzsim

@@ -17,9 +17,6 @@ IqGenerator::IqGenerator() : cycle_(65536 * 4)
     }
 }
 
-void IqGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
-{
-    CopyCyclic(cycle_, pos, dst, n);
-}
+void IqGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n) { CopyCyclic(cycle_, pos, dst, n); }
 
 } // namespace vzsim

@@ -14,7 +14,7 @@ public:
     void Fill(uint64_t pos, uint8_t* dst, size_t n) override;
 
 private:
-    std::vector<uint8_t> cycle_;   // 65536 samples
+    std::vector<uint8_t> cycle_; // 65536 samples
 };
 
 } // namespace vzsim

@@ -6,7 +6,8 @@ L3Generator::L3Generator(int recordSize, bool full) : size_(recordSize), full_(f
 {
     Init(recordSize, 12);
     uint8_t* t = Template();
-    for (int i = 12; i < recordSize; ++i) t[i] = uint8_t(0xB8 ^ (i & 0xFF));
+    for (int i = 12; i < recordSize; ++i)
+        t[i] = uint8_t(0xB8 ^ (i & 0xFF));
 }
 
 void L3Generator::MakeHeader(uint64_t unit, uint8_t* h)

@@ -13,7 +13,8 @@ SdiGenerator::SdiGenerator(int videoStandard, bool tenBit) : standard_(videoStan
     static const uint8_t black10[5] = {0x80, 0x04, 0x08, 0x00, 0x40};
     static const uint8_t black8[2] = {0x80, 0x10};
     const int period = tenBit ? 5 : 2;
-    for (int i = 0; i < UnitSize(); ++i) t[i] = tenBit ? black10[i % period] : black8[i % period];
+    for (int i = 0; i < UnitSize(); ++i)
+        t[i] = tenBit ? black10[i % period] : black8[i % period];
 }
 
 void SdiGenerator::MakeHeader(uint64_t unit, uint8_t* h)

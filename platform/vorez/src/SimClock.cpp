@@ -10,16 +10,14 @@ std::atomic<int64_t> gManualNs{1'000'000'000};
 
 int64_t SteadyNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 } // namespace
 
 int64_t SimClock::NowNs()
 {
-    return gManual.load(std::memory_order_acquire) ? gManualNs.load(std::memory_order_acquire)
-                                                   : SteadyNs();
+    return gManual.load(std::memory_order_acquire) ? gManualNs.load(std::memory_order_acquire) : SteadyNs();
 }
 
 bool SimClock::Manual() { return gManual.load(std::memory_order_acquire); }
@@ -27,18 +25,21 @@ bool SimClock::Manual() { return gManual.load(std::memory_order_acquire); }
 void SimClock::SetManual(bool manual)
 {
     // Switching keeps time monotonic for whoever computed against the old clock.
-    if (manual && !gManual.load()) gManualNs.store(SteadyNs());
+    if (manual && !gManual.load())
+        gManualNs.store(SteadyNs());
     gManual.store(manual, std::memory_order_release);
 }
 
 void SimClock::Advance(int64_t ns)
 {
-    if (ns > 0) gManualNs.fetch_add(ns, std::memory_order_acq_rel);
+    if (ns > 0)
+        gManualNs.fetch_add(ns, std::memory_order_acq_rel);
 }
 
 void SimClock::SleepNs(int64_t ns)
 {
-    if (Manual() || ns <= 0) return;
+    if (Manual() || ns <= 0)
+        return;
     std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 

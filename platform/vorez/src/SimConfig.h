@@ -15,7 +15,7 @@ enum class SourceKind { Generated, File };
 
 struct DabServiceConfig {
     int subChannelId = 0;
-    int streamType = 0;     // VZ_DAB_STREAM_*
+    int streamType = 0; // VZ_DAB_STREAM_*
     int bitrateKbps = 128;
     std::string label;
 };
@@ -27,25 +27,25 @@ struct C2SliceConfig {
 
 struct PortConfig {
     int number = 0;
-    std::string interfaceName;      // short interface text ("ASI", "DVB-S2")
-    std::string interfaceLong;      // long interface text ("DVB-ASI"); default: short
+    std::string interfaceName; // short interface text ("ASI", "DVB-S2")
+    std::string interfaceLong; // long interface text ("DVB-ASI"); default: short
     VzCaps caps;
     bool input = true;
-    int64_t rate = 0;               // TS rate in bit/s; 0: the port kind's default
+    int64_t rate = 0; // TS rate in bit/s; 0: the port kind's default
     int packetSize = 188;
-    int fifoSize = 0;               // 0: default by kind
+    int fifoSize = 0; // 0: default by kind
     SourceKind source = SourceKind::Generated;
     std::string filePath;
-    int rawOffset = 100;            // bytes of a partial packet first in raw mode
+    int rawOffset = 100; // bytes of a partial packet first in raw mode
     bool signal = true;
-    int videoStandard = 0;          // SDI standard on the wire; 0 = none (ASI when the port has it)
-    bool videoAlias = false;        // report 88/89 as 1/2
-    bool disabled = false;          // starts with its direction disabled
-    int rfLevel = -250;             // tenths of dBmV
-    int mer = 320;                  // tenths of dB
-    int snr = 142;                  // tenths of dB
+    int videoStandard = 0;   // SDI standard on the wire; 0 = none (ASI when the port has it)
+    bool videoAlias = false; // report 88/89 as 1/2
+    bool disabled = false;   // starts with its direction disabled
+    int rfLevel = -250;      // tenths of dBmV
+    int mer = 320;           // tenths of dB
+    int snr = 142;           // tenths of dB
     double ber = 2.0e-8;
-    int demodModType = -1;          // modulation type reported for "detect" types (S2 37, QAM 255)
+    int demodModType = -1; // modulation type reported for "detect" types (S2 37, QAM 255)
     int codeRate = 2;
     int symbolRate = 27500000;
     int64_t tunerMin = 0, tunerMax = 0; // Hz; 0: default by kind
@@ -59,13 +59,13 @@ struct PortConfig {
 struct DeviceConfig {
     int64_t serial = 0;
     int typeNumber = 0;
-    int category = 1;               // VZ_CAT_*
-    std::string typeName;           // "VZA-2137"
+    int category = 1;     // VZ_CAT_*
+    std::string typeName; // "VZA-2137"
     int firmware = 1;
     std::string location;
     std::map<std::string, std::string> vpd;
     std::vector<PortConfig> ports;
-    int line = 0;                   // where it was described
+    int line = 0; // where it was described
 };
 
 struct SimConfig {
@@ -74,8 +74,7 @@ struct SimConfig {
 };
 
 // Parses a description. On error returns false with "name:line: reason".
-bool ParseSimConfig(const std::string& text, const std::string& name, SimConfig& out,
-                    std::string& error);
+bool ParseSimConfig(const std::string& text, const std::string& name, SimConfig& out, std::string& error);
 
 // The built-in description text.
 const std::string& BuiltInConfigText();

@@ -17,7 +17,8 @@ template <class F>
 bool WithPort(int64_t serial, int port, F&& f)
 {
     auto p = FindPort(serial, port);
-    if (!p) return false;
+    if (!p)
+        return false;
     std::lock_guard lk(p->m);
     p->Refresh();
     f(*p);
@@ -32,7 +33,8 @@ bool LoadConfigText(const std::string& text, std::string* error, const std::stri
     SimConfig cfg;
     std::string err;
     if (!ParseSimConfig(text, name, cfg, err)) {
-        if (error) *error = err;
+        if (error)
+            *error = err;
         return false;
     }
     Reg();
@@ -44,7 +46,8 @@ bool LoadConfigFile(const std::string& path, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (error) *error = path + ": cannot be read";
+        if (error)
+            *error = path + ": cannot be read";
         return false;
     }
     std::stringstream ss;
@@ -93,22 +96,25 @@ bool SetSignal(int64_t serial, int port, bool present)
 
 bool SetRate(int64_t serial, int port, int64_t bps)
 {
-    if (bps < 1000) return false;
+    if (bps < 1000)
+        return false;
     return WithPort(serial, port, [&](Port& p) {
         p.rate = bps;
-        p.genKey = {};   // restart the generator at the new rate
+        p.genKey = {}; // restart the generator at the new rate
     });
 }
 
 bool SetPacketSize(int64_t serial, int port, int size)
 {
-    if (size != 188 && size != 204) return false;
+    if (size != 188 && size != 204)
+        return false;
     return WithPort(serial, port, [&](Port& p) { p.packetSize = size; });
 }
 
 bool SetMaxFifoSize(int64_t serial, int port, int bytes)
 {
-    if (bytes < 4096) return false;
+    if (bytes < 4096)
+        return false;
     return WithPort(serial, port, [&](Port& p) { p.fifo.SetMax(static_cast<uint64_t>(bytes)); });
 }
 
@@ -154,21 +160,30 @@ std::vector<PortInfo> ListInputPorts()
     std::lock_guard lk(r.m);
     for (const auto& d : r.devices)
         for (const auto& p : d->cfg.ports) {
-            if (!p.input) continue;
+            if (!p.input)
+                continue;
             PortInfo i{d->cfg.serial, d->cfg.typeNumber, p.number, p.interfaceName, {}};
             const VzCaps& c = p.caps;
-            if (c.Has(VZ_CAP_ASI)) i.kinds.push_back("asi");
-            if (c.Has(VZ_CAP_SPI)) i.kinds.push_back("spi");
-            if (c.Has(VZ_CAP_AVENC)) i.kinds.push_back("enc");
-            if (c.Has(VZ_CAP_SDI) || c.Has(VZ_CAP_HDSDI) || c.Has(VZ_CAP_3GSDI)) i.kinds.push_back("sdi");
-            if (c.Has(VZ_CAP_IP)) i.kinds.push_back("ip");
+            if (c.Has(VZ_CAP_ASI))
+                i.kinds.push_back("asi");
+            if (c.Has(VZ_CAP_SPI))
+                i.kinds.push_back("spi");
+            if (c.Has(VZ_CAP_AVENC))
+                i.kinds.push_back("enc");
+            if (c.Has(VZ_CAP_SDI) || c.Has(VZ_CAP_HDSDI) || c.Has(VZ_CAP_3GSDI))
+                i.kinds.push_back("sdi");
+            if (c.Has(VZ_CAP_IP))
+                i.kinds.push_back("ip");
             bool rf = false;
             for (int cap : {VZ_CAP_ATSC, VZ_CAP_DVBC2, VZ_CAP_DVBS, VZ_CAP_DVBS2, VZ_CAP_DVBT, VZ_CAP_DVBT2,
                             VZ_CAP_ISDBS, VZ_CAP_ISDBT, VZ_CAP_QAMA, VZ_CAP_QAMB, VZ_CAP_QAMC, VZ_CAP_T2MI})
                 rf = rf || c.Has(cap);
-            if (rf) i.kinds.push_back("rf");
-            if (c.Has(VZ_CAP_IQ)) i.kinds.push_back("iq");
-            if (c.Has(VZ_CAP_DAB)) i.kinds.push_back("dab");
+            if (rf)
+                i.kinds.push_back("rf");
+            if (c.Has(VZ_CAP_IQ))
+                i.kinds.push_back("iq");
+            if (c.Has(VZ_CAP_DAB))
+                i.kinds.push_back("dab");
             out.push_back(std::move(i));
         }
     return out;

@@ -41,20 +41,29 @@ bool IsSdiStd(int s) { return s == 31 || s == 32 || s == 40 || s == 47; }
 
 int DefaultIoStd(const VzCaps& c)
 {
-    if (c.Has(VZ_CAP_ASI)) return VZ_IOCONFIG_ASI;
-    if (c.Has(VZ_CAP_SPI)) return VZ_IOCONFIG_SPI;
-    if (c.Has(VZ_CAP_AVENC)) return VZ_IOCONFIG_AVENC;
-    if (HasSdi(c)) return VZ_IOCONFIG_SDI;
-    if (c.Has(VZ_CAP_DEMOD)) return VZ_IOCONFIG_DEMOD;
+    if (c.Has(VZ_CAP_ASI))
+        return VZ_IOCONFIG_ASI;
+    if (c.Has(VZ_CAP_SPI))
+        return VZ_IOCONFIG_SPI;
+    if (c.Has(VZ_CAP_AVENC))
+        return VZ_IOCONFIG_AVENC;
+    if (HasSdi(c))
+        return VZ_IOCONFIG_SDI;
+    if (c.Has(VZ_CAP_DEMOD))
+        return VZ_IOCONFIG_DEMOD;
     return -1;
 }
 
 int64_t DefaultRate(const VzCaps& c)
 {
-    if (c.Has(VZ_CAP_SPI) && !c.Has(VZ_CAP_ASI)) return 52'000'000;
-    if (c.Has(VZ_CAP_AVENC)) return 8'000'000;
-    if (c.Has(VZ_CAP_IP)) return 20'000'000;
-    if (c.Has(VZ_CAP_DEMOD)) return 30'000'000;
+    if (c.Has(VZ_CAP_SPI) && !c.Has(VZ_CAP_ASI))
+        return 52'000'000;
+    if (c.Has(VZ_CAP_AVENC))
+        return 8'000'000;
+    if (c.Has(VZ_CAP_IP))
+        return 20'000'000;
+    if (c.Has(VZ_CAP_DEMOD))
+        return 30'000'000;
     return 38'000'000;
 }
 
@@ -68,8 +77,7 @@ std::shared_ptr<Port> MakePort(const DeviceConfig& d, const PortConfig& pc)
     p->ioDir = pc.disabled ? VZ_IOCONFIG_DISABLED : VZ_IOCONFIG_INPUT;
     p->ioStd = DefaultIoStd(pc.caps);
     p->ioSub = p->ioStd == VZ_IOCONFIG_SDI ? 89 : -1;
-    p->rxMode = (HasSdi(pc.caps) && !pc.caps.Has(VZ_CAP_ASI)) ? (VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL)
-                                                              : VZ_RXMODE_ST188;
+    p->rxMode = (HasSdi(pc.caps) && !pc.caps.Has(VZ_CAP_ASI)) ? (VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL) : VZ_RXMODE_ST188;
     p->signal = pc.signal;
     p->videoStd = pc.videoStandard;
     p->rate = pc.rate ? pc.rate : DefaultRate(pc.caps);
@@ -106,9 +114,11 @@ void LoadInitial(Registry& r)
             std::stringstream ss;
             ss << in.rdbuf();
             ok = ParseSimConfig(ss.str(), path, cfg, error);
-            if (!ok) std::fprintf(stderr, "vorez: %s; no adapters\n", error.c_str());
+            if (!ok)
+                std::fprintf(stderr, "vorez: %s; no adapters\n", error.c_str());
         }
-        if (!ok) cfg = SimConfig{};
+        if (!ok)
+            cfg = SimConfig{};
     } else {
         ParseSimConfig(BuiltInConfigText(), "<built-in>", cfg, error);
     }
@@ -135,7 +145,8 @@ void InstallConfig(const SimConfig& cfg)
         auto d = std::make_shared<Device>();
         d->cfg = dc;
         d->index = index++;
-        for (const auto& pc : dc.ports) d->ports.push_back(MakePort(dc, pc));
+        for (const auto& pc : dc.ports)
+            d->ports.push_back(MakePort(dc, pc));
         fresh.push_back(std::move(d));
     }
     std::vector<std::shared_ptr<Device>> old;
@@ -158,7 +169,8 @@ std::shared_ptr<Device> FindDevice(int64_t serial)
     auto& r = Reg();
     std::lock_guard lk(r.m);
     for (auto& d : r.devices)
-        if (d->cfg.serial == serial) return d;
+        if (d->cfg.serial == serial)
+            return d;
     return nullptr;
 }
 
@@ -171,14 +183,16 @@ std::shared_ptr<Port> FindPort(int64_t serial, int port)
 std::shared_ptr<Port> Device::FindPort(int number) const
 {
     for (const auto& p : ports)
-        if (p->number == number) return p;
+        if (p->number == number)
+            return p;
     return nullptr;
 }
 
 const PortConfig* Device::FindPortConfig(int number) const
 {
     for (const auto& p : cfg.ports)
-        if (p.number == number) return &p;
+        if (p.number == number)
+            return &p;
     return nullptr;
 }
 
@@ -190,9 +204,12 @@ bool Port::WireIsSdi() const { return videoStd != 0 && HasSdi(cfg.caps); }
 
 int Port::SdiIoStdOf(int s) const
 {
-    if (s == 1 || s == 2 || s == 88 || s == 89) return VZ_IOCONFIG_SDI;
-    if (s >= 67 && s <= 87) return cfg.caps.Has(VZ_CAP_HDSDI) ? VZ_IOCONFIG_HDSDI : -1;
-    if (s >= 56 && s <= 61) return cfg.caps.Has(VZ_CAP_3GSDI) ? VZ_IOCONFIG_3GSDI : -1;
+    if (s == 1 || s == 2 || s == 88 || s == 89)
+        return VZ_IOCONFIG_SDI;
+    if (s >= 67 && s <= 87)
+        return cfg.caps.Has(VZ_CAP_HDSDI) ? VZ_IOCONFIG_HDSDI : -1;
+    if (s >= 56 && s <= 61)
+        return cfg.caps.Has(VZ_CAP_3GSDI) ? VZ_IOCONFIG_3GSDI : -1;
     if ((s >= 50 && s <= 55) || (s >= 62 && s <= 66))
         return cfg.caps.Has(VZ_CAP_12GSDI) ? VZ_IOCONFIG_12GSDI : -1;
     return -1;
@@ -200,11 +217,15 @@ int Port::SdiIoStdOf(int s) const
 
 bool Port::Locked() const
 {
-    if (dead || !signal || ioDir != VZ_IOCONFIG_INPUT) return false;
-    if (IsIpPort()) return ipSource ? ipSource->Locked() : true;
-    if (IsSdiStd(ioStd)) return WireIsSdi() && SdiIoStdOf(videoStd) >= 0;
+    if (dead || !signal || ioDir != VZ_IOCONFIG_INPUT)
+        return false;
+    if (IsIpPort())
+        return ipSource ? ipSource->Locked() : true;
+    if (IsSdiStd(ioStd))
+        return WireIsSdi() && SdiIoStdOf(videoStd) >= 0;
     if (ioStd == VZ_IOCONFIG_DEMOD) {
-        if (!demodSet || !freqSet) return false;
+        if (!demodSet || !freqSet)
+            return false;
         return true;
     }
     if (ioStd == VZ_IOCONFIG_ASI || ioStd == VZ_IOCONFIG_SPI || ioStd == VZ_IOCONFIG_AVENC)
@@ -212,28 +233,30 @@ bool Port::Locked() const
     return false;
 }
 
-bool Port::Flowing() const
-{
-    return fifo.Producing() || (genKey.kind == GenKey::Ip && rxControl == VZ_RXCTRL_RCV);
-}
+bool Port::Flowing() const { return fifo.Producing() || (genKey.kind == GenKey::Ip && rxControl == VZ_RXCTRL_RCV); }
 
 GenKey Port::Desired() const
 {
-    if (IsIpPort() && ipSource) return {GenKey::Ip, ipGeneration, 0};
+    if (IsIpPort() && ipSource)
+        return {GenKey::Ip, ipGeneration, 0};
     if (IsSdiStd(ioStd)) {
-        if (!WireIsSdi()) return {};
+        if (!WireIsSdi())
+            return {};
         return {GenKey::Sdi, videoStd, (rxMode & VZ_RXMODE_SDI_8B) ? 0 : 1};
     }
     if (ioStd == VZ_IOCONFIG_DEMOD) {
-        if (demod.modType == VZ_MOD_IQDIRECT) return {GenKey::Iq, 0, 0};
+        if (demod.modType == VZ_MOD_IQDIRECT)
+            return {GenKey::Iq, 0, 0};
         if (demod.modType == VZ_MOD_DAB) {
-            if (dabServiceSet) return {GenKey::DabService, selDab.u.dab.subChannelId, selDab.u.dab.streamType};
+            if (dabServiceSet)
+                return {GenKey::DabService, selDab.u.dab.subChannelId, selDab.u.dab.streamType};
             return {GenKey::Eti, 0, 0};
         }
         if (rxMode == VZ_RXMODE_L3BB || rxMode == VZ_RXMODE_L3FULL)
             return {GenKey::L3, cfg.l3RecordSize, rxMode == VZ_RXMODE_L3FULL};
     }
-    if (cfg.source == SourceKind::File) return {GenKey::File, 0, 0};
+    if (cfg.source == SourceKind::File)
+        return {GenKey::File, 0, 0};
     return {GenKey::Ts, packetSize, rxMode == VZ_RXMODE_STRAW ? cfg.rawOffset : 0};
 }
 
@@ -245,15 +268,20 @@ int64_t Port::StreamRate() const
         DescribeVideoStandard(videoStd, i);
         return int64_t{i.linesPerFrame} * i.symbolsPerLine * 10 * i.frameRateNum / i.frameRateDen;
     }
-    case GenKey::Iq: return int64_t{32} * demod.u.iq.sampleRate;
-    case GenKey::Eti: return 2'048'000;
-    case GenKey::Ip: return ipSource ? ipSource->RateBps() : 0;
+    case GenKey::Iq:
+        return int64_t{32} * demod.u.iq.sampleRate;
+    case GenKey::Eti:
+        return 2'048'000;
+    case GenKey::Ip:
+        return ipSource ? ipSource->RateBps() : 0;
     case GenKey::DabService:
         for (const auto& s : cfg.dab)
-            if (s.subChannelId == genKey.a) return int64_t{s.bitrateKbps} * 1000;
+            if (s.subChannelId == genKey.a)
+                return int64_t{s.bitrateKbps} * 1000;
         return 0;
     default:
-        if (t2miSet && selT2mi.u.t2mi.bitrate > 0) return selT2mi.u.t2mi.bitrate;
+        if (t2miSet && selT2mi.u.t2mi.bitrate > 0)
+            return selT2mi.u.t2mi.bitrate;
         return rate;
     }
 }
@@ -267,13 +295,15 @@ void Port::Refresh()
         std::unique_ptr<Generator> g;
         uint64_t num = 1, den = 1;
         switch (want.kind) {
-        case GenKey::None: break;
+        case GenKey::None:
+            break;
         case GenKey::Ts:
             g = std::make_unique<TsGenerator>(want.a, static_cast<uint64_t>(want.b));
             break;
         case GenKey::File: {
             auto f = std::make_unique<FileGenerator>(cfg.filePath);
-            if (!f->empty()) g = std::move(f);
+            if (!f->empty())
+                g = std::move(f);
             break;
         }
         case GenKey::Sdi: {
@@ -321,14 +351,17 @@ void Port::Refresh()
         gen = std::move(g);
         genKey = want;
         fifo.Restart(now);
-        if (gen) fifo.SetRate(num, den, gen->UnitSize(), now);
+        if (gen)
+            fifo.SetRate(num, den, gen->UnitSize(), now);
     }
     if (genKey.kind == GenKey::Ip) {
         // Network data arrives by itself; it enters the FIFO only while receiving.
         const uint64_t upto = ipSource->Arrived();
         uint64_t lost = 0;
-        if (rxControl == VZ_RXCTRL_RCV) lost = fifo.AppendArrived(upto);
-        else fifo.SkipTo(upto);
+        if (rxControl == VZ_RXCTRL_RCV)
+            lost = fifo.AppendArrived(upto);
+        else
+            fifo.SkipTo(upto);
         const uint64_t refused = ipSource->Refused();
         if (refused != ipRefusedSeen) {
             fifo.dropped += refused - ipRefusedSeen;
@@ -343,8 +376,10 @@ void Port::Refresh()
         return;
     }
     const bool active = gen && rxControl == VZ_RXCTRL_RCV && Locked();
-    if (active && !fifo.Producing()) fifo.Start(now);
-    if (!active && fifo.Producing()) fifo.Stop(now, fast);
+    if (active && !fifo.Producing())
+        fifo.Start(now);
+    if (!active && fifo.Producing())
+        fifo.Stop(now, fast);
     if (fifo.Update(now, fast) > 0) {
         statusFlags |= VZ_RX_FLAG_FIFO_OVF;
         latched |= VZ_RX_FLAG_FIFO_OVF;
@@ -356,36 +391,59 @@ int ApplyIoConfig(Port& p, int group, int value, int sub)
     const VzCaps& c = p.cfg.caps;
     switch (group) {
     case VZ_IOCONFIG_IODIR:
-        if (value != VZ_IOCONFIG_INPUT && value != VZ_IOCONFIG_DISABLED) return VOREZ_E_INVALID_ARG;
+        if (value != VZ_IOCONFIG_INPUT && value != VZ_IOCONFIG_DISABLED)
+            return VOREZ_E_INVALID_ARG;
         p.ioDir = value;
         return VOREZ_OK;
     case VZ_IOCONFIG_IOSTD: {
         bool ok = false;
         switch (value) {
-        case VZ_IOCONFIG_ASI: ok = c.Has(VZ_CAP_ASI); break;
-        case VZ_IOCONFIG_SPI: ok = c.Has(VZ_CAP_SPI); break;
-        case VZ_IOCONFIG_AVENC: ok = c.Has(VZ_CAP_AVENC); break;
-        case VZ_IOCONFIG_DEMOD: ok = c.Has(VZ_CAP_DEMOD); break;
-        case VZ_IOCONFIG_SDI: ok = c.Has(VZ_CAP_SDI); break;
-        case VZ_IOCONFIG_HDSDI: ok = c.Has(VZ_CAP_HDSDI); break;
-        case VZ_IOCONFIG_3GSDI: ok = c.Has(VZ_CAP_3GSDI); break;
-        case VZ_IOCONFIG_12GSDI: ok = c.Has(VZ_CAP_12GSDI); break;
-        default: return VOREZ_E_INVALID_ARG;
+        case VZ_IOCONFIG_ASI:
+            ok = c.Has(VZ_CAP_ASI);
+            break;
+        case VZ_IOCONFIG_SPI:
+            ok = c.Has(VZ_CAP_SPI);
+            break;
+        case VZ_IOCONFIG_AVENC:
+            ok = c.Has(VZ_CAP_AVENC);
+            break;
+        case VZ_IOCONFIG_DEMOD:
+            ok = c.Has(VZ_CAP_DEMOD);
+            break;
+        case VZ_IOCONFIG_SDI:
+            ok = c.Has(VZ_CAP_SDI);
+            break;
+        case VZ_IOCONFIG_HDSDI:
+            ok = c.Has(VZ_CAP_HDSDI);
+            break;
+        case VZ_IOCONFIG_3GSDI:
+            ok = c.Has(VZ_CAP_3GSDI);
+            break;
+        case VZ_IOCONFIG_12GSDI:
+            ok = c.Has(VZ_CAP_12GSDI);
+            break;
+        default:
+            return VOREZ_E_INVALID_ARG;
         }
-        if (!ok || p.IsIpPort()) return VOREZ_E_NOT_SUPPORTED;
+        if (!ok || p.IsIpPort())
+            return VOREZ_E_NOT_SUPPORTED;
         if (IsSdiStd(value) && sub != -1 && p.SdiIoStdOf(sub) != value && !(value == 47 && (sub == 88 || sub == 89)))
             return VOREZ_E_INVALID_ARG;
         const bool wasSdi = IsSdiStd(p.ioStd);
         p.ioStd = value;
         p.ioSub = sub;
         // The receive mode follows the kind of IO standard.
-        if (IsSdiStd(value) && !wasSdi) p.rxMode = VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL;
-        if (!IsSdiStd(value) && wasSdi) p.rxMode = VZ_RXMODE_ST188;
+        if (IsSdiStd(value) && !wasSdi)
+            p.rxMode = VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL;
+        if (!IsSdiStd(value) && wasSdi)
+            p.rxMode = VZ_RXMODE_ST188;
         return VOREZ_OK;
     }
     case VZ_IOCONFIG_APSK:
-        if (!c.Has(VZ_CAP_APSK)) return VOREZ_E_NOT_SUPPORTED;
-        if (value != VZ_IOCONFIG_APSK_ON && value != VZ_IOCONFIG_APSK_OFF) return VOREZ_E_INVALID_ARG;
+        if (!c.Has(VZ_CAP_APSK))
+            return VOREZ_E_NOT_SUPPORTED;
+        if (value != VZ_IOCONFIG_APSK_ON && value != VZ_IOCONFIG_APSK_OFF)
+            return VOREZ_E_INVALID_ARG;
         p.apsk = value;
         return VOREZ_OK;
     default:
@@ -396,18 +454,24 @@ int ApplyIoConfig(Port& p, int group, int value, int sub)
 int ReadIoConfig(const Port& p, int group, int& value, int& sub)
 {
     switch (group) {
-    case VZ_IOCONFIG_IODIR: value = p.ioDir; sub = p.ioDir; return VOREZ_OK;
+    case VZ_IOCONFIG_IODIR:
+        value = p.ioDir;
+        sub = p.ioDir;
+        return VOREZ_OK;
     case VZ_IOCONFIG_IOSTD:
-        if (p.ioStd < 0) return VOREZ_E_NOT_SUPPORTED;
+        if (p.ioStd < 0)
+            return VOREZ_E_NOT_SUPPORTED;
         value = p.ioStd;
         sub = p.ioSub;
         return VOREZ_OK;
     case VZ_IOCONFIG_APSK:
-        if (!p.cfg.caps.Has(VZ_CAP_APSK)) return VOREZ_E_NOT_SUPPORTED;
+        if (!p.cfg.caps.Has(VZ_CAP_APSK))
+            return VOREZ_E_NOT_SUPPORTED;
         value = p.apsk;
         sub = -1;
         return VOREZ_OK;
-    default: return VOREZ_E_NOT_SUPPORTED;
+    default:
+        return VOREZ_E_NOT_SUPPORTED;
     }
 }
 

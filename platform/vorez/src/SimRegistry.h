@@ -69,7 +69,7 @@ struct Port {
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;
     uint64_t ipRefusedSeen = 0;
-    int ipGeneration = 0;   // counts network sources: a new one restarts the stream
+    int ipGeneration = 0; // counts network sources: a new one restarts the stream
 
     ~Port();
     // Brings generator, production and flags up to date. m held.
@@ -80,7 +80,7 @@ struct Port {
     bool WireIsSdi() const;
     bool IsIpPort() const;
     GenKey Desired() const;
-    int64_t StreamRate() const;      // bit/s as GetTsRateBps reports it, when locked
+    int64_t StreamRate() const; // bit/s as GetTsRateBps reports it, when locked
     int SdiIoStdOf(int videoStandard) const;
 };
 

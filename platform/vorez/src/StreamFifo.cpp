@@ -6,7 +6,8 @@ namespace vzsim {
 
 void StreamFifo::SetRate(uint64_t num, uint64_t den, int unitSize, int64_t nowNs)
 {
-    if (producing_) Update(nowNs, false);
+    if (producing_)
+        Update(nowNs, false);
     num_ = num ? num : 1;
     den_ = den ? den : 1;
     unit_ = unitSize > 0 ? static_cast<uint64_t>(unitSize) : 1;
@@ -16,7 +17,8 @@ void StreamFifo::SetRate(uint64_t num, uint64_t den, int unitSize, int64_t nowNs
 
 void StreamFifo::Start(int64_t nowNs)
 {
-    if (producing_) return;
+    if (producing_)
+        return;
     producing_ = true;
     t0_ = nowNs;
     accounted_ = 0;
@@ -24,14 +26,16 @@ void StreamFifo::Start(int64_t nowNs)
 
 void StreamFifo::Stop(int64_t nowNs, bool fast)
 {
-    if (!producing_) return;
+    if (!producing_)
+        return;
     Update(nowNs, fast);
     producing_ = false;
 }
 
 void StreamFifo::Append(uint64_t bytes)
 {
-    if (bytes == 0) return;
+    if (bytes == 0)
+        return;
     if (!segs_.empty() && segs_.back().pos + segs_.back().len == next_)
         segs_.back().len += bytes;
     else
@@ -43,15 +47,17 @@ void StreamFifo::Append(uint64_t bytes)
 
 uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
 {
-    if (!producing_) return 0;
+    if (!producing_)
+        return 0;
     const uint64_t spaceUnits = (max_ > load_ ? max_ - load_ : 0) / unit_;
     if (fast) {
         Append(spaceUnits * unit_);
-        t0_ = nowNs;          // real-time production resumes from here
+        t0_ = nowNs; // real-time production resumes from here
         accounted_ = 0;
         return 0;
     }
-    if (nowNs <= t0_) return 0;
+    if (nowNs <= t0_)
+        return 0;
     const auto elapsed = static_cast<unsigned __int128>(nowNs - t0_);
     const auto total128 = elapsed * num_ / (static_cast<unsigned __int128>(den_) * 1'000'000'000u);
     const uint64_t total = total128 > UINT64_MAX / 2 ? UINT64_MAX / 2 : static_cast<uint64_t>(total128);
@@ -67,7 +73,8 @@ uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
 
 uint64_t StreamFifo::AppendArrived(uint64_t upto)
 {
-    if (upto <= next_) return 0;
+    if (upto <= next_)
+        return 0;
     const uint64_t fresh = upto - next_;
     const uint64_t accept = std::min(fresh, max_ > load_ ? max_ - load_ : 0);
     Append(accept);
@@ -79,12 +86,14 @@ uint64_t StreamFifo::AppendArrived(uint64_t upto)
 
 void StreamFifo::SkipTo(uint64_t upto)
 {
-    if (upto > next_) next_ = upto;
+    if (upto > next_)
+        next_ = upto;
 }
 
 int64_t StreamFifo::NsUntil(uint64_t bytes) const
 {
-    if (!producing_ || bytes == 0) return 0;
+    if (!producing_ || bytes == 0)
+        return 0;
     const uint64_t units = (bytes + unit_ - 1) / unit_;
     const auto ns = static_cast<unsigned __int128>(units) * den_ * 1'000'000'000u / num_;
     return ns > INT64_MAX / 4 ? INT64_MAX / 4 : static_cast<int64_t>(ns);
@@ -105,7 +114,8 @@ void StreamFifo::Take(uint8_t* dst, uint64_t n, Generator* gen)
         s.pos += c;
         s.len -= c;
         n -= c;
-        if (s.len == 0) segs_.pop_front();
+        if (s.len == 0)
+            segs_.pop_front();
     }
 }
 

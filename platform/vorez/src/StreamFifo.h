@@ -56,8 +56,8 @@ private:
     uint64_t unit_ = 188;
     bool producing_ = false;
     int64_t t0_ = 0;
-    uint64_t accounted_ = 0;   // units produced since t0_
-    uint64_t next_ = 0;        // stream position of the next byte produced
+    uint64_t accounted_ = 0; // units produced since t0_
+    uint64_t next_ = 0;      // stream position of the next byte produced
 };
 
 } // namespace vzsim

@@ -7,11 +7,16 @@ namespace {
 
 int PidOfSlot(int s)
 {
-    if (s == 0) return 0;
-    if (s == 1) return kTsPmtPid;
-    if (s % 8 == 3) return kTsAudioPid;
-    if (s % 16 == 7) return kTsDataPid;
-    if (s % 8 == 5) return kTsNullPid;
+    if (s == 0)
+        return 0;
+    if (s == 1)
+        return kTsPmtPid;
+    if (s % 8 == 3)
+        return kTsAudioPid;
+    if (s % 16 == 7)
+        return kTsDataPid;
+    if (s % 8 == 5)
+        return kTsNullPid;
     return kTsVideoPid;
 }
 
@@ -20,8 +25,10 @@ void PutSection(uint8_t* payload, const std::vector<uint8_t>& sectionWithoutCrc)
 {
     std::vector<uint8_t> sec = sectionWithoutCrc;
     const uint32_t crc = Crc32Mpeg(sec.data(), sec.size());
-    sec.push_back(uint8_t(crc >> 24)); sec.push_back(uint8_t(crc >> 16));
-    sec.push_back(uint8_t(crc >> 8)); sec.push_back(uint8_t(crc));
+    sec.push_back(uint8_t(crc >> 24));
+    sec.push_back(uint8_t(crc >> 16));
+    sec.push_back(uint8_t(crc >> 8));
+    sec.push_back(uint8_t(crc));
     std::memset(payload, 0xFF, 184);
     payload[0] = 0;
     std::memcpy(payload + 1, sec.data(), sec.size());
@@ -29,14 +36,15 @@ void PutSection(uint8_t* payload, const std::vector<uint8_t>& sectionWithoutCrc)
 
 std::vector<uint8_t> PatSection()
 {
-    return {0x00, 0xB0, 13, 0x00, 0x01, 0xC1, 0x00, 0x00,
-            0x00, 0x01, uint8_t(0xE0 | (kTsPmtPid >> 8)), uint8_t(kTsPmtPid)};
+    return {
+        0x00, 0xB0, 13, 0x00, 0x01, 0xC1, 0x00, 0x00, 0x00, 0x01, uint8_t(0xE0 | (kTsPmtPid >> 8)), uint8_t(kTsPmtPid)};
 }
 
 std::vector<uint8_t> PmtSection()
 {
-    std::vector<uint8_t> s = {0x02, 0xB0, 0, 0x00, 0x01, 0xC1, 0x00, 0x00,
-                              uint8_t(0xE0 | (kTsVideoPid >> 8)), uint8_t(kTsVideoPid), 0xF0, 0x00};
+    std::vector<uint8_t> s = {
+        0x02, 0xB0, 0, 0x00, 0x01, 0xC1, 0x00, 0x00, uint8_t(0xE0 | (kTsVideoPid >> 8)), uint8_t(kTsVideoPid),
+        0xF0, 0x00};
     const int streams[][2] = {{0x02, kTsVideoPid}, {0x03, kTsAudioPid}, {0x06, kTsDataPid}};
     for (const auto& st : streams) {
         s.push_back(uint8_t(st[0]));
@@ -51,8 +59,7 @@ std::vector<uint8_t> PmtSection()
 
 } // namespace
 
-TsGenerator::TsGenerator(int packetSize, uint64_t byteShift)
-    : packetSize_(packetSize), shift_(byteShift)
+TsGenerator::TsGenerator(int packetSize, uint64_t byteShift) : packetSize_(packetSize), shift_(byteShift)
 {
     const size_t P = static_cast<size_t>(packetSize_);
     block_.assign(P * kBlock, 0);
@@ -96,7 +103,8 @@ void TsGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
         if (off != 0 || n < P) {
             uint8_t pkt[204];
             std::memcpy(pkt, block + idx * P, P);
-            if (hasSeq_[idx]) PutBe64(pkt + 8, k);
+            if (hasSeq_[idx])
+                PutBe64(pkt + 8, k);
             const size_t c = std::min<size_t>(n, P - off);
             std::memcpy(dst, pkt + off, c);
             dst += c;
@@ -109,7 +117,8 @@ void TsGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
         std::memcpy(dst, block + idx * P, cnt * P);
         const uint8_t* flags = hasSeq_.data() + idx;
         for (size_t i = 0; i < cnt; ++i)
-            if (flags[i]) PutBe64(dst + i * P + 8, k + i);
+            if (flags[i])
+                PutBe64(dst + i * P + 8, k + i);
         dst += cnt * P;
         pos += cnt * P;
         n -= cnt * P;

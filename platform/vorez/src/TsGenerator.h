@@ -28,8 +28,8 @@ private:
     static constexpr int kBlock = kCycle * 16; // cycles until every CC repeats
     int packetSize_;
     uint64_t shift_;
-    std::vector<uint8_t> block_;               // kBlock packets
-    std::vector<uint8_t> hasSeq_;              // per packet of the block
+    std::vector<uint8_t> block_;  // kBlock packets
+    std::vector<uint8_t> hasSeq_; // per packet of the block
 };
 
 } // namespace vzsim

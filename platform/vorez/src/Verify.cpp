@@ -20,8 +20,10 @@ namespace {
 
 void Note(VerifyReport& r, std::string s)
 {
-    if (r.notes.size() < 20) r.notes.push_back(std::move(s));
-    else if (r.notes.size() == 20) r.notes.push_back("(further findings not listed)");
+    if (r.notes.size() < 20)
+        r.notes.push_back(std::move(s));
+    else if (r.notes.size() == 20)
+        r.notes.push_back("(further findings not listed)");
 }
 
 // Sequence counter check shared by every kind: expected = last + distance.
@@ -29,18 +31,21 @@ struct SeqTrack {
     bool have = false;
     int64_t lastUnit = 0;
     uint64_t lastSeq = 0;
-    uint64_t modulo = 0;     // 0: full 64 bits
+    uint64_t modulo = 0; // 0: full 64 bits
 
     void See(VerifyReport& r, int64_t unit, uint64_t seq, const char* what)
     {
-        if (r.firstSequence < 0) r.firstSequence = static_cast<int64_t>(seq);
+        if (r.firstSequence < 0)
+            r.firstSequence = static_cast<int64_t>(seq);
         r.lastSequence = static_cast<int64_t>(seq);
         if (have) {
             uint64_t expected = lastSeq + static_cast<uint64_t>(unit - lastUnit);
-            if (modulo) expected %= modulo;
+            if (modulo)
+                expected %= modulo;
             if (seq != expected) {
                 uint64_t ahead = seq - expected;
-                if (modulo) ahead = (seq + modulo - expected) % modulo;
+                if (modulo)
+                    ahead = (seq + modulo - expected) % modulo;
                 const bool back = modulo ? ahead >= modulo / 2 : static_cast<int64_t>(ahead) < 0;
                 if (back) {
                     ++r.duplicates;
@@ -65,8 +70,10 @@ bool TsSyncAt(const uint8_t* d, size_t size, size_t off, int p)
 {
     for (int k = 0; k < 4; ++k) {
         const size_t at = off + static_cast<size_t>(k) * static_cast<size_t>(p);
-        if (at >= size) return k >= 2;
-        if (d[at] != 0x47) return false;
+        if (at >= size)
+            return k >= 2;
+        if (d[at] != 0x47)
+            return false;
     }
     return true;
 }
@@ -94,7 +101,8 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
     }
     r.unitSize = P;
     r.leadingBytes = static_cast<int64_t>(pos);
-    if (pos) Note(r, Fmt("%zu bytes before the first packet sync", pos));
+    if (pos)
+        Note(r, Fmt("%zu bytes before the first packet sync", pos));
     int cc[0x2000];
     std::memset(cc, -1, sizeof cc);
     SeqTrack seq;
@@ -105,7 +113,8 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
             ++r.syncErrors;
             Note(r, Fmt("sync lost at byte %zu", pos));
             size_t next = pos + 1;
-            while (next < size && !(d[next] == 0x47 && TsSyncAt(d, size, next, P))) ++next;
+            while (next < size && !(d[next] == 0x47 && TsSyncAt(d, size, next, P)))
+                ++next;
             pos = next;
             continue;
         }
@@ -132,7 +141,8 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
     }
     r.units = index;
     r.trailingBytes = static_cast<int64_t>(size - pos);
-    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last packet", static_cast<long long>(r.trailingBytes)));
+    if (r.trailingBytes)
+        Note(r, Fmt("%lld bytes of an incomplete last packet", static_cast<long long>(r.trailingBytes)));
 }
 
 void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
@@ -184,7 +194,8 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
     }
     r.units = index;
     r.trailingBytes = static_cast<int64_t>(size - pos);
-    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
+    if (r.trailingBytes)
+        Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
     if (headerFrames == 0 && index > 0) {
         ++r.headerErrors;
         Note(r, "header frame count was never written");
@@ -199,11 +210,13 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
 
 bool IqCountsAt(const uint8_t* d, size_t size, size_t off)
 {
-    if (off + 64 * 4 > size) return false;
+    if (off + 64 * 4 > size)
+        return false;
     uint16_t q = static_cast<uint16_t>(d[off + 2] | d[off + 3] << 8);
     for (size_t i = 1; i < 64; ++i) {
         const uint16_t n = static_cast<uint16_t>(d[off + i * 4 + 2] | d[off + i * 4 + 3] << 8);
-        if (n != static_cast<uint16_t>(q + 1)) return false;
+        if (n != static_cast<uint16_t>(q + 1))
+            return false;
         q = n;
     }
     return true;
@@ -212,7 +225,8 @@ bool IqCountsAt(const uint8_t* d, size_t size, size_t off)
 void VerifyIq(const uint8_t* d, size_t size, VerifyReport& r)
 {
     size_t pos = 0;
-    while (pos < 4 && !IqCountsAt(d, size, pos)) ++pos;
+    while (pos < 4 && !IqCountsAt(d, size, pos))
+        ++pos;
     if (pos == 4) {
         ++r.syncErrors;
         Note(r, "no counting IQ samples found");
@@ -223,10 +237,12 @@ void VerifyIq(const uint8_t* d, size_t size, VerifyReport& r)
     SeqTrack seq;
     seq.modulo = 65536;
     int64_t index = 0;
-    for (; pos + 4 <= size; pos += 4, ++index) seq.See(r, index, d[pos + 2] | d[pos + 3] << 8, "sample");
+    for (; pos + 4 <= size; pos += 4, ++index)
+        seq.See(r, index, d[pos + 2] | d[pos + 3] << 8, "sample");
     r.units = index;
     r.trailingBytes = static_cast<int64_t>(size - pos);
-    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last sample", static_cast<long long>(r.trailingBytes)));
+    if (r.trailingBytes)
+        Note(r, Fmt("%lld bytes of an incomplete last sample", static_cast<long long>(r.trailingBytes)));
 }
 
 uint32_t Fsync(const uint8_t* p) { return uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
@@ -247,7 +263,8 @@ void VerifyEti(const uint8_t* d, size_t size, VerifyReport& r)
             Note(r, Fmt("frame %lld: no ETI frame sync", static_cast<long long>(index)));
             continue;
         }
-        if (f[0] != 0xFF) Note(r, Fmt("frame %lld: ERR byte 0x%02X", static_cast<long long>(index), f[0]));
+        if (f[0] != 0xFF)
+            Note(r, Fmt("frame %lld: ERR byte 0x%02X", static_cast<long long>(index), f[0]));
         const uint64_t fct = f[4];
         // The sync word alternates; a repeated word means an odd number of frames is missing.
         if (index > 0 && s == lastSync && seq.have && fct == (seq.lastSeq + 1) % 250) {
@@ -259,7 +276,8 @@ void VerifyEti(const uint8_t* d, size_t size, VerifyReport& r)
     }
     r.units = index;
     r.trailingBytes = static_cast<int64_t>(size - pos);
-    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
+    if (r.trailingBytes)
+        Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
 }
 
 void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
@@ -286,18 +304,24 @@ void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
     }
     r.units = index;
     r.trailingBytes = static_cast<int64_t>(size - pos);
-    if (r.trailingBytes) Note(r, Fmt("%lld bytes of an incomplete last record", static_cast<long long>(r.trailingBytes)));
+    if (r.trailingBytes)
+        Note(r, Fmt("%lld bytes of an incomplete last record", static_cast<long long>(r.trailingBytes)));
 }
 
 StreamKind Detect(const uint8_t* d, size_t size)
 {
     size_t start;
-    if (size >= 4 && (GetBe32(d) == 0x2E736469u || std::memcmp(d, kSdiMagic, 4) == 0)) return StreamKind::Sdi;
-    if (size >= 4 && (Fsync(d) == 0x073AB6u || Fsync(d) == 0xF8C549u) && d[0] == 0xFF) return StreamKind::Eti;
-    if (size >= 12 && std::memcmp(d, kL3Magic, 2) == 0) return StreamKind::L3;
-    if (DetectTs(d, size, start)) return StreamKind::Ts;
+    if (size >= 4 && (GetBe32(d) == 0x2E736469u || std::memcmp(d, kSdiMagic, 4) == 0))
+        return StreamKind::Sdi;
+    if (size >= 4 && (Fsync(d) == 0x073AB6u || Fsync(d) == 0xF8C549u) && d[0] == 0xFF)
+        return StreamKind::Eti;
+    if (size >= 12 && std::memcmp(d, kL3Magic, 2) == 0)
+        return StreamKind::L3;
+    if (DetectTs(d, size, start))
+        return StreamKind::Ts;
     for (size_t off = 0; off < 4; ++off)
-        if (IqCountsAt(d, size, off)) return StreamKind::Iq;
+        if (IqCountsAt(d, size, off))
+            return StreamKind::Iq;
     return StreamKind::Unknown;
 }
 
@@ -306,12 +330,18 @@ StreamKind Detect(const uint8_t* d, size_t size)
 const char* StreamKindName(StreamKind k)
 {
     switch (k) {
-    case StreamKind::Ts: return "transport stream";
-    case StreamKind::Sdi: return "SDI";
-    case StreamKind::Iq: return "IQ";
-    case StreamKind::Eti: return "DAB ETI";
-    case StreamKind::L3: return "L.3";
-    default: return "unknown";
+    case StreamKind::Ts:
+        return "transport stream";
+    case StreamKind::Sdi:
+        return "SDI";
+    case StreamKind::Iq:
+        return "IQ";
+    case StreamKind::Eti:
+        return "DAB ETI";
+    case StreamKind::L3:
+        return "L.3";
+    default:
+        return "unknown";
     }
 }
 
@@ -325,12 +355,24 @@ VerifyReport VerifyBuffer(const uint8_t* data, size_t size, StreamKind kind)
     }
     r.kind = kind == StreamKind::Unknown ? Detect(data, size) : kind;
     switch (r.kind) {
-    case StreamKind::Ts: VerifyTs(data, size, r); break;
-    case StreamKind::Sdi: VerifySdi(data, size, r); break;
-    case StreamKind::Iq: VerifyIq(data, size, r); break;
-    case StreamKind::Eti: VerifyEti(data, size, r); break;
-    case StreamKind::L3: VerifyL3(data, size, r); break;
-    default: Note(r, "not a transport stream, SDI, IQ, ETI or L.3 recording"); return r;
+    case StreamKind::Ts:
+        VerifyTs(data, size, r);
+        break;
+    case StreamKind::Sdi:
+        VerifySdi(data, size, r);
+        break;
+    case StreamKind::Iq:
+        VerifyIq(data, size, r);
+        break;
+    case StreamKind::Eti:
+        VerifyEti(data, size, r);
+        break;
+    case StreamKind::L3:
+        VerifyL3(data, size, r);
+        break;
+    default:
+        Note(r, "not a transport stream, SDI, IQ, ETI or L.3 recording");
+        return r;
     }
     r.intact = r.units > 0 && r.syncErrors == 0 && r.ccErrors == 0 && r.gaps == 0 && r.duplicates == 0 &&
                r.headerErrors == 0 && r.trailingBytes == 0;
@@ -341,12 +383,14 @@ bool VerifyFile(const std::string& path, VerifyReport& report, std::string* erro
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (error) *error = path + ": " + std::strerror(errno);
+        if (error)
+            *error = path + ": " + std::strerror(errno);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (error) *error = path + ": not a regular file";
+        if (error)
+            *error = path + ": not a regular file";
         ::close(fd);
         return false;
     }
@@ -359,7 +403,8 @@ bool VerifyFile(const std::string& path, VerifyReport& report, std::string* erro
     void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (m == MAP_FAILED) {
-        if (error) *error = path + ": " + std::strerror(errno);
+        if (error)
+            *error = path + ": " + std::strerror(errno);
         return false;
     }
     report = VerifyBuffer(static_cast<const uint8_t*>(m), size, kind);
@@ -372,14 +417,16 @@ std::string FormatReport(const VerifyReport& r)
     std::string s = Fmt("kind: %s\nbytes: %lld\nunits: %lld of %d bytes\n", StreamKindName(r.kind),
                         static_cast<long long>(r.bytes), static_cast<long long>(r.units), r.unitSize);
     if (r.firstSequence >= 0)
-        s += Fmt("counter: %lld to %lld\n", static_cast<long long>(r.firstSequence), static_cast<long long>(r.lastSequence));
+        s += Fmt("counter: %lld to %lld\n", static_cast<long long>(r.firstSequence),
+                 static_cast<long long>(r.lastSequence));
     s += Fmt("sync errors: %lld\ncontinuity errors: %lld\ngaps: %lld (%lld units lost)\nduplicates: %lld\n"
              "header errors: %lld\nleading bytes: %lld\ntrailing bytes: %lld\n",
              static_cast<long long>(r.syncErrors), static_cast<long long>(r.ccErrors), static_cast<long long>(r.gaps),
              static_cast<long long>(r.lostUnits), static_cast<long long>(r.duplicates),
              static_cast<long long>(r.headerErrors), static_cast<long long>(r.leadingBytes),
              static_cast<long long>(r.trailingBytes));
-    for (const auto& n : r.notes) s += "note: " + n + "\n";
+    for (const auto& n : r.notes)
+        s += "note: " + n + "\n";
     s += r.intact ? "result: intact\n" : "result: NOT intact\n";
     return s;
 }

@@ -19,9 +19,12 @@ template <class F>
 VzResult DeviceCall(const char* op, const std::shared_ptr<Device>& d, int port, const std::string& args, F&& f)
 {
     const int64_t serial = SerialOf(d);
-    if (VzResult r = InjectedFailure(op, serial, port)) return Traced(op, serial, port, r, args);
-    if (!d) return Traced(op, serial, port, VOREZ_E_NOT_ATTACHED, args);
-    if (FindDevice(serial) != d) return Traced(op, serial, port, VOREZ_E_NO_SUCH_DEVICE, args);
+    if (VzResult r = InjectedFailure(op, serial, port))
+        return Traced(op, serial, port, r, args);
+    if (!d)
+        return Traced(op, serial, port, VOREZ_E_NOT_ATTACHED, args);
+    if (FindDevice(serial) != d)
+        return Traced(op, serial, port, VOREZ_E_NO_SUCH_DEVICE, args);
     return Traced(op, serial, port, f(*d), args);
 }
 
@@ -36,10 +39,13 @@ VzResult VzDevice::AttachToSerial(int64_t serial)
 {
     const char* op = "VzDevice::AttachToSerial";
     const std::string args = Fmt("%lld", static_cast<long long>(serial));
-    if (VzResult f = InjectedFailure(op, serial, -1)) return Traced(op, serial, -1, f, args);
-    if (dev_) return Traced(op, serial, -1, VOREZ_E_ATTACHED, args);
+    if (VzResult f = InjectedFailure(op, serial, -1))
+        return Traced(op, serial, -1, f, args);
+    if (dev_)
+        return Traced(op, serial, -1, VOREZ_E_ATTACHED, args);
     auto d = FindDevice(serial);
-    if (!d) return Traced(op, serial, -1, VOREZ_E_NO_SUCH_DEVICE, args);
+    if (!d)
+        return Traced(op, serial, -1, VOREZ_E_NO_SUCH_DEVICE, args);
     dev_ = std::move(d);
     return Traced(op, serial, -1, VOREZ_OK, args);
 }
@@ -48,8 +54,10 @@ VzResult VzDevice::Detach()
 {
     const char* op = "VzDevice::Detach";
     const int64_t serial = SerialOf(dev_);
-    if (VzResult f = InjectedFailure(op, serial, -1)) return Traced(op, serial, -1, f);
-    if (!dev_) return Traced(op, serial, -1, VOREZ_E_NOT_ATTACHED);
+    if (VzResult f = InjectedFailure(op, serial, -1))
+        return Traced(op, serial, -1, f);
+    if (!dev_)
+        return Traced(op, serial, -1, VOREZ_E_NOT_ATTACHED);
     dev_.reset();
     return Traced(op, serial, -1, VOREZ_OK);
 }
@@ -62,7 +70,8 @@ VzResult VzDevice::VpdRead(const std::string& keyword, std::string& value)
 {
     return DeviceCall("VzDevice::VpdRead", dev_, -1, keyword, [&](Device& d) {
         auto it = d.cfg.vpd.find(keyword);
-        if (it == d.cfg.vpd.end()) return VzResult{VOREZ_E_NOT_SUPPORTED};
+        if (it == d.cfg.vpd.end())
+            return VzResult{VOREZ_E_NOT_SUPPORTED};
         value = it->second;
         return VzResult{VOREZ_OK};
     });
@@ -96,7 +105,8 @@ VzResult VzDevice::GetIoDirection(int port, int& direction)
 {
     return DeviceCall("VzDevice::GetIoDirection", dev_, port, Fmt("%d", port), [&](Device& d) {
         auto p = d.FindPort(port);
-        if (!p) return VzResult{VOREZ_E_NO_SUCH_PORT};
+        if (!p)
+            return VzResult{VOREZ_E_NO_SUCH_PORT};
         std::lock_guard lk(p->m);
         direction = p->ioDir == VZ_IOCONFIG_INPUT ? VZ_IODIR_INPUT : 0;
         return VzResult{VOREZ_OK};
@@ -107,7 +117,8 @@ VzResult VzDevice::GetIoConfig(int port, int group, int& value, int& subValue)
 {
     return DeviceCall("VzDevice::GetIoConfig", dev_, port, Fmt("%d, %d", port, group), [&](Device& d) {
         auto p = d.FindPort(port);
-        if (!p) return VzResult{VOREZ_E_NO_SUCH_PORT};
+        if (!p)
+            return VzResult{VOREZ_E_NO_SUCH_PORT};
         std::lock_guard lk(p->m);
         return VzResult{ReadIoConfig(*p, group, value, subValue)};
     });
@@ -115,11 +126,12 @@ VzResult VzDevice::GetIoConfig(int port, int group, int& value, int& subValue)
 
 VzResult VzDevice::SetIoConfig(int port, int group, int value, int subValue, int64_t p1, int64_t p2)
 {
-    const std::string args = Fmt("%d, %d, %d, %d, %lld, %lld", port, group, value, subValue,
-                                 static_cast<long long>(p1), static_cast<long long>(p2));
+    const std::string args = Fmt("%d, %d, %d, %d, %lld, %lld", port, group, value, subValue, static_cast<long long>(p1),
+                                 static_cast<long long>(p2));
     return DeviceCall("VzDevice::SetIoConfig", dev_, port, args, [&](Device& d) {
         auto p = d.FindPort(port);
-        if (!p) return VzResult{VOREZ_E_NO_SUCH_PORT};
+        if (!p)
+            return VzResult{VOREZ_E_NO_SUCH_PORT};
         std::lock_guard lk(p->m);
         p->Refresh();
         const VzResult r = ApplyIoConfig(*p, group, value, subValue);
@@ -132,7 +144,8 @@ VzResult VzDevice::GetPortCaps(int port, VzCaps& caps)
 {
     return DeviceCall("VzDevice::GetPortCaps", dev_, port, Fmt("%d", port), [&](Device& d) {
         const PortConfig* p = d.FindPortConfig(port);
-        if (!p) return VzResult{VOREZ_E_NO_SUCH_PORT};
+        if (!p)
+            return VzResult{VOREZ_E_NO_SUCH_PORT};
         caps = p->caps;
         return VzResult{VOREZ_OK};
     });

@@ -19,16 +19,18 @@ namespace {
 
 // One channel call: failure injection, liveness, lock, refresh, trace.
 template <class F>
-VzResult PortCall(const char* op, const std::shared_ptr<Port>& p, const std::string& args, F&& f,
-                  bool quiet = false)
+VzResult PortCall(const char* op, const std::shared_ptr<Port>& p, const std::string& args, F&& f, bool quiet = false)
 {
     const int64_t serial = p ? p->serial : -1;
     const int port = p ? p->number : -1;
     auto done = [&](VzResult r) { return quiet && !TraceReadsOn() ? r : Traced(op, serial, port, r, args); };
-    if (VzResult r = InjectedFailure(op, serial, port)) return done(r);
-    if (!p) return done(VOREZ_E_NOT_ATTACHED);
+    if (VzResult r = InjectedFailure(op, serial, port))
+        return done(r);
+    if (!p)
+        return done(VOREZ_E_NOT_ATTACHED);
     std::lock_guard lk(p->m);
-    if (p->dead) return done(VOREZ_E_NOT_ATTACHED);
+    if (p->dead)
+        return done(VOREZ_E_NOT_ATTACHED);
     p->Refresh();
     const VzResult r = f(*p);
     p->Refresh();
@@ -52,7 +54,8 @@ VzInpChannel::VzInpChannel() = default;
 
 VzInpChannel::~VzInpChannel()
 {
-    if (port_) Detach(VZ_DETACH_INSTANT);
+    if (port_)
+        Detach(VZ_DETACH_INSTANT);
 }
 
 VzResult VzInpChannel::AttachToPort(VzDevice& device, int port, bool exclusive, bool probe)
@@ -61,18 +64,26 @@ VzResult VzInpChannel::AttachToPort(VzDevice& device, int port, bool exclusive, 
     const auto& dev = device.Impl();
     const int64_t serial = dev ? dev->cfg.serial : -1;
     const std::string args = Fmt("%lld, %d, %d, %d", static_cast<long long>(serial), port, exclusive, probe);
-    if (VzResult f = InjectedFailure(op, serial, port)) return Traced(op, serial, port, f, args);
-    if (port_) return Traced(op, serial, port, VOREZ_E_ATTACHED, args);
-    if (!dev) return Traced(op, serial, port, VOREZ_E_NOT_ATTACHED, args);
+    if (VzResult f = InjectedFailure(op, serial, port))
+        return Traced(op, serial, port, f, args);
+    if (port_)
+        return Traced(op, serial, port, VOREZ_E_ATTACHED, args);
+    if (!dev)
+        return Traced(op, serial, port, VOREZ_E_NOT_ATTACHED, args);
     auto p = dev->FindPort(port);
-    if (!p || FindPort(serial, port) != p) return Traced(op, serial, port, VOREZ_E_NO_SUCH_PORT, args);
+    if (!p || FindPort(serial, port) != p)
+        return Traced(op, serial, port, VOREZ_E_NO_SUCH_PORT, args);
     {
         std::lock_guard lk(p->m);
-        if (p->dead) return Traced(op, serial, port, VOREZ_E_NO_SUCH_DEVICE, args);
-        if (!p->cfg.input) return Traced(op, serial, port, VOREZ_E_NOT_SUPPORTED, args);
+        if (p->dead)
+            return Traced(op, serial, port, VOREZ_E_NO_SUCH_DEVICE, args);
+        if (!p->cfg.input)
+            return Traced(op, serial, port, VOREZ_E_NOT_SUPPORTED, args);
         if (!probe) {
-            if (p->heldByOther || p->exclusiveHolders > 0) return Traced(op, serial, port, VOREZ_E_IN_USE, args);
-            if (exclusive && p->sharedHolders > 0) return Traced(op, serial, port, VOREZ_E_IN_USE, args);
+            if (p->heldByOther || p->exclusiveHolders > 0)
+                return Traced(op, serial, port, VOREZ_E_IN_USE, args);
+            if (exclusive && p->sharedHolders > 0)
+                return Traced(op, serial, port, VOREZ_E_IN_USE, args);
             (exclusive ? p->exclusiveHolders : p->sharedHolders)++;
         }
         p->Refresh();
@@ -89,8 +100,10 @@ VzResult VzInpChannel::Detach(int mode)
     const int64_t serial = port_ ? port_->serial : -1;
     const int number = port_ ? port_->number : -1;
     const std::string args = Fmt("%d", mode);
-    if (VzResult f = InjectedFailure(op, serial, number)) return Traced(op, serial, number, f, args);
-    if (!port_) return Traced(op, serial, number, VOREZ_E_NOT_ATTACHED, args);
+    if (VzResult f = InjectedFailure(op, serial, number))
+        return Traced(op, serial, number, f, args);
+    if (!port_)
+        return Traced(op, serial, number, VOREZ_E_NOT_ATTACHED, args);
     if (mode != VZ_DETACH_NORMAL && mode != VZ_DETACH_INSTANT)
         return Traced(op, serial, number, VOREZ_E_INVALID_ARG, args);
     {
@@ -99,7 +112,8 @@ VzResult VzInpChannel::Detach(int mode)
             (exclusive_ ? port_->exclusiveHolders : port_->sharedHolders)--;
             if (port_->exclusiveHolders == 0 && port_->sharedHolders == 0 && !port_->dead) {
                 port_->Refresh();
-                if (port_->IsIpPort()) IpRxControl(*port_, VZ_RXCTRL_IDLE);
+                if (port_->IsIpPort())
+                    IpRxControl(*port_, VZ_RXCTRL_IDLE);
                 port_->rxControl = VZ_RXCTRL_IDLE;
                 port_->Refresh();
             }
@@ -115,18 +129,16 @@ int VzInpChannel::PortNumber() const { return port_ ? port_->number : -1; }
 
 VzResult VzInpChannel::SetIoConfig(int group, int value, int subValue, int64_t p1, int64_t p2)
 {
-    const std::string args = Fmt("%d, %d, %d, %lld, %lld", group, value, subValue,
-                                 static_cast<long long>(p1), static_cast<long long>(p2));
-    return PortCall("VzInpChannel::SetIoConfig", port_, args, [&](Port& p) {
-        return VzResult{ApplyIoConfig(p, group, value, subValue)};
-    });
+    const std::string args =
+        Fmt("%d, %d, %d, %lld, %lld", group, value, subValue, static_cast<long long>(p1), static_cast<long long>(p2));
+    return PortCall("VzInpChannel::SetIoConfig", port_, args,
+                    [&](Port& p) { return VzResult{ApplyIoConfig(p, group, value, subValue)}; });
 }
 
 VzResult VzInpChannel::GetIoConfig(int group, int& value, int& subValue)
 {
-    return PortCall("VzInpChannel::GetIoConfig", port_, Fmt("%d", group), [&](Port& p) {
-        return VzResult{ReadIoConfig(p, group, value, subValue)};
-    });
+    return PortCall("VzInpChannel::GetIoConfig", port_, Fmt("%d", group),
+                    [&](Port& p) { return VzResult{ReadIoConfig(p, group, value, subValue)}; });
 }
 
 VzResult VzInpChannel::SetRxMode(int mode)
@@ -137,7 +149,8 @@ VzResult VzInpChannel::SetRxMode(int mode)
             if (!sdiMode || (mode & ~(VZ_RXMODE_SDI_MASK | VZ_RXMODE_SDI_FULL | VZ_RXMODE_SDI_8B)) != 0)
                 return VOREZ_E_INVALID_MODE;
         } else if (mode == VZ_RXMODE_L3BB || mode == VZ_RXMODE_L3FULL) {
-            if (!p.cfg.caps.Has(VZ_CAP_L3) || p.ioStd != VZ_IOCONFIG_DEMOD) return VOREZ_E_INVALID_MODE;
+            if (!p.cfg.caps.Has(VZ_CAP_L3) || p.ioStd != VZ_IOCONFIG_DEMOD)
+                return VOREZ_E_INVALID_MODE;
         } else if (mode != VZ_RXMODE_ST188 && mode != VZ_RXMODE_STRAW) {
             return VOREZ_E_INVALID_MODE;
         }
@@ -157,10 +170,13 @@ VzResult VzInpChannel::GetRxMode(int& mode)
 VzResult VzInpChannel::SetRxControl(int control)
 {
     return PortCall("VzInpChannel::SetRxControl", port_, Fmt("%d", control), [&](Port& p) -> VzResult {
-        if (control != VZ_RXCTRL_IDLE && control != VZ_RXCTRL_RCV) return VOREZ_E_INVALID_ARG;
-        if (probe_) return VOREZ_E_NOT_SUPPORTED;
+        if (control != VZ_RXCTRL_IDLE && control != VZ_RXCTRL_RCV)
+            return VOREZ_E_INVALID_ARG;
+        if (probe_)
+            return VOREZ_E_NOT_SUPPORTED;
         if (p.IsIpPort()) {
-            if (VzResult r = IpRxControl(p, control)) return r;
+            if (VzResult r = IpRxControl(p, control))
+                return r;
         }
         p.rxControl = control;
         return VOREZ_OK;
@@ -194,10 +210,13 @@ VzResult VzInpChannel::ClearFlags(int latchedMask)
 
 VzResult VzInpChannel::GetFifoLoad(int& load)
 {
-    return PortCall("VzInpChannel::GetFifoLoad", port_, {}, [&](Port& p) {
-        load = ClampInt(p.fifo.Load());
-        return VzResult{VOREZ_OK};
-    }, true);
+    return PortCall(
+        "VzInpChannel::GetFifoLoad", port_, {},
+        [&](Port& p) {
+            load = ClampInt(p.fifo.Load());
+            return VzResult{VOREZ_OK};
+        },
+        true);
 }
 
 VzResult VzInpChannel::GetMaxFifoSize(int& size)
@@ -220,9 +239,11 @@ VzResult VzInpChannel::ClearFifo()
 VzResult VzInpChannel::Reset(int mode)
 {
     return PortCall("VzInpChannel::Reset", port_, Fmt("%d", mode), [&](Port& p) -> VzResult {
-        if (mode != VZ_RST_CHANNEL && mode != VZ_RST_FULL) return VOREZ_E_INVALID_ARG;
+        if (mode != VZ_RST_CHANNEL && mode != VZ_RST_FULL)
+            return VOREZ_E_INVALID_ARG;
         if (mode == VZ_RST_FULL) {
-            if (p.IsIpPort()) IpRxControl(p, VZ_RXCTRL_IDLE);
+            if (p.IsIpPort())
+                IpRxControl(p, VZ_RXCTRL_IDLE);
             p.rxControl = VZ_RXCTRL_IDLE;
             p.Refresh();
             p.statusFlags = 0;
@@ -243,17 +264,22 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
     auto result = [&](VzResult r) {
         return TraceReadsOn() ? Traced(op, p ? p->serial : -1, p ? p->number : -1, r, args) : r;
     };
-    if (VzResult f = InjectedFailure(op, p ? p->serial : -1, p ? p->number : -1)) return result(f);
-    if (!p) return result(VOREZ_E_NOT_ATTACHED);
-    if (numBytes < 0 || (numBytes > 0 && !buffer)) return result(VOREZ_E_INVALID_ARG);
-    if (numBytes == 0) return result(VOREZ_OK);
+    if (VzResult f = InjectedFailure(op, p ? p->serial : -1, p ? p->number : -1))
+        return result(f);
+    if (!p)
+        return result(VOREZ_E_NOT_ATTACHED);
+    if (numBytes < 0 || (numBytes > 0 && !buffer))
+        return result(VOREZ_E_INVALID_ARG);
+    if (numBytes == 0)
+        return result(VOREZ_OK);
     const uint64_t want = static_cast<uint64_t>(numBytes);
     int64_t deadline = -1;
     for (;;) {
         int64_t waitNs;
         {
             std::lock_guard lk(p->m);
-            if (p->dead) return result(VOREZ_E_NOT_ATTACHED);
+            if (p->dead)
+                return result(VOREZ_E_NOT_ATTACHED);
             p->Refresh();
             if (p->fifo.Load() >= want) {
                 TakeAndUpdateFlags(*p, dst, want);
@@ -261,13 +287,15 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
             }
             const bool fast = Reg().fast.load(std::memory_order_relaxed);
             // More than the FIFO holds can never be waiting at once.
-            if (want > p->fifo.Max() && !(fast && p->fifo.Producing())) return result(VOREZ_E_INVALID_ARG);
+            if (want > p->fifo.Max() && !(fast && p->fifo.Producing()))
+                return result(VOREZ_E_INVALID_ARG);
             if (fast && p->fifo.Producing()) {
                 // Delivers as fast as it is read: refill and go on until done.
                 uint64_t left = want;
                 while (left > 0) {
                     const uint64_t c = std::min(left, p->fifo.Load());
-                    if (c == 0) return result(VOREZ_E_INTERNAL);
+                    if (c == 0)
+                        return result(VOREZ_E_INTERNAL);
                     TakeAndUpdateFlags(*p, dst, c);
                     dst += c;
                     left -= c;
@@ -275,11 +303,14 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
                 }
                 return result(VOREZ_OK);
             }
-            if (!p->Flowing() || SimClock::Manual()) return result(VOREZ_E_TIMEOUT);
+            if (!p->Flowing() || SimClock::Manual())
+                return result(VOREZ_E_TIMEOUT);
             waitNs = p->genKey.kind == GenKey::Ip ? 1'000'000 : p->fifo.NsUntil(want - p->fifo.Load());
-            if (deadline < 0) deadline = SimClock::NowNs() + waitNs + 1'000'000'000;
+            if (deadline < 0)
+                deadline = SimClock::NowNs() + waitNs + 1'000'000'000;
         }
-        if (SimClock::NowNs() >= deadline) return result(VOREZ_E_TIMEOUT);
+        if (SimClock::NowNs() >= deadline)
+            return result(VOREZ_E_TIMEOUT);
         SimClock::SleepNs(std::clamp<int64_t>(waitNs, 100'000, 50'000'000));
     }
 }
@@ -292,19 +323,24 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
     auto result = [&](VzResult r) {
         return TraceReadsOn() ? Traced(op, p ? p->serial : -1, p ? p->number : -1, r, args) : r;
     };
-    if (VzResult f = InjectedFailure(op, p ? p->serial : -1, p ? p->number : -1)) return result(f);
-    if (!p) return result(VOREZ_E_NOT_ATTACHED);
-    if (!buffer || size < 0) return result(VOREZ_E_INVALID_ARG);
+    if (VzResult f = InjectedFailure(op, p ? p->serial : -1, p ? p->number : -1))
+        return result(f);
+    if (!p)
+        return result(VOREZ_E_NOT_ATTACHED);
+    if (!buffer || size < 0)
+        return result(VOREZ_E_INVALID_ARG);
     const int64_t deadline = SimClock::NowNs() + int64_t{timeoutMs < 0 ? 0 : timeoutMs} * 1'000'000;
     for (;;) {
         int64_t waitNs;
         {
             std::lock_guard lk(p->m);
-            if (p->dead) return result(VOREZ_E_NOT_ATTACHED);
+            if (p->dead)
+                return result(VOREZ_E_NOT_ATTACHED);
             p->Refresh();
             if (p->gen) {
                 const uint64_t unit = static_cast<uint64_t>(p->gen->UnitSize());
-                if (static_cast<uint64_t>(size) < unit) return result(VOREZ_E_BUF_TOO_SMALL);
+                if (static_cast<uint64_t>(size) < unit)
+                    return result(VOREZ_E_BUF_TOO_SMALL);
                 if (p->fifo.Load() >= unit) {
                     TakeAndUpdateFlags(*p, static_cast<uint8_t*>(buffer), unit);
                     size = static_cast<int>(unit);
@@ -314,10 +350,12 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
             } else {
                 waitNs = 10'000'000;
             }
-            if (!p->Flowing()) waitNs = 10'000'000;
+            if (!p->Flowing())
+                waitNs = 10'000'000;
         }
         const int64_t now = SimClock::NowNs();
-        if (SimClock::Manual() || now >= deadline) return result(VOREZ_E_TIMEOUT);
+        if (SimClock::Manual() || now >= deadline)
+            return result(VOREZ_E_TIMEOUT);
         SimClock::SleepNs(std::clamp<int64_t>(std::min(waitNs, deadline - now), 100'000, 50'000'000));
     }
 }
@@ -325,20 +363,26 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
 VzResult VzInpChannel::DetectIoStd(int& value, int& subValue)
 {
     return PortCall("VzInpChannel::DetectIoStd", port_, {}, [&](Port& p) -> VzResult {
-        if (p.IsIpPort()) return VOREZ_E_NOT_SUPPORTED;
-        if (!p.signal || p.ioDir != VZ_IOCONFIG_INPUT) return VOREZ_E_NOT_LOCKED;
+        if (p.IsIpPort())
+            return VOREZ_E_NOT_SUPPORTED;
+        if (!p.signal || p.ioDir != VZ_IOCONFIG_INPUT)
+            return VOREZ_E_NOT_LOCKED;
         if (p.WireIsSdi()) {
             const int std = p.SdiIoStdOf(p.videoStd);
-            if (std < 0) return VOREZ_E_NOT_LOCKED;
+            if (std < 0)
+                return VOREZ_E_NOT_LOCKED;
             value = std;
             subValue = p.videoStd;
-            if (p.cfg.videoAlias && subValue == 88) subValue = 1;
-            if (p.cfg.videoAlias && subValue == 89) subValue = 2;
+            if (p.cfg.videoAlias && subValue == 88)
+                subValue = 1;
+            if (p.cfg.videoAlias && subValue == 89)
+                subValue = 2;
             return VOREZ_OK;
         }
         const VzCaps& c = p.cfg.caps;
         if (p.ioStd == VZ_IOCONFIG_DEMOD) {
-            if (!p.Locked()) return VOREZ_E_NOT_LOCKED;
+            if (!p.Locked())
+                return VOREZ_E_NOT_LOCKED;
             value = VZ_IOCONFIG_DEMOD;
         } else if (c.Has(VZ_CAP_ASI) && (p.ioStd == VZ_IOCONFIG_ASI || IsSdiStd(p.ioStd))) {
             value = VZ_IOCONFIG_ASI;
@@ -358,7 +402,10 @@ VzResult VzInpChannel::GetStatus(int& packetSize, int& clockDetected, int& lock,
         const bool locked = p.Locked();
         const bool ts = p.genKey.kind == GenKey::Ts || p.genKey.kind == GenKey::File || p.genKey.kind == GenKey::Ip;
         const int unit = p.genKey.kind == GenKey::Ip ? p.ipSource->PacketSize() : p.gen ? p.gen->UnitSize() : 0;
-        packetSize = !locked || !ts ? VZ_PCKSIZE_INV : unit == 204 ? VZ_PCKSIZE_204 : unit == 188 ? VZ_PCKSIZE_188 : VZ_PCKSIZE_INV;
+        packetSize = !locked || !ts ? VZ_PCKSIZE_INV
+                     : unit == 204  ? VZ_PCKSIZE_204
+                     : unit == 188  ? VZ_PCKSIZE_188
+                                    : VZ_PCKSIZE_INV;
         clockDetected = p.signal ? 1 : 0;
         lock = locked ? VZ_STATUS_LOCK : VZ_STATUS_NOLOCK;
         reserved = 0;
@@ -378,7 +425,8 @@ VzResult VzInpChannel::GetTsRateBps(int& rate)
 VzResult VzInpChannel::GetSupportedStatistics(int& count, VzStatistic* stats)
 {
     return PortCall("VzInpChannel::GetSupportedStatistics", port_, Fmt("%d", count), [&](Port& p) -> VzResult {
-        if (count < 0 || (count > 0 && !stats)) return VOREZ_E_INVALID_ARG;
+        if (count < 0 || (count > 0 && !stats))
+            return VOREZ_E_INVALID_ARG;
         const int n = StatCatalogue(p, stats, count);
         const bool fits = n <= count;
         count = std::min(n, count);
@@ -389,29 +437,33 @@ VzResult VzInpChannel::GetSupportedStatistics(int& count, VzStatistic* stats)
 VzResult VzInpChannel::GetStatistics(int count, VzStatistic* stats)
 {
     return PortCall("VzInpChannel::GetStatistics", port_, Fmt("%d", count), [&](Port& p) -> VzResult {
-        if (count < 0 || (count > 0 && !stats)) return VOREZ_E_INVALID_ARG;
-        for (int i = 0; i < count; ++i) StatValue(p, stats[i]);
+        if (count < 0 || (count > 0 && !stats))
+            return VOREZ_E_INVALID_ARG;
+        for (int i = 0; i < count; ++i)
+            StatValue(p, stats[i]);
         return VOREZ_OK;
     });
 }
 
 VzResult VzInpChannel::CheckDemodPars(const VzDemodPars& pars)
 {
-    return PortCall("VzInpChannel::CheckDemodPars", port_, Fmt("%d", pars.modType), [&](Port& p) {
-        return CheckDemod(p, pars);
-    });
+    return PortCall("VzInpChannel::CheckDemodPars", port_, Fmt("%d", pars.modType),
+                    [&](Port& p) { return CheckDemod(p, pars); });
 }
 
 VzResult VzInpChannel::SetDemodControl(const VzDemodPars& pars)
 {
-    const std::string args = Fmt("%d, %d, %d, %d, %d, %d", pars.modType, pars.u.raw[0], pars.u.raw[1],
-                                 pars.u.raw[2], pars.u.raw[3], pars.u.raw[4]);
+    const std::string args = Fmt("%d, %d, %d, %d, %d, %d", pars.modType, pars.u.raw[0], pars.u.raw[1], pars.u.raw[2],
+                                 pars.u.raw[3], pars.u.raw[4]);
     return PortCall("VzInpChannel::SetDemodControl", port_, args, [&](Port& p) -> VzResult {
-        if (p.ioStd != VZ_IOCONFIG_DEMOD) return p.cfg.caps.Has(VZ_CAP_DEMOD) ? VOREZ_E_INVALID_MODE : VOREZ_E_NOT_SUPPORTED;
-        if (VzResult r = CheckDemod(p, pars)) return r;
+        if (p.ioStd != VZ_IOCONFIG_DEMOD)
+            return p.cfg.caps.Has(VZ_CAP_DEMOD) ? VOREZ_E_INVALID_MODE : VOREZ_E_NOT_SUPPORTED;
+        if (VzResult r = CheckDemod(p, pars))
+            return r;
         p.demod = pars;
         p.demodSet = true;
-        if (pars.modType != VZ_MOD_DAB) p.dabServiceSet = false;
+        if (pars.modType != VZ_MOD_DAB)
+            p.dabServiceSet = false;
         return VOREZ_OK;
     });
 }
@@ -419,8 +471,10 @@ VzResult VzInpChannel::SetDemodControl(const VzDemodPars& pars)
 VzResult VzInpChannel::GetDemodControl(VzDemodPars& pars)
 {
     return PortCall("VzInpChannel::GetDemodControl", port_, {}, [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_DEMOD)) return VOREZ_E_NOT_SUPPORTED;
-        if (!p.demodSet) return VOREZ_E_NOT_CONFIGURED;
+        if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
+            return VOREZ_E_NOT_SUPPORTED;
+        if (!p.demodSet)
+            return VOREZ_E_NOT_CONFIGURED;
         pars = p.demod;
         return VOREZ_OK;
     });
@@ -429,8 +483,10 @@ VzResult VzInpChannel::GetDemodControl(VzDemodPars& pars)
 VzResult VzInpChannel::GetDemodControl(int& modType, int& value1, int& value2, int& value3)
 {
     return PortCall("VzInpChannel::GetDemodControl", port_, {}, [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_DEMOD)) return VOREZ_E_NOT_SUPPORTED;
-        if (!p.demodSet) return VOREZ_E_NOT_CONFIGURED;
+        if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
+            return VOREZ_E_NOT_SUPPORTED;
+        if (!p.demodSet)
+            return VOREZ_E_NOT_CONFIGURED;
         int v[4];
         DemodValues(p, v);
         modType = v[0];
@@ -445,10 +501,12 @@ VzResult VzInpChannel::SetTunerFrequency(int64_t frequencyHz, int64_t reserved)
 {
     const std::string args = Fmt("%lld, %lld", static_cast<long long>(frequencyHz), static_cast<long long>(reserved));
     return PortCall("VzInpChannel::SetTunerFrequency", port_, args, [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_DEMOD)) return VOREZ_E_NOT_SUPPORTED;
+        if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
+            return VOREZ_E_NOT_SUPPORTED;
         int64_t lo, hi;
         TunerRange(p, lo, hi);
-        if (frequencyHz < lo || frequencyHz > hi) return VOREZ_E_INVALID_FREQ;
+        if (frequencyHz < lo || frequencyHz > hi)
+            return VOREZ_E_INVALID_FREQ;
         p.freq = frequencyHz;
         p.freqSet = true;
         return VOREZ_OK;
@@ -458,8 +516,10 @@ VzResult VzInpChannel::SetTunerFrequency(int64_t frequencyHz, int64_t reserved)
 VzResult VzInpChannel::GetTunerFrequency(int64_t& frequencyHz)
 {
     return PortCall("VzInpChannel::GetTunerFrequency", port_, {}, [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_DEMOD)) return VOREZ_E_NOT_SUPPORTED;
-        if (!p.freqSet) return VOREZ_E_NOT_CONFIGURED;
+        if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
+            return VOREZ_E_NOT_SUPPORTED;
+        if (!p.freqSet)
+            return VOREZ_E_NOT_CONFIGURED;
         frequencyHz = p.freq;
         return VOREZ_OK;
     });
@@ -467,13 +527,14 @@ VzResult VzInpChannel::GetTunerFrequency(int64_t& frequencyHz)
 
 VzResult VzInpChannel::SetIpPars(const VzTsIpPars& pars)
 {
-    const std::string args = Fmt("%u.%u.%u.%u:%u, src %u.%u.%u.%u:%u, proto %d, fec %d, mode %d",
-                                 pars.ip[0], pars.ip[1], pars.ip[2], pars.ip[3], pars.port, pars.srcIp[0],
-                                 pars.srcIp[1], pars.srcIp[2], pars.srcIp[3], pars.srcPort, pars.protocol,
-                                 pars.fecMode, pars.mode);
+    const std::string args = Fmt("%u.%u.%u.%u:%u, src %u.%u.%u.%u:%u, proto %d, fec %d, mode %d", pars.ip[0],
+                                 pars.ip[1], pars.ip[2], pars.ip[3], pars.port, pars.srcIp[0], pars.srcIp[1],
+                                 pars.srcIp[2], pars.srcIp[3], pars.srcPort, pars.protocol, pars.fecMode, pars.mode);
     return PortCall("VzInpChannel::SetIpPars", port_, args, [&](Port& p) -> VzResult {
-        if (!p.IsIpPort()) return VOREZ_E_NOT_SUPPORTED;
-        if (VzResult r = CheckIpPars(pars)) return r;
+        if (!p.IsIpPort())
+            return VOREZ_E_NOT_SUPPORTED;
+        if (VzResult r = CheckIpPars(pars))
+            return r;
         p.ip = pars;
         p.ipSet = true;
         return IpParsChanged(p);
@@ -483,8 +544,10 @@ VzResult VzInpChannel::SetIpPars(const VzTsIpPars& pars)
 VzResult VzInpChannel::GetIpPars(VzTsIpPars& pars)
 {
     return PortCall("VzInpChannel::GetIpPars", port_, {}, [&](Port& p) -> VzResult {
-        if (!p.IsIpPort()) return VOREZ_E_NOT_SUPPORTED;
-        if (!p.ipSet) return VOREZ_E_NOT_CONFIGURED;
+        if (!p.IsIpPort())
+            return VOREZ_E_NOT_SUPPORTED;
+        if (!p.ipSet)
+            return VOREZ_E_NOT_CONFIGURED;
         pars = p.ip;
         return VOREZ_OK;
     });
@@ -492,21 +555,35 @@ VzResult VzInpChannel::GetIpPars(VzTsIpPars& pars)
 
 VzResult VzInpChannel::SetStreamSelection(const VzStreamSelPars& sel)
 {
-    const std::string args = Fmt("%d, %d, %d, %d, %d, %d, %d", sel.type, sel.u.raw[0], sel.u.raw[1],
-                                 sel.u.raw[2], sel.u.raw[3], sel.u.raw[4], sel.u.raw[5]);
+    const std::string args = Fmt("%d, %d, %d, %d, %d, %d, %d", sel.type, sel.u.raw[0], sel.u.raw[1], sel.u.raw[2],
+                                 sel.u.raw[3], sel.u.raw[4], sel.u.raw[5]);
     return PortCall("VzInpChannel::SetStreamSelection", port_, args, [&](Port& p) -> VzResult {
-        if (VzResult r = CheckStreamSelection(p, sel)) return r;
+        if (VzResult r = CheckStreamSelection(p, sel))
+            return r;
         switch (sel.type) {
-        case VZ_STREAMSEL_DVBT2: p.selT2 = sel; p.t2Set = true; break;
-        case VZ_STREAMSEL_DVBC2: p.selC2 = sel; p.c2Set = true; break;
+        case VZ_STREAMSEL_DVBT2:
+            p.selT2 = sel;
+            p.t2Set = true;
+            break;
+        case VZ_STREAMSEL_DVBC2:
+            p.selC2 = sel;
+            p.c2Set = true;
+            break;
         case VZ_STREAMSEL_T2MI:
             p.selT2mi = sel;
             p.t2miSet = true;
-            p.genKey = {};   // a new output stream at the new rate
+            p.genKey = {}; // a new output stream at the new rate
             break;
-        case VZ_STREAMSEL_DAB_ETI: p.selDab = sel; p.dabServiceSet = false; break;
-        case VZ_STREAMSEL_DAB: p.selDab = sel; p.dabServiceSet = true; break;
-        default: break;
+        case VZ_STREAMSEL_DAB_ETI:
+            p.selDab = sel;
+            p.dabServiceSet = false;
+            break;
+        case VZ_STREAMSEL_DAB:
+            p.selDab = sel;
+            p.dabServiceSet = true;
+            break;
+        default:
+            break;
         }
         return VOREZ_OK;
     });
@@ -517,25 +594,30 @@ VzResult VzInpChannel::GetStreamSelection(int type, VzStreamSelPars& sel)
     return PortCall("VzInpChannel::GetStreamSelection", port_, Fmt("%d", type), [&](Port& p) -> VzResult {
         switch (type) {
         case VZ_STREAMSEL_DVBT2:
-            if (!p.cfg.caps.Has(VZ_CAP_DVBT2) && !p.cfg.caps.Has(VZ_CAP_T2MI)) return VOREZ_E_NOT_SUPPORTED;
+            if (!p.cfg.caps.Has(VZ_CAP_DVBT2) && !p.cfg.caps.Has(VZ_CAP_T2MI))
+                return VOREZ_E_NOT_SUPPORTED;
             sel = p.selT2;
             sel.u.dvbt2.plpId = T2PlpInUse(p);
             return VOREZ_OK;
         case VZ_STREAMSEL_DVBC2:
-            if (!p.cfg.caps.Has(VZ_CAP_DVBC2)) return VOREZ_E_NOT_SUPPORTED;
+            if (!p.cfg.caps.Has(VZ_CAP_DVBC2))
+                return VOREZ_E_NOT_SUPPORTED;
             sel = p.selC2;
             sel.u.dvbc2.plpId = C2PlpInUse(p);
             return VOREZ_OK;
         case VZ_STREAMSEL_T2MI:
-            if (!p.cfg.caps.Has(VZ_CAP_T2MI)) return VOREZ_E_NOT_SUPPORTED;
+            if (!p.cfg.caps.Has(VZ_CAP_T2MI))
+                return VOREZ_E_NOT_SUPPORTED;
             sel = p.selT2mi;
             return VOREZ_OK;
         case VZ_STREAMSEL_DAB_ETI:
         case VZ_STREAMSEL_DAB:
-            if (!p.cfg.caps.Has(VZ_CAP_DAB)) return VOREZ_E_NOT_SUPPORTED;
+            if (!p.cfg.caps.Has(VZ_CAP_DAB))
+                return VOREZ_E_NOT_SUPPORTED;
             sel = p.selDab;
             return VOREZ_OK;
-        default: return VOREZ_E_INVALID_ARG;
+        default:
+            return VOREZ_E_INVALID_ARG;
         }
     });
 }
@@ -543,8 +625,10 @@ VzResult VzInpChannel::GetStreamSelection(int type, VzStreamSelPars& sel)
 VzResult VzInpChannel::LnbEnable(bool enable, int mode)
 {
     return PortCall("VzInpChannel::LnbEnable", port_, Fmt("%d, %d", enable, mode), [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_LNB)) return VOREZ_E_NOT_SUPPORTED;
-        if (mode != VZ_LNB_MODE_NORMAL) return VOREZ_E_INVALID_ARG;
+        if (!p.cfg.caps.Has(VZ_CAP_LNB))
+            return VOREZ_E_NOT_SUPPORTED;
+        if (mode != VZ_LNB_MODE_NORMAL)
+            return VOREZ_E_INVALID_ARG;
         p.lnbOn = enable;
         return VOREZ_OK;
     });
@@ -553,8 +637,10 @@ VzResult VzInpChannel::LnbEnable(bool enable, int mode)
 VzResult VzInpChannel::LnbSetVoltage(int level)
 {
     return PortCall("VzInpChannel::LnbSetVoltage", port_, Fmt("%d", level), [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_LNB)) return VOREZ_E_NOT_SUPPORTED;
-        if (level < VZ_LNB_13V || level > VZ_LNB_19V) return VOREZ_E_INVALID_ARG;
+        if (!p.cfg.caps.Has(VZ_CAP_LNB))
+            return VOREZ_E_NOT_SUPPORTED;
+        if (level < VZ_LNB_13V || level > VZ_LNB_19V)
+            return VOREZ_E_INVALID_ARG;
         p.lnbLevel = level;
         return VOREZ_OK;
     });
@@ -563,7 +649,8 @@ VzResult VzInpChannel::LnbSetVoltage(int level)
 VzResult VzInpChannel::LnbEnableTone(bool enable)
 {
     return PortCall("VzInpChannel::LnbEnableTone", port_, Fmt("%d", enable), [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_LNB)) return VOREZ_E_NOT_SUPPORTED;
+        if (!p.cfg.caps.Has(VZ_CAP_LNB))
+            return VOREZ_E_NOT_SUPPORTED;
         p.tone = enable;
         return VOREZ_OK;
     });
@@ -572,7 +659,8 @@ VzResult VzInpChannel::LnbEnableTone(bool enable)
 VzResult VzInpChannel::LnbGetState(bool& enabled, int& level, bool& tone)
 {
     return PortCall("VzInpChannel::LnbGetState", port_, {}, [&](Port& p) -> VzResult {
-        if (!p.cfg.caps.Has(VZ_CAP_LNB)) return VOREZ_E_NOT_SUPPORTED;
+        if (!p.cfg.caps.Has(VZ_CAP_LNB))
+            return VOREZ_E_NOT_SUPPORTED;
         enabled = p.lnbOn;
         level = p.lnbLevel;
         tone = p.tone;
@@ -584,8 +672,10 @@ VzResult VzInpChannel::SetPolarityControl(int polarity)
 {
     return PortCall("VzInpChannel::SetPolarityControl", port_, Fmt("%d", polarity), [&](Port& p) -> VzResult {
         const VzCaps& c = p.cfg.caps;
-        if (!c.Has(VZ_CAP_SDI) && !c.Has(VZ_CAP_HDSDI)) return VOREZ_E_NOT_SUPPORTED;
-        if (polarity < VZ_POLARITY_AUTO || polarity > VZ_POLARITY_INVERT) return VOREZ_E_INVALID_ARG;
+        if (!c.Has(VZ_CAP_SDI) && !c.Has(VZ_CAP_HDSDI))
+            return VOREZ_E_NOT_SUPPORTED;
+        if (polarity < VZ_POLARITY_AUTO || polarity > VZ_POLARITY_INVERT)
+            return VOREZ_E_INVALID_ARG;
         p.polarity = polarity;
         return VOREZ_OK;
     });
@@ -594,7 +684,8 @@ VzResult VzInpChannel::SetPolarityControl(int polarity)
 VzResult VzInpChannel::GetStreamIdStatus(int& status, int& streamId)
 {
     return PortCall("VzInpChannel::GetStreamIdStatus", port_, {}, [&](Port& p) -> VzResult {
-        if (p.typeNumber != 122) return VOREZ_E_NOT_SUPPORTED;
+        if (p.typeNumber != 122)
+            return VOREZ_E_NOT_SUPPORTED;
         const bool locked = p.Locked();
         status = locked ? VZ_STREAMID_VALID : VZ_STREAMID_NONE;
         streamId = locked ? p.cfg.streamId : 0;

@@ -22,10 +22,7 @@ void CButtonST::SetIcon(const QIcon& icon)
     setIcon(icon);
 }
 
-void CButtonST::SetTooltipText(const QString& text)
-{
-    setToolTip(text);
-}
+void CButtonST::SetTooltipText(const QString& text) { setToolTip(text); }
 
 int CButtonST::SetCheck(int state)
 {

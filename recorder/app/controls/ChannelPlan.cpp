@@ -20,21 +20,17 @@ void Run(Table& t, int first, int last, std::int32_t base, std::int32_t step)
         t.push_back({base + step * (n - first), Name(n)});
 }
 
-void Uhf(Table& t)
-{
-    Run(t, 21, 68, 474000, 8000);
-}
+void Uhf(Table& t) { Run(t, 21, 68, 474000, 8000); }
 
 Table Australia()
 {
     Table t = {{59500, " 1"},  {66500, " 2"},  {88500, " 3"},  {97500, " 4"},  {104500, " 5"},
                {140500, "5A"}, {177500, " 6"}, {184500, " 7"}, {191500, " 8"}, {198500, " 9"},
-               {205500, "9A"}, {212500, "10"}, {219500, "11"},
-               {226500, "21"}};  // named "21", not "12"
+               {205500, "9A"}, {212500, "10"}, {219500, "11"}, {226500, "21"}}; // named "21", not "12"
     Run(t, 28, 69, 529500, 7000);
     for (auto& e : t)
         if (e.channelName == "36")
-            e.centreKHz = 585550;  // the plan's own value, not 585500
+            e.centreKHz = 585550; // the plan's own value, not 585500
     return t;
 }
 
@@ -45,7 +41,7 @@ Table China()
                {203000, "10"}, {211000, "11"}, {219000, "12"}, {226000, "12"}};
     Run(t, 13, 24, 474000, 8000);
     Run(t, 25, 33, 610000, 8000);
-    Run(t, 35, 56, 690000, 8000);  // there is no "34"
+    Run(t, 35, 56, 690000, 8000); // there is no "34"
     return t;
 }
 
@@ -104,7 +100,7 @@ ChannelPlan Build()
                   {57, "China"},
                   {59, "Europa West"},
                   {60, "Europa East"},
-                  {56, "Indonesia"},  // the table's last two, "67" and "68", are never offered
+                  {56, "Indonesia"}, // the table's last two, "67" and "68", are never offered
                   {57, "Irland"},
                   {58, "Italy"},
                   {56, "New Zealand"},

@@ -8,13 +8,13 @@
 #include <vector>
 
 struct ChannelPlanRegion {
-    std::int32_t channelCount;  // entries offered, counted from the table's first
+    std::int32_t channelCount; // entries offered, counted from the table's first
     std::string regionName;
 };
 
 struct ChannelPlanEntry {
     std::int32_t centreKHz;
-    std::string channelName;  // always two characters: " 5", "5A", "21"
+    std::string channelName; // always two characters: " 5", "5A", "21"
 };
 
 struct ChannelPlan {
@@ -28,10 +28,10 @@ struct ChannelPlan {
 // Built on first use, shared by every reader.
 const ChannelPlan& GetChannelPlan();
 
-inline constexpr std::array<std::string_view, 7> BandwidthNames = {
-    "0.85 Mhz", "1.7 Mhz", "5 Mhz", "6 Mhz", "7 Mhz", "8 Mhz", "10 Mhz"};
-inline constexpr std::array<std::int32_t, 7> BandwidthTable = {
-    850000, 1700000, 5000000, 6000000, 7000000, 8000000, 10000000};
+inline constexpr std::array<std::string_view, 7> BandwidthNames = {"0.85 Mhz", "1.7 Mhz", "5 Mhz", "6 Mhz",
+                                                                   "7 Mhz",    "8 Mhz",   "10 Mhz"};
+inline constexpr std::array<std::int32_t, 7> BandwidthTable = {850000,  1700000, 5000000, 6000000,
+                                                               7000000, 8000000, 10000000};
 
 // Position of an exact bandwidth text, -1 when it is not one of them.
 int FindBandwidth(std::string_view name);

@@ -5,10 +5,7 @@
 
 namespace {
 
-bool IsNarrow(QChar c)
-{
-    return c == QLatin1Char(':') || c == QLatin1Char('.');
-}
+bool IsNarrow(QChar c) { return c == QLatin1Char(':') || c == QLatin1Char('.'); }
 
 // One segment as a hexagon from p to q (horizontal or vertical), t thick.
 QPolygonF Segment(QPointF p, QPointF q, double t)
@@ -24,10 +21,7 @@ QPolygonF Segment(QPointF p, QPointF q, double t)
 
 } // namespace
 
-CDigiStatic::CDigiStatic(QWidget* parent) : QWidget(parent)
-{
-    setMinimumSize(40, 16);
-}
+CDigiStatic::CDigiStatic(QWidget* parent) : QWidget(parent) { setMinimumSize(40, 16); }
 
 void CDigiStatic::SetBkColor(ui::COLORREF colour)
 {
@@ -54,14 +48,22 @@ unsigned CDigiStatic::SegmentMask(QChar c)
     if (c.isDigit() && c.unicode() < 128)
         return digits[c.unicode() - '0'];
     switch (c.toUpper().unicode()) {
-    case '-': return 0x40;
-    case 'A': return 0x77;
-    case 'B': return 0x7C;
-    case 'C': return 0x39;
-    case 'D': return 0x5E;
-    case 'E': return 0x79;
-    case 'F': return 0x71;
-    default: return 0;
+    case '-':
+        return 0x40;
+    case 'A':
+        return 0x77;
+    case 'B':
+        return 0x7C;
+    case 'C':
+        return 0x39;
+    case 'D':
+        return 0x5E;
+    case 'E':
+        return 0x79;
+    case 'F':
+        return 0x71;
+    default:
+        return 0;
     }
 }
 
@@ -101,11 +103,10 @@ void CDigiStatic::paintEvent(QPaintEvent*)
         const unsigned mask = SegmentMask(c);
         const double l = x + cellW * 0.15, r = x + cellW * 0.85;
         const double top = margin + t / 2, mid = margin + cellH / 2, bottom = margin + cellH - t / 2;
-        const QPolygonF segs[7] = {
-            Segment({l, top}, {r, top}, t),       Segment({r, top}, {r, mid}, t),
-            Segment({r, mid}, {r, bottom}, t),    Segment({l, bottom}, {r, bottom}, t),
-            Segment({l, mid}, {l, bottom}, t),    Segment({l, top}, {l, mid}, t),
-            Segment({l, mid}, {r, mid}, t)};
+        const QPolygonF segs[7] = {Segment({l, top}, {r, top}, t),    Segment({r, top}, {r, mid}, t),
+                                   Segment({r, mid}, {r, bottom}, t), Segment({l, bottom}, {r, bottom}, t),
+                                   Segment({l, mid}, {l, bottom}, t), Segment({l, top}, {l, mid}, t),
+                                   Segment({l, mid}, {r, mid}, t)};
         for (int s = 0; s < 7; ++s) {
             p.setBrush((mask >> s) & 1u ? on : off);
             p.drawPolygon(segs[s]);

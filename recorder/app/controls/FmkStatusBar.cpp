@@ -3,17 +3,11 @@
 namespace {
 
 // The device library's texts come through 64-character buffers.
-QString Cut64(const std::string& text)
-{
-    return QString::fromUtf8(text.substr(0, 63).c_str());
-}
+QString Cut64(const std::string& text) { return QString::fromUtf8(text.substr(0, 63).c_str()); }
 
 } // namespace
 
-CFmkStatusBar::CFmkStatusBar(QWidget* parent) : ui::StatusBar(parent)
-{
-    OnCreate();
-}
+CFmkStatusBar::CFmkStatusBar(QWidget* parent) : ui::StatusBar(parent) { OnCreate(); }
 
 int CFmkStatusBar::OnCreate()
 {
@@ -37,15 +31,9 @@ void CFmkStatusBar::SetupPanes(int deviceType)
         SetPaneInfo(CommandToIndex(ID_INDICATOR_TID), ID_INDICATOR_TID, SBPS_NORMAL, 55);
 }
 
-void CFmkStatusBar::SetMessageText(const QString& text)
-{
-    SetPaneText(0, text, true);
-}
+void CFmkStatusBar::SetMessageText(const QString& text) { SetPaneText(0, text, true); }
 
-QString CFmkStatusBar::GetMessageText() const
-{
-    return GetPaneText(0);
-}
+QString CFmkStatusBar::GetMessageText() const { return GetPaneText(0); }
 
 void CFmkStatusBar::ShowDevice(const DeviceInfo* device)
 {

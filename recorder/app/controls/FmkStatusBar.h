@@ -9,10 +9,10 @@
 class CFmkStatusBar : public ui::StatusBar {
 public:
     enum : unsigned {
-        ID_SEPARATOR = 0,  // the message pane
+        ID_SEPARATOR = 0, // the message pane
         ID_INDICATOR_DEVICE = 32774,
         ID_INDICATOR_INTERFACE = 32775,
-        ID_INDICATOR_STATUS = 32776,  // in the string table, used by no pane
+        ID_INDICATOR_STATUS = 32776, // in the string table, used by no pane
         ID_INDICATOR_TID = 32777,
     };
     static constexpr int kTidDeviceType = 122;

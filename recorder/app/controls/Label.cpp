@@ -19,10 +19,7 @@ CLabel::CLabel(QWidget* parent, unsigned staticStyle)
     UpdateClickThrough();
 }
 
-CLabel::~CLabel()
-{
-    StopBlinkTimer();
-}
+CLabel::~CLabel() { StopBlinkTimer(); }
 
 CLabel& CLabel::SetBackground(ui::COLORREF colour, ui::COLORREF gradientColour, bool gradient)
 {
@@ -203,10 +200,7 @@ void CLabel::UpdateFrame()
     setLineWidth(1);
 }
 
-void CLabel::RebuildFont()
-{
-    RedrawWithParent();
-}
+void CLabel::RebuildFont() { RedrawWithParent(); }
 
 void CLabel::RedrawWithParent()
 {
@@ -226,7 +220,7 @@ void CLabel::StopBlinkTimer()
 ui::COLORREF CLabel::PaintedTextColor() const
 {
     if (blinkKind_ == BLINK_TEXT && blinkPhase_ == 0)
-        return brush_.value_or(0);  // the text disappears into the background
+        return brush_.value_or(0); // the text disappears into the background
     return textColour_;
 }
 
@@ -248,8 +242,8 @@ std::vector<CLabel::Band> CLabel::GradientBands(int width, ui::COLORREF start, u
     int left = 0;
     for (int i = 0; i < count; ++i) {
         const int right = i == count - 1 ? width : left + bandWidth;
-        bands.push_back({left, right,
-                         ui::RGB(unsigned(value[0] / 256), unsigned(value[1] / 256), unsigned(value[2] / 256))});
+        bands.push_back(
+            {left, right, ui::RGB(unsigned(value[0] / 256), unsigned(value[1] / 256), unsigned(value[2] / 256))});
         for (int c = 0; c < 3; ++c)
             value[c] += step[c];
         left = right;

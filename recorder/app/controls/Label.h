@@ -69,7 +69,7 @@ public:
 
     struct Band {
         int left;
-        int right;  // exclusive
+        int right; // exclusive
         ui::COLORREF colour;
     };
     // The bands of a gradient over a width: at most 100, in integer steps.

@@ -13,10 +13,14 @@ enum class Led { Grey, Green, Red, Orange };
 QRgb Base(Led led)
 {
     switch (led) {
-    case Led::Grey: return qRgb(150, 150, 150);
-    case Led::Green: return qRgb(0, 210, 0);
-    case Led::Red: return qRgb(235, 0, 0);
-    case Led::Orange: return qRgb(255, 150, 0);
+    case Led::Grey:
+        return qRgb(150, 150, 150);
+    case Led::Green:
+        return qRgb(0, 210, 0);
+    case Led::Red:
+        return qRgb(235, 0, 0);
+    case Led::Orange:
+        return qRgb(255, 150, 0);
     }
     return qRgb(150, 150, 150);
 }
@@ -45,14 +49,14 @@ bool LedPixel(Led led, int x, int y, QRgb& out)
         return false;
     const QRgb base = Base(led);
     if (d > 6.0) {
-        out = qRgb(64, 64, 64);  // rim
+        out = qRgb(64, 64, 64); // rim
         return true;
     }
     // Quantised shading: a lit spot up and left, darker towards the rim.
     const double spot = std::hypot(x - 5.0, y - 5.0);
     const double light = std::clamp(1.0 - spot / 6.0, 0.0, 1.0);
-    const int level = int(light * 4.0 + 0.5);            // 0..4
-    const int edge = int(std::clamp(d / 6.0, 0.0, 1.0) * 3.0);  // 0..3
+    const int level = int(light * 4.0 + 0.5);                  // 0..4
+    const int edge = int(std::clamp(d / 6.0, 0.0, 1.0) * 3.0); // 0..3
     QRgb c = Mix(base, qRgb(0, 0, 0), edge * 0.12);
     c = Mix(c, qRgb(255, 255, 255), level * 0.15);
     out = AvoidMappedGreys(c);
@@ -65,11 +69,24 @@ QImage MakeLedBitmap(int resourceId)
 {
     Led left, right;
     switch (resourceId) {
-    case IDB_LED_GREY_GREEN: left = Led::Grey; right = Led::Green; break;
-    case IDB_LED_GREEN_RED: left = Led::Green; right = Led::Red; break;
-    case IDB_LED_GREY_RED: left = Led::Grey; right = Led::Red; break;
-    case IDB_LED_GREEN_ORANGE: left = Led::Green; right = Led::Orange; break;
-    default: return QImage();
+    case IDB_LED_GREY_GREEN:
+        left = Led::Grey;
+        right = Led::Green;
+        break;
+    case IDB_LED_GREEN_RED:
+        left = Led::Green;
+        right = Led::Red;
+        break;
+    case IDB_LED_GREY_RED:
+        left = Led::Grey;
+        right = Led::Red;
+        break;
+    case IDB_LED_GREEN_ORANGE:
+        left = Led::Green;
+        right = Led::Orange;
+        break;
+    default:
+        return QImage();
     }
     const QRgb magenta = qRgb(255, 0, 255);
     QList<QRgb> table{magenta};

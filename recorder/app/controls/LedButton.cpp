@@ -36,10 +36,7 @@ void CLedButton::SetWindowText(const QString& text)
     update();
 }
 
-int CLedButton::LedTop(int clientHeight, int imageHeight)
-{
-    return (clientHeight + 1) / 2 - imageHeight / 2;
-}
+int CLedButton::LedTop(int clientHeight, int imageHeight) { return (clientHeight + 1) / 2 - imageHeight / 2; }
 
 QPoint CLedButton::LedPosition() const
 {

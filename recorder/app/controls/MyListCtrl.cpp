@@ -10,8 +10,8 @@ struct Column {
     const char* heading;
     int width;
 };
-constexpr Column kColumns[] = {{"ID", 50},         {"type", 100},      {"day", 150},  {"start time", 70},
-                               {"end time", 90},   {"file path", 180}, {"option", 90}};
+constexpr Column kColumns[] = {{"ID", 50},       {"type", 100},      {"day", 150},  {"start time", 70},
+                               {"end time", 90}, {"file path", 180}, {"option", 90}};
 
 } // namespace
 
@@ -27,7 +27,7 @@ CMyListCtrl::CMyListCtrl(QWidget* parent) : QTreeWidget(parent)
 void CMyListCtrl::InitColumns()
 {
     const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    setIconSize(QSize(iconSize / 2, iconSize / 2));  // no images are ever added
+    setIconSize(QSize(iconSize / 2, iconSize / 2)); // no images are ever added
     QStringList headings;
     for (const Column& c : kColumns)
         headings << QString::fromLatin1(c.heading);
@@ -38,7 +38,7 @@ void CMyListCtrl::InitColumns()
         headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
     }
     header()->setStretchLastSection(false);
-    setSelectionBehavior(QAbstractItemView::SelectRows);  // full-row selection
+    setSelectionBehavior(QAbstractItemView::SelectRows); // full-row selection
     setAllColumnsShowFocus(true);
 }
 
@@ -58,7 +58,7 @@ bool CMyListCtrl::SetItemText(int row, int column, const QString& text)
     if (item == nullptr || column < 0 || column >= columnCount())
         return false;
     item->setText(column, text);
-    item->setToolTip(column, text);  // info tips show texts that do not fit
+    item->setToolTip(column, text); // info tips show texts that do not fit
     return true;
 }
 

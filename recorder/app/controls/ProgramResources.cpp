@@ -11,7 +11,6 @@
 
 namespace {
 
-
 QPixmap Canvas()
 {
     QPixmap pm(32, 32);
@@ -136,21 +135,36 @@ QIcon Funnel(QColor colour)
 QIcon ProgramIcon(int id)
 {
     switch (id) {
-    case IDI_MAINFRAME: return Letter(QColor(20, 70, 160), QStringLiteral("K"), false);
-    case IDI_ADAPTER_INFO: return Letter(QColor(40, 110, 200), QStringLiteral("i"), true);
-    case IDI_SET_FILE: return Folder();
-    case IDI_RECORD: return Disc(QColor(220, 20, 20), QColor(120, 0, 0));
-    case IDI_STOP: return Square(QColor(60, 60, 60));
-    case IDI_SAVE_LIST: return Floppy();
-    case IDI_SCHEDULE_ON: return Clock(QColor(110, 220, 110));
-    case IDI_SCHEDULE_OFF: return Clock(QColor(200, 200, 200));
-    case IDI_SNMP_OFF: return Network(QColor(150, 150, 150));
-    case IDI_SNMP_CONNECTED: return Network(QColor(0, 170, 0));
-    case IDI_SNMP_WAITING: return Network(QColor(235, 140, 0));
-    case IDI_PID_ON: return Funnel(QColor(40, 200, 40));
-    case IDI_PID_ON_DIM: return Funnel(QColor(20, 100, 20));
-    case IDI_PID_OFF: return Funnel(QColor(190, 190, 190));
-    default: return QIcon();
+    case IDI_MAINFRAME:
+        return Letter(QColor(20, 70, 160), QStringLiteral("K"), false);
+    case IDI_ADAPTER_INFO:
+        return Letter(QColor(40, 110, 200), QStringLiteral("i"), true);
+    case IDI_SET_FILE:
+        return Folder();
+    case IDI_RECORD:
+        return Disc(QColor(220, 20, 20), QColor(120, 0, 0));
+    case IDI_STOP:
+        return Square(QColor(60, 60, 60));
+    case IDI_SAVE_LIST:
+        return Floppy();
+    case IDI_SCHEDULE_ON:
+        return Clock(QColor(110, 220, 110));
+    case IDI_SCHEDULE_OFF:
+        return Clock(QColor(200, 200, 200));
+    case IDI_SNMP_OFF:
+        return Network(QColor(150, 150, 150));
+    case IDI_SNMP_CONNECTED:
+        return Network(QColor(0, 170, 0));
+    case IDI_SNMP_WAITING:
+        return Network(QColor(235, 140, 0));
+    case IDI_PID_ON:
+        return Funnel(QColor(40, 200, 40));
+    case IDI_PID_ON_DIM:
+        return Funnel(QColor(20, 100, 20));
+    case IDI_PID_OFF:
+        return Funnel(QColor(190, 190, 190));
+    default:
+        return QIcon();
     }
 }
 

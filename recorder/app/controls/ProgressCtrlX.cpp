@@ -14,7 +14,7 @@ void CProgressCtrlX::SetRange(int low, int high)
 {
     setRange(low, high);
     if (value() < low)
-        setValue(low);  // Qt marks "no progress" below the range; the bar starts at its low end
+        setValue(low); // Qt marks "no progress" below the range; the bar starts at its low end
 }
 
 int CProgressCtrlX::SetPos(int pos)
@@ -77,10 +77,7 @@ QString CProgressCtrlX::FormatText(const QString& format, int pos)
     return out;
 }
 
-QString CProgressCtrlX::text() const
-{
-    return fixedText_.isEmpty() ? FormatText(format_, value()) : fixedText_;
-}
+QString CProgressCtrlX::text() const { return fixedText_.isEmpty() ? FormatText(format_, value()) : fixedText_; }
 
 void CProgressCtrlX::paintEvent(QPaintEvent*)
 {

@@ -10,7 +10,7 @@ public:
     explicit CProgressCtrlX(QWidget* parent = nullptr);
 
     void SetRange(int low, int high);
-    int SetPos(int pos);  // the previous position
+    int SetPos(int pos); // the previous position
     int GetPos() const { return value(); }
     void SetGradientColors(ui::COLORREF start, ui::COLORREF end);
     void SetBkColor(ui::COLORREF colour);

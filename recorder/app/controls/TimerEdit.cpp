@@ -18,10 +18,7 @@ CTimerEdit::CTimerEdit(QWidget* parent) : VzEdit(parent)
     setText(QString::fromLatin1(timer_edit::Format(kPattern, 0).text.c_str()));
 }
 
-int CTimerEdit::SelectionStart() const
-{
-    return hasSelectedText() ? selectionStart() : cursorPosition();
-}
+int CTimerEdit::SelectionStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
 void CTimerEdit::SetSeconds(unsigned seconds)
 {
@@ -48,20 +45,20 @@ void CTimerEdit::keyPressEvent(QKeyEvent* e)
     }
     if (key == Qt::Key_Insert || key == Qt::Key_Delete)
         return;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab
-        || key == Qt::Key_Backtab) {
-        e->ignore();  // the dialog's keys
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Tab ||
+        key == Qt::Key_Backtab) {
+        e->ignore(); // the dialog's keys
         return;
     }
     char32_t ch = 0;
     if (key == Qt::Key_Backspace)
         ch = 8;
     else if ((e->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
-        ch = char32_t(key - Qt::Key_A + 1);  // copy, cut, paste arrive as control characters
+        ch = char32_t(key - Qt::Key_A + 1); // copy, cut, paste arrive as control characters
     else if (!e->text().isEmpty())
         ch = e->text().toUcs4().value(0);
     if (ch == 0) {
-        VzEdit::keyPressEvent(e);  // Left, Right, Home, End move the caret
+        VzEdit::keyPressEvent(e); // Left, Right, Home, End move the caret
         return;
     }
     const std::string text = this->text().toStdString();
@@ -74,11 +71,8 @@ void CTimerEdit::keyPressEvent(QKeyEvent* e)
 void CTimerEdit::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::MiddleButton)
-        return;  // no selection paste
+        return; // no selection paste
     VzEdit::mouseReleaseEvent(e);
 }
 
-void CTimerEdit::inputMethodEvent(QInputMethodEvent* e)
-{
-    e->ignore();
-}
+void CTimerEdit::inputMethodEvent(QInputMethodEvent* e) { e->ignore(); }

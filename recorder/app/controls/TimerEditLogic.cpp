@@ -6,10 +6,7 @@
 
 namespace timer_edit {
 
-bool IsFieldLetter(char c)
-{
-    return c == 'h' || c == 'm' || c == 's';
-}
+bool IsFieldLetter(char c) { return c == 'h' || c == 'm' || c == 's'; }
 
 Shown Format(std::string_view pattern, unsigned seconds)
 {
@@ -95,8 +92,8 @@ CharResult ApplyChar(std::string_view pattern, std::string_view text, int p, cha
     if (ch == 8 || ch == U'&')
         return {false, 0, std::max(p - 1, 0)};
     CharResult r{false, 0, NextFieldPosition(pattern, p)};
-    if (ch >= U'0' && ch <= U'9' && p >= 0 && size_t(p) < text.size() && size_t(p) < pattern.size()
-        && IsFieldLetter(pattern[size_t(p)]) && text[size_t(p)] != char(ch)) {
+    if (ch >= U'0' && ch <= U'9' && p >= 0 && size_t(p) < text.size() && size_t(p) < pattern.size() &&
+        IsFieldLetter(pattern[size_t(p)]) && text[size_t(p)] != char(ch)) {
         std::string changed(text);
         changed[size_t(p)] = char(ch);
         r.valueChanged = true;

@@ -7,13 +7,13 @@
 
 namespace timer_edit {
 
-inline constexpr unsigned kMaxSeconds = 359999;  // 99:59:59
+inline constexpr unsigned kMaxSeconds = 359999; // 99:59:59
 
 bool IsFieldLetter(char c);
 
 struct Shown {
     std::string text;
-    unsigned seconds;  // the value the text stands for
+    unsigned seconds; // the value the text stands for
 };
 // The text for a value (limited to kMaxSeconds) and the value it shows.
 Shown Format(std::string_view pattern, unsigned seconds);
@@ -27,7 +27,7 @@ long long Parse(std::string_view pattern, std::string_view text);
 int NextFieldPosition(std::string_view pattern, int p);
 
 struct CharResult {
-    bool valueChanged;  // newValue is to be shown
+    bool valueChanged; // newValue is to be shown
     long long newValue;
     int caret;
 };
@@ -35,8 +35,8 @@ struct CharResult {
 CharResult ApplyChar(std::string_view pattern, std::string_view text, int p, char32_t ch);
 
 struct ArrowResult {
-    bool inPattern;   // false: the caret is beyond the pattern; nothing is shown
-    bool fieldFound;  // false: default handling, value unchanged
+    bool inPattern;  // false: the caret is beyond the pattern; nothing is shown
+    bool fieldFound; // false: default handling, value unchanged
     unsigned value;
 };
 // Up (up = true) or Down at caret p on value.

@@ -5,7 +5,10 @@
 #include <QEvent>
 
 VzCombo::VzCombo(QWidget* parent)
-    : QComboBox(parent), bkColour_(house::kNormalBk), textColour_(house::kText), brushColour_(house::kNormalBk)
+    : QComboBox(parent),
+      bkColour_(house::kNormalBk),
+      textColour_(house::kText),
+      brushColour_(house::kNormalBk)
 {
     ApplyPalette();
 }
@@ -28,10 +31,7 @@ void VzCombo::RebuildBrush(ui::COLORREF colour)
     ApplyPalette();
 }
 
-ui::COLORREF VzCombo::DrawnBkColor() const
-{
-    return isEnabled() ? brushColour_ : ui::SysColorButtonFace();
-}
+ui::COLORREF VzCombo::DrawnBkColor() const { return isEnabled() ? brushColour_ : ui::SysColorButtonFace(); }
 
 void VzCombo::changeEvent(QEvent* e)
 {

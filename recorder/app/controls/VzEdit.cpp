@@ -5,7 +5,10 @@
 #include <QEvent>
 
 VzEdit::VzEdit(QWidget* parent)
-    : QLineEdit(parent), bkColour_(house::kNormalBk), textColour_(house::kText), brushColour_(house::kNormalBk)
+    : QLineEdit(parent),
+      bkColour_(house::kNormalBk),
+      textColour_(house::kText),
+      brushColour_(house::kNormalBk)
 {
     ApplyPalette();
 }
@@ -45,10 +48,7 @@ void VzEdit::SetTextIfChanged(const QString& text)
         setText(text);
 }
 
-ui::COLORREF VzEdit::DrawnBkColor() const
-{
-    return isEnabled() ? brushColour_ : ui::SysColorButtonFace();
-}
+ui::COLORREF VzEdit::DrawnBkColor() const { return isEnabled() ? brushColour_ : ui::SysColorButtonFace(); }
 
 void VzEdit::SetTextColour(ui::COLORREF colour)
 {

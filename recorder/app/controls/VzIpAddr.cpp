@@ -8,7 +8,10 @@
 #include <QRegularExpressionValidator>
 
 VzIpAddr::VzIpAddr(QWidget* parent)
-    : QFrame(parent), bkColour_(house::kNormalBk), textColour_(house::kText), brushColour_(house::kNormalBk)
+    : QFrame(parent),
+      bkColour_(house::kNormalBk),
+      textColour_(house::kText),
+      brushColour_(house::kNormalBk)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
@@ -182,8 +185,8 @@ bool VzIpAddr::eventFilter(QObject* watched, QEvent* e)
                 fields_[size_t(i + 1)]->setCursorPosition(0);
                 return true;
             }
-            if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Backspace) && i > 0
-                && f->cursorPosition() == 0 && !f->hasSelectedText()) {
+            if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Backspace) && i > 0 && f->cursorPosition() == 0 &&
+                !f->hasSelectedText()) {
                 QLineEdit* prev = fields_[size_t(i - 1)];
                 prev->setFocus(Qt::BacktabFocusReason);
                 prev->setCursorPosition(prev->text().size());

@@ -3,13 +3,13 @@
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 
-CAdapterInfoThread& CAdapterInfoThread::GetInstance()
-{
-    return AdapterManager::GetInstance().InfoThread();
-}
+CAdapterInfoThread& CAdapterInfoThread::GetInstance() { return AdapterManager::GetInstance().InfoThread(); }
 
 CAdapterInfoThread::CAdapterInfoThread(AdapterManager& manager, CKelvraApp& app, std::chrono::milliseconds pause)
-    : VzBaseThread("CAdapterInfoThread-Thread"), manager(manager), app(app), pause(pause)
+    : VzBaseThread("CAdapterInfoThread-Thread"),
+      manager(manager),
+      app(app),
+      pause(pause)
 {
 }
 
@@ -46,15 +46,9 @@ void CAdapterInfoThread::Stop()
     started = false;
 }
 
-bool CAdapterInfoThread::OnStart(void*, int, std::uint32_t)
-{
-    return true;
-}
+bool CAdapterInfoThread::OnStart(void*, int, std::uint32_t) { return true; }
 
-int CAdapterInfoThread::OnMessage(ThreadMessage&)
-{
-    return 0;
-}
+int CAdapterInfoThread::OnMessage(ThreadMessage&) { return 0; }
 
 void CAdapterInfoThread::OnStop() {}
 

@@ -15,16 +15,21 @@
 
 namespace {
 
-
 const char* SatelliteModulation(int value)
 {
     switch (value) {
-    case 0: return "DVB-S QPSK";
-    case 32: return "DVB-S2 QPSK";
-    case 33: return "DVB-S2 8-PSK";
-    case 34: return "DVB-S2 16-APSK";
-    case 35: return "DVB-S2 32-APSK";
-    default: return "-";
+    case 0:
+        return "DVB-S QPSK";
+    case 32:
+        return "DVB-S2 QPSK";
+    case 33:
+        return "DVB-S2 8-PSK";
+    case 34:
+        return "DVB-S2 16-APSK";
+    case 35:
+        return "DVB-S2 32-APSK";
+    default:
+        return "-";
     }
 }
 
@@ -38,23 +43,34 @@ const char* SatelliteCodeRate(int value)
 const char* CableModulation(int value)
 {
     switch (value) {
-    case 3: return "4-QAM";
-    case 4: return "16-QAM";
-    case 5: return "32-QAMK";
-    case 6: return "64-QAM";
-    case 7: return "128-QAM";
-    case 8: return "256-QAM";
-    default: return "-";
+    case 3:
+        return "4-QAM";
+    case 4:
+        return "16-QAM";
+    case 5:
+        return "32-QAMK";
+    case 6:
+        return "64-QAM";
+    case 7:
+        return "128-QAM";
+    case 8:
+        return "256-QAM";
+    default:
+        return "-";
     }
 }
 
 const char* CableAnnex(int value)
 {
     switch (value) {
-    case 1: return "C (\"Japanese QAM\")";
-    case 2: return "A (DVB-C)";
-    case 3: return "B (\"American QAM\")";
-    default: return "-";
+    case 1:
+        return "C (\"Japanese QAM\")";
+    case 2:
+        return "A (DVB-C)";
+    case 3:
+        return "B (\"American QAM\")";
+    default:
+        return "-";
     }
 }
 
@@ -141,7 +157,8 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
         std::int32_t level = 0;
         std::int32_t result = VOREZ_OK;
         if (GetStatisticInt(VZ_STAT_RFLEVEL, level, result))
-            SetTreeLine(model, root, "rf", build, TempString("RF Level: %0.1f dBm", ConvertDbmvToDbm(level / 10.0)).str());
+            SetTreeLine(model, root, "rf", build,
+                        TempString("RF Level: %0.1f dBm", ConvertDbmvToDbm(level / 10.0)).str());
         else
             SetTreeLine(model, root, "rf", build, TempString("RF Level: - [%s]", VzResultName(result)).str());
     }
@@ -185,8 +202,10 @@ void AdapterManager::BuildAdapterInfoTree(InfoTreeModel& model, bool build)
         statLine("ber.postbch", "BER Post-BCH", VZ_STAT_BER_POSTBCH, subId, plpLabel);
     } else if (IsSatellite(type)) {
         if (controlValid) {
-            SetTreeLine(model, root, "modtype", build, TempString("Mod Type: %s", SatelliteModulation(control[0])).str());
-            SetTreeLine(model, root, "coderate", build, TempString("Code Rate: %s", SatelliteCodeRate(control[1])).str());
+            SetTreeLine(model, root, "modtype", build,
+                        TempString("Mod Type: %s", SatelliteModulation(control[0])).str());
+            SetTreeLine(model, root, "coderate", build,
+                        TempString("Code Rate: %s", SatelliteCodeRate(control[1])).str());
         }
         std::int32_t snr = 0;
         std::int32_t result = VOREZ_OK;

@@ -19,8 +19,8 @@ namespace {
 constexpr const char* kSelectedDeviceSection = "SelectedDevice";
 constexpr unsigned kDeviceIndexValueId = 51; // "Device Index"
 
-const int kInputCapabilities[] = {VZ_CAP_ASI, VZ_CAP_SDI, VZ_CAP_HDSDI, VZ_CAP_3GSDI,
-                                  VZ_CAP_IP,  VZ_CAP_DEMOD, VZ_CAP_SPI, VZ_CAP_AVENC};
+const int kInputCapabilities[] = {VZ_CAP_ASI, VZ_CAP_SDI,   VZ_CAP_HDSDI, VZ_CAP_3GSDI,
+                                  VZ_CAP_IP,  VZ_CAP_DEMOD, VZ_CAP_SPI,   VZ_CAP_AVENC};
 
 std::string Format(const char* format, const char* argument)
 {
@@ -55,10 +55,7 @@ AdapterManager::AdapterManager(Services services)
     inputPorts.reserve(kMaxFunctions);
 }
 
-AdapterManager::~AdapterManager()
-{
-    Shutdown();
-}
+AdapterManager::~AdapterManager() { Shutdown(); }
 
 void AdapterManager::Shutdown()
 {
@@ -111,8 +108,7 @@ bool AdapterManager::ScanAdapters()
         inputPorts.clear();
 
         int count = 0;
-        VzResult r = VzScanHwFuncs(functions.data(), kMaxFunctions, count, VZ_SCAN_INPUTS, VZ_SCAN_LOCAL,
-                                   VZ_SCAN_NONE);
+        VzResult r = VzScanHwFuncs(functions.data(), kMaxFunctions, count, VZ_SCAN_INPUTS, VZ_SCAN_LOCAL, VZ_SCAN_NONE);
         if (r != VOREZ_OK) {
             Alarm(Format("Error: failed to scan input adapters (%s)", VzResultName(r)));
             return false;
@@ -257,10 +253,7 @@ bool AdapterManager::PortHasAsi() const { return SelectedHasCapability(VZ_CAP_AS
 bool AdapterManager::PortHasSdi() const { return SelectedHasCapability(VZ_CAP_SDI); }
 bool AdapterManager::PortHasDemod() const { return SelectedHasCapability(VZ_CAP_DEMOD); }
 
-int AdapterManager::GetInputPortCount() const
-{
-    return inputPortCount.load();
-}
+int AdapterManager::GetInputPortCount() const { return inputPortCount.load(); }
 
 bool AdapterManager::GetInputPort(int index, VzHwFuncDesc& descriptor) const
 {

@@ -52,10 +52,10 @@ public:
     using ReportFn = std::function<void(LogLevel level, const std::string& text, bool toStatusBar, bool toLog)>;
 
     struct Services {
-        CKelvraApp* app = nullptr;           // nullptr: the program's application object
-        SettingsStore* settings = nullptr;   // nullptr: the program's settings store
-        ReportFn report;                     // empty: ReportMessage
-        bool startPolling = true;            // ScanAdapters starts the polling thread
+        CKelvraApp* app = nullptr;         // nullptr: the program's application object
+        SettingsStore* settings = nullptr; // nullptr: the program's settings store
+        ReportFn report;                   // empty: ReportMessage
+        bool startPolling = true;          // ScanAdapters starts the polling thread
         std::chrono::milliseconds pollPause{500};
     };
 
@@ -186,32 +186,32 @@ private:
     // The manager's state; each field's guard is named beside it.
     VzDeviceInt device;
     std::atomic<bool> attached{false};
-    bool receiverInitialised = false;                        // receiverLock
+    bool receiverInitialised = false; // receiverLock
     std::atomic<const VzHwFuncDesc*> selectedFunction{nullptr};
     mutable std::mutex deviceLock;
     std::atomic<std::int32_t> status{ADAPTER_STATUS_OK};
-    std::vector<VzStatistic> statistics;                     // statisticsLock
-    std::int32_t statisticCount = 0;                         // statisticsLock
+    std::vector<VzStatistic> statistics; // statisticsLock
+    std::int32_t statisticCount = 0;     // statisticsLock
     mutable std::mutex statisticsLock;
     std::atomic<std::int32_t> demodControl[4] = {};
-    std::vector<VzHwFuncDesc> functions;                     // written by the scan only
+    std::vector<VzHwFuncDesc> functions; // written by the scan only
     std::int32_t functionCount = 0;
     std::vector<const VzHwFuncDesc*> inputPorts;
     std::atomic<std::int32_t> inputPortCount{0};
-    std::int64_t tsRate = 0;                                 // inputStatusLock
-    bool inputLocked = false;                                // inputStatusLock
-    std::int32_t packetSizeCode = 0;                         // inputStatusLock
+    std::int64_t tsRate = 0;         // inputStatusLock
+    bool inputLocked = false;        // inputStatusLock
+    std::int32_t packetSizeCode = 0; // inputStatusLock
     mutable std::mutex inputStatusLock;
-    std::unique_ptr<CReceiver> receiver;                     // receiverLock
+    std::unique_ptr<CReceiver> receiver; // receiverLock
     mutable std::mutex receiverLock;
 
     // Kept for the refreshes, the read loop and the information tree.
     std::atomic<bool> demodControlRefreshFailed{false};
-    std::vector<VzStatistic> statisticsScratch;              // deviceLock
-    AdapterManagerContext context;                           // receiverLock
+    std::vector<VzStatistic> statisticsScratch; // deviceLock
+    AdapterManagerContext context;              // receiverLock
     PolledReportFilter inputStatusFailures, tsRateFailures, ioStandardFailures, statisticsFailures,
-        demodControlFailures;                                // polling thread
-    std::string lastReadRefusal;                             // receiverLock
-    AdapterInfoTree tree;                                    // user-interface thread
+        demodControlFailures;    // polling thread
+    std::string lastReadRefusal; // receiverLock
+    AdapterInfoTree tree;        // user-interface thread
     std::unique_ptr<CAdapterInfoThread> infoThread;
 };

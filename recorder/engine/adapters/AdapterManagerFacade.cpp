@@ -68,7 +68,8 @@ bool AdapterManager::CreateReceiver(ReceiverType type)
     if (receiverInitialised) {
         Report(LOG_INFO,
                TempString("%s reception mode set on %d port #%d", receiver->GetName().c_str(), GetDeviceType(),
-                        GetPortNumber()).str(),
+                          GetPortNumber())
+                   .str(),
                true, true);
     }
     return receiverInitialised;
@@ -158,22 +159,22 @@ bool AdapterManager::ResetInputChannel()
 
 bool AdapterManager::SetSdiReceptionMode(int mode, const std::string& displayName)
 {
-    return WithKind<CSdiReceiver>(
-        kSdiKinds, "Error: trying to configure the SDI recording parameters with a non-SDI receiver!",
-        "Receiver not allocated! Cannot configure SDI recording mode",
-        [&](CSdiReceiver& r) { return r.SetReceptionMode(mode, displayName); });
+    return WithKind<CSdiReceiver>(kSdiKinds,
+                                  "Error: trying to configure the SDI recording parameters with a non-SDI receiver!",
+                                  "Receiver not allocated! Cannot configure SDI recording mode",
+                                  [&](CSdiReceiver& r) { return r.SetReceptionMode(mode, displayName); });
 }
 
 bool AdapterManager::ConfigureDemod(const VzDemodPars& parameters, const std::string& displayName, int receiveMode)
 {
-    return WithKind<CDemodReceiver>(
-        kDemodKinds, "Error: trying to configure the demodulation parameters with a non-RF receiver!",
-        "Receiver not allocated! Cannot configure demodulator", [&](CDemodReceiver& r) {
-            if (!r.ConfigureDemod(parameters, displayName, receiveMode))
-                return false;
-            demodControl[0] = parameters.modType;
-            return true;
-        });
+    return WithKind<CDemodReceiver>(kDemodKinds,
+                                    "Error: trying to configure the demodulation parameters with a non-RF receiver!",
+                                    "Receiver not allocated! Cannot configure demodulator", [&](CDemodReceiver& r) {
+                                        if (!r.ConfigureDemod(parameters, displayName, receiveMode))
+                                            return false;
+                                        demodControl[0] = parameters.modType;
+                                        return true;
+                                    });
 }
 
 bool AdapterManager::SetIpParameters(const VzTsIpPars& parameters, VzResult& result)
@@ -186,7 +187,8 @@ bool AdapterManager::SetIpParameters(const VzTsIpPars& parameters, VzResult& res
 
 bool AdapterManager::SetTunerFrequency(std::int64_t frequencyHz)
 {
-    return WithKind<CDemodReceiver>(kDemodKinds, "Error: trying to set the demodulator frequency with a non-RF receiver!",
+    return WithKind<CDemodReceiver>(kDemodKinds,
+                                    "Error: trying to set the demodulator frequency with a non-RF receiver!",
                                     "Receiver not allocated! Cannot set demodulator frequency",
                                     [&](CDemodReceiver& r) { return r.SetTunerFrequency(frequencyHz); });
 }

@@ -27,7 +27,7 @@ public:
     std::string Text(int id) const;
     bool IsExpanded(int id) const;
     int Parent(int id) const;
-    std::vector<int> Children(int parent) const;   // kNoItem: the top-level nodes
+    std::vector<int> Children(int parent) const; // kNoItem: the top-level nodes
     // The id a key has or had; kNoItem when it was never inserted.
     int IdOf(const std::string& key) const;
     // Every text depth-first, children indented by two spaces per level.

@@ -10,7 +10,11 @@ AppReceiverContext::AppReceiverContext(VzDevice& device, int portNumber, int dev
 
 AppReceiverContext::AppReceiverContext(VzDevice& device, int portNumber, int deviceType, CKelvraApp& app,
                                        SettingsStore& settings)
-    : device(device), port(portNumber), type(deviceType), app(app), settings(settings)
+    : device(device),
+      port(portNumber),
+      type(deviceType),
+      app(app),
+      settings(settings)
 {
 }
 

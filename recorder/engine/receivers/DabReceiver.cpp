@@ -16,10 +16,7 @@ VzStreamSelPars EtiSelection()
 }
 } // namespace
 
-CDabReceiver::CDabReceiver(ReceiverContext& context)
-    : CReceiver("DAB", RX_TYPE_DAB, context)
-{
-}
+CDabReceiver::CDabReceiver(ReceiverContext& context) : CReceiver("DAB", RX_TYPE_DAB, context) {}
 
 bool CDabReceiver::ConfigureDemod(const VzDemodPars& parameters, const std::string& displayName, int /*receiveMode*/)
 {
@@ -60,10 +57,7 @@ bool CDabReceiver::SelectService(const int32_t (&selection)[6])
     return true;
 }
 
-VzResult CDabReceiver::Read(void* buffer, int& length)
-{
-    return ReadAvailable(buffer, length, 4);
-}
+VzResult CDabReceiver::Read(void* buffer, int& length) { return ReadAvailable(buffer, length, 4); }
 
 bool CDabReceiver::GetTsRate(int64_t& rate)
 {

@@ -39,7 +39,9 @@ bool CDemodReceiver::ConfigureDemod(const VzDemodPars& parameters, const std::st
     const char* name = displayName.c_str();
     VzResult r = channel.CheckDemodPars(parameters);
     if (r != VOREZ_OK)
-        Alarm(true, TempString("Error: failed to check %s demodulation parameters validity (%s)", name, VzResultName(r)).str());
+        Alarm(
+            true,
+            TempString("Error: failed to check %s demodulation parameters validity (%s)", name, VzResultName(r)).str());
 
     channel.Reset(VZ_RST_FULL);
 

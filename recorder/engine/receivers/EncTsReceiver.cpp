@@ -2,12 +2,6 @@
 
 #include <vorez/VzConstants.h>
 
-CEncTsReceiver::CEncTsReceiver(ReceiverContext& context)
-    : CReceiver("ENC", RX_TYPE_ENC, context)
-{
-}
+CEncTsReceiver::CEncTsReceiver(ReceiverContext& context) : CReceiver("ENC", RX_TYPE_ENC, context) {}
 
-bool CEncTsReceiver::Init()
-{
-    return InitTsPort(VZ_IOCONFIG_AVENC, "ENC");
-}
+bool CEncTsReceiver::Init() { return InitTsPort(VZ_IOCONFIG_AVENC, "ENC"); }

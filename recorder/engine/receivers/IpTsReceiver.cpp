@@ -4,15 +4,9 @@
 
 #include <vorez/VzTsIpPars.h>
 
-CIpTsReceiver::CIpTsReceiver(ReceiverContext& context)
-    : CReceiver("IP", RX_TYPE_IP, context)
-{
-}
+CIpTsReceiver::CIpTsReceiver(ReceiverContext& context) : CReceiver("IP", RX_TYPE_IP, context) {}
 
-bool CIpTsReceiver::Init()
-{
-    return AttachToSelectedPort();
-}
+bool CIpTsReceiver::Init() { return AttachToSelectedPort(); }
 
 bool CIpTsReceiver::SetIpParameters(const VzTsIpPars& parameters, VzResult& result)
 {

@@ -1,14 +1,8 @@
 #include "engine/receivers/IqReceiver.h"
 
-CIqReceiver::CIqReceiver(ReceiverContext& context)
-    : CReceiver("IQ", RX_TYPE_IQ, context)
-{
-}
+CIqReceiver::CIqReceiver(ReceiverContext& context) : CReceiver("IQ", RX_TYPE_IQ, context) {}
 
-VzResult CIqReceiver::Read(void* buffer, int& length)
-{
-    return ReadAvailable(buffer, length, 1);
-}
+VzResult CIqReceiver::Read(void* buffer, int& length) { return ReadAvailable(buffer, length, 1); }
 
 bool CIqReceiver::GetTsRate(int64_t& rate)
 {

@@ -17,13 +17,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-
 namespace {
 
-const char* Name(VzResult r)
-{
-    return VzResultName(r);
-}
+const char* Name(VzResult r) { return VzResultName(r); }
 
 bool IsSdiIoStandard(int value)
 {
@@ -36,16 +32,25 @@ bool IsSdiIoStandard(int value)
 CReceiver* CReceiver::CreateByType(int type, ReceiverContext& context)
 {
     switch (type) {
-    case RX_TYPE_ASI: return new CAsiTsReceiver(context);
-    case RX_TYPE_IP: return new CIpTsReceiver(context);
-    case RX_TYPE_RF: return new CRfTsReceiver(context);
-    case RX_TYPE_SDI: return new CSdiReceiver(context);
-    case RX_TYPE_IQ: return new CIqReceiver(context);
-    case RX_TYPE_DAB: return new CDabReceiver(context);
-    case RX_TYPE_SPI: return new CSpiTsReceiver(context);
-    case RX_TYPE_ENC: return new CEncTsReceiver(context);
+    case RX_TYPE_ASI:
+        return new CAsiTsReceiver(context);
+    case RX_TYPE_IP:
+        return new CIpTsReceiver(context);
+    case RX_TYPE_RF:
+        return new CRfTsReceiver(context);
+    case RX_TYPE_SDI:
+        return new CSdiReceiver(context);
+    case RX_TYPE_IQ:
+        return new CIqReceiver(context);
+    case RX_TYPE_DAB:
+        return new CDabReceiver(context);
+    case RX_TYPE_SPI:
+        return new CSpiTsReceiver(context);
+    case RX_TYPE_ENC:
+        return new CEncTsReceiver(context);
     default:
-        context.Report(LOG_ALARM, TempString("Trying to create a receiver of invalid type %d", type).str(), false, true);
+        context.Report(LOG_ALARM, TempString("Trying to create a receiver of invalid type %d", type).str(), false,
+                       true);
         return nullptr;
     }
 }
@@ -53,14 +58,14 @@ CReceiver* CReceiver::CreateByType(int type, ReceiverContext& context)
 // The read buffer is only a sink for drained data: not zero-filled, so that
 // creating a receiver does not touch 8 MiB.
 CReceiver::CReceiver(const char* kindName, ReceiverType kind, ReceiverContext& context)
-    : name(kindName), readBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBufferSize)), ctx(context), type(kind)
+    : name(kindName),
+      readBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBufferSize)),
+      ctx(context),
+      type(kind)
 {
 }
 
-CReceiver::~CReceiver()
-{
-    Detach();
-}
+CReceiver::~CReceiver() { Detach(); }
 
 void CReceiver::Report(LogLevel level, bool toStatusBar, const std::string& text)
 {

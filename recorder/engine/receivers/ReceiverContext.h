@@ -16,8 +16,8 @@ public:
     virtual ~ReceiverContext() = default;
 
     virtual VzDevice& Device() = 0;
-    virtual int PortNumber() = 0;   // port of the selected input, from 1
-    virtual int DeviceType() = 0;   // type number of the attached device
+    virtual int PortNumber() = 0; // port of the selected input, from 1
+    virtual int DeviceType() = 0; // type number of the attached device
 
     virtual bool Debug1() = 0;
     virtual bool Debug2() = 0;
@@ -25,9 +25,8 @@ public:
     virtual int IoStandard() = 0;
     virtual int IoSubStandard() = 0;
     virtual bool RawMode() = 0;
-    virtual int SdiScaling() = 0;         // 0 full frames, 1 and 2 scaled capture
-    virtual int ModulationOption() = 0;   // DAB: 0 is the ETI ensemble
+    virtual int SdiScaling() = 0;       // 0 full frames, 1 and 2 scaled capture
+    virtual int ModulationOption() = 0; // DAB: 0 is the ETI ensemble
 
     virtual void Report(LogLevel level, const std::string& text, bool toStatusBar, bool toLog) = 0;
 };
-

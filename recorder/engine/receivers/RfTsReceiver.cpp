@@ -27,10 +27,7 @@ constexpr int32_t kLayerC = 4;
 
 } // namespace
 
-CRfTsReceiver::CRfTsReceiver(ReceiverContext& context)
-    : CReceiver("RF", RX_TYPE_RF, context)
-{
-}
+CRfTsReceiver::CRfTsReceiver(ReceiverContext& context) : CReceiver("RF", RX_TYPE_RF, context) {}
 
 bool CRfTsReceiver::SelectT2Plp(int plpId)
 {
@@ -104,7 +101,8 @@ bool CRfTsReceiver::SetT2miOutput(int outputRate, int t2miPid)
     sel.u.t2mi.bitrate = outputRate;
     VzResult r = channel.SetStreamSelection(sel);
     if (r != VOREZ_OK) {
-        Alarm(true, TempString("Error: failed to set T2MI output bit rate: %d (%s)", outputRate, VzResultName(r)).str());
+        Alarm(true,
+              TempString("Error: failed to set T2MI output bit rate: %d (%s)", outputRate, VzResultName(r)).str());
         return false;
     }
     return true;

@@ -9,10 +9,7 @@ namespace {
 constexpr int kSdiSubValue = VZ_VIDSTD_625I50;
 }
 
-CSdiReceiver::CSdiReceiver(ReceiverContext& context)
-    : CReceiver("SDI", RX_TYPE_SDI, context)
-{
-}
+CSdiReceiver::CSdiReceiver(ReceiverContext& context) : CReceiver("SDI", RX_TYPE_SDI, context) {}
 
 bool CSdiReceiver::Init()
 {
@@ -31,7 +28,8 @@ bool CSdiReceiver::SetIoConfigSdi()
     VzResult r = channel.SetIoConfig(VZ_IOCONFIG_IOSTD, VZ_IOCONFIG_SDI, kSdiSubValue, -1, -1);
     if (r != VOREZ_OK) {
         Alarm(true, TempString("Error: failed to set IO configuration as SDI (%s ,fmt %d sub %d)", VzResultName(r),
-                             VZ_IOCONFIG_SDI, kSdiSubValue).str());
+                               VZ_IOCONFIG_SDI, kSdiSubValue)
+                        .str());
         return false;
     }
     return true;
@@ -41,7 +39,9 @@ bool CSdiReceiver::SetReceptionMode(int mode, const std::string& displayName)
 {
     VzResult r = channel.SetRxMode(mode);
     if (r != VOREZ_OK) {
-        Alarm(true, TempString("Error: failed to set SDI reception mode %s (%s)", displayName.c_str(), VzResultName(r)).str());
+        Alarm(
+            true,
+            TempString("Error: failed to set SDI reception mode %s (%s)", displayName.c_str(), VzResultName(r)).str());
         return false;
     }
     Info(true, TempString("SDI reception mode set: %s", displayName.c_str()).str());
@@ -68,10 +68,17 @@ VzResult CSdiReceiver::Read(void* buffer, int& length)
 bool CSdiReceiver::GetTsRate(int64_t& rate)
 {
     switch (ctx.IoStandard()) {
-    case VZ_IOCONFIG_SDI: rate = 270000000; break;
-    case VZ_IOCONFIG_HDSDI: rate = 1485000000; break;
-    case VZ_IOCONFIG_3GSDI: rate = 2970000000LL; break;
-    default: break;
+    case VZ_IOCONFIG_SDI:
+        rate = 270000000;
+        break;
+    case VZ_IOCONFIG_HDSDI:
+        rate = 1485000000;
+        break;
+    case VZ_IOCONFIG_3GSDI:
+        rate = 2970000000LL;
+        break;
+    default:
+        break;
     }
     return true;
 }

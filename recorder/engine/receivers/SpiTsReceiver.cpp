@@ -2,12 +2,6 @@
 
 #include <vorez/VzConstants.h>
 
-CSpiTsReceiver::CSpiTsReceiver(ReceiverContext& context)
-    : CReceiver("SPI", RX_TYPE_SPI, context)
-{
-}
+CSpiTsReceiver::CSpiTsReceiver(ReceiverContext& context) : CReceiver("SPI", RX_TYPE_SPI, context) {}
 
-bool CSpiTsReceiver::Init()
-{
-    return InitTsPort(VZ_IOCONFIG_SPI, "SPI");
-}
+bool CSpiTsReceiver::Init() { return InitTsPort(VZ_IOCONFIG_SPI, "SPI"); }

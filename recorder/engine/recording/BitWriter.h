@@ -23,6 +23,6 @@ private:
     std::size_t capacity;
     std::size_t emitted = 0;
     uint64_t accumulator = 0;
-    int pendingBits = 0;  // bits held in the accumulator, low-aligned
+    int pendingBits = 0; // bits held in the accumulator, low-aligned
     std::size_t totalBits = 0;
 };

@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr unsigned kFileIndexValueId = 1365;  // name of the profile value that keeps the file index
+constexpr unsigned kFileIndexValueId = 1365; // name of the profile value that keeps the file index
 constexpr int32_t kLastIndex = 99999;
-constexpr std::size_t kSuffixLength = 22;     // "_YYYYMMDD_HHMMSS_NNNNN"
+constexpr std::size_t kSuffixLength = 22; // "_YYYYMMDD_HHMMSS_NNNNN"
 
 bool Digits(const std::string& s, std::size_t pos, std::size_t n, int* value)
 {
@@ -74,10 +74,9 @@ struct Candidate {
     uint64_t length;
 };
 
-}  // namespace
+} // namespace
 
-bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time,
-                         int32_t* index)
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time, int32_t* index)
 {
     // The suffix starts at the third "_" from the end of the name.
     std::size_t pos = std::string::npos;
@@ -96,8 +95,7 @@ bool ParseSeriesFileName(const std::string& fileName, const std::string& baseNam
         !Digits(suffix, 5, 2, &month) || !Digits(suffix, 7, 2, &day) || !Digits(suffix, 10, 2, &hour) ||
         !Digits(suffix, 12, 2, &minute) || !Digits(suffix, 14, 2, &second) || !Digits(suffix, 17, 5, &idx))
         return false;
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 59)
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
         return false;
     // Only the recorder's own names: base + suffix + extension, same letter case.
     const std::size_t dot = fileName.find_last_of('.');
@@ -111,7 +109,7 @@ bool ParseSeriesFileName(const std::string& fileName, const std::string& baseNam
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = -1;  // daylight saving as the system decides
+    tm.tm_isdst = -1; // daylight saving as the system decides
     const std::time_t t = std::mktime(&tm);
     if (t < 0)
         return false;
@@ -120,8 +118,8 @@ bool ParseSeriesFileName(const std::string& fileName, const std::string& baseNam
     return true;
 }
 
-bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit,
-                     bool onlyOwnFiles, int64_t runStart)
+bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit, bool onlyOwnFiles,
+                     int64_t runStart)
 {
     bool old = false;
     if (method == DELETION_BY_AGE) {
@@ -142,7 +140,8 @@ CFileManagementThread& CFileManagementThread::GetInstance()
 }
 
 CFileManagementThread::CFileManagementThread()
-    : VzBaseThread("CFileManagementThread-Thread"), copyBuffer(new uint8_t[kCopyBufferSize])
+    : VzBaseThread("CFileManagementThread-Thread"),
+      copyBuffer(new uint8_t[kCopyBufferSize])
 {
 }
 
@@ -290,9 +289,8 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     // index wrap; their names' times (not older than the job's file) tell them apart.
     int64_t currentTime = 0;
     int32_t currentIndex = 0;
-    const bool haveCurrentTime =
-        !current.empty() &&
-        ParseSeriesFileName(current.substr(current.find_last_of('/') + 1), base, &currentTime, &currentIndex);
+    const bool haveCurrentTime = !current.empty() && ParseSeriesFileName(current.substr(current.find_last_of('/') + 1),
+                                                                         base, &currentTime, &currentIndex);
 
     std::vector<Candidate> old;
     const std::string prefix = base + "_";
@@ -342,8 +340,8 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     std::string error;
     const int rc = WriteReorderedLoopFile(
         job, {copyBuffer.get(), kCopyBufferSize}, kPieceSize, kSdiPieceSize,
-        [this](int percent) { PostToDialog(WM_REORDER_PROGRESS, static_cast<uint64_t>(percent)); },
-        &packetSize, &error);
+        [this](int percent) { PostToDialog(WM_REORDER_PROGRESS, static_cast<uint64_t>(percent)); }, &packetSize,
+        &error);
     if (rc != 0) {
         // The loop file stays as it was; the main window must still learn
         // that the re-ordering is over.

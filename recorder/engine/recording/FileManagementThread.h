@@ -26,29 +26,28 @@
 
 // A deletion pass after a new file of a series was opened.
 struct EraseOldFilesJob {
-    std::string recordDirectory;  // ends with '/'
-    std::string baseName;         // name part of the series files
-    std::string currentFile;      // full path of the file being recorded: never deleted
-    int32_t fileIndex = 0;        // index of the file being recorded
+    std::string recordDirectory; // ends with '/'
+    std::string baseName;        // name part of the series files
+    std::string currentFile;     // full path of the file being recorded: never deleted
+    int32_t fileIndex = 0;       // index of the file being recorded
 };
 
 // Time and index of a series file name "<base>_YYYYMMDD_HHMMSS_NNNNN[.ext]"
 // (local time). False when the name is not one of base's series files or
 // carries an impossible time.
-bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time,
-                         int32_t* index);
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time, int32_t* index);
 
 // Whether a series file is old. method: DELETION_BY_AGE or DELETION_BY_COUNT; t, g:
 // the file's time and index; i: the current index; m: the maximum number of
 // files; runStart: 0, or the start of the run whose files alone may go.
-bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit,
-                     bool onlyOwnFiles, int64_t runStart);
+bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit, bool onlyOwnFiles,
+                     int64_t runStart);
 
 class CFileManagementThread : public VzBaseThread {
 public:
-    static constexpr std::size_t kPieceSize = 0x800000;     // non-SDI piece, one progress step
-    static constexpr std::size_t kSdiPieceSize = 0xA00000;  // SDI piece
-    static constexpr std::size_t kCopyBufferSize = kSdiPieceSize;  // holds the largest piece
+    static constexpr std::size_t kPieceSize = 0x800000;           // non-SDI piece, one progress step
+    static constexpr std::size_t kSdiPieceSize = 0xA00000;        // SDI piece
+    static constexpr std::size_t kCopyBufferSize = kSdiPieceSize; // holds the largest piece
 
     static CFileManagementThread& GetInstance();
 

@@ -32,7 +32,6 @@ std::string FileIndexValueName()
     return text ? text : "File index controlled by application";
 }
 
-
 std::string SystemErrorText(int error)
 {
     char text[256];
@@ -56,7 +55,7 @@ RecordInputKind InputKind(const SettingsStore& s)
 
 int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 1 : 0; }
 
-}  // namespace
+} // namespace
 
 CFileWritingThread& CFileWritingThread::GetInstance()
 {
@@ -64,10 +63,7 @@ CFileWritingThread& CFileWritingThread::GetInstance()
     return instance;
 }
 
-CFileWritingThread::CFileWritingThread()
-    : VzBaseThread("CFileWritingThread-Thread"), clock(&os::GetSystemClock())
-{
-}
+CFileWritingThread::CFileWritingThread() : VzBaseThread("CFileWritingThread-Thread"), clock(&os::GetSystemClock()) {}
 
 CFileWritingThread::~CFileWritingThread()
 {
@@ -130,15 +126,9 @@ bool CFileWritingThread::SetFileManagementThread(CFileManagementThread* manager)
     return true;
 }
 
-bool CFileWritingThread::StartRecording()
-{
-    return OpenFirstFile() == 0;
-}
+bool CFileWritingThread::StartRecording() { return OpenFirstFile() == 0; }
 
-void CFileWritingThread::RequestNextFile()
-{
-    SendToThread(WM_NEXT_FILE, 0, 0);
-}
+void CFileWritingThread::RequestNextFile() { SendToThread(WM_NEXT_FILE, 0, 0); }
 
 void CFileWritingThread::SetDurationReached(int64_t* heapTime)
 {
@@ -153,8 +143,8 @@ bool CFileWritingThread::StopRecording(uint64_t* currentBytes, uint64_t* earlier
     std::lock_guard guard(stateLock);
     const SettingsStore& s = GetSettingsStore();
     if (currentBytes)
-        *currentBytes = LoopFileOn() ? static_cast<uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset())
-                                     : currentFileBytes;
+        *currentBytes =
+            LoopFileOn() ? static_cast<uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset()) : currentFileBytes;
     if (earlierBytes)
         *earlierBytes = earlierFilesBytes;
     if (!indexAdvancedAtClose)
@@ -163,10 +153,7 @@ bool CFileWritingThread::StopRecording(uint64_t* currentBytes, uint64_t* earlier
     return result == 0;
 }
 
-void CFileWritingThread::SubtractBytes(uint64_t* length)
-{
-    SendToThread(WM_SUBTRACT_BYTES, ToPayloadWord(length), 0);
-}
+void CFileWritingThread::SubtractBytes(uint64_t* length) { SendToThread(WM_SUBTRACT_BYTES, ToPayloadWord(length), 0); }
 
 void CFileWritingThread::Shutdown()
 {
@@ -201,7 +188,7 @@ int CFileWritingThread::OnMessage(ThreadMessage& message)
     case WM_SUBTRACT_BYTES: {
         std::lock_guard guard(stateLock);
         if (const uint64_t* length = FromPayloadWord<uint64_t>(message.wParam))
-            earlierFilesBytes -= std::min(*length, earlierFilesBytes);  // a file of an earlier run
+            earlierFilesBytes -= std::min(*length, earlierFilesBytes); // a file of an earlier run
         return 0;
     }
     default:
@@ -287,10 +274,7 @@ bool CFileWritingThread::LoopFileOn() const
     return s.GetRecordOption() == RECORD_OPTION_SINGLE_FILE && s.GetLoopFile();
 }
 
-int64_t CFileWritingThread::FilePosition() const
-{
-    return fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
-}
+int64_t CFileWritingThread::FilePosition() const { return fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0; }
 
 void CFileWritingThread::PostToWindow(int msg, uint64_t wParam, uint64_t lParam)
 {
@@ -332,10 +316,7 @@ void CFileWritingThread::StoreFileIndex(int32_t index)
     ProfileSection::WriteIntIn(profileSection, FileIndexValueName(), index);
 }
 
-void CFileWritingThread::AdvanceFileIndex()
-{
-    StoreFileIndex(GetSettingsStore().GetFileIndex() + 1);
-}
+void CFileWritingThread::AdvanceFileIndex() { StoreFileIndex(GetSettingsStore().GetFileIndex() + 1); }
 
 // ---------------------------------------------------------------------------
 // The write pass
@@ -380,8 +361,8 @@ void CFileWritingThread::WritePassLocked()
     }
 
     if (nextFileRequested.exchange(false)) {
-        OpenFileOnRequest();  // closes the current file unless it goes on with it
-        return;               // a new file starts with the next pass
+        OpenFileOnRequest(); // closes the current file unless it goes on with it
+        return;              // a new file starts with the next pass
     }
 
     // A transport-stream file ends only on a packet boundary; the rest of
@@ -441,7 +422,7 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
         if (syncPending && ts) {
             if (length < kSyncSearchBytes) {
                 if (!fromRemnant && !streamContinues) {
-                    buffer->Release();  // too short to find the sync in
+                    buffer->Release(); // too short to find the sync in
                     continue;
                 }
                 // A short piece that continues the synchronised stream.
@@ -451,8 +432,9 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
                 unit = sync.packetSize;
                 offset = sync.offset;
                 if (sync.found && offset != 0)
-                    ReportInfo(TempString("SyncOffset: %d, PckSize: %d, GetBuffer(): 0x%X", static_cast<int>(offset), unit,
-                                      static_cast<unsigned>(piece[offset])).str(),
+                    ReportInfo(TempString("SyncOffset: %d, PckSize: %d, GetBuffer(): 0x%X", static_cast<int>(offset),
+                                          unit, static_cast<unsigned>(piece[offset]))
+                                   .str(),
                                false, true);
                 syncPending = false;
                 streamPhase = 0;
@@ -486,8 +468,8 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
         bool ok = true;
         if (filtering) {
             std::size_t consumed = 0;
-            const std::size_t out = pidFilter.FilterPids(data, static_cast<std::size_t>(n), filterOutput.get(),
-                                                         unit, mode, &consumed);
+            const std::size_t out =
+                pidFilter.FilterPids(data, static_cast<std::size_t>(n), filterOutput.get(), unit, mode, &consumed);
             ok = WriteAll(filterOutput.get(), static_cast<int64_t>(out), written);
         } else {
             ok = WriteAll(data, n, written);
@@ -557,7 +539,8 @@ int64_t CFileWritingThread::WriteBlock(const uint8_t* data, int64_t length)
         }
         written += pieceDone;
         if (error != 0) {
-            const std::string text = TempString("failed with error %d: %s", error, SystemErrorText(error).c_str()).str();
+            const std::string text =
+                TempString("failed with error %d: %s", error, SystemErrorText(error).c_str()).str();
             MainWindowHolder::PostMessageBox(text, "Error", MB_OK, false);
             ReportAlarm(text, false, true);
             // Later pieces are not written past the hole: the caller writes
@@ -620,7 +603,7 @@ bool CFileWritingThread::RollOver(bool stopping)
             return true;
         }
         if (stopping)
-            return false;  // the file is full; the stop closes it
+            return false; // the file is full; the stop closes it
         CloseFileLocked(false);
         if (worker)
             worker->PostToThread(WM_WRITER_STOPPED, NewPayload<uint64_t>(earlierFilesBytes),
@@ -815,8 +798,7 @@ std::string CFileWritingThread::NextSeriesName(int32_t index, int64_t at)
     const SettingsStore& s = GetSettingsStore();
     std::tm local{};
     clock->ToLocal(at, local);
-    return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index,
-                          RecordFileExtension(InputKind(s)));
+    return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index, RecordFileExtension(InputKind(s)));
 }
 
 std::string CFileWritingThread::CurrentSingleName(int64_t at)
@@ -824,8 +806,8 @@ std::string CFileWritingThread::CurrentSingleName(int64_t at)
     const SettingsStore& s = GetSettingsStore();
     std::tm local{};
     clock->ToLocal(at, local);
-    return SingleFileName(s.GetRecordFile(), RecordFileExtension(InputKind(s)),
-                          s.GetRecordMode() == RECORD_MODE_MANUAL, local);
+    return SingleFileName(s.GetRecordFile(), RecordFileExtension(InputKind(s)), s.GetRecordMode() == RECORD_MODE_MANUAL,
+                          local);
 }
 
 int CFileWritingThread::OpenFirstFile()
@@ -833,13 +815,13 @@ int CFileWritingThread::OpenFirstFile()
     std::lock_guard guard(stateLock);
     SettingsStore& s = GetSettingsStore();
     durationReached.store(false);
-    durationTime.store(0);  // a period end of an earlier run names nothing
+    durationTime.store(0); // a period end of an earlier run names nothing
     nextFileRequested.store(false);
     if (s.GetRecordFile().empty()) {
         loopWrapped = false;
         return -1;
     }
-    CloseCurrentFile();  // its header counts as the file's wrap state says
+    CloseCurrentFile(); // its header counts as the file's wrap state says
     loopWrapped = false;
     loopWrapOffset = 0;
 

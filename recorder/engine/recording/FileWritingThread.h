@@ -32,7 +32,7 @@ struct TsSyncResult {
 class CFileWritingThread : public VzBaseThread {
 public:
     static constexpr int32_t kWritePiece = 0xC00000;  // largest single write
-    static constexpr int32_t kSyncSearchBytes = 1020;  // 5 x 204
+    static constexpr int32_t kSyncSearchBytes = 1020; // 5 x 204
     static constexpr uint32_t kProgressPeriodMs = 500;
     // A write that fails this many times in a row ends the run.
     static constexpr int kMaxWriteAttempts = 2;
@@ -75,8 +75,8 @@ public:
     void SetClock(const os::Clock* clockToUse);
     // What Start does apart from starting the thread.
     bool Prepare(int32_t chunkCount, VzBaseThread* workerThread);
-    void WriteLoop();  // one write pass
-    int CloseFile();   // WM_CLOSE_FILE
+    void WriteLoop(); // one write pass
+    int CloseFile();  // WM_CLOSE_FILE
     int OpenFirstFile();
 
     uint64_t CurrentFileBytes() const;
@@ -112,11 +112,11 @@ private:
 
     int CloseFileLocked(bool drain);
     void DrainLocked();
-    void CloseCurrentFile();  // flush, SDI header, close
+    void CloseCurrentFile(); // flush, SDI header, close
     bool CreateFile(const std::string& name);
     bool WriteSdiHeaderAtOpen();
     void RewriteSdiHeader();
-    uint32_t FramesInFile() const;  // the count the header carries at close
+    uint32_t FramesInFile() const; // the count the header carries at close
     bool IsOpenFile(const std::string& name) const;
     std::string NextSeriesName(int32_t index, int64_t at);
     std::string CurrentSingleName(int64_t at);
@@ -133,12 +133,12 @@ private:
     int64_t FilePosition() const;
     bool LoopFileOn() const;
 
-    mutable std::mutex stateLock;  // the write pass against the worker's calls
+    mutable std::mutex stateLock; // the write pass against the worker's calls
 
     int32_t unit = 188;
     bool started = false;
     bool loopWrapped = false;
-    int64_t loopWrapOffset = 0;  // file position at the last wrap
+    int64_t loopWrapOffset = 0; // file position at the last wrap
     int fd = -1;
     std::string fileName;
     uint64_t currentFileBytes = 0;
@@ -150,10 +150,10 @@ private:
     // The previous file ended on a packet boundary and the stream goes on
     // into this one: a short first piece is written, not discarded.
     bool streamContinues = false;
-    int32_t streamPhase = 0;  // bytes into the current packet of the input
-    uint32_t bufferResets = 0;  // the buffer's reset count at the last block taken
+    int32_t streamPhase = 0;   // bytes into the current packet of the input
+    uint32_t bufferResets = 0; // the buffer's reset count at the last block taken
     std::unique_ptr<RawByteBuffer> buffer;
-    std::unique_ptr<uint8_t[]> remnant;  // one chunk, allocated once
+    std::unique_ptr<uint8_t[]> remnant; // one chunk, allocated once
     int64_t remnantOffset = 0;
     int64_t remnantLength = 0;
     std::unique_ptr<uint8_t[]> filterOutput;
@@ -164,15 +164,15 @@ private:
     VzBaseThread* worker = nullptr;
     std::atomic<bool> nextFileRequested{false};
     const os::Clock* clock;
-    std::string profileSection;  // bound when a run starts
+    std::string profileSection; // bound when a run starts
     bool indexAdvancedAtClose = false;
     int consecutiveWriteFailures = 0;
 
     // SDI header state.
-    mutable std::mutex standardLock;  // SetVideoStandard runs on another thread
+    mutable std::mutex standardLock; // SetVideoStandard runs on another thread
     int32_t videoStandard = 0;
     SdiStandardDescription videoDescription;
-    int32_t fileStandard = 0;  // the standard the open file's header describes
+    int32_t fileStandard = 0; // the standard the open file's header describes
     SdiStandardDescription fileDescription;
     int32_t fileSampleMode = SdiFileHeader::kSampleMode8Bit;
     bool hasSdiHeader = false;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kSyncProbe = 1020;  // 5 x 204 bytes
+constexpr std::size_t kSyncProbe = 1020; // 5 x 204 bytes
 
 class Fd {
 public:
@@ -43,7 +43,7 @@ bool ReadAt(int fd, uint8_t* buf, std::size_t n, uint64_t pos)
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
-            return false;  // error, or the file is shorter than its offsets say
+            return false; // error, or the file is shorter than its offsets say
         buf += r;
         n -= static_cast<std::size_t>(r);
         pos += static_cast<uint64_t>(r);
@@ -65,7 +65,7 @@ bool WriteAll(int fd, const uint8_t* buf, std::size_t n)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool FindPacketSync(const uint8_t* data, std::size_t length, std::size_t* offset, int* size)
 {
@@ -93,8 +93,8 @@ bool FindPacketSync(const uint8_t* data, std::size_t length, std::size_t* offset
 }
 
 int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, std::size_t nonSdiPiece,
-                           std::size_t sdiPiece, const std::function<void(int)>& progress,
-                           int32_t* packetSize, std::string* error)
+                           std::size_t sdiPiece, const std::function<void(int)>& progress, int32_t* packetSize,
+                           std::string* error)
 {
     std::string scratch;
     std::string& err = error ? *error : scratch;
@@ -170,7 +170,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
             }
             if (!FindPacketSync(buffer.data, probe, &syncOffset, &size)) {
                 size = 188;
-                syncOffset = probe < kSyncProbe ? probe : 0;  // too short to hold a packet start: dropped
+                syncOffset = probe < kSyncProbe ? probe : 0; // too short to hold a packet start: dropped
             }
             if (!WriteAll(out.get(), buffer.data + syncOffset, probe - syncOffset)) {
                 err = SystemText("cannot write", tempName);

@@ -15,18 +15,18 @@ enum class LoopFileKind { Sdi, Other };
 
 // What the writer knew of the loop file when it closed it.
 struct LoopReorderJob {
-    std::string path;              // the loop file
+    std::string path; // the loop file
     LoopFileKind kind = LoopFileKind::Other;
-    uint64_t loopStartOffset = 0;  // start of a lap: the SDI header length, else 0
-    uint64_t wrapOffset = 0;       // file position at the last wrap
-    uint64_t endOffset = 0;        // file position when the file was closed
+    uint64_t loopStartOffset = 0; // start of a lap: the SDI header length, else 0
+    uint64_t wrapOffset = 0;      // file position at the last wrap
+    uint64_t endOffset = 0;       // file position when the file was closed
 };
 
 inline std::string LoopReorderTempName(const std::string& path) { return path + ".temp"; }
 
 struct LoopReorderBuffer {
     uint8_t* data = nullptr;
-    std::size_t size = 0;  // at least the largest piece copied
+    std::size_t size = 0; // at least the largest piece copied
 };
 
 // Writes the re-ordered copy to LoopReorderTempName(job.path). Non-SDI files
@@ -36,8 +36,8 @@ struct LoopReorderBuffer {
 // packet size found there. Returns 0 on success, -1 when the loop file cannot
 // be read as its offsets say or the copy cannot be written (*error says what).
 int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, std::size_t nonSdiPiece,
-                           std::size_t sdiPiece, const std::function<void(int)>& progress,
-                           int32_t* packetSize, std::string* error);
+                           std::size_t sdiPiece, const std::function<void(int)>& progress, int32_t* packetSize,
+                           std::string* error);
 
 // Transport-stream packet sync in data[0 .. length): the first offset below
 // 204 whose byte and the next four packet starts of size 188 (tried first)

@@ -12,9 +12,9 @@ struct PathParts {
 
     std::string path;
     std::string drive;
-    std::string dir;    // with its trailing '/'; empty when the path has none
-    std::string fname;  // the name without its extension
-    std::string ext;    // from the last '.' of the name on, with the dot
+    std::string dir;   // with its trailing '/'; empty when the path has none
+    std::string fname; // the name without its extension
+    std::string ext;   // from the last '.' of the name on, with the dot
 
     PathParts() = default;
     explicit PathParts(const char* fullPath);

@@ -9,7 +9,7 @@ constexpr uint32_t kNumberCap = 1000000;
 
 bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
-}  // namespace
+} // namespace
 
 PidExpressionResult ParsePidExpression(std::string_view expression)
 {

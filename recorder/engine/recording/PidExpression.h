@@ -8,8 +8,8 @@
 #include <vector>
 
 struct PidRange {
-    uint16_t lo = 0;  // inclusive
-    uint16_t hi = 0;  // inclusive
+    uint16_t lo = 0; // inclusive
+    uint16_t hi = 0; // inclusive
     friend bool operator==(const PidRange&, const PidRange&) = default;
 };
 
@@ -18,13 +18,12 @@ inline constexpr unsigned kMaxPid = 8191;
 inline constexpr uint16_t kNullPid = 0x1FFF;
 
 inline constexpr const char* kPidExpressionRefusedText = "Not a correct expression!";
-inline constexpr const char* kPidUnexpectedCharacterText =
-    "Unexpected character. Please check your expression";
+inline constexpr const char* kPidUnexpectedCharacterText = "Unexpected character. Please check your expression";
 
 struct PidExpressionResult {
-    bool accepted = false;          // false: the expression is refused as a whole
-    std::vector<PidRange> ranges;   // the table when accepted (at most kMaxPidRanges)
-    int unexpectedCharacters = 0;   // characters skipped; each is reported to the operator
+    bool accepted = false;        // false: the expression is refused as a whole
+    std::vector<PidRange> ranges; // the table when accepted (at most kMaxPidRanges)
+    int unexpectedCharacters = 0; // characters skipped; each is reported to the operator
 };
 
 // Pure parse; reports nothing. An expression is refused when a "-" has no

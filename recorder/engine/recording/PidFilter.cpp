@@ -27,7 +27,7 @@ inline unsigned PacketPid(uint8_t b1, uint8_t b2) { return ((b1 & 0x1Fu) << 8) |
 
 inline std::size_t ModeIndex(PidFilterMode mode) { return (mode.positive ? 0 : 2) + (mode.dropNull ? 1 : 0); }
 
-}  // namespace
+} // namespace
 
 const std::array<uint8_t, 204>& NullPacketTemplate()
 {
@@ -41,8 +41,7 @@ struct PidFilter::Table {
     std::vector<PidRange> ranges;
     std::array<std::array<uint8_t, kPidCount>, 4> action{};
 
-    explicit Table(std::span<const PidRange> r)
-        : ranges(r.begin(), r.begin() + std::min(r.size(), kMaxPidRanges))
+    explicit Table(std::span<const PidRange> r) : ranges(r.begin(), r.begin() + std::min(r.size(), kMaxPidRanges))
     {
         std::array<bool, kPidCount> match{};
         for (const PidRange& range : ranges) {
@@ -50,7 +49,7 @@ struct PidFilter::Table {
             for (unsigned pid = range.lo; pid <= range.hi && pid < kPidCount; ++pid)
                 match[pid] = true;
         }
-        match[kNullPid] = false;  // NULL packets never match, even when listed
+        match[kNullPid] = false; // NULL packets never match, even when listed
         for (int positive = 0; positive < 2; ++positive) {
             for (int dropNull = 0; dropNull < 2; ++dropNull) {
                 auto& a = action[ModeIndex({positive != 0, dropNull != 0})];
@@ -105,8 +104,8 @@ PidFilterResult PidFilter::FilterInPlace(uint8_t* data, std::size_t length, int 
     return r;
 }
 
-std::size_t PidFilter::FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit,
-                                  PidFilterMode mode, std::size_t* consumed)
+std::size_t PidFilter::FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit, PidFilterMode mode,
+                                  std::size_t* consumed)
 {
     const std::size_t n = Run(data, length, out, false, unit, mode);
     if (consumed)
@@ -129,8 +128,8 @@ std::size_t PidFilter::Run(const uint8_t* in, std::size_t length, uint8_t* dest,
     const uint8_t* action = table->action[ModeIndex(mode)].data();
     const uint8_t* tmpl = NullPacketTemplate().data();
 
-    std::size_t i = 0;  // input position
-    std::size_t o = 0;  // output position, from out
+    std::size_t i = 0; // input position
+    std::size_t o = 0; // output position, from out
     uint8_t* out = dest;
     auto emit = [&](Action a, std::size_t packetPos, std::size_t n) {
         if (a == kCopy) {
@@ -182,7 +181,7 @@ std::size_t PidFilter::Run(const uint8_t* in, std::size_t length, uint8_t* dest,
     while (length - i >= unit) {
         const Action a = static_cast<Action>(action[PacketPid(in[i + 1], in[i + 2])]);
         if (a == kCopy && out + o == in + i) {
-            i += unit;  // in place and nothing dropped yet: the packet stays where it is
+            i += unit; // in place and nothing dropped yet: the packet stays where it is
             o += unit;
             continue;
         }

@@ -25,8 +25,8 @@
 #include <vector>
 
 struct PidFilterMode {
-    bool positive = true;   // true: listed PIDs are replaced; false: all others are
-    bool dropNull = false;  // replaced packets and NULL packets are left out
+    bool positive = true;  // true: listed PIDs are replaced; false: all others are
+    bool dropNull = false; // replaced packets and NULL packets are left out
 };
 
 struct PidFilterResult {
@@ -36,8 +36,8 @@ struct PidFilterResult {
     // uses it; FilterPids puts these bytes at the start of its output.
     const uint8_t* head = nullptr;
     std::size_t headLength = 0;
-    std::size_t length = 0;    // bytes of filtered output (in place: from the piece's start)
-    std::size_t consumed = 0;  // input bytes consumed: always the whole piece
+    std::size_t length = 0;   // bytes of filtered output (in place: from the piece's start)
+    std::size_t consumed = 0; // input bytes consumed: always the whole piece
 };
 
 // 204 bytes: 0x47 0x1F 0xFF 0x10, 184 x 0xFF, 16 x 0x00; its first 188 bytes
@@ -65,8 +65,8 @@ public:
 
     // Filters into out (room for length + kOutputSlack bytes; must not
     // overlap data). Returns the output length; *consumed = input consumed.
-    std::size_t FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit,
-                           PidFilterMode mode, std::size_t* consumed);
+    std::size_t FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit, PidFilterMode mode,
+                           std::size_t* consumed);
 
 private:
     struct Table;
@@ -75,18 +75,17 @@ private:
     std::shared_ptr<const Table> Snapshot() const;
     // Output goes to dest; in place (dest == in) the head is kept in head_,
     // otherwise it is written at dest and the rest follows it.
-    std::size_t Run(const uint8_t* in, std::size_t length, uint8_t* dest, bool inPlace, int unit,
-                    PidFilterMode mode);
+    std::size_t Run(const uint8_t* in, std::size_t length, uint8_t* dest, bool inPlace, int unit, PidFilterMode mode);
 
     mutable std::mutex tableLock_;
     std::shared_ptr<const Table> table_;
 
     // Carry state between pieces (writer thread only).
     int carryUnit_ = 0;
-    std::size_t carryPos_ = 0;   // position in the packet of the next input byte
-    std::size_t carryLeft_ = 0;  // bytes of the decided packet still to come
+    std::size_t carryPos_ = 0;  // position in the packet of the next input byte
+    std::size_t carryLeft_ = 0; // bytes of the decided packet still to come
     Action carryAction_ = kCopy;
-    std::array<uint8_t, 4> pending_{};  // undecided packet start (fewer than 4 bytes)
+    std::array<uint8_t, 4> pending_{}; // undecided packet start (fewer than 4 bytes)
     std::size_t pendingLength_ = 0;
     std::array<uint8_t, 4> head_{};
     std::size_t headLength_ = 0;

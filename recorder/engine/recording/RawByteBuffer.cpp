@@ -7,7 +7,7 @@
 namespace {
 // Larger rings would overflow the 32-bit byte counts.
 constexpr int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize - 1;
-}
+} // namespace
 
 void RawByteBuffer::Cursor::Advance(int64_t n)
 {
@@ -17,13 +17,9 @@ void RawByteBuffer::Cursor::Advance(int64_t n)
         pos = begin + (pos + n - end);
 }
 
-RawByteBuffer::RawByteBuffer(int32_t nChunks)
-    : RawByteBuffer(nChunks, os::SystemVirtualMemory())
-{
-}
+RawByteBuffer::RawByteBuffer(int32_t nChunks) : RawByteBuffer(nChunks, os::SystemVirtualMemory()) {}
 
-RawByteBuffer::RawByteBuffer(int32_t nChunks, os::VirtualMemoryAllocator& allocatorToUse)
-    : allocator(allocatorToUse)
+RawByteBuffer::RawByteBuffer(int32_t nChunks, os::VirtualMemoryAllocator& allocatorToUse) : allocator(allocatorToUse)
 {
     Allocate(std::clamp(nChunks, 1, kMaxChunks));
 }
@@ -84,7 +80,7 @@ uint8_t* RawByteBuffer::GetWriteBuffer(int32_t& length)
         writeCursor.pos = base;
         tailGap = static_cast<int32_t>(room);
         if (FreeBytesLocked() < chunkSize)
-            return nullptr;  // the wrap stays done
+            return nullptr; // the wrap stays done
     }
     length = chunkSize;
     return writeCursor.pos;

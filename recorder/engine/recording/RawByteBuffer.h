@@ -13,7 +13,7 @@ class VirtualMemoryAllocator;
 
 class RawByteBuffer {
 public:
-    static constexpr int32_t kChunkSize = 0xC00000;  // 12 MiB
+    static constexpr int32_t kChunkSize = 0xC00000; // 12 MiB
 
     explicit RawByteBuffer(int32_t nChunks);
     // For tests that need allocations to fail.

@@ -7,8 +7,7 @@ namespace {
 void ReplaceAll(std::string& text, const char* token, const std::string& value)
 {
     const std::string what(token);
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + value.size()))
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + value.size()))
         text.replace(at, what.size(), value);
 }
 
@@ -19,7 +18,7 @@ std::string Padded2(int value)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string RecordFileExtension(const RecordInputKind& kind)
 {
@@ -29,11 +28,16 @@ std::string RecordFileExtension(const RecordInputKind& kind)
         return ".iq";
     if (kind.dab) {
         switch (kind.dabFormat) {
-        case 0: return ".eti";
-        case 1: return ".m2a";
-        case 2: return ".aac";
-        case 3: return ".ts";
-        default: return "";
+        case 0:
+            return ".eti";
+        case 1:
+            return ".m2a";
+        case 2:
+            return ".aac";
+        case 3:
+            return ".ts";
+        default:
+            return "";
         }
     }
     return kind.l3 ? ".l3" : ".ts";
@@ -71,8 +75,8 @@ std::string FormatTwoDigits(int32_t value)
     return text.size() == 1 ? "0" + text : text;
 }
 
-std::string SingleFileName(const std::string& recordFile, const std::string& extension,
-                           bool manualMode, const std::tm& local)
+std::string SingleFileName(const std::string& recordFile, const std::string& extension, bool manualMode,
+                           const std::tm& local)
 {
     std::string name = recordFile + extension;
     if (manualMode)
@@ -80,14 +84,13 @@ std::string SingleFileName(const std::string& recordFile, const std::string& ext
     return name;
 }
 
-std::string SeriesFileName(const std::string& directory, const std::string& baseName,
-                           const std::tm& local, int32_t index, const std::string& extension)
+std::string SeriesFileName(const std::string& directory, const std::string& baseName, const std::tm& local,
+                           int32_t index, const std::string& extension)
 {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
     // A directory without its closing separator must not glue the folder's
     // name onto the base name.
     const bool needsSeparator = !directory.empty() && directory.back() != '/';
-    return directory + (needsSeparator ? "/" : "") + baseName + "_" + stamp + "_" + FormatFileIndex(index) +
-           extension;
+    return directory + (needsSeparator ? "/" : "") + baseName + "_" + stamp + "_" + FormatFileIndex(index) + extension;
 }

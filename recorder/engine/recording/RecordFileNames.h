@@ -27,9 +27,9 @@ std::string FormatFileIndex(int32_t value);
 std::string FormatTwoDigits(int32_t value);
 
 // The record file and the extension; placeholders expanded in Manual mode.
-std::string SingleFileName(const std::string& recordFile, const std::string& extension,
-                           bool manualMode, const std::tm& local);
+std::string SingleFileName(const std::string& recordFile, const std::string& extension, bool manualMode,
+                           const std::tm& local);
 // directory + base + "_" + %Y%m%d_%H%M%S + "_" + index + extension; a
 // missing '/' at the end of the directory is supplied.
-std::string SeriesFileName(const std::string& directory, const std::string& baseName,
-                           const std::tm& local, int32_t index, const std::string& extension);
+std::string SeriesFileName(const std::string& directory, const std::string& baseName, const std::tm& local,
+                           int32_t index, const std::string& extension);

@@ -7,45 +7,19 @@
 namespace {
 
 constexpr VideoStandardInfo kStandards[] = {
-    {88, 720, 487, 30000, 1001, 4, 3},
-    {89, 720, 576, 25, 1, 4, 3},
-    {80, 1280, 720, 24000, 1001, 16, 9},
-    {81, 1280, 720, 24, 1, 16, 9},
-    {82, 1280, 720, 25, 1, 16, 9},
-    {83, 1280, 720, 30000, 1001, 16, 9},
-    {84, 1280, 720, 30, 1, 16, 9},
-    {85, 1280, 720, 50, 1, 16, 9},
-    {86, 1280, 720, 60000, 1001, 16, 9},
-    {87, 1280, 720, 60, 1, 16, 9},
-    {70, 1920, 1080, 24000, 1001, 16, 9},
-    {71, 1920, 1080, 24, 1, 16, 9},
-    {72, 1920, 1080, 25, 1, 16, 9},
-    {73, 1920, 1080, 30000, 1001, 16, 9},
-    {74, 1920, 1080, 30, 1, 16, 9},
-    {75, 1920, 1080, 24000, 1001, 16, 9},
-    {76, 1920, 1080, 24, 1, 16, 9},
-    {77, 1920, 1080, 25, 1, 16, 9},
-    {78, 1920, 1080, 30000, 1001, 16, 9},
-    {79, 1920, 1080, 30, 1, 16, 9},
-    {67, 1920, 1080, 25, 1, 16, 9},
-    {68, 1920, 1080, 30000, 1001, 16, 9},
-    {69, 1920, 1080, 30, 1, 16, 9},
-    {56, 1920, 1080, 50, 1, 16, 9},
-    {57, 1920, 1080, 50, 1, 16, 9},
-    {58, 1920, 1080, 60000, 1001, 16, 9},
-    {59, 1920, 1080, 60000, 1001, 16, 9},
-    {60, 1920, 1080, 60, 1, 16, 9},
-    {61, 1920, 1080, 60, 1, 16, 9},
-    {50, 3840, 2160, 50, 1, 16, 9},
-    {51, 3840, 2160, 50, 1, 16, 9},
-    {52, 3840, 2160, 60000, 1001, 16, 9},
-    {53, 3840, 2160, 60000, 1001, 16, 9},
-    {54, 3840, 2160, 60, 1, 16, 9},
-    {55, 3840, 2160, 60, 1, 16, 9},
-    {62, 3840, 2160, 24000, 1001, 16, 9},
-    {63, 3840, 2160, 24, 1, 16, 9},
-    {64, 3840, 2160, 25, 1, 16, 9},
-    {65, 3840, 2160, 30000, 1001, 16, 9},
+    {88, 720, 487, 30000, 1001, 4, 3},    {89, 720, 576, 25, 1, 4, 3},          {80, 1280, 720, 24000, 1001, 16, 9},
+    {81, 1280, 720, 24, 1, 16, 9},        {82, 1280, 720, 25, 1, 16, 9},        {83, 1280, 720, 30000, 1001, 16, 9},
+    {84, 1280, 720, 30, 1, 16, 9},        {85, 1280, 720, 50, 1, 16, 9},        {86, 1280, 720, 60000, 1001, 16, 9},
+    {87, 1280, 720, 60, 1, 16, 9},        {70, 1920, 1080, 24000, 1001, 16, 9}, {71, 1920, 1080, 24, 1, 16, 9},
+    {72, 1920, 1080, 25, 1, 16, 9},       {73, 1920, 1080, 30000, 1001, 16, 9}, {74, 1920, 1080, 30, 1, 16, 9},
+    {75, 1920, 1080, 24000, 1001, 16, 9}, {76, 1920, 1080, 24, 1, 16, 9},       {77, 1920, 1080, 25, 1, 16, 9},
+    {78, 1920, 1080, 30000, 1001, 16, 9}, {79, 1920, 1080, 30, 1, 16, 9},       {67, 1920, 1080, 25, 1, 16, 9},
+    {68, 1920, 1080, 30000, 1001, 16, 9}, {69, 1920, 1080, 30, 1, 16, 9},       {56, 1920, 1080, 50, 1, 16, 9},
+    {57, 1920, 1080, 50, 1, 16, 9},       {58, 1920, 1080, 60000, 1001, 16, 9}, {59, 1920, 1080, 60000, 1001, 16, 9},
+    {60, 1920, 1080, 60, 1, 16, 9},       {61, 1920, 1080, 60, 1, 16, 9},       {50, 3840, 2160, 50, 1, 16, 9},
+    {51, 3840, 2160, 50, 1, 16, 9},       {52, 3840, 2160, 60000, 1001, 16, 9}, {53, 3840, 2160, 60000, 1001, 16, 9},
+    {54, 3840, 2160, 60, 1, 16, 9},       {55, 3840, 2160, 60, 1, 16, 9},       {62, 3840, 2160, 24000, 1001, 16, 9},
+    {63, 3840, 2160, 24, 1, 16, 9},       {64, 3840, 2160, 25, 1, 16, 9},       {65, 3840, 2160, 30000, 1001, 16, 9},
     {66, 3840, 2160, 30, 1, 16, 9},
 };
 
@@ -58,7 +32,7 @@ void FieldEntry(const SdiStandardDescription::Field& field, uint16_t out[3])
     out[2] = Low16(field.lastActiveLine - field.firstActiveLine);
 }
 
-}  // namespace
+} // namespace
 
 const VideoStandardInfo* FindVideoStandard(int32_t code)
 {
@@ -70,11 +44,9 @@ const VideoStandardInfo* FindVideoStandard(int32_t code)
 
 uint32_t SdiFrameSize(const SdiStandardDescription& description, bool tenBit)
 {
-    int64_t bytes = description.known
-                        ? int64_t{description.linesPerFrame} * description.symbolsPerLine
-                        : -1;
+    int64_t bytes = description.known ? int64_t{description.linesPerFrame} * description.symbolsPerLine : -1;
     if (bytes > 0 && tenBit)
-        bytes = bytes * 5 / 4;  // 1.25 bytes a symbol, truncated
+        bytes = bytes * 5 / 4; // 1.25 bytes a symbol, truncated
     if (bytes <= 0)
         return 8;
     return static_cast<uint32_t>((bytes + 7) / 8 * 8);
@@ -93,8 +65,8 @@ SdiInterfaceClass SdiInterfaceClassOf(int32_t standard, int32_t link)
     return {2, 0};
 }
 
-SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription& description,
-                                 int32_t sampleMode, uint32_t frameCount)
+SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription& description, int32_t sampleMode,
+                                 uint32_t frameCount)
 {
     SdiFileHeader header;
     if (const VideoStandardInfo* info = FindVideoStandard(standard)) {
@@ -110,8 +82,8 @@ SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription&
     header.frameCount = frameCount;
     const SdiInterfaceClass cls = SdiInterfaceClassOf(standard, description.link);
     header.interfaceClass = cls.interfaceClass;
-    header.classCodeA = cls.code;               // 0, 1, 2
-    header.classCodeB = cls.code == 2 ? 1 : 0;  // 0, 0, 1
+    header.classCodeA = cls.code;              // 0, 1, 2
+    header.classCodeB = cls.code == 2 ? 1 : 0; // 0, 0, 1
     header.twoFields = description.twoFields;
     header.bitsPerSample = tenBit ? 10 : 8;
     header.linesPerFrame = Low16(description.linesPerFrame);

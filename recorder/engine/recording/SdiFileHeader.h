@@ -13,9 +13,9 @@ struct SdiStandardDescription {
         int32_t firstActiveLine = 0;
         int32_t lastActiveLine = 0;
     };
-    bool known = false;  // false: the library has no description
+    bool known = false; // false: the library has no description
     bool twoFields = false;
-    int32_t linesPerFrame = 0;   // lines of both fields
+    int32_t linesPerFrame = 0; // lines of both fields
     int32_t symbolsPerLine = 0;
     int32_t segments[4] = {0, 0, 0, 0};
     int32_t link = -1;
@@ -42,12 +42,12 @@ uint32_t SdiFrameSize(const SdiStandardDescription& description, bool tenBit);
 
 struct SdiInterfaceClass {
     uint8_t interfaceClass;
-    uint8_t code;  // 0, 1 or 2
+    uint8_t code; // 0, 1 or 2
 };
 SdiInterfaceClass SdiInterfaceClassOf(int32_t standard, int32_t link);
 
 struct SdiFileHeader {
-    static constexpr uint32_t kMagic = 0x2E736469;  // ".sdi"
+    static constexpr uint32_t kMagic = 0x2E736469; // ".sdi"
     static constexpr uint16_t kRecordSize = 112;
     static constexpr uint8_t kVersion = 1;
     static constexpr std::size_t kBufferSize = 256;
@@ -78,5 +78,5 @@ struct SdiFileHeader {
     std::size_t Serialise(uint8_t* out) const;
 };
 
-SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription& description,
-                                 int32_t sampleMode, uint32_t frameCount);
+SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription& description, int32_t sampleMode,
+                                 uint32_t frameCount);

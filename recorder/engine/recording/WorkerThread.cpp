@@ -32,7 +32,10 @@ bool AdapterManagerInput::Attached() { return Manager().IsAttached(); }
 std::int32_t AdapterManagerInput::GetDeviceType() { return Manager().GetDeviceType(); }
 bool AdapterManagerInput::StartReception(bool fullReset) { return Manager().StartReception(fullReset); }
 bool AdapterManagerInput::StopReception(bool fifoReset) { return Manager().StopReception(fifoReset); }
-VzResult AdapterManagerInput::ReadData(void* buffer, std::int32_t& length) { return Manager().ReadData(buffer, length); }
+VzResult AdapterManagerInput::ReadData(void* buffer, std::int32_t& length)
+{
+    return Manager().ReadData(buffer, length);
+}
 bool AdapterManagerInput::PollOverflow() { return Manager().PollOverflow(); }
 void AdapterManagerInput::DrainReceiverFifo() { Manager().DrainReceiverFifo(); }
 bool AdapterManagerInput::SelectAdapter(std::int32_t index) { return Manager().SelectAdapter(index); }
@@ -210,7 +213,8 @@ void CWorkerThread::ReadPass()
                 const bool show = App().appState.load() != APP_STOPPING;
                 const bool log = result != VOREZ_E_TIMEOUT;
                 if ((show || log) && readFailures.ShouldReport(result))
-                    Report(LOG_ALARM, TempString("Error: failed to read SDI frame (%s)", VzResultName(result)), show, log);
+                    Report(LOG_ALARM, TempString("Error: failed to read SDI frame (%s)", VzResultName(result)), show,
+                           log);
                 return;
             }
             if (readFailures.ShouldReport(result))
@@ -228,7 +232,8 @@ void CWorkerThread::ReadPass()
         if (sdi) {
             const auto now = os::GetSystemClock().Now();
             const std::time_t t = std::chrono::system_clock::to_time_t(now);
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
             std::tm local{};
             localtime_r(&t, &local);
             Report(LOG_INFO,

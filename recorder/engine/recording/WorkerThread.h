@@ -84,8 +84,8 @@ class CWorkerThread : public VzBaseThread {
 public:
     static constexpr int kReadsPerPass = 4;
     static constexpr std::uint8_t kOverflowPurgeCount = 10;
-    static constexpr std::int32_t kReadLength = 0xC00000; // 12 MiB, one chunk
-    static constexpr std::int64_t kMinBufferBytes = 0x2000000; // 32 MiB
+    static constexpr std::int32_t kReadLength = 0xC00000;       // 12 MiB, one chunk
+    static constexpr std::int64_t kMinBufferBytes = 0x2000000;  // 32 MiB
     static constexpr std::int64_t kMaxBufferBytes = 0x40000000; // 1 GiB
     static constexpr std::int32_t kNetworkDeviceType = 99999;
 
@@ -95,9 +95,9 @@ public:
         CFileManagementThread* fileManager = nullptr;
         WorkerSnmpThread* snmpThread = nullptr; // may be null
         CLoggingThread* loggingThread = nullptr;
-        WorkerInput* input = nullptr;           // null: no adapter
-        SettingsStore* settings = nullptr;      // null: the global store
-        CKelvraApp* app = nullptr;              // null: the application object
+        WorkerInput* input = nullptr;      // null: no adapter
+        SettingsStore* settings = nullptr; // null: the global store
+        CKelvraApp* app = nullptr;         // null: the application object
     };
 
     static CWorkerThread& GetInstance();

@@ -73,7 +73,8 @@ private:
 } // namespace
 
 FileProfileStore::FileProfileStore(std::string path, Reporter reporter)
-    : path_(std::move(path)), reporter_(std::move(reporter))
+    : path_(std::move(path)),
+      reporter_(std::move(reporter))
 {
 }
 

@@ -83,19 +83,18 @@ std::string ProfileSection::Get()
     return st.section;
 }
 
-int ProfileSection::ReadInt(const std::string& name)
-{
-    return ReadIntDefault(name, 0);
-}
+int ProfileSection::ReadInt(const std::string& name) { return ReadIntDefault(name, 0); }
 
 int ProfileSection::ReadIntDefault(const std::string& name, int defaultValue)
 {
-    return WithCurrent([&](ProfileStore& s, const std::string& sec) { return s.ReadInt(sec, name).value_or(defaultValue); });
+    return WithCurrent(
+        [&](ProfileStore& s, const std::string& sec) { return s.ReadInt(sec, name).value_or(defaultValue); });
 }
 
 std::string ProfileSection::ReadString(const std::string& name)
 {
-    return WithCurrent([&](ProfileStore& s, const std::string& sec) { return s.ReadString(sec, name).value_or(std::string()); });
+    return WithCurrent(
+        [&](ProfileStore& s, const std::string& sec) { return s.ReadString(sec, name).value_or(std::string()); });
 }
 
 bool ProfileSection::WriteInt(const std::string& name, int value)
@@ -113,10 +112,7 @@ bool ProfileSection::DeleteValue(const std::string& name)
     return WithCurrent([&](ProfileStore& s, const std::string& sec) { return s.DeleteValue(sec, name); });
 }
 
-std::string ProfileSection::ScheduleSection()
-{
-    return Get() + ScheduleSuffix();
-}
+std::string ProfileSection::ScheduleSection() { return Get() + ScheduleSuffix(); }
 
 std::string ProfileSection::ReadScheduleEntry(int n)
 {
@@ -129,13 +125,15 @@ std::string ProfileSection::ReadScheduleEntry(int n)
 bool ProfileSection::WriteScheduleEntry(int n, const std::string& text)
 {
     const std::string suffix = ScheduleSuffix();
-    return WithCurrent([&](ProfileStore& s, const std::string& sec) { return s.WriteString(sec + suffix, std::to_string(n), text); });
+    return WithCurrent(
+        [&](ProfileStore& s, const std::string& sec) { return s.WriteString(sec + suffix, std::to_string(n), text); });
 }
 
 bool ProfileSection::DeleteScheduleEntry(int n)
 {
     const std::string suffix = ScheduleSuffix();
-    return WithCurrent([&](ProfileStore& s, const std::string& sec) { return s.DeleteValue(sec + suffix, std::to_string(n)); });
+    return WithCurrent(
+        [&](ProfileStore& s, const std::string& sec) { return s.DeleteValue(sec + suffix, std::to_string(n)); });
 }
 
 int ProfileSection::ReadIntIn(const std::string& section, const std::string& name)
@@ -184,8 +182,7 @@ std::shared_ptr<ProfileStore> ProfileSection::Store()
     return st.store;
 }
 
-ScopedMemoryProfile::ScopedMemoryProfile()
-    : store_(std::make_shared<MemoryProfileStore>())
+ScopedMemoryProfile::ScopedMemoryProfile() : store_(std::make_shared<MemoryProfileStore>())
 {
     previousSection_ = ProfileSection::Get();
     previous_ = ProfileSection::InstallStore(store_);

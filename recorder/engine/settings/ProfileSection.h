@@ -15,9 +15,9 @@ public:
     static void Set(const std::string& section);
     static std::string Get();
 
-    static int ReadInt(const std::string& name);                       // 0 when absent
+    static int ReadInt(const std::string& name); // 0 when absent
     static int ReadIntDefault(const std::string& name, int defaultValue);
-    static std::string ReadString(const std::string& name);            // "" when absent
+    static std::string ReadString(const std::string& name); // "" when absent
     static bool WriteInt(const std::string& name, int value);
     static bool WriteString(const std::string& name, const std::string& value);
     static bool DeleteValue(const std::string& name);

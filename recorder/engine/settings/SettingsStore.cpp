@@ -18,8 +18,7 @@ std::string DefaultRecordFile()
         std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384u);
         passwd pw{};
         passwd* result = nullptr;
-        if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result &&
-            result->pw_dir)
+        if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
             home = result->pw_dir;
     }
     if (home.empty())

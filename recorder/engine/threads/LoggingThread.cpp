@@ -33,11 +33,16 @@ void WriteAll(int fd, const void* data, std::size_t size)
 const char* LogLevelPrefix(int level)
 {
     switch (level) {
-    case 1: return "INFO :";
-    case 2: return "WARN :";
-    case 3: return "ALAR :";
-    case 4: return "DEBUG :";
-    default: return "";
+    case 1:
+        return "INFO :";
+    case 2:
+        return "WARN :";
+    case 3:
+        return "ALAR :";
+    case 4:
+        return "DEBUG :";
+    default:
+        return "";
     }
 }
 
@@ -78,20 +83,11 @@ void CLoggingThread::Stop()
         CloseLogFile();
 }
 
-void CLoggingThread::SetClock(const os::Clock* c)
-{
-    clock = c;
-}
+void CLoggingThread::SetClock(const os::Clock* c) { clock = c; }
 
-void CLoggingThread::SetSettings(SettingsStore* s)
-{
-    settings = s;
-}
+void CLoggingThread::SetSettings(SettingsStore* s) { settings = s; }
 
-bool CLoggingThread::OnStart(void*, int, std::uint32_t)
-{
-    return true;
-}
+bool CLoggingThread::OnStart(void*, int, std::uint32_t) { return true; }
 
 void CLoggingThread::OnStop() {}
 

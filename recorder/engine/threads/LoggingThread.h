@@ -38,8 +38,8 @@ public:
 
     // Collaborators; each may be changed while the thread runs.
     void SetSnmpSink(SnmpTrapSink* sink) { snmpSink = sink; }
-    void SetClock(const os::Clock* clock);         // nullptr: the system clock
-    void SetSettings(SettingsStore* settings);     // nullptr: the global store
+    void SetClock(const os::Clock* clock);     // nullptr: the system clock
+    void SetSettings(SettingsStore* settings); // nullptr: the global store
 
     // The log file's path from the current settings.
     std::string LogFilePath() const;

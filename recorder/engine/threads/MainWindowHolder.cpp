@@ -49,8 +49,7 @@ int MainWindowHolder::Post(int msg, std::uint64_t wParam, std::uint64_t lParam)
     return posted ? 1 : 0;
 }
 
-int MainWindowHolder::PostMessageBox(std::string_view text, std::string_view caption, unsigned flags,
-                                     bool alsoToLog)
+int MainWindowHolder::PostMessageBox(std::string_view text, std::string_view caption, unsigned flags, bool alsoToLog)
 {
     if (alsoToLog) {
         const unsigned icon = flags & MB_ICONMASK;

@@ -41,6 +41,5 @@ public:
     // goes to the message log, as an alarm for an error icon, a warning for
     // a warning icon and as information otherwise, unless alsoToLog is
     // false (for callers that log the text themselves).
-    static int PostMessageBox(std::string_view text, std::string_view caption, unsigned flags,
-                              bool alsoToLog = true);
+    static int PostMessageBox(std::string_view text, std::string_view caption, unsigned flags, bool alsoToLog = true);
 };

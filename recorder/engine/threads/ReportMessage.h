@@ -26,10 +26,7 @@ inline void ReportAlarm(std::string_view text, bool toStatusBar, bool toLog)
 }
 
 // Warnings are always logged.
-inline void ReportWarning(std::string_view text, bool toStatusBar)
-{
-    ReportMessage(LOG_WARN, text, toStatusBar, true);
-}
+inline void ReportWarning(std::string_view text, bool toStatusBar) { ReportMessage(LOG_WARN, text, toStatusBar, true); }
 
 inline void ReportInfo(std::string_view text, bool toStatusBar, bool toLog)
 {

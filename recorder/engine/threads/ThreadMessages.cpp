@@ -5,8 +5,13 @@
 
 namespace {
 
-#define KELVRA_MESSAGE_ENTRY(name, value, delivery, receivers, wKind, lKind) \
-    MessageInfo{value, #name, Delivery::delivery, static_cast<std::uint8_t>(receivers), PayloadKind::wKind, PayloadKind::lKind},
+#define KELVRA_MESSAGE_ENTRY(name, value, delivery, receivers, wKind, lKind)                                           \
+    MessageInfo{value,                                                                                                 \
+                #name,                                                                                                 \
+                Delivery::delivery,                                                                                    \
+                static_cast<std::uint8_t>(receivers),                                                                  \
+                PayloadKind::wKind,                                                                                    \
+                PayloadKind::lKind},
 constexpr MessageInfo kMessages[] = {KELVRA_MESSAGE_TABLE(KELVRA_MESSAGE_ENTRY)};
 #undef KELVRA_MESSAGE_ENTRY
 
@@ -21,16 +26,13 @@ static_assert(SortedAndUnique(), "the message table must be in strictly increasi
 
 } // namespace
 
-std::span<const MessageInfo> AllMessages()
-{
-    return kMessages;
-}
+std::span<const MessageInfo> AllMessages() { return kMessages; }
 
 const MessageInfo* FindMessage(int id)
 {
     const auto* end = std::end(kMessages);
-    const auto* it = std::lower_bound(std::begin(kMessages), end, id,
-                                      [](const MessageInfo& m, int v) { return m.id < v; });
+    const auto* it =
+        std::lower_bound(std::begin(kMessages), end, id, [](const MessageInfo& m, int v) { return m.id < v; });
     return (it != end && it->id == id) ? it : nullptr;
 }
 

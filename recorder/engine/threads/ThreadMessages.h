@@ -61,52 +61,51 @@ struct MessageBoxRequest {
 };
 
 // X(name, value, delivery, receivers, wParam kind, lParam kind)
-#define KELVRA_MESSAGE_TABLE(X)                                                                  \
-    X(WM_START_RECORDING, 0x8001, Post, RCV_WORKER, None, None)                                  \
-    X(WM_RECORDING_STARTED, 0x8002, WindowPost, RCV_DIALOG, None, None)                          \
-    X(WM_STOP_RECORDING, 0x8003, Post, RCV_WORKER, None, None)                                   \
-    X(WM_RECORDING_STOPPED, 0x8004, WindowPost, RCV_DIALOG, HeapUint64, HeapUint64)              \
-    X(WM_SELECT_ADAPTER, 0x8005, Send, RCV_WORKER, Value, None)                                  \
-    X(WM_HW_OVERFLOW, 0x8006, WindowPost, RCV_DIALOG, None, None)                                \
-    X(WM_FILE_PROGRESS, 0x8007, WindowPost, RCV_DIALOG, HeapUint64, HeapUint64)                  \
-    X(WM_GET_BUFFER_LOAD, 0x8008, Send, RCV_WORKER, None, CallerPointer)                         \
-    X(WM_NEW_FILE_CREATED, 0x8009, WindowPost, RCV_DIALOG, None, HeapInt32)                      \
-    X(WM_REORDER_BEGIN, 0x800A, WindowPost, RCV_DIALOG, None, None)                              \
-    X(WM_REORDER_PROGRESS, 0x800B, WindowPost, RCV_DIALOG, None, Value)                          \
-    X(WM_REORDER_DONE, 0x800C, WindowPost, RCV_DIALOG, None, None)                               \
-    X(WM_GENERATING_RESULT, 0x800D, WindowPost, RCV_DIALOG, None, None)                          \
-    X(WM_ERASING_TEMP_DATA, 0x800E, WindowPost, RCV_DIALOG, None, None)                          \
-    X(WM_DURATION_ELAPSED, 0x800F, Send, RCV_WORKER, HeapInt64, None)                            \
-    X(WM_FILE_TIME_RESET, 0x8010, WindowPost, RCV_DIALOG, None, None)                            \
-    X(WM_SET_RECORD_START_TIME, 0x8011, Post, RCV_WORKER, None, None)                            \
-    X(WM_PARSE_PID_FILTER, 0x8012, Send, RCV_WORKER, None, None)                                 \
-    X(WM_STATUS_TEXT, 0x8013, WindowPost, RCV_DIALOG, Value, HeapText)                           \
-    X(WM_SNMP_INSTANCE_TITLE, 0x8014, WindowPost, RCV_DIALOG, HeapByte, HeapInt32)               \
-    X(WM_RESET_FILE_INDEX, 0x8015, Post, RCV_WORKER, None, None)                                 \
-    X(WM_RESTART_FILE_WRITING, 0x8016, Post, RCV_WORKER, None, None)                             \
-    X(WM_CLOSE_FILE, 0x8066, Send, RCV_WRITER, None, None)                                       \
-    X(WM_NEXT_FILE, 0x806A, Send, RCV_WRITER, None, None)                                        \
-    X(WM_WRITER_STOPPED, 0x80C9, Post, RCV_WORKER, HeapUint64, HeapUint64)                       \
-    X(WM_SUBTRACT_BYTES, 0x80CC, Send, RCV_WRITER, CallerPointer, None)                          \
-    X(WM_ERASE_OLD_FILES, 0x812D, Post, RCV_FILE_MANAGER, None, None)                            \
-    X(WM_REORDER_LOOP_FILE, 0x812F, Post, RCV_FILE_MANAGER, None, None)                          \
-    X(WM_OLD_FILE_DELETED, 0x8135, Send, RCV_WORKER, CallerPointer, None)                        \
-    X(WM_LOG_MESSAGE, 0x8191, Post, RCV_LOGGING, HeapInt32, HeapText)                            \
-    X(WM_ENABLE_LOGGING, 0x8194, Post, RCV_LOGGING, None, HeapByte)                              \
-    X(WM_SNMP_CONNECT, 0x81F5, Post, RCV_SNMP, None, None)                                       \
-    X(WM_SNMP_REQUEST, 0x81F6, WindowPost, RCV_DIALOG, HeapRecord, None)                         \
-    X(WM_SNMP_RESPONSE, 0x81F7, Post, RCV_SNMP, HeapRecord, None)                                \
-    X(WM_SNMP_FORWARD_ON, 0x81F9, Post, RCV_LOGGING, None, None)                                 \
-    X(WM_SNMP_TRAP, 0x81FB, Post, RCV_SNMP, HeapInt32, HeapText)                                 \
-    X(WM_SNMP_DISCONNECT, 0x81FC, Post, RCV_SNMP | RCV_LOGGING, None, None)                      \
-    X(WM_SNMP_SET_INSTANCE, 0x8208, Post, RCV_SNMP, HeapByte, None)                              \
-    X(WM_REMOTE_CONTROL_MODE, 0x8209, Post, RCV_SNMP | RCV_LOGGING, None, HeapByte)              \
-    X(WM_TRAP_SENDING, 0x820A, Post, RCV_SNMP, None, HeapByte)                                   \
-    X(WM_SHOW_MESSAGE_BOX, 0x83E0, WindowPost, RCV_DIALOG, HeapMessageBox, None)                 \
+#define KELVRA_MESSAGE_TABLE(X)                                                                                        \
+    X(WM_START_RECORDING, 0x8001, Post, RCV_WORKER, None, None)                                                        \
+    X(WM_RECORDING_STARTED, 0x8002, WindowPost, RCV_DIALOG, None, None)                                                \
+    X(WM_STOP_RECORDING, 0x8003, Post, RCV_WORKER, None, None)                                                         \
+    X(WM_RECORDING_STOPPED, 0x8004, WindowPost, RCV_DIALOG, HeapUint64, HeapUint64)                                    \
+    X(WM_SELECT_ADAPTER, 0x8005, Send, RCV_WORKER, Value, None)                                                        \
+    X(WM_HW_OVERFLOW, 0x8006, WindowPost, RCV_DIALOG, None, None)                                                      \
+    X(WM_FILE_PROGRESS, 0x8007, WindowPost, RCV_DIALOG, HeapUint64, HeapUint64)                                        \
+    X(WM_GET_BUFFER_LOAD, 0x8008, Send, RCV_WORKER, None, CallerPointer)                                               \
+    X(WM_NEW_FILE_CREATED, 0x8009, WindowPost, RCV_DIALOG, None, HeapInt32)                                            \
+    X(WM_REORDER_BEGIN, 0x800A, WindowPost, RCV_DIALOG, None, None)                                                    \
+    X(WM_REORDER_PROGRESS, 0x800B, WindowPost, RCV_DIALOG, None, Value)                                                \
+    X(WM_REORDER_DONE, 0x800C, WindowPost, RCV_DIALOG, None, None)                                                     \
+    X(WM_GENERATING_RESULT, 0x800D, WindowPost, RCV_DIALOG, None, None)                                                \
+    X(WM_ERASING_TEMP_DATA, 0x800E, WindowPost, RCV_DIALOG, None, None)                                                \
+    X(WM_DURATION_ELAPSED, 0x800F, Send, RCV_WORKER, HeapInt64, None)                                                  \
+    X(WM_FILE_TIME_RESET, 0x8010, WindowPost, RCV_DIALOG, None, None)                                                  \
+    X(WM_SET_RECORD_START_TIME, 0x8011, Post, RCV_WORKER, None, None)                                                  \
+    X(WM_PARSE_PID_FILTER, 0x8012, Send, RCV_WORKER, None, None)                                                       \
+    X(WM_STATUS_TEXT, 0x8013, WindowPost, RCV_DIALOG, Value, HeapText)                                                 \
+    X(WM_SNMP_INSTANCE_TITLE, 0x8014, WindowPost, RCV_DIALOG, HeapByte, HeapInt32)                                     \
+    X(WM_RESET_FILE_INDEX, 0x8015, Post, RCV_WORKER, None, None)                                                       \
+    X(WM_RESTART_FILE_WRITING, 0x8016, Post, RCV_WORKER, None, None)                                                   \
+    X(WM_CLOSE_FILE, 0x8066, Send, RCV_WRITER, None, None)                                                             \
+    X(WM_NEXT_FILE, 0x806A, Send, RCV_WRITER, None, None)                                                              \
+    X(WM_WRITER_STOPPED, 0x80C9, Post, RCV_WORKER, HeapUint64, HeapUint64)                                             \
+    X(WM_SUBTRACT_BYTES, 0x80CC, Send, RCV_WRITER, CallerPointer, None)                                                \
+    X(WM_ERASE_OLD_FILES, 0x812D, Post, RCV_FILE_MANAGER, None, None)                                                  \
+    X(WM_REORDER_LOOP_FILE, 0x812F, Post, RCV_FILE_MANAGER, None, None)                                                \
+    X(WM_OLD_FILE_DELETED, 0x8135, Send, RCV_WORKER, CallerPointer, None)                                              \
+    X(WM_LOG_MESSAGE, 0x8191, Post, RCV_LOGGING, HeapInt32, HeapText)                                                  \
+    X(WM_ENABLE_LOGGING, 0x8194, Post, RCV_LOGGING, None, HeapByte)                                                    \
+    X(WM_SNMP_CONNECT, 0x81F5, Post, RCV_SNMP, None, None)                                                             \
+    X(WM_SNMP_REQUEST, 0x81F6, WindowPost, RCV_DIALOG, HeapRecord, None)                                               \
+    X(WM_SNMP_RESPONSE, 0x81F7, Post, RCV_SNMP, HeapRecord, None)                                                      \
+    X(WM_SNMP_FORWARD_ON, 0x81F9, Post, RCV_LOGGING, None, None)                                                       \
+    X(WM_SNMP_TRAP, 0x81FB, Post, RCV_SNMP, HeapInt32, HeapText)                                                       \
+    X(WM_SNMP_DISCONNECT, 0x81FC, Post, RCV_SNMP | RCV_LOGGING, None, None)                                            \
+    X(WM_SNMP_SET_INSTANCE, 0x8208, Post, RCV_SNMP, HeapByte, None)                                                    \
+    X(WM_REMOTE_CONTROL_MODE, 0x8209, Post, RCV_SNMP | RCV_LOGGING, None, HeapByte)                                    \
+    X(WM_TRAP_SENDING, 0x820A, Post, RCV_SNMP, None, HeapByte)                                                         \
+    X(WM_SHOW_MESSAGE_BOX, 0x83E0, WindowPost, RCV_DIALOG, HeapMessageBox, None)                                       \
     X(WM_THREAD_QUIT, 0x83E9, Post, RCV_ANY_THREAD, None, None)
 
-#define KELVRA_DECLARE_MESSAGE(name, value, delivery, receivers, wKind, lKind) \
-    inline constexpr int name = value;
+#define KELVRA_DECLARE_MESSAGE(name, value, delivery, receivers, wKind, lKind) inline constexpr int name = value;
 KELVRA_MESSAGE_TABLE(KELVRA_DECLARE_MESSAGE)
 #undef KELVRA_DECLARE_MESSAGE
 

@@ -15,13 +15,20 @@ namespace {
 int NiceFor(int priority)
 {
     switch (priority) {
-    case THREAD_PRIORITY_IDLE: return 19;
-    case THREAD_PRIORITY_LOWEST: return 5;
-    case THREAD_PRIORITY_BELOW_NORMAL: return 2;
-    case THREAD_PRIORITY_ABOVE_NORMAL: return -2;
-    case THREAD_PRIORITY_HIGHEST: return -5;
-    case THREAD_PRIORITY_TIME_CRITICAL: return -10;
-    default: return 0;
+    case THREAD_PRIORITY_IDLE:
+        return 19;
+    case THREAD_PRIORITY_LOWEST:
+        return 5;
+    case THREAD_PRIORITY_BELOW_NORMAL:
+        return 2;
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+        return -2;
+    case THREAD_PRIORITY_HIGHEST:
+        return -5;
+    case THREAD_PRIORITY_TIME_CRITICAL:
+        return -10;
+    default:
+        return 0;
     }
 }
 
@@ -74,10 +81,7 @@ void VzBaseThread::WaitUntilEnded()
     stragglers.clear();
 }
 
-bool VzBaseThread::OnOwnThread() const
-{
-    return runningThread.load() == std::this_thread::get_id();
-}
+bool VzBaseThread::OnOwnThread() const { return runningThread.load() == std::this_thread::get_id(); }
 
 bool VzBaseThread::Enqueue(const ThreadMessage& message)
 {
@@ -156,8 +160,7 @@ void VzBaseThread::Stop()
     bool endedInTime = false;
     {
         std::unique_lock<std::mutex> guard(queueLock);
-        endedInTime = endedSignal.wait_for(guard, std::chrono::milliseconds(stopTimeoutMs),
-                                           [this] { return ended; });
+        endedInTime = endedSignal.wait_for(guard, std::chrono::milliseconds(stopTimeoutMs), [this] { return ended; });
     }
     started = false;
     if (endedInTime) {

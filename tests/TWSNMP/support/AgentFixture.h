@@ -25,7 +25,11 @@ protected:
     int ConnectAndAck(std::uint8_t inst);
     void* RecorderIn(int s) { return in_[s].Data(); }
     void* RecorderOut(int s) { return out_[s].Data(); }
-    void DropRecorderViews(int s) { in_[s].Close(); out_[s].Close(); }
+    void DropRecorderViews(int s)
+    {
+        in_[s].Close();
+        out_[s].Close();
+    }
 
     FakeClock clock_;
     os::SharedMemory main_;

@@ -7,10 +7,7 @@
 
 namespace {
 
-const ChannelPlan& Plan()
-{
-    return GetChannelPlan();
-}
+const ChannelPlan& Plan() { return GetChannelPlan(); }
 
 const ChannelPlanEntry* Find(int region, const char* name, int nth = 0)
 {
@@ -27,9 +24,9 @@ TEST(ChannelPlanTest, RegionsInOrderWithTheirOfferedAndStoredCounts)
         int offered;
         size_t stored;
     };
-    const Row rows[] = {{"Australia", 56, 56}, {"China", 57, 57},  {"Europa West", 59, 59},
-                        {"Europa East", 60, 60}, {"Indonesia", 56, 58}, {"Irland", 57, 57},
-                        {"Italy", 58, 58},     {"New Zealand", 56, 58}, {"South Africa", 58, 58}};
+    const Row rows[] = {{"Australia", 56, 56},   {"China", 57, 57},       {"Europa West", 59, 59},
+                        {"Europa East", 60, 60}, {"Indonesia", 56, 58},   {"Irland", 57, 57},
+                        {"Italy", 58, 58},       {"New Zealand", 56, 58}, {"South Africa", 58, 58}};
     for (int k = 0; k < ChannelPlan::kRegionCount; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(Plan().regions[size_t(k)].regionName, rows[k].name);
@@ -72,20 +69,19 @@ TEST(ChannelPlanTest, TheIrregularEntriesStandAsThePlanHasThem)
         int nth;
         int kHz;
     };
-    for (const Entry& e : {Entry{0, "36", 0, 585550}, Entry{0, "21", 0, 226500}, Entry{0, "28", 0, 529500},
-                           Entry{0, "69", 0, 816500}, Entry{0, "5A", 0, 140500}, Entry{1, " 5", 0, 88000},
-                           Entry{1, " 5", 1, 96000}, Entry{1, "12", 0, 219000}, Entry{1, "12", 1, 226000},
-                           Entry{1, "33", 0, 674000}, Entry{1, "35", 0, 690000}, Entry{1, "56", 0, 858000},
-                           Entry{2, "12", 0, 226500}, Entry{3, " 6", 0, 178000}, Entry{5, " J", 0, 226000},
-                           Entry{6, "H2", 0, 226500}, Entry{8, " 4", 0, 178000}, Entry{8, "13", 0, 250000},
-                           Entry{4, "11", 0, 226500}}) {
+    for (const Entry& e :
+         {Entry{0, "36", 0, 585550}, Entry{0, "21", 0, 226500}, Entry{0, "28", 0, 529500}, Entry{0, "69", 0, 816500},
+          Entry{0, "5A", 0, 140500}, Entry{1, " 5", 0, 88000}, Entry{1, " 5", 1, 96000}, Entry{1, "12", 0, 219000},
+          Entry{1, "12", 1, 226000}, Entry{1, "33", 0, 674000}, Entry{1, "35", 0, 690000}, Entry{1, "56", 0, 858000},
+          Entry{2, "12", 0, 226500}, Entry{3, " 6", 0, 178000}, Entry{5, " J", 0, 226000}, Entry{6, "H2", 0, 226500},
+          Entry{8, " 4", 0, 178000}, Entry{8, "13", 0, 250000}, Entry{4, "11", 0, 226500}}) {
         const ChannelPlanEntry* found = Find(e.region, e.name, e.nth);
         ASSERT_NE(found, nullptr) << e.region << " '" << e.name << "'";
         EXPECT_EQ(found->centreKHz, e.kHz) << e.region << " '" << e.name << "'";
     }
     EXPECT_EQ(Find(0, "12"), nullptr);
     EXPECT_EQ(Find(1, "34"), nullptr);
-    EXPECT_EQ(Plan().tables[0][13].channelName, "21");  // the 226.5 MHz entry, before "28"
+    EXPECT_EQ(Plan().tables[0][13].channelName, "21"); // the 226.5 MHz entry, before "28"
 }
 
 TEST(ChannelPlanTest, IndonesiaAndNewZealandShareATableAndOfferUpToChannel66)

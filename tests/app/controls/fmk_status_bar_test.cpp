@@ -9,7 +9,6 @@ namespace {
 
 class FmkStatusBarTest : public testing_support::QtTest {
 protected:
-
     std::vector<unsigned> Ids() const
     {
         std::vector<unsigned> ids;
@@ -26,7 +25,7 @@ protected:
     }
     QString Text(unsigned id) const { return bar.GetPaneText(bar.CommandToIndex(id)); }
 
-    bool installed_ = (InstallProgramResources(), true);  // before the bar reads its texts
+    bool installed_ = (InstallProgramResources(), true); // before the bar reads its texts
     CFmkStatusBar bar;
 };
 
@@ -64,7 +63,7 @@ TEST_F(FmkStatusBarTest, DeviceTypeOneTwentyTwoAddsTheTidPaneAndTheMessageSurviv
     bar.ShowDevice(&other);
     EXPECT_EQ(Ids(), (std::vector<unsigned>{0, 32775, 32774}));
     EXPECT_EQ(bar.GetMessageText(), QStringLiteral("Ready"));
-    bar.ShowTid(true, 1);  // no pane: nothing changes
+    bar.ShowTid(true, 1); // no pane: nothing changes
     EXPECT_EQ(Ids(), (std::vector<unsigned>{0, 32775, 32774}));
     EXPECT_EQ(Text(32775), QStringLiteral("SDI"));
 }

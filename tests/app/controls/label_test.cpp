@@ -66,7 +66,7 @@ TEST_F(LabelTest, GradientReplacesTheSolidBrushAndPaintsBands)
     EXPECT_FALSE(label.GetBackgroundBrush().has_value());
     const QImage img = label.grab().toImage();
     EXPECT_EQ(img.pixelColor(0, 10), QColor(255, 0, 0));
-    EXPECT_EQ(img.pixelColor(2, 10), QColor(255, 0, 0));   // first band: 3 pixels
+    EXPECT_EQ(img.pixelColor(2, 10), QColor(255, 0, 0)); // first band: 3 pixels
     EXPECT_NE(img.pixelColor(3, 10), QColor(255, 0, 0));
     EXPECT_GT(img.pixelColor(299, 10).blue(), 240);
 }
@@ -78,7 +78,7 @@ TEST_F(LabelTest, BlinkingTextVanishesIntoTheBrushOrBlackInPhaseZero)
     label.BlinkText(true);
     EXPECT_TRUE(label.IsBlinkTimerRunning());
     EXPECT_EQ(label.GetBlinkPhase(), 0);
-    EXPECT_EQ(label.PaintedTextColor(), 0u);  // no brush: black
+    EXPECT_EQ(label.PaintedTextColor(), 0u); // no brush: black
     ASSERT_TRUE(WaitUntil([&] { return label.GetBlinkPhase() == 1; }, 3000));
     EXPECT_EQ(label.PaintedTextColor(), 0x00FF00u);
     ASSERT_TRUE(WaitUntil([&] { return label.GetBlinkPhase() == 0; }, 3000));
@@ -111,7 +111,7 @@ TEST_F(LabelTest, ALinkClickOpensWebAddressesOnlyOrNotifiesTheParent)
 
     label->SetLabelText(QStringLiteral("/bin/sh -c reboot"));
     QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_EQ(services.opened.size(), 1);  // refused
+    EXPECT_EQ(services.opened.size(), 1); // refused
 
     label->SetLabelText(QStringLiteral("https://vereze.com")).SetLinkMode(true, true);
     QTest::mouseClick(label, Qt::LeftButton);

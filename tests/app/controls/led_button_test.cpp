@@ -12,14 +12,8 @@ namespace {
 
 using LedButtonTest = testing_support::QtTest;
 
-bool Greenish(QColor c)
-{
-    return c.green() > 2 * c.red() && c.green() > 2 * c.blue();
-}
-bool Reddish(QColor c)
-{
-    return c.red() > 2 * c.green() && c.red() > 2 * c.blue();
-}
+bool Greenish(QColor c) { return c.green() > 2 * c.red() && c.green() > 2 * c.blue(); }
+bool Reddish(QColor c) { return c.red() > 2 * c.green() && c.red() > 2 * c.blue(); }
 
 TEST_F(LedButtonTest, SetCheckRedrawsOnlyOnAChangeAndReturnsTheStoredState)
 {
@@ -49,8 +43,8 @@ TEST_F(LedButtonTest, TheLedSitsAtColumnOneCentredVerticallyAndShowsItsState)
 
     QImage off = led.grab().toImage();
     EXPECT_TRUE(Greenish(off.pixelColor(1 + 7, 4 + 8))) << off.pixelColor(8, 12).name().toStdString();
-    EXPECT_EQ(off.pixelColor(8, 3), led.palette().color(QPalette::Button));   // above the LED
-    EXPECT_EQ(off.pixelColor(8, 19), led.palette().color(QPalette::Button));  // below row 18
+    EXPECT_EQ(off.pixelColor(8, 3), led.palette().color(QPalette::Button));  // above the LED
+    EXPECT_EQ(off.pixelColor(8, 19), led.palette().color(QPalette::Button)); // below row 18
     led.SetCheck(1);
     QImage on = led.grab().toImage();
     EXPECT_TRUE(Reddish(on.pixelColor(8, 12)));
@@ -61,7 +55,7 @@ TEST_F(LedButtonTest, AnAmpersandIsShownAsItStands)
     CLedButton led;
     led.SetWindowText(QStringLiteral("TS & Sync"));
     EXPECT_EQ(led.GetWindowText(), QStringLiteral("TS & Sync"));
-    EXPECT_TRUE(led.text().isEmpty());  // no mnemonic shortcut is made
+    EXPECT_TRUE(led.text().isEmpty()); // no mnemonic shortcut is made
 }
 
 TEST_F(LedButtonTest, TheFourBitmapsHoldTwoLedsOnMagentaCorners)

@@ -65,7 +65,7 @@ TEST_F(PublishedControlsTest, DisplayDrawsLitAndUnlitSegmentsInTheirOwnColours)
         }
     }
     EXPECT_TRUE(sawLit);
-    EXPECT_TRUE(sawUnlit);  // the middle segment of each 0
+    EXPECT_TRUE(sawUnlit); // the middle segment of each 0
     EXPECT_TRUE(sawBk);
 }
 
@@ -93,10 +93,10 @@ TEST_F(PublishedControlsTest, BarFillShowsTheGradientUpToThePosition)
     bar.SetGradientColors(0x00FF00, 0x0000FF);
     bar.SetPos(50);
     const QImage img = bar.grab().toImage();
-    EXPECT_GT(img.pixelColor(2, 10).green(), 240);      // green at the start
-    EXPECT_EQ(img.pixelColor(180, 10), QColor(255, 255, 230));  // the empty part shows the background
+    EXPECT_GT(img.pixelColor(2, 10).green(), 240);             // green at the start
+    EXPECT_EQ(img.pixelColor(180, 10), QColor(255, 255, 230)); // the empty part shows the background
     const QColor middle = img.pixelColor(98, 10);
-    EXPECT_GT(middle.red(), 90);                         // half way: already mixed towards red
+    EXPECT_GT(middle.red(), 90); // half way: already mixed towards red
 }
 
 TEST_F(PublishedControlsTest, ScheduleListHasSevenColumnsAndSelectsWholeRows)
@@ -113,7 +113,7 @@ TEST_F(PublishedControlsTest, ScheduleListHasSevenColumnsAndSelectsWholeRows)
     EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
 
     list.InsertItem(0, QStringLiteral("2"));
-    list.InsertItem(0, QStringLiteral("1"));  // inserted at the top
+    list.InsertItem(0, QStringLiteral("1")); // inserted at the top
     list.SetItemText(0, 5, QStringLiteral("/home/rec/a.ts"));
     EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("1"));
     EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("2"));

@@ -65,74 +65,87 @@ TEST_F(ScreenshotTest, EveryControlInEveryStateRendersToANonBlankImage)
         {"edit-rejected", edit([](VzEdit& e) { e.SetBkColor(house::kRejectedBk); })},
         {"edit-readonly", edit([](VzEdit& e) { e.SetReadOnly(true); })},
         {"edit-disabled", edit([](VzEdit& e) { e.Enable(false); })},
-        {"combo", [] {
+        {"combo",
+         [] {
              auto c = std::make_unique<VzCombo>();
              c->addItem(QStringLiteral("8 Mhz"));
              return std::unique_ptr<QWidget>(std::move(c));
          }},
-        {"ip", [] {
+        {"ip",
+         [] {
              auto ip = std::make_unique<VzIpAddr>();
              ip->SetAddress(239, 1, 2, 3);
              return std::unique_ptr<QWidget>(std::move(ip));
          }},
-        {"ip-disabled", [] {
+        {"ip-disabled",
+         [] {
              auto ip = std::make_unique<VzIpAddr>();
              ip->Enable(false);
              return std::unique_ptr<QWidget>(std::move(ip));
          }},
-        {"timer-edit", [] {
+        {"timer-edit",
+         [] {
              auto t = std::make_unique<CTimerEdit>();
              t->SetSeconds(3909);
              return std::unique_ptr<QWidget>(std::move(t));
          }},
-        {"label-gradient", [] {
+        {"label-gradient",
+         [] {
              auto l = std::make_unique<CLabel>();
              l->SetBackground(0x800000, 0xFFC080, true).SetLabelText(QStringLiteral("Gradient"));
              return std::unique_ptr<QWidget>(std::move(l));
          }},
-        {"label-link", [] {
+        {"label-link",
+         [] {
              auto l = std::make_unique<CLabel>();
              l->SetLabelText(QStringLiteral("http://www.vereze.com")).SetTextColor(0xFF0000).SetUnderline(true);
              return std::unique_ptr<QWidget>(std::move(l));
          }},
-        {"led-off", [] {
+        {"led-off",
+         [] {
              auto b = std::make_unique<CLedButton>();
              b->SetWindowText(QStringLiteral("Signal"));
              b->LoadLedBitmap(IDB_LED_GREEN_RED);
              return std::unique_ptr<QWidget>(std::move(b));
          }},
-        {"led-on", [] {
+        {"led-on",
+         [] {
              auto b = std::make_unique<CLedButton>();
              b->SetWindowText(QStringLiteral("Overflow"));
              b->LoadLedBitmap(IDB_LED_GREEN_ORANGE);
              b->SetCheck(1);
              return std::unique_ptr<QWidget>(std::move(b));
          }},
-        {"icon-button", [] {
+        {"icon-button",
+         [] {
              auto b = std::make_unique<CButtonST>();
              b->SetIcon(IDI_RECORD);
              return std::unique_ptr<QWidget>(std::move(b));
          }},
-        {"seven-segment", [] {
+        {"seven-segment",
+         [] {
              auto d = std::make_unique<CDigiStatic>();
              d->SetBkColor(0x604000);
              d->SetColor(0x0A3C50, 0x40C4FF);
              d->SetText(QStringLiteral("00:12:34"));
              return std::unique_ptr<QWidget>(std::move(d));
          }},
-        {"progress", [] {
+        {"progress",
+         [] {
              auto p = std::make_unique<CProgressCtrlX>();
              p->SetBkColor(0xE6FFFF);
              p->SetPos(40);
              return std::unique_ptr<QWidget>(std::move(p));
          }},
-        {"schedule-list", [] {
+        {"schedule-list",
+         [] {
              auto l = std::make_unique<CMyListCtrl>();
              l->InitColumns();
              l->InsertItem(0, QStringLiteral("1"));
              return std::unique_ptr<QWidget>(std::move(l));
          }},
-        {"status-bar", [] {
+        {"status-bar",
+         [] {
              auto s = std::make_unique<CFmkStatusBar>();
              s->SetMessageText(QStringLiteral("Ready"));
              return std::unique_ptr<QWidget>(std::move(s));
@@ -149,7 +162,7 @@ TEST_F(ScreenshotTest, GalleryToolWritesItsScreenshot)
 {
     QString binDir = qEnvironmentVariable("KELVRA_BIN_DIR");
     if (binDir.isEmpty())
-        binDir = QCoreApplication::applicationDirPath();  // tools and tests share build/bin
+        binDir = QCoreApplication::applicationDirPath(); // tools and tests share build/bin
     const QString bin = binDir + QStringLiteral("/ui-gallery");
     if (!QFileInfo::exists(bin))
         GTEST_SKIP() << "ui-gallery not built";

@@ -22,7 +22,7 @@ TEST(TimerEditLogicTest, FormatLimitsAndShowsTwoDigitFields)
         EXPECT_EQ(s.text, c.text) << c.in;
         EXPECT_EQ(s.seconds, c.stored) << c.in;
     }
-    EXPECT_EQ(Format("h:mmm s!", 3661).text, "1:001 1!");  // runs set the width; other characters stay
+    EXPECT_EQ(Format("h:mmm s!", 3661).text, "1:001 1!"); // runs set the width; other characters stay
 }
 
 TEST(TimerEditLogicTest, ParseSumsFieldsWithoutLimitingThem)
@@ -32,8 +32,8 @@ TEST(TimerEditLogicTest, ParseSumsFieldsWithoutLimitingThem)
         long long seconds;
     };
     for (const Case& c : {Case{"00:15:00", 900}, Case{"00:95:00", 5700}, Case{"99:59:59", 359999},
-                          Case{"01:05:09", 3909}, Case{"0a:05:09", 309}, Case{" 1:00:00", 3600},
-                          Case{"  :00:05", 5}, Case{"01:0", 3600}, Case{"", 0}, Case{"+1:-1:00", 3540}}) {
+                          Case{"01:05:09", 3909}, Case{"0a:05:09", 309}, Case{" 1:00:00", 3600}, Case{"  :00:05", 5},
+                          Case{"01:0", 3600}, Case{"", 0}, Case{"+1:-1:00", 3540}}) {
         EXPECT_EQ(Parse(P, c.text), c.seconds) << c.text;
     }
 }
@@ -49,19 +49,19 @@ TEST(TimerEditLogicTest, TypingADigitReplacesTheFieldDigitAndMovesToTheNextField
         int caretAfter;
     };
     for (const Case& c : {
-             Case{"00:15:00", 3, U'9', true, 5700, 4},   // 00:95:00 is 01:35:00
-             Case{"00:15:00", 1, U'7', true, 7 * 3600 + 900, 3},  // skips the ":"
-             Case{"00:15:00", 3, U'1', false, 0, 4},     // the same digit: only the caret moves
+             Case{"00:15:00", 3, U'9', true, 5700, 4},           // 00:95:00 is 01:35:00
+             Case{"00:15:00", 1, U'7', true, 7 * 3600 + 900, 3}, // skips the ":"
+             Case{"00:15:00", 3, U'1', false, 0, 4},             // the same digit: only the caret moves
              Case{"00:15:00", 7, U'5', true, 905, 8},
-             Case{"00:15:00", 8, U'5', false, 0, 8},     // at the end: nothing, caret stays at the end
-             Case{"00:15:00", 2, U'5', false, 0, 3},     // on a separator
-             Case{"00:15:00", 4, U'x', false, 0, 6},     // any other character only moves on
-             Case{"00:15:00", 4, 22, false, 0, 6},       // paste (Ctrl+V) likewise
-             Case{"00:15:00", 4, 3, false, 0, 6},        // copy
-             Case{"00:15:00", 4, 24, false, 0, 6},       // cut
-             Case{"00:15:00", 4, 8, false, 0, 3},        // backspace steps back
+             Case{"00:15:00", 8, U'5', false, 0, 8}, // at the end: nothing, caret stays at the end
+             Case{"00:15:00", 2, U'5', false, 0, 3}, // on a separator
+             Case{"00:15:00", 4, U'x', false, 0, 6}, // any other character only moves on
+             Case{"00:15:00", 4, 22, false, 0, 6},   // paste (Ctrl+V) likewise
+             Case{"00:15:00", 4, 3, false, 0, 6},    // copy
+             Case{"00:15:00", 4, 24, false, 0, 6},   // cut
+             Case{"00:15:00", 4, 8, false, 0, 3},    // backspace steps back
              Case{"00:15:00", 0, 8, false, 0, 0},
-             Case{"00:15:00", 6, U'&', false, 0, 5},     // "&" steps back like backspace
+             Case{"00:15:00", 6, U'&', false, 0, 5}, // "&" steps back like backspace
          }) {
         const CharResult r = ApplyChar(P, c.text, c.caret, c.ch);
         SCOPED_TRACE(testing::Message() << c.text << " @" << c.caret << " ch " << unsigned(c.ch));
@@ -83,16 +83,14 @@ TEST(TimerEditLogicTest, ArrowsStepTheFieldAtOrJustBeforeTheCaretWithinTheRange)
         bool field;
         unsigned after;
     };
-    const unsigned t = 99 * 3600 + 30 * 60;  // 99:30:00
+    const unsigned t = 99 * 3600 + 30 * 60; // 99:30:00
     for (const Case& c : {
-             Case{0, t, true, true, true, 359999},        // hours, limited
-             Case{2, 3600, true, true, true, 7200},       // on the ":" after "hh": hours
-             Case{2, 3600, false, true, true, 0},
-             Case{3, 0, true, true, true, 60},
-             Case{5, 120, false, true, true, 60},         // on the second ":": minutes
-             Case{7, 0, false, true, true, 0},            // seconds, not below 0
-             Case{6, 359999, true, true, true, 359999},
-             Case{8, 100, true, false, false, 100},       // beyond the pattern
+             Case{0, t, true, true, true, 359999},  // hours, limited
+             Case{2, 3600, true, true, true, 7200}, // on the ":" after "hh": hours
+             Case{2, 3600, false, true, true, 0}, Case{3, 0, true, true, true, 60},
+             Case{5, 120, false, true, true, 60}, // on the second ":": minutes
+             Case{7, 0, false, true, true, 0},    // seconds, not below 0
+             Case{6, 359999, true, true, true, 359999}, Case{8, 100, true, false, false, 100}, // beyond the pattern
          }) {
         const ArrowResult r = Arrow(P, c.caret, c.value, c.up);
         SCOPED_TRACE(testing::Message() << "caret " << c.caret << " value " << c.value);
@@ -100,7 +98,7 @@ TEST(TimerEditLogicTest, ArrowsStepTheFieldAtOrJustBeforeTheCaretWithinTheRange)
         EXPECT_EQ(r.fieldFound, c.field);
         EXPECT_EQ(r.value, c.after);
     }
-    const ArrowResult none = Arrow("x-hh", 1, 50, true);  // neither at nor before a field letter
+    const ArrowResult none = Arrow("x-hh", 1, 50, true); // neither at nor before a field letter
     EXPECT_TRUE(none.inPattern);
     EXPECT_FALSE(none.fieldFound);
     EXPECT_EQ(none.value, 50u);

@@ -43,7 +43,7 @@ TEST_F(TimerEditTest, SetSecondsLimitsShowsKeepsTheCaretAndAlwaysNotifies)
     EXPECT_EQ(edit->text(), QStringLiteral("99:59:59"));
     EXPECT_EQ(edit->GetSeconds(), 359999u);
     EXPECT_EQ(edit->cursorPosition(), 4);
-    edit->SetSeconds(359999);  // unchanged, still notified
+    edit->SetSeconds(359999); // unchanged, still notified
     EXPECT_EQ(notified, 2);
 }
 
@@ -57,7 +57,7 @@ TEST_F(TimerEditTest, ATypedDigitCarriesMinutesAndMovesToTheNextDigit)
     EXPECT_EQ(notified, 1);
 
     Show(15 * 60, 4);
-    QTest::keyClick(edit, Qt::Key_5);  // already there: the caret moves past the ":", no notification
+    QTest::keyClick(edit, Qt::Key_5); // already there: the caret moves past the ":", no notification
     EXPECT_EQ(edit->text(), QStringLiteral("00:15:00"));
     EXPECT_EQ(edit->cursorPosition(), 6);
     EXPECT_EQ(notified, 0);
@@ -84,13 +84,13 @@ TEST_F(TimerEditTest, ArrowKeysStepTheFieldAtTheCaret)
     QTest::keyClick(edit, Qt::Key_Up);
     EXPECT_EQ(edit->text(), QStringLiteral("99:59:59"));
 
-    Show(3600, 2);  // on the ":" right after the hours
+    Show(3600, 2); // on the ":" right after the hours
     QTest::keyClick(edit, Qt::Key_Down);
     EXPECT_EQ(edit->GetSeconds(), 0u);
     EXPECT_EQ(edit->cursorPosition(), 2);
 
     Show(0, 7);
-    QTest::keyClick(edit, Qt::Key_Down);  // already 0: stays, still notifies
+    QTest::keyClick(edit, Qt::Key_Down); // already 0: stays, still notifies
     EXPECT_EQ(edit->text(), QStringLiteral("00:00:00"));
     EXPECT_EQ(notified, 1);
 

@@ -34,7 +34,7 @@ TEST_F(VzControlsTest, EditKeepsItsColourThroughDisableAndShowsButtonFaceMeanwhi
     edit.Enable(false);
     EXPECT_EQ(edit.DrawnBkColor(), ui::SysColorButtonFace());
     EXPECT_EQ(Base(edit, QPalette::Disabled), ui::FromColorRef(ui::SysColorButtonFace()));
-    EXPECT_EQ(edit.palette().color(QPalette::Disabled, QPalette::Text), QColor(0, 0, 60));  // text stays dark blue
+    EXPECT_EQ(edit.palette().color(QPalette::Disabled, QPalette::Text), QColor(0, 0, 60)); // text stays dark blue
     edit.Enable(true);
     EXPECT_EQ(edit.GetBkColor(), house::kRejectedBk);
     EXPECT_EQ(Base(edit), QColor(255, 0, 0));
@@ -119,7 +119,7 @@ TEST_F(VzControlsTest, IpFieldReadsAndWritesFourBytesFirstFieldFirst)
     EXPECT_EQ(ip.GetAddress(a, b, c, d), 4);
     EXPECT_EQ((std::array<int, 4>{a, b, c, d}), (std::array<int, 4>{239, 1, 2, 3}));
     EXPECT_EQ(ip.GetWindowText(), QStringLiteral("239.1.2.3"));
-    ip.SetWindowText(QStringLiteral("10.0.300.4"));  // a part out of range stays blank
+    ip.SetWindowText(QStringLiteral("10.0.300.4")); // a part out of range stays blank
     std::uint32_t v = 0;
     EXPECT_EQ(ip.GetAddress(v), 3);
     EXPECT_EQ(v, 0x0A000004u);
@@ -142,10 +142,10 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
 
     ip->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return ip->Field(0)->hasFocus(); }));
-    QTest::keyClicks(ip->Field(0), QStringLiteral("239"));  // three digits move on
+    QTest::keyClicks(ip->Field(0), QStringLiteral("239")); // three digits move on
     ASSERT_TRUE(WaitUntil([&] { return ip->Field(1)->hasFocus(); }));
     QTest::keyClicks(ip->Field(1), QStringLiteral("1."));
-    QTest::keyClicks(ip->Field(2), QStringLiteral("999."));  // above 255: held at 255
+    QTest::keyClicks(ip->Field(2), QStringLiteral("999.")); // above 255: held at 255
     QTest::keyClicks(ip->Field(3), QStringLiteral("4"));
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(ip->GetWindowText(), QStringLiteral("239.1.255.4"));

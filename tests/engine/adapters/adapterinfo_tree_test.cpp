@@ -114,17 +114,21 @@ TEST_F(AdapterInfoTreeTest, IdentityLinesOfAsiSpiSdiAndIpPorts)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {4702145000, 1,
+        {4702145000,
+         1,
          {"Adapter", "Type: VZA-2145 Rev 3", "Input: DVB-ASI on BNC", "Location: VZA-2145 at PCIe bus 2, slot 0",
           "Firmware: V4", "Serial#: 4702145000", "Crystal: 27.000000 MHz"}},
-        {4702145000, 3,
+        {4702145000,
+         3,
          {"Adapter", "Type: VZA-2145 Rev 3", "Input: DVB-SPI on 25p subD", "Location: VZA-2145 at PCIe bus 2, slot 0",
           "Firmware: V4", "Serial#: 4702145000", "Crystal: 27.000000 MHz"}},
-        {4702154000, 1,
+        {4702154000,
+         1,
          {"Adapter", "Type: VZA-2154 Rev 2", "Input: SDI", "Location: VZA-2154 at PCIe bus 3, slot 0", "Firmware: V6",
           "Serial#: 4702154000", "Crystal: 148.500000 MHz"}},
         // No "EC" and no "XT": the type keeps its space, the crystal is left out.
-        {4799999000, 1,
+        {4799999000,
+         1,
          {"Adapter", "Type: Network ", "Input: IP", "Location: Network at Network interface", "Firmware: V1",
           "Serial#: 4799999000"}},
     };
@@ -187,7 +191,8 @@ TEST_F(AdapterInfoTreeTest, CableModulationNamesAndAbsentAnnex)
         int reported;
         const char* line;
     };
-    const Case cases[] = {{3, "Mod Type: 4-QAM"}, {5, "Mod Type: 32-QAMK"}, {8, "Mod Type: 256-QAM"}, {9, "Mod Type: -"}};
+    const Case cases[] = {
+        {3, "Mod Type: 4-QAM"}, {5, "Mod Type: 32-QAMK"}, {8, "Mod Type: 256-QAM"}, {9, "Mod Type: -"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reported);
         vzsim::Reset(false);

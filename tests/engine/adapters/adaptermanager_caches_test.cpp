@@ -253,8 +253,8 @@ TEST_F(AdapterCachesTest, IoStandardIsRefreshedOnlyOutsideARecording)
         AppState state;
         bool refreshed;
     };
-    const Case cases[] = {{APP_UNUSABLE, true}, {APP_READY, true},    {APP_STARTING, false},
-                          {APP_RECORDING, false}, {APP_STOPPING, false}};
+    const Case cases[] = {
+        {APP_UNUSABLE, true}, {APP_READY, true}, {APP_STARTING, false}, {APP_RECORDING, false}, {APP_STOPPING, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.state));
         settings.SetIoStandard(1234);

@@ -22,8 +22,8 @@ using AdapterFacadeTest = AdapterManagerTest;
 struct Operation {
     const char* name;
     std::function<bool(AdapterManager&)> call;
-    const char* notUsable;   // no receiver, or its Init failed
-    const char* wrongKind;   // a usable ASI receiver; nullptr: every kind takes it
+    const char* notUsable; // no receiver, or its Init failed
+    const char* wrongKind; // a usable ASI receiver; nullptr: every kind takes it
 };
 
 std::vector<Operation> Operations()
@@ -147,8 +147,7 @@ TEST_F(AdapterFacadeTest, AReceiverWhoseInitFailedIsNotUsable)
     const auto port = *m.GetSelectedFunction();
     vzsim::HoldPort(port.serial, port.port, true);
     EXPECT_FALSE(m.CreateReceiver(RX_TYPE_ASI));
-    EXPECT_THAT(reports.Texts(),
-                ElementsAre("Error: failed to attach to port 1 of 2145 (VOREZ_E_IN_USE)"));
+    EXPECT_THAT(reports.Texts(), ElementsAre("Error: failed to attach to port 1 of 2145 (VOREZ_E_IN_USE)"));
     ReceiverType type;
     ASSERT_TRUE(m.GetReceiverType(type));
     EXPECT_EQ(type, RX_TYPE_ASI);

@@ -50,10 +50,7 @@ std::vector<std::string> ThreadNames()
     return names;
 }
 
-std::string DeviceIndex()
-{
-    return ProfileSection::ReadStringIn("SelectedDevice", "Device Index");
-}
+std::string DeviceIndex() { return ProfileSection::ReadStringIn("SelectedDevice", "Device Index"); }
 
 TEST_F(AdapterScanTest, BuiltInSetListsEveryInputPortAndSelectsTheFirst)
 {

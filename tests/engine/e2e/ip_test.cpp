@@ -97,8 +97,8 @@ TEST(E2eIp, StreamSentOverLoopbackIsRecordedByteForByte)
         const int port = FreeUdpPort();
         ASSERT_GT(port, 0);
         const std::string rec = dir.slash() + "ip" + std::to_string(++run);
-        std::vector<std::string> args = {"--port", c.port, "--ip", "127.0.0.1:" + std::to_string(port),
-                                         "--seconds", "1.5", "--record-file", rec};
+        std::vector<std::string> args = {"--port",    c.port, "--ip",          "127.0.0.1:" + std::to_string(port),
+                                         "--seconds", "1.5",  "--record-file", rec};
         if (c.source) {
             args.push_back("--source");
             args.push_back(c.source);
@@ -126,8 +126,10 @@ TEST(E2eIp, StreamSentOverLoopbackIsRecordedByteForByte)
         for (std::size_t at = 0; at < bytes.size(); at += 188) {
             MakePacket(first + at / 188, expected);
             const std::size_t n = std::min<std::size_t>(188, bytes.size() - at);
-            wrongBytes += n - static_cast<std::size_t>(std::mismatch(expected, expected + n, bytes.begin() +
-                                                                     static_cast<std::ptrdiff_t>(at)).first - expected);
+            wrongBytes +=
+                n - static_cast<std::size_t>(
+                        std::mismatch(expected, expected + n, bytes.begin() + static_cast<std::ptrdiff_t>(at)).first -
+                        expected);
         }
         EXPECT_EQ(wrongBytes, 0u);
     }

@@ -68,7 +68,12 @@ TEST(E2ePidFilter, ReplaceKeepAndDropPacketByPacket)
         {"replace 204", "4702145000:2", 204, {"--pid-filter", "257-257"}, {257}, false, false},
         {"keep", "4702145000:1", 188, {"--pid-filter", "257 259", "--pid-keep"}, {257, 259}, true, false},
         {"replace, drop NULL", "4702145000:1", 188, {"--pid-filter", "257", "--drop-null"}, {257}, false, true},
-        {"keep, drop NULL", "4702145000:2", 204, {"--pid-filter", "258", "--pid-keep", "--drop-null"}, {258}, true,
+        {"keep, drop NULL",
+         "4702145000:2",
+         204,
+         {"--pid-filter", "258", "--pid-keep", "--drop-null"},
+         {258},
+         true,
          true},
     };
     testsupport::TempDir dir;

@@ -108,8 +108,9 @@ TEST(E2eRecording, SeriesDeletionByCountKeepsTheNewestFiles)
 {
     testsupport::TempDir dir;
     // In real time: each deletion pass has run before the next file begins.
-    const HarnessRun r = RunHarness(dir.path(), {"--mode", "size", "--option", "multiple", "--size-mb", "2",
-                                                 "--max-files", "3", "--delete", "count", "--bytes", "20000000", "--record-file", dir.slash() + "news.ts"});
+    const HarnessRun r =
+        RunHarness(dir.path(), {"--mode", "size", "--option", "multiple", "--size-mb", "2", "--max-files", "3",
+                                "--delete", "count", "--bytes", "20000000", "--record-file", dir.slash() + "news.ts"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     // Three finished files and the one that was being written.
     ASSERT_EQ(r.files.size(), 4u) << Describe(r);
@@ -138,8 +139,9 @@ TEST(E2eRecording, SeriesDeletionByAgeRemovesOnlyOldFilesOfTheSeries)
     const std::string lookalike = dir.slash() + "news_extra_20200101_000000_00001.ts";
     for (const auto& p : {old1, old2, foreign, lookalike})
         std::ofstream(p) << "old";
-    const HarnessRun r = RunHarness(dir.path(), {"--mode", "size", "--option", "multiple", "--size-mb", "1",
-                                                 "--delete", "age", "--age-hours", "1", "--bytes", "3000000", "--record-file", dir.slash() + "news"});
+    const HarnessRun r =
+        RunHarness(dir.path(), {"--mode", "size", "--option", "multiple", "--size-mb", "1", "--delete", "age",
+                                "--age-hours", "1", "--bytes", "3000000", "--record-file", dir.slash() + "news"});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     EXPECT_FALSE(testsupport::FileExists(old1));
     EXPECT_FALSE(testsupport::FileExists(old2));
@@ -159,9 +161,9 @@ TEST(E2eRecording, WrappedLoopFileIsPutBackIntoTimeOrder)
     testsupport::TempDir dir;
     {
         SCOPED_TRACE("transport stream");
-        const HarnessRun r = RunHarness(dir.path(), {"--mode", "size", "--option", "single", "--loop", "--size-mb",
-                                                     "2", "--fast", "--bytes", "9000000", "--record-file",
-                                                     dir.slash() + "loop"});
+        const HarnessRun r =
+            RunHarness(dir.path(), {"--mode", "size", "--option", "single", "--loop", "--size-mb", "2", "--fast",
+                                    "--bytes", "9000000", "--record-file", dir.slash() + "loop"});
         ASSERT_EQ(r.exitCode, 0) << Describe(r);
         ASSERT_EQ(r.files.size(), 1u) << Describe(r); // no ".temp" left behind
         EXPECT_EQ(r.files[0].path, dir.slash() + "loop.ts");
@@ -175,9 +177,9 @@ TEST(E2eRecording, WrappedLoopFileIsPutBackIntoTimeOrder)
     }
     {
         SCOPED_TRACE("SDI, behind its header");
-        const HarnessRun r = RunHarness(dir.path(), {"--port", "4702154000:1", "--mode", "size", "--loop",
-                                                     "--size-mb", "4", "--fast", "--bytes", "12000000",
-                                                     "--record-file", dir.slash() + "loop"});
+        const HarnessRun r =
+            RunHarness(dir.path(), {"--port", "4702154000:1", "--mode", "size", "--loop", "--size-mb", "4", "--fast",
+                                    "--bytes", "12000000", "--record-file", dir.slash() + "loop"});
         ASSERT_EQ(r.exitCode, 0) << Describe(r);
         ASSERT_EQ(r.files.size(), 1u) << Describe(r);
         EXPECT_EQ(r.files[0].path, dir.slash() + "loop.sdi");

@@ -274,19 +274,36 @@ TEST_F(ReceiverTest, PolledQueriesReportFailuresOnlyWithDebug1)
     };
     const Case cases[] = {
         {"VzInpChannel::GetStatus",
-         [](CReceiver& x) { int p; bool l; return x.GetInputStatus(p, l); },
+         [](CReceiver& x) {
+             int p;
+             bool l;
+             return x.GetInputStatus(p, l);
+         },
          "Error: failed to get input status (VOREZ_E_INTERNAL)"},
         {"VzInpChannel::GetTsRateBps",
-         [](CReceiver& x) { int64_t rate; return x.GetTsRate(rate); },
+         [](CReceiver& x) {
+             int64_t rate;
+             return x.GetTsRate(rate);
+         },
          "Error: failed to get input TS rate (VOREZ_E_INTERNAL)"},
         {"VzInpChannel::DetectIoStd",
-         [](CReceiver& x) { int v = 0, s = 0; return x.DetectIoStandard(v, s); },
+         [](CReceiver& x) {
+             int v = 0, s = 0;
+             return x.DetectIoStandard(v, s);
+         },
          "Error: failed to detect IO standard (VOREZ_E_INTERNAL)"},
         {"VzInpChannel::GetDemodControl",
-         [](CReceiver& x) { int a, b, c, d; return x.GetDemodControl(a, b, c, d); },
+         [](CReceiver& x) {
+             int a, b, c, d;
+             return x.GetDemodControl(a, b, c, d);
+         },
          "Error: failed to get demodulation control (VOREZ_E_INTERNAL)"},
         {"VzInpChannel::GetSupportedStatistics",
-         [](CReceiver& x) { VzStatistic s[100]; int n = 100; return x.GetStatistics(s, n); },
+         [](CReceiver& x) {
+             VzStatistic s[100];
+             int n = 100;
+             return x.GetStatistics(s, n);
+         },
          "Error: failed to get input supported statistics (VOREZ_E_INTERNAL)"},
     };
     for (const Case& c : cases) {

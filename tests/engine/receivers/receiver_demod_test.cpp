@@ -137,11 +137,15 @@ TEST_F(DemodReceiverTest, ConfigureFailures)
     };
     const Case cases[] = {
         // A failed validity check is reported and the parameters are still applied.
-        {"VzInpChannel::CheckDemodPars", true,
+        {"VzInpChannel::CheckDemodPars",
+         true,
          {"Error: failed to check DVB-T demodulation parameters validity (VOREZ_E_INVALID_ARG)",
           "DVB-T demodulation mode successfully set"}},
-        {"VzInpChannel::SetDemodControl", false, {"Error: failed to set DVB-T demodulation mode (VOREZ_E_INVALID_ARG)"}},
-        {"VzInpChannel::SetRxMode", false,
+        {"VzInpChannel::SetDemodControl",
+         false,
+         {"Error: failed to set DVB-T demodulation mode (VOREZ_E_INVALID_ARG)"}},
+        {"VzInpChannel::SetRxMode",
+         false,
          {"DVB-T demodulation mode successfully set",
           "Error: failed to set MP2 reception mode to demodulator (VOREZ_E_INVALID_ARG)"}},
     };
@@ -167,8 +171,9 @@ TEST_F(DemodReceiverTest, TunerFrequencyIsSetIn64BitHertz)
     r.Channel().GetTunerFrequency(hz);
     EXPECT_EQ(hz, 474000000);
     EXPECT_FALSE(r.SetTunerFrequency(4294967296000LL));
-    EXPECT_THAT(ctx.Texts(), ElementsAre("Tuner frequency set to 474000000 Hz",
-                                         "Error: failed to set tuner frequency  to 4294967296000 Hz (VOREZ_E_INVALID_FREQ)"));
+    EXPECT_THAT(ctx.Texts(),
+                ElementsAre("Tuner frequency set to 474000000 Hz",
+                            "Error: failed to set tuner frequency  to 4294967296000 Hz (VOREZ_E_INVALID_FREQ)"));
     EXPECT_EQ(ctx.reports[1].level, LOG_ALARM);
 }
 
@@ -384,18 +389,38 @@ TEST_F(DemodReceiverTest, LnbAcceptsOnly13Or18Volts)
         int level;
     };
     const Case cases[] = {
-        {true, 18, true, nullptr, VOREZ_OK,
-         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"}, VZ_LNB_18V},
-        {true, 13, false, nullptr, VOREZ_OK,
-         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"}, VZ_LNB_13V},
+        {true,
+         18,
+         true,
+         nullptr,
+         VOREZ_OK,
+         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"},
+         VZ_LNB_18V},
+        {true,
+         13,
+         false,
+         nullptr,
+         VOREZ_OK,
+         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"},
+         VZ_LNB_13V},
         {true, 14, true, nullptr, RX_REFUSED, {}, -1},
         {false, 18, true, nullptr, VOREZ_OK, {"VzInpChannel::LnbEnable"}, -1},
         {false, 18, true, "VzInpChannel::LnbEnable", VOREZ_E_NOT_SUPPORTED, {"VzInpChannel::LnbEnable"}, -1},
         {true, 18, true, "VzInpChannel::LnbEnable", VOREZ_E_NOT_SUPPORTED, {"VzInpChannel::LnbEnable"}, -1},
-        {true, 13, true, "VzInpChannel::LnbSetVoltage", VOREZ_E_INTERNAL,
-         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage"}, -1},
-        {true, 13, true, "VzInpChannel::LnbEnableTone", VOREZ_E_INTERNAL,
-         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"}, -1},
+        {true,
+         13,
+         true,
+         "VzInpChannel::LnbSetVoltage",
+         VOREZ_E_INTERNAL,
+         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage"},
+         -1},
+        {true,
+         13,
+         true,
+         "VzInpChannel::LnbEnableTone",
+         VOREZ_E_INTERNAL,
+         {"VzInpChannel::LnbEnable", "VzInpChannel::LnbSetVoltage", "VzInpChannel::LnbEnableTone"},
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.enable) + " " + std::to_string(c.voltage) + " " + (c.failOp ? c.failOp : ""));
@@ -441,10 +466,7 @@ TEST_F(DemodReceiverTest, RefusedLnbVoltageLeavesTheSupplyAsItWas)
     EXPECT_THAT(ctx.reports, IsEmpty());
 }
 
-bool IsLayerId(int32_t id)
-{
-    return id == VZ_STAT_BER_POSTVIT || id == VZ_STAT_BER_PRERS || id == VZ_STAT_BER_PREVIT;
-}
+bool IsLayerId(int32_t id) { return id == VZ_STAT_BER_POSTVIT || id == VZ_STAT_BER_PRERS || id == VZ_STAT_BER_PREVIT; }
 
 bool IsPlpId(int32_t id)
 {

@@ -61,8 +61,9 @@ TEST_F(SdiReceiverTest, ReceptionModeReportsSuccessAndFailure)
     EXPECT_EQ(got, mode);
     vzsim::InjectFailure("VzInpChannel::SetRxMode", VOREZ_E_INVALID_MODE);
     EXPECT_FALSE(r.SetReceptionMode(mode, "10-bit full frame"));
-    EXPECT_THAT(ctx.Texts(), ElementsAre("SDI reception mode set: 10-bit full frame",
-                                         "Error: failed to set SDI reception mode 10-bit full frame (VOREZ_E_INVALID_MODE)"));
+    EXPECT_THAT(ctx.Texts(),
+                ElementsAre("SDI reception mode set: 10-bit full frame",
+                            "Error: failed to set SDI reception mode 10-bit full frame (VOREZ_E_INVALID_MODE)"));
     EXPECT_EQ(ctx.reports[0].level, LOG_INFO);
     EXPECT_EQ(ctx.reports[1].level, LOG_ALARM);
     EXPECT_TRUE(ctx.reports[0].toStatusBar && ctx.reports[1].toStatusBar);

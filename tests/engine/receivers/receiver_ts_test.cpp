@@ -123,7 +123,8 @@ TEST_F(TsReceiverTest, ReadsWholeMultiplesOf204x188OnceThatMuchIsWaiting)
     EXPECT_EQ(r.Read(buffer.data(), length), VOREZ_OK);
     EXPECT_EQ(length, 0);
     EXPECT_THAT(Calls("VzInpChannel::Read"), IsEmpty());
-    EXPECT_THAT(ctx.Texts(), ElementsAre("Not enough data to read (Load: " + std::to_string(load) + " / Minimum: 38352)"));
+    EXPECT_THAT(ctx.Texts(),
+                ElementsAre("Not enough data to read (Load: " + std::to_string(load) + " / Minimum: 38352)"));
     ctx.debug2 = false;
 
     load = FillFifo(100000);

@@ -24,9 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using pidfm::RecordingWorker;
 using testsupport::RecordingMainWindow;
 using testsupport::ScopedMainWindow;
-using pidfm::RecordingWorker;
 using testsupport::TempDir;
 
 void WriteBytes(const std::string& path, const Bytes& data)
@@ -47,8 +47,8 @@ std::string SeriesName(const std::string& base, int64_t t, int index, const char
     std::tm tm{};
     localtime_r(&tt, &tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "_%04d%02d%02d_%02d%02d%02d_%05d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, index);
+    std::snprintf(buf, sizeof buf, "_%04d%02d%02d_%02d%02d%02d_%05d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, index);
     return base + buf + ext;
 }
 
@@ -109,14 +109,14 @@ TEST(SeriesFileName, OnlyTheSeriesOwnNamesWithPossibleTimesAreParsed)
     const std::vector<NameCase> cases = {
         {"news_20240101_000000_00001.ts", true, 1},
         {"news_20241231_235959_99999.sdi", true, 99999},
-        {"news_20240101_000000_00007", true, 7},          // no extension
-        {"news_19690101_000000_00001.ts", false, 0},      // before 1970
-        {"news_20241301_000000_00001.ts", false, 0},      // month 13
-        {"news_20240100_000000_00001.ts", false, 0},      // day 0
-        {"news_20240101_240000_00001.ts", false, 0},      // hour 24
-        {"news_20240101_006000_00001.ts", false, 0},      // minute 60
-        {"news_extra_20240101_000000_00001.ts", false, 0},  // another base name
-        {"News_20240101_000000_00001.ts", false, 0},      // letter case
+        {"news_20240101_000000_00007", true, 7},           // no extension
+        {"news_19690101_000000_00001.ts", false, 0},       // before 1970
+        {"news_20241301_000000_00001.ts", false, 0},       // month 13
+        {"news_20240100_000000_00001.ts", false, 0},       // day 0
+        {"news_20240101_240000_00001.ts", false, 0},       // hour 24
+        {"news_20240101_006000_00001.ts", false, 0},       // minute 60
+        {"news_extra_20240101_000000_00001.ts", false, 0}, // another base name
+        {"News_20240101_000000_00001.ts", false, 0},       // letter case
         {"news_x.ts", false, 0},
         {"news_2024+101_000000_00001.ts", false, 0},
         {"news_20240101_000000_0001.ts", false, 0},
@@ -179,8 +179,8 @@ TEST_F(FileManagementTest, ALateDeletionByCountKeepsTheFilesOpenedSinceItsJob)
         names[g] = MakeSeriesFile(g, kNow - 600 + g * 10);
     const EraseOldFilesJob job = Job(5, names[5]);
     EXPECT_EQ(fm.EraseOldFiles(&job), 0);
-    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{names[2], names[3], names[4], names[5], names[6],
-                                                         names[7], names[8]}));
+    EXPECT_EQ(Names(dir.slash()),
+              (std::set<std::string>{names[2], names[3], names[4], names[5], names[6], names[7], names[8]}));
 }
 
 TEST_F(FileManagementTest, DeletionByAgeAtTheLimit)
@@ -199,11 +199,11 @@ TEST_F(FileManagementTest, FilesOfOtherNamesDirectoriesAndTheCurrentFileAreLeftA
 {
     SettingsStore& s = GetSettingsStore();
     s.SetDeletionMethod(DELETION_BY_AGE);
-    s.SetEraseAgeHours(0);  // everything of the series is old, also the file being written
+    s.SetEraseAgeHours(0); // everything of the series is old, also the file being written
     const int64_t old = kNow - 3600;
-    const std::set<std::string> alone = {
-        "news_19690101_000000_00001.ts", "news_extra_" + SeriesName("", old, 1).substr(1),
-        SeriesName("News", old, 1), SeriesName("other", old, 1), "news_x.ts"};
+    const std::set<std::string> alone = {"news_19690101_000000_00001.ts",
+                                         "news_extra_" + SeriesName("", old, 1).substr(1), SeriesName("News", old, 1),
+                                         SeriesName("other", old, 1), "news_x.ts"};
     for (const std::string& name : alone)
         WriteBytes(dir.slash() + name, Bytes(5, 0));
     fs::create_directory(dir.slash() + SeriesName("news", old, 2));
@@ -260,7 +260,7 @@ TEST_F(FileManagementTest, ThreadDeletesOnPostAndTellsTheWorkerEachLength)
 {
     RecordingWorker worker;
     ASSERT_EQ(fm.Start(&worker), &fm);
-    EXPECT_EQ(fm.Start(&worker), nullptr);  // a second start is refused
+    EXPECT_EQ(fm.Start(&worker), nullptr); // a second start is refused
     MakeSeriesFile(1, kNow - 3600, 1000);
     MakeSeriesFile(2, kNow - 3000, 2000);
     MakeSeriesFile(3, kNow - 2400, 3000);
@@ -315,15 +315,15 @@ Bytes LoopFile(const Bytes& header, const Bytes& stream, std::size_t wrapLength,
 
 struct ReorderCase {
     int unit;
-    std::size_t wrap;  // bytes of the first lap
-    std::size_t end;   // bytes of the newest lap
+    std::size_t wrap; // bytes of the first lap
+    std::size_t end;  // bytes of the newest lap
 };
 
 TEST_F(FileManagementTest, ReorderedTransportStreamStartsAtAPacketAndIsInTimeOrder)
 {
     const std::vector<ReorderCase> cases = {
-        {188, 188 * 200, 188 * 50},        // laps on packet boundaries
-        {188, 188 * 200, 188 * 50 + 100},  // the end falls 100 bytes into a packet
+        {188, 188 * 200, 188 * 50},       // laps on packet boundaries
+        {188, 188 * 200, 188 * 50 + 100}, // the end falls 100 bytes into a packet
         {204, 204 * 300 + 17, 204 * 120 + 3},
         {188, 188 * 200, 188 * 197 + 50},  // older part shorter than the sync probe
         {188, 188 * 200, 188 * 199 + 150}, // older part shorter than a packet: nothing to keep of it
@@ -378,7 +378,7 @@ TEST_F(FileManagementTest, ThreadReordersTheFileOfTheJobAndReportsToTheDialog)
     const Bytes otherData(5000, 0x11);
     WriteBytes(dir.slash() + "other.sdi", otherData);
 
-    const std::size_t wrap = 188 * 150000, end = 188 * 50000 + 100;  // older part 18 MiB, newest 9 MiB
+    const std::size_t wrap = 188 * 150000, end = 188 * 50000 + 100; // older part 18 MiB, newest 9 MiB
     const Bytes stream = TsStream(wrap + end, 188);
     const std::string path = dir.slash() + "loop.ts";
     WriteBytes(path, LoopFile({}, stream, wrap, end));
@@ -399,9 +399,8 @@ TEST_F(FileManagementTest, ThreadReordersTheFileOfTheJobAndReportsToTheDialog)
         else
             ids.push_back(m.msg);
     }
-    EXPECT_EQ(ids, (std::vector<int>{WM_REORDER_BEGIN, WM_ERASING_TEMP_DATA, WM_GENERATING_RESULT,
-                                     WM_REORDER_DONE}));
-    EXPECT_EQ(percents.size(), 3u);  // after each 8 MiB piece but the last of each part
+    EXPECT_EQ(ids, (std::vector<int>{WM_REORDER_BEGIN, WM_ERASING_TEMP_DATA, WM_GENERATING_RESULT, WM_REORDER_DONE}));
+    EXPECT_EQ(percents.size(), 3u); // after each 8 MiB piece but the last of each part
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_LE(percents.back(), 100u);
 }
@@ -484,4 +483,4 @@ TEST(FreeDiskSpace, AsksTheFileSystemOfAPathThatNeedNotExistYet)
     EXPECT_EQ(below.totalBytes, here.totalBytes);
 }
 
-}  // namespace
+} // namespace

@@ -49,7 +49,7 @@ SdiStandardDescription SmallDescription(bool twoFields)
     d.known = true;
     d.twoFields = twoFields;
     d.linesPerFrame = 16;
-    d.symbolsPerLine = 100;  // 1600 bytes a frame (2000 with 10-bit samples)
+    d.symbolsPerLine = 100; // 1600 bytes a frame (2000 with 10-bit samples)
     d.segments[0] = 12;
     d.segments[1] = 88;
     d.link = -1;
@@ -84,24 +84,21 @@ uint32_t Be32(const std::vector<uint8_t>& b, std::size_t at)
 TEST(TsSync, FindsTheFirstOffsetWherePacketsLineUp)
 {
     struct Case {
-        int lead;        // bytes before the first packet
-        int size;        // packet size, 0 for no packets
+        int lead; // bytes before the first packet
+        int size; // packet size, 0 for no packets
         bool found;
         int offset;
         int packetSize;
     };
     const Case cases[] = {
-        {100, 188, true, 100, 188},
-        {37, 204, true, 37, 204},
-        {0, 188, true, 0, 188},
-        {203, 204, true, 203, 204},
-        {204, 188, false, 0, 188},  // beyond the search range
+        {100, 188, true, 100, 188}, {37, 204, true, 37, 204},  {0, 188, true, 0, 188},
+        {203, 204, true, 203, 204}, {204, 188, false, 0, 188}, // beyond the search range
         {0, 0, false, 0, 188},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> data(static_cast<std::size_t>(c.lead), 0x11);
         if (c.lead > 10)
-            data[5] = 0x47;  // a lone sync byte that does not line up
+            data[5] = 0x47; // a lone sync byte that does not line up
         if (c.size) {
             const auto packets = TsPackets(8, c.size);
             data.insert(data.end(), packets.begin(), packets.end());
@@ -159,7 +156,7 @@ TEST_P(SizeSplit, SeriesFilesEndOnPacketBoundariesAndTogetherHoldTheStream)
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
     s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
     s.SetMaxFileSizeBytes(1000000);
-    s.SetPidFilterActive(c.filtering);  // an empty positive table keeps every packet
+    s.SetPidFilterActive(c.filtering); // an empty positive table keeps every packet
     SetProfileIndex(1);
     const auto stream = TsPackets(3760000 / c.packetSize, c.packetSize);
     ASSERT_TRUE(Begin());
@@ -193,9 +190,8 @@ TEST_P(SizeSplit, SeriesFilesEndOnPacketBoundariesAndTogetherHoldTheStream)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SizeSplit,
                          ::testing::Values(SplitCase{188, 100003, false},  // cuts inside blocks
-                                           SplitCase{188, 1000660, false},  // leaves a 500-byte remnant
-                                           SplitCase{188, 100003, true},
-                                           SplitCase{188, 1000660, true},
+                                           SplitCase{188, 1000660, false}, // leaves a 500-byte remnant
+                                           SplitCase{188, 100003, true}, SplitCase{188, 1000660, true},
                                            SplitCase{204, 77777, false}));
 
 TEST_F(FileWriter, DurationEndsTheFileOnAPacketAndNamesTheNextByThePeriodEnd)
@@ -242,7 +238,7 @@ TEST_F(FileWriter, LoopFileWrapsToItsStartAndKeepsTheLastLaps)
     writer->WriteLoop();
     const auto progress = window.Of(WM_FILE_PROGRESS);
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back().lValue, 100u * 188);  // the extent, not the last lap
+    EXPECT_EQ(progress.back().lValue, 100u * 188); // the extent, not the last lap
 
     ASSERT_EQ(writer->CloseFile(), 0);
     EXPECT_EQ(s.GetLoopStartOffset(), 0);
@@ -291,7 +287,7 @@ TEST_F(FileWriter, SdiLoopFileWrapsToTheEndOfItsHeaderAndCountsTheFramesItHolds)
     const auto file = ReadAll(dir.file("rec.sdi"));
     ASSERT_EQ(file.size(), 54 + 5 * frame);
     EXPECT_EQ(Be32(file, 0), 0x2E736469u);
-    EXPECT_EQ(Be32(file, 12), 5u);  // 12 frames went in, 5 are left
+    EXPECT_EQ(Be32(file, 12), 5u); // 12 frames went in, 5 are left
     const int expectedFrames[] = {11, 12, 8, 9, 10};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(file[54 + k * frame], expectedFrames[k]) << k;
@@ -309,7 +305,7 @@ TEST_F(FileWriter, SdiLoopLapThatRunsPastTheLastWrapIsCountedToItsEnd)
         Feed(std::vector<uint8_t>(lap * frame, static_cast<uint8_t>(lap)), frame);
         if (lap != 5) {
             writer->SetDurationReached(new int64_t(clock.NowSeconds() + 60));
-            writer->WriteLoop();  // wraps
+            writer->WriteLoop(); // wraps
         }
     }
     ASSERT_EQ(writer->CloseFile(), 0);
@@ -354,7 +350,7 @@ TEST_P(SeriesComplete, EndsAfterTheFileWithTheLastIndex)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeriesComplete,
                          ::testing::Values(CompleteCase{1, 3, 3},
-                                           CompleteCase{13, 10, 1}));  // index left beyond the maximum
+                                           CompleteCase{13, 10, 1})); // index left beyond the maximum
 
 // --- SDI header ---------------------------------------------------------------------
 
@@ -374,7 +370,7 @@ TEST_P(SdiHeaderAtClose, CarriesTheFrameCountAndTheStandardOfTheOpening)
         frames[i] = static_cast<uint8_t>(i / frame);
     ASSERT_TRUE(Begin());
     Feed(frames, frame);
-    writer->SetVideoStandard(0, SdiStandardDescription{});  // signal lost before the stop
+    writer->SetVideoStandard(0, SdiStandardDescription{}); // signal lost before the stop
     ASSERT_EQ(writer->CloseFile(), 0);
 
     const auto file = ReadAll(dir.file("rec.sdi"));
@@ -436,11 +432,11 @@ TEST_F(FileWriter, FailedDiskWriteReachesTheMessageLog)
 TEST_F(FileWriter, FilteredStreamIsFoundAgainAfterTheBufferWasPurged)
 {
     s.SetPidFilterActive(true);
-    s.SetPidFilterPositive(false);  // every PID but the listed one is replaced
+    s.SetPidFilterPositive(false); // every PID but the listed one is replaced
     const PidRange kept{0x100, 0x100};
     writer->GetPidFilter().SetRanges(std::span<const PidRange>(&kept, 1));
     const auto before = TsPackets(10, 188);
-    const std::size_t cut = 9 * 188 + 100;  // the purge comes 100 bytes into a packet
+    const std::size_t cut = 9 * 188 + 100; // the purge comes 100 bytes into a packet
     const auto after = TsPackets(50, 188, 1000);
     ASSERT_TRUE(Begin());
     Feed(Slice(before, 0, cut), cut);
@@ -463,7 +459,7 @@ TEST_F(FileWriter, SingleFileFullEndsTheRunByItself)
     EXPECT_EQ(stopped[0].wValue, 0u);
     EXPECT_EQ(stopped[0].lValue, 1000160u);
     EXPECT_FALSE(s.GetRecordingActive());
-    EXPECT_EQ(Buffer().GetFreeBytes(), Buffer().Capacity());  // the rest is discarded
+    EXPECT_EQ(Buffer().GetFreeBytes(), Buffer().Capacity()); // the rest is discarded
 }
 
 TEST_F(FileWriter, FirstFileThatCannotBeCreatedMeansNoRun)
@@ -503,7 +499,7 @@ TEST_F(FileWriter, WithoutANextFileTheRunGoesOnAndTheBufferFills)
 TEST_F(FileWriter, ProgressAtMostEvery500Milliseconds)
 {
     ASSERT_TRUE(Begin());
-    ASSERT_EQ(window.Of(WM_FILE_PROGRESS).size(), 1u);  // the opening's
+    ASSERT_EQ(window.Of(WM_FILE_PROGRESS).size(), 1u); // the opening's
     Commit(Buffer(), TsPackets(10, 188).data(), 1880, 1880);
     writer->WriteLoop();
     clock.AdvanceTicks(499);
@@ -552,7 +548,7 @@ TEST_F(FileWriter, StopWritesEverythingAlreadyBufferedAcrossFiles)
     EXPECT_EQ(writer->EarlierFilesBytes(), 2u * 1000160);
     writer->Shutdown();
     EXPECT_EQ(writer->GetBuffer(), nullptr);
-    EXPECT_EQ(ProfileIndex(), 5);  // no run was active any more
+    EXPECT_EQ(ProfileIndex(), 5); // no run was active any more
 }
 
 TEST_F(FileWriter, AnInputThatNeverPausesStillGetsProgressReported)
@@ -603,7 +599,7 @@ TEST_F(FileWriter, NextFileOnRequestContinuesTheSeriesWithTheNextIndex)
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"rec_20240131_120000_00004.ts", "rec_20240131_130000_00005.ts"}));
     EXPECT_EQ(ReadAll(dir.file("rec_20240131_120000_00004.ts")), Slice(stream, 0, 1000 * 188));
     EXPECT_EQ(ReadAll(dir.file("rec_20240131_130000_00005.ts")), Slice(stream, 1000 * 188, 1000 * 188));
-    EXPECT_EQ(earlier, 0u);  // a new file on request starts the counts again
+    EXPECT_EQ(earlier, 0u); // a new file on request starts the counts again
     EXPECT_EQ(current, 1000u * 188);
     EXPECT_EQ(ProfileIndex(), 6);
 }
@@ -622,7 +618,7 @@ TEST_F(FileWriter, ProgramEndDuringARecordingFinishesTheFile)
     const auto file = ReadAll(dir.file("rec.sdi"));
     ASSERT_EQ(file.size(), 48 + frames.size());
     EXPECT_EQ(Be32(file, 12), 30u);
-    EXPECT_EQ(s.GetFileIndex(), 2);  // advanced once, as at a stop
+    EXPECT_EQ(s.GetFileIndex(), 2); // advanced once, as at a stop
     EXPECT_EQ(ProfileIndex(), 2);
     EXPECT_FALSE(s.GetRecordingActive());
 }
@@ -654,8 +650,7 @@ protected:
     }
 
     // Feeds `before`, asks for the next file, feeds `after`, closes.
-    void RecordWithRequest(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
-                           std::size_t block)
+    void RecordWithRequest(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, std::size_t block)
     {
         ASSERT_TRUE(Begin());
         Feed(before, block);
@@ -670,7 +665,7 @@ protected:
 struct SameNameCase {
     const char* what;
     int32_t mode;
-    const char* recordFile;  // in the test's directory
+    const char* recordFile; // in the test's directory
     bool loop;
 };
 
@@ -710,13 +705,12 @@ TEST_P(NextFileRequestSameName, GoesOnInTheFileInsteadOfTruncatingIt)
     EXPECT_FALSE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NextFileRequestSameName,
-    ::testing::Values(SameNameCase{"SingleFile", RECORD_MODE_FILE_DURATION, "rec", false},
-                      SameNameCase{"ManualWithoutPlaceholders", RECORD_MODE_MANUAL, "rec", false},
-                      SameNameCase{"ManualSameSecond", RECORD_MODE_MANUAL, "cap_%H%m%S", false},
-                      SameNameCase{"WrappedLoopFile", RECORD_MODE_FILE_SIZE, "rec", true}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, NextFileRequestSameName,
+                         ::testing::Values(SameNameCase{"SingleFile", RECORD_MODE_FILE_DURATION, "rec", false},
+                                           SameNameCase{"ManualWithoutPlaceholders", RECORD_MODE_MANUAL, "rec", false},
+                                           SameNameCase{"ManualSameSecond", RECORD_MODE_MANUAL, "cap_%H%m%S", false},
+                                           SameNameCase{"WrappedLoopFile", RECORD_MODE_FILE_SIZE, "rec", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(NextFileRequest, ManualNameOfALaterSecondStartsANewFileAndKeepsTheOld)
 {
@@ -745,7 +739,7 @@ TEST_F(NextFileRequest, ShortRestOfASizeCutKeepsThePacketSizeIntoTheRequestedFil
     s.SetMaxFileSizeBytes(50 * 204);
     SetProfileIndex(1);
     const auto stream = TsPackets(190, 204);
-    const std::size_t first = 50 * 204 + 500;  // leaves 500 bytes after the cut
+    const std::size_t first = 50 * 204 + 500; // leaves 500 bytes after the cut
     ASSERT_TRUE(Begin());
     ASSERT_EQ(Commit(Buffer(), stream.data(), first, first), first);
     requesting->Request();
@@ -783,4 +777,4 @@ TEST_F(NextFileRequest, SdiFileGoesOnWithItsHeaderAndFrameCount)
     EXPECT_EQ(Slice(file, 48, frames.size()), frames);
 }
 
-}  // namespace
+} // namespace

@@ -78,7 +78,7 @@ TEST(PidExpression, ParsesRangesRefusalsAndSkippedCharacters)
         {"1-2-3", true, {{1, 23}}, 1},
         {"12a3", true, {{123, 123}}, 1},
         {"1\t2", true, {{12, 12}}, 1},
-        {"5 \xC3\xA9 6", true, {{5, 5}, {6, 6}}, 1},  // one character, two bytes
+        {"5 \xC3\xA9 6", true, {{5, 5}, {6, 6}}, 1}, // one character, two bytes
         {"0 8191", true, {{0, 0}, {8191, 8191}}, 0},
         // Above the largest PID: refused, never wrapped (70000 would be 4464 in 16 bits).
         {"70000", false, {}, 0},
@@ -136,7 +136,7 @@ TEST(PidExpression, ApplyingTellsTheOperatorAndKeepsTheTableOnRefusal)
         EXPECT_EQ(m.text, "Unexpected character. Please check your expression");
 
     window.Clear();
-    EXPECT_EQ(ApplyPidFilterExpression("70000", f, false), 0);  // from afar: the log only
+    EXPECT_EQ(ApplyPidFilterExpression("70000", f, false), 0); // from afar: the log only
     EXPECT_TRUE(window.Posted().empty());
     EXPECT_EQ(f.GetRangeCount(), 2);
 }
@@ -164,8 +164,7 @@ TEST(PidFilter, EffectsPerPacketForEveryModeAndPacketSize)
     const std::vector<unsigned> pids = {100, 200, 0x1FFF, 305, 200, 100, 0x1FFF};
     for (int unit : {188, 204}) {
         for (const EffectCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << "unit " << unit << " positive " << c.positive << " drop "
-                                            << c.dropNull);
+            SCOPED_TRACE(testing::Message() << "unit " << unit << " positive " << c.positive << " drop " << c.dropNull);
             PidFilter f;
             f.SetRanges(kTable);
             const Bytes in = Stream(pids, unit);
@@ -185,8 +184,8 @@ TEST(PidFilter, EffectsPerPacketForEveryModeAndPacketSize)
             std::size_t consumed = 0;
             PidFilter g;
             g.SetRanges(kTable);
-            const std::size_t n = g.FilterPids(in.data(), in.size(), out.data(), unit,
-                                               {c.positive, c.dropNull}, &consumed);
+            const std::size_t n =
+                g.FilterPids(in.data(), in.size(), out.data(), unit, {c.positive, c.dropNull}, &consumed);
             EXPECT_EQ(consumed, in.size());
             EXPECT_EQ(Bytes(out.begin(), out.begin() + n), expected);
         }
@@ -239,8 +238,8 @@ TEST(PidFilter, PacketsSplitAcrossPiecesComeOutWhole)
         {1}, {2}, {3}, {4}, {5}, {187}, {189}, {1, 2, 3, 500}, {203, 1, 205}, {1000, 7}};
     for (int unit : {188, 204}) {
         const Bytes in = Stream(pids, unit);
-        for (const PidFilterMode mode : std::vector<PidFilterMode>{
-                 {true, false}, {true, true}, {false, false}, {false, true}}) {
+        for (const PidFilterMode mode :
+             std::vector<PidFilterMode>{{true, false}, {true, true}, {false, false}, {false, true}}) {
             PidFilter whole;
             whole.SetRanges(kTable);
             const Bytes expected = FilterWhole(whole, in, unit, mode);
@@ -284,7 +283,7 @@ TEST(PidFilter, ResetCarryStartsAtAPacketStart)
     f.SetRanges(std::vector<PidRange>{{100, 100}});
     Bytes part = Stream({100}, 188);
     part.resize(50);
-    FilterWhole(f, part, 188, {true, true});  // half a dropped packet carried over
+    FilterWhole(f, part, 188, {true, true}); // half a dropped packet carried over
     f.ResetCarry();
     const Bytes next = Stream({200}, 188);
     EXPECT_EQ(FilterWhole(f, next, 188, {true, true}), next);
@@ -316,4 +315,4 @@ TEST(PidFilter, TableReplacedWhileFilteringIsUsedWholePerPiece)
     setter.join();
 }
 
-}  // namespace
+} // namespace

@@ -31,8 +31,7 @@ public:
             *error = ENOMEM;
             return nullptr;
         }
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         return p == MAP_FAILED ? nullptr : p;
     }
     void Free(void* block, std::size_t bytes) override
@@ -86,8 +85,7 @@ TEST_P(BufferAllocation, ShrinksByTenthsUntilAnAttemptSucceeds)
         const int attempts = c.allocated ? c.failures + 1 : 10;
         ASSERT_EQ(allocator.requests.size(), static_cast<size_t>(attempts));
         for (int k = 0; k < attempts; ++k)
-            EXPECT_EQ(allocator.requests[k],
-                      static_cast<size_t>(c.requested - (k * c.requested) / 10 + 1) * kChunk)
+            EXPECT_EQ(allocator.requests[k], static_cast<size_t>(c.requested - (k * c.requested) / 10 + 1) * kChunk)
                 << "attempt " << k;
         int32_t length = -1;
         if (c.allocated) {
@@ -111,8 +109,7 @@ TEST_P(BufferAllocation, ShrinksByTenthsUntilAnAttemptSucceeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BufferAllocation,
-                         ::testing::Values(AllocationCase{3, 0, true, 3},
-                                           AllocationCase{86, 4, true, 52},
+                         ::testing::Values(AllocationCase{3, 0, true, 3}, AllocationCase{86, 4, true, 52},
                                            AllocationCase{86, 10, false, 0}));
 
 TEST(RawByteBuffer, RealAllocationIsUsableAtOnce)
@@ -149,7 +146,7 @@ TEST(VirtualMemory, EveryPageIsInPlaceBeforeCaptureStarts)
 TEST(RawByteBuffer, WrapsWhenTheEndCannotTakeAFullChunk)
 {
     ScriptedAllocator allocator(0);
-    RawByteBuffer buffer(3, allocator);  // 48 MiB ring
+    RawByteBuffer buffer(3, allocator); // 48 MiB ring
     // Blocks from 15 to 43 MiB: 20 MiB free, 5 of them before the end.
     Produce(buffer, 12 * MiB);
     Produce(buffer, 3 * MiB);
@@ -191,7 +188,7 @@ TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
     EXPECT_EQ(length, 0);
     EXPECT_EQ(buffer.TailGap(), 5 * MiB);
     EXPECT_EQ(buffer.GetFreeBytes(), 10 * MiB);
-    EXPECT_EQ(buffer.GetFillPercent(), 100);  // no room for another read
+    EXPECT_EQ(buffer.GetFillPercent(), 100); // no room for another read
 
     Consume(buffer, 1);
     EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
@@ -227,7 +224,7 @@ TEST(RawByteBuffer, FullWhenNoFurtherReadFits)
     RawByteBuffer buffer(3, allocator);
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(Produce(buffer, kChunk), nullptr);
-    ASSERT_NE(Produce(buffer, kChunk - 1), nullptr);  // 1 byte left
+    ASSERT_NE(Produce(buffer, kChunk - 1), nullptr); // 1 byte left
     int32_t length = 0;
     EXPECT_EQ(buffer.GetWriteBuffer(length), nullptr);
     EXPECT_EQ(buffer.GetFillPercent(), 100);
@@ -267,7 +264,7 @@ TEST(RawByteBuffer, ResetKeepsThePeekedBlockIntactAndItsReleaseDropsNothingNewer
     for (int32_t i = 0; i < 8 * MiB; i += 4096)
         ASSERT_EQ(held[i], 0xAA) << i;
 
-    buffer.Release();  // the writer is done with the held block
+    buffer.Release(); // the writer is done with the held block
     ASSERT_EQ(buffer.Peek(length), fresh.front());
     EXPECT_EQ(length, kChunk);
     EXPECT_EQ(fresh.front()[0], 1);
@@ -290,7 +287,7 @@ TEST(RawByteBuffer, PeekTellsHowOftenTheBufferWasReset)
     Produce(buffer, MiB);
     ASSERT_NE(buffer.Peek(length, &resets), nullptr);
     EXPECT_EQ(resets, 0u);
-    buffer.Reset();  // while the block is held
+    buffer.Reset(); // while the block is held
     uint8_t* fresh = Produce(buffer, MiB);
     buffer.Release();
     EXPECT_EQ(buffer.Peek(length, &resets), fresh);
@@ -345,4 +342,4 @@ TEST(RawByteBuffer, ProducerAndConsumerOnTwoThreadsKeepEveryByteInOrder)
     EXPECT_EQ(expected, kTotalWords);
 }
 
-}  // namespace
+} // namespace

@@ -98,7 +98,7 @@ TEST(PathParts, SplitsIntoFolderNameAndExtension)
     };
     const Case cases[] = {
         {"/home/u/rec/news.ts", "/home/u/rec/", "news", ".ts"},
-        {"/home/u/rec.d/news", "/home/u/rec.d/", "news", ""},  // a folder's dot is no extension
+        {"/home/u/rec.d/news", "/home/u/rec.d/", "news", ""}, // a folder's dot is no extension
         {"/a/b.tar.gz", "/a/", "b.tar", ".gz"},
         {"name.sdi", "", "name", ".sdi"},
         {"/rec/", "/rec/", "", ""},
@@ -129,16 +129,16 @@ TEST(PathParts, RefusesNullAndOverlongPathsInsteadOfCuttingThem)
 
 // --- Opening files through the writer -----------------------------------------
 
-using writer_test::WriterFixture;
 using writer_test::TsPackets;
+using writer_test::WriterFixture;
 
 struct OpenCase {
     const char* what;
     int32_t mode;
     int32_t option;
-    const char* recordFile;  // below the test directory
+    const char* recordFile; // below the test directory
     bool iq;
-    int profileIndex;        // -1: absent
+    int profileIndex; // -1: absent
     const char* expected;
 };
 
@@ -147,7 +147,7 @@ class FirstFileName : public WriterFixture, public ::testing::WithParamInterface
 TEST_P(FirstFileName, FollowsModeOptionAndIndex)
 {
     const auto c = GetParam();
-    clock.Set(1709622489);  // 2024-03-05 07:08:09
+    clock.Set(1709622489); // 2024-03-05 07:08:09
     s.SetRecordMode(c.mode);
     s.SetRecordOption(c.option);
     s.SetRecordFile(dir.file(c.recordFile));
@@ -161,17 +161,16 @@ TEST_P(FirstFileName, FollowsModeOptionAndIndex)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstFileName,
-    ::testing::Values(
-        OpenCase{"manual with placeholders", RECORD_MODE_MANUAL, RECORD_OPTION_SINGLE_FILE,
-                 "cap_%Y%M%D_%H%m%S", false, -1, "cap_20240305_070809.ts"},
-        OpenCase{"manual, multiple files", RECORD_MODE_MANUAL, RECORD_OPTION_MULTIPLE_FILES, "cap_%y", false, 7,
-                 "cap_2024.ts"},
-        OpenCase{"single file keeps its name", RECORD_MODE_FILE_SIZE, RECORD_OPTION_SINGLE_FILE, "rec_%Y", false, -1,
-                 "rec_%Y.ts"},
-        OpenCase{"series with index and time", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, "rec", true, 7,
-                 "rec_20240305_070809_00007.iq"},
-        OpenCase{"first series ever", RECORD_MODE_FILE_SIZE, RECORD_OPTION_MULTIPLE_FILES, "rec", false, -1,
-                 "rec_20240305_070809_00000.ts"}));
+    ::testing::Values(OpenCase{"manual with placeholders", RECORD_MODE_MANUAL, RECORD_OPTION_SINGLE_FILE,
+                               "cap_%Y%M%D_%H%m%S", false, -1, "cap_20240305_070809.ts"},
+                      OpenCase{"manual, multiple files", RECORD_MODE_MANUAL, RECORD_OPTION_MULTIPLE_FILES, "cap_%y",
+                               false, 7, "cap_2024.ts"},
+                      OpenCase{"single file keeps its name", RECORD_MODE_FILE_SIZE, RECORD_OPTION_SINGLE_FILE, "rec_%Y",
+                               false, -1, "rec_%Y.ts"},
+                      OpenCase{"series with index and time", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES,
+                               "rec", true, 7, "rec_20240305_070809_00007.iq"},
+                      OpenCase{"first series ever", RECORD_MODE_FILE_SIZE, RECORD_OPTION_MULTIPLE_FILES, "rec", false,
+                               -1, "rec_20240305_070809_00000.ts"}));
 
 TEST_F(WriterFixture, OpeningAnnouncesSeriesFilesAndEmptiesTheBuffer)
 {
@@ -182,7 +181,7 @@ TEST_F(WriterFixture, OpeningAnnouncesSeriesFilesAndEmptiesTheBuffer)
     writer_test::Commit(Buffer(), stale.data(), stale.size(), stale.size());
     ASSERT_TRUE(Begin());
     int32_t length = 0;
-    EXPECT_EQ(Buffer().Peek(length), nullptr);  // read before the run: dropped
+    EXPECT_EQ(Buffer().Peek(length), nullptr); // read before the run: dropped
     const auto created = window.Of(WM_NEW_FILE_CREATED);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].lValue, 3u);
@@ -200,7 +199,7 @@ TEST_F(WriterFixture, IndexContinuesAcrossRunsUnlessResetAtRestart)
     SetProfileIndex(12);
     ASSERT_TRUE(Begin());
     EXPECT_EQ(writer->CurrentFileName(), dir.file("rec_20240131_120000_00012.ts"));
-    writer->Shutdown();  // the program ends during the run
+    writer->Shutdown(); // the program ends during the run
     EXPECT_EQ(ProfileIndex(), 13);
 
     NewWriter();
@@ -229,18 +228,18 @@ TEST_P(IndexWrap, SeriesAfterIndex99999StartsAgain)
     const int maxFiles = GetParam();
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
     s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
-    s.SetDeletionMethod(DELETION_BY_COUNT);  // a series that never completes
+    s.SetDeletionMethod(DELETION_BY_COUNT); // a series that never completes
     s.SetMaxFiles(maxFiles);
     s.SetMaxFileSizeBytes(10 * 188);
     SetProfileIndex(99999);
     ASSERT_TRUE(Begin());
     Feed(TsPackets(15, 188), 15 * 188);
     const std::string next = maxFiles ? "00001" : "00000";
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"rec_20240131_120000_" + next + ".ts",
-                                                     "rec_20240131_120000_99999.ts"}));
+    EXPECT_EQ(dir.Files(),
+              (std::vector<std::string>{"rec_20240131_120000_" + next + ".ts", "rec_20240131_120000_99999.ts"}));
     EXPECT_EQ(ProfileIndex(), maxFiles ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MaxFiles, IndexWrap, ::testing::Values(10, 0));
 
-}  // namespace
+} // namespace

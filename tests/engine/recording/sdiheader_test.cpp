@@ -53,13 +53,12 @@ TEST(BitWriter, PacksMixedWidthsMostSignificantBitFirst)
     bits.Put(0b101, 3);
     bits.Put(0x1F, 5);
     bits.Put(0xABCD, 16);
-    bits.Put(0x1FF, 8);  // wider than its field: the low bits stay
+    bits.Put(0x1FF, 8); // wider than its field: the low bits stay
     for (int i = 0; i < 3; ++i)
-        bits.Put(0x01020304u + i, 32);  // crosses the 64-bit accumulator
+        bits.Put(0x01020304u + i, 32); // crosses the 64-bit accumulator
     bits.Put(1, 1);
     EXPECT_EQ(bits.Flush(), 3u + 5 + 16 + 8 + 96 + 1);
-    const std::vector<uint8_t> expected = {0xBF, 0xAB, 0xCD, 0xFF, 1, 2, 3, 4,
-                                           1,    2,    3,    5,    1, 2, 3, 6};
+    const std::vector<uint8_t> expected = {0xBF, 0xAB, 0xCD, 0xFF, 1, 2, 3, 4, 1, 2, 3, 5, 1, 2, 3, 6};
     EXPECT_EQ(std::vector<uint8_t>(out, out + bits.BytesEmitted()), expected);
 }
 
@@ -83,18 +82,18 @@ TEST(SdiFileHeader, TwoFieldStandardGivesTheFull54Bytes)
 {
     const auto header = BuildSdiFileHeader(67, Interlaced1080(), 0x4000, 0);
     const std::vector<uint8_t> expected = {
-        0x2E, 0x73, 0x64, 0x69, 0x00, 0x00, 0x70, 0x01,  // magic, record size 112, version
-        0x00, 0x71, 0x4B, 0xE8,                          // 1125 x 5280 x 1.25 = 7425000
-        0x00, 0x00, 0x00, 0x00, 0x00,                    // frame count, reserved
-        0x10, 0x00,                                      // class 2, codes (0, 0)
-        0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x00, 0x01,  // 25/1
-        0x10, 0x09,                                      // 16/9
-        0x80, 0x0A,                                      // two fields, 10 bits
-        0x07, 0x80, 0x04, 0x38,                          // 1920 x 1080
-        0x80,                                            // field count 2
-        0x04, 0x65, 0x02, 0x30, 0x00, 0x04,              // 1125 lines, segments 560, 4
-        0x02, 0x32, 0x00, 0x15, 0x02, 0x1B,              // field 1: 562, 21, 539
-        0x02, 0x31, 0x02, 0x48, 0x02, 0x1B,              // field 2: 561, 584, 539
+        0x2E, 0x73, 0x64, 0x69, 0x00, 0x00, 0x70, 0x01, // magic, record size 112, version
+        0x00, 0x71, 0x4B, 0xE8,                         // 1125 x 5280 x 1.25 = 7425000
+        0x00, 0x00, 0x00, 0x00, 0x00,                   // frame count, reserved
+        0x10, 0x00,                                     // class 2, codes (0, 0)
+        0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x00, 0x01, // 25/1
+        0x10, 0x09,                                     // 16/9
+        0x80, 0x0A,                                     // two fields, 10 bits
+        0x07, 0x80, 0x04, 0x38,                         // 1920 x 1080
+        0x80,                                           // field count 2
+        0x04, 0x65, 0x02, 0x30, 0x00, 0x04,             // 1125 lines, segments 560, 4
+        0x02, 0x32, 0x00, 0x15, 0x02, 0x1B,             // field 1: 562, 21, 539
+        0x02, 0x31, 0x02, 0x48, 0x02, 0x1B,             // field 2: 561, 584, 539
     };
     EXPECT_EQ(header.Size(), 54u);
     EXPECT_EQ(Bytes(header), expected);
@@ -109,7 +108,7 @@ TEST(SdiFileHeader, OneFieldStandardEndsAfterField1)
     EXPECT_EQ(bytes[30], 8);
     EXPECT_EQ(bytes[35], 0x40);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 16),
-              (std::vector<uint8_t>{0x00, 0x25, 0xC3, 0xF8, 0x00, 0x00, 0x05, 0xDC}));  // 2475000, 1500
+              (std::vector<uint8_t>{0x00, 0x25, 0xC3, 0xF8, 0x00, 0x00, 0x05, 0xDC})); // 2475000, 1500
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 19, bytes.begin() + 35),
               (std::vector<uint8_t>{0, 0, 0, 50, 0, 0, 0, 1, 16, 9, 0x00, 8, 0x05, 0x00, 0x02, 0xD0}));
 }
@@ -124,12 +123,12 @@ struct ClassCase {
 TEST(SdiFileHeader, InterfaceClassAndCodesByStandardAndLink)
 {
     const ClassCase cases[] = {
-        {88, -1, 0x00, 0x00}, {89, 0, 0x00, 0x00},   // class 0
-        {56, -1, 0x18, 0x80}, {61, 7, 0x18, 0x80},   // 1080p50/60: class 3, (1, 0)
-        {50, 0, 0x18, 0x80},  {55, 1, 0x18, 0x80},   // 2160p on one or two links
-        {50, -1, 0x29, 0x20}, {53, 2, 0x29, 0x20},   // other links: class 5, (2, 1)
-        {64, 0, 0x29, 0x20},  {62, -1, 0x29, 0x20},  // 2160p25, 2160p23.98
-        {67, -1, 0x10, 0x00}, {85, 0, 0x10, 0x00},   // class 2
+        {88, -1, 0x00, 0x00}, {89, 0, 0x00, 0x00},  // class 0
+        {56, -1, 0x18, 0x80}, {61, 7, 0x18, 0x80},  // 1080p50/60: class 3, (1, 0)
+        {50, 0, 0x18, 0x80},  {55, 1, 0x18, 0x80},  // 2160p on one or two links
+        {50, -1, 0x29, 0x20}, {53, 2, 0x29, 0x20},  // other links: class 5, (2, 1)
+        {64, 0, 0x29, 0x20},  {62, -1, 0x29, 0x20}, // 2160p25, 2160p23.98
+        {67, -1, 0x10, 0x00}, {85, 0, 0x10, 0x00},  // class 2
         {0, -1, 0x10, 0x00},
     };
     for (const auto& c : cases) {
@@ -148,12 +147,10 @@ TEST(SdiFileHeader, StandardTableGivesPictureRateAndAspect)
         uint8_t an, ad;
     };
     const Row rows[] = {
-        {88, 720, 487, 30000, 1001, 4, 3},   {89, 720, 576, 25, 1, 4, 3},
-        {80, 1280, 720, 24000, 1001, 16, 9}, {87, 1280, 720, 60, 1, 16, 9},
-        {72, 1920, 1080, 25, 1, 16, 9},      {78, 1920, 1080, 30000, 1001, 16, 9},
-        {69, 1920, 1080, 30, 1, 16, 9},      {59, 1920, 1080, 60000, 1001, 16, 9},
-        {51, 3840, 2160, 50, 1, 16, 9},      {54, 3840, 2160, 60, 1, 16, 9},
-        {66, 3840, 2160, 30, 1, 16, 9},
+        {88, 720, 487, 30000, 1001, 4, 3}, {89, 720, 576, 25, 1, 4, 3},          {80, 1280, 720, 24000, 1001, 16, 9},
+        {87, 1280, 720, 60, 1, 16, 9},     {72, 1920, 1080, 25, 1, 16, 9},       {78, 1920, 1080, 30000, 1001, 16, 9},
+        {69, 1920, 1080, 30, 1, 16, 9},    {59, 1920, 1080, 60000, 1001, 16, 9}, {51, 3840, 2160, 50, 1, 16, 9},
+        {54, 3840, 2160, 60, 1, 16, 9},    {66, 3840, 2160, 30, 1, 16, 9},
     };
     for (const auto& r : rows) {
         const VideoStandardInfo* info = FindVideoStandard(r.code);
@@ -173,20 +170,19 @@ TEST(SdiFileHeader, StandardTableGivesPictureRateAndAspect)
 
 TEST(SdiFileHeader, FrameSizeRoundsUpToEightAndIsEightWithoutDescription)
 {
-    EXPECT_EQ(SdiFrameSize(Progressive(1125, 4400), true), 6187504u);  // 6187500 rounded up
+    EXPECT_EQ(SdiFrameSize(Progressive(1125, 4400), true), 6187504u); // 6187500 rounded up
     EXPECT_EQ(SdiFrameSize(Progressive(1125, 4400), false), 4950000u);
-    EXPECT_EQ(SdiFrameSize(Progressive(525, 1716), true), 1126128u);   // 1126125 rounded up
+    EXPECT_EQ(SdiFrameSize(Progressive(525, 1716), true), 1126128u); // 1126125 rounded up
     EXPECT_EQ(SdiFrameSize(SdiStandardDescription{}, true), 8u);
 
     // No signal: the table fields stay 0 and the header still has its frame.
     const auto bytes = Bytes(BuildSdiFileHeader(0, SdiStandardDescription{}, 4096, 0));
     ASSERT_EQ(bytes.size(), 48u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 12),
-              (std::vector<uint8_t>{0, 0, 0, 8}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 12), (std::vector<uint8_t>{0, 0, 0, 8}));
     for (int i = 19; i <= 28; ++i)
         EXPECT_EQ(bytes[i], 0) << i;
     for (int i = 31; i <= 34; ++i)
         EXPECT_EQ(bytes[i], 0) << i;
 }
 
-}  // namespace
+} // namespace

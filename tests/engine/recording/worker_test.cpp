@@ -41,14 +41,14 @@ struct SizingCase {
 TEST(WorkerBufferSize, FollowsOptionOrPhysicalMemory)
 {
     const SizingCase cases[] = {
-        {32 * MiB, std::nullopt, 32 * MiB, 3},                      // 2 chunks plus the one for the rest
+        {32 * MiB, std::nullopt, 32 * MiB, 3}, // 2 chunks plus the one for the rest
         {1024 * MiB, std::nullopt, 1024 * MiB, 86},
-        {-1, os::MemoryStatus{64 * 1024 * MiB, 0, 20}, GiB, 86},   // a quarter, capped at 1 GiB
-        {-1, os::MemoryStatus{64 * 1024 * MiB, 0, 60}, GiB, 86},   // an eighth is still above the cap
+        {-1, os::MemoryStatus{64 * 1024 * MiB, 0, 20}, GiB, 86}, // a quarter, capped at 1 GiB
+        {-1, os::MemoryStatus{64 * 1024 * MiB, 0, 60}, GiB, 86}, // an eighth is still above the cap
         {-1, os::MemoryStatus{2 * GiB, 0, 59}, 512 * MiB, 43},
         {-1, os::MemoryStatus{2 * GiB, 0, 60}, 256 * MiB, 22},
-        {-1, os::MemoryStatus{100 * MiB, 0, 10}, 32 * MiB, 3},     // at least 32 MiB
-        {-1, std::nullopt, 32 * MiB, 3},                            // memory unknown
+        {-1, os::MemoryStatus{100 * MiB, 0, 10}, 32 * MiB, 3}, // at least 32 MiB
+        {-1, std::nullopt, 32 * MiB, 3},                       // memory unknown
     };
     for (const auto& c : cases) {
         const std::int64_t bytes = CWorkerThread::BufferSizeBytes(c.option, c.memory);
@@ -263,8 +263,8 @@ TEST_F(WorkerTest, ReadFailuresByInputKind)
         bool sdi, iq, dab;
         AppState state;
         VzResult result;
-        int reads;           // reads in the pass
-        std::string text;    // empty: nothing reported
+        int reads;        // reads in the pass
+        std::string text; // empty: nothing reported
         bool toStatusBar, toLog;
     };
     const Case cases[] = {

@@ -125,8 +125,8 @@ TEST(FileProfileStore, DamagedFileIsReportedOnceAndKeptUntilTheFirstWrite)
 {
     const char* damaged[] = {
         "\x01\x02 binary garbage\n",
-        "value=i:1\n",                     // before any section
-        "[S]\nv=i:99999999999\n",          // out of range
+        "value=i:1\n",            // before any section
+        "[S]\nv=i:99999999999\n", // out of range
         "[S]\nv=s:bad %G1 escape\n",
         "[S]\nv=x:unknown type\n",
         "[S\nv=i:1\n",

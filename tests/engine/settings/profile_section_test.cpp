@@ -151,7 +151,8 @@ TEST(ProfileSection, NamedSectionWritesIgnoreSectionSwitchesOnTheProfileFile)
     auto file = std::make_shared<FileProfileStore>(dir.file("Brisel+.conf"));
     ProfileSection::InstallStore(file);
     ExpectNamedSectionWritesIgnoreSwitches(*file, 50);
-    EXPECT_EQ(FileProfileStore(dir.file("Brisel+.conf")).ReadInt("1234_01", "File index controlled by application"), 50);
+    EXPECT_EQ(FileProfileStore(dir.file("Brisel+.conf")).ReadInt("1234_01", "File index controlled by application"),
+              50);
 }
 
 } // namespace

@@ -211,9 +211,6 @@ TEST(SettingsStore, ConcurrentGetsAndSetsSeeWholeValues)
     EXPECT_EQ(s.GetFileIndex(), 1999);
 }
 
-TEST(SettingsStore, GlobalStoreIsOneObject)
-{
-    EXPECT_EQ(&GetSettingsStore(), &GetSettingsStore());
-}
+TEST(SettingsStore, GlobalStoreIsOneObject) { EXPECT_EQ(&GetSettingsStore(), &GetSettingsStore()); }
 
 } // namespace

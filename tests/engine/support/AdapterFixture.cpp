@@ -25,7 +25,8 @@ std::vector<std::string> AdapterReportLog::Texts() const
 int AdapterReportLog::Count(const std::string& text) const
 {
     const auto all = All();
-    return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const AdapterReport& r) { return r.text == text; }));
+    return static_cast<int>(
+        std::count_if(all.begin(), all.end(), [&](const AdapterReport& r) { return r.text == text; }));
 }
 
 void AdapterReportLog::Clear()

@@ -15,7 +15,8 @@ std::vector<std::string> RxTestContext::Texts() const
 
 int RxTestContext::Count(const std::string& text) const
 {
-    return static_cast<int>(std::count_if(reports.begin(), reports.end(), [&](const RxReport& r) { return r.text == text; }));
+    return static_cast<int>(
+        std::count_if(reports.begin(), reports.end(), [&](const RxReport& r) { return r.text == text; }));
 }
 
 std::optional<vzsim::PortInfo> RxFindPort(const std::string& kind, const std::string& ifName)

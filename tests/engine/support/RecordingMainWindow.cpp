@@ -19,11 +19,16 @@ PostedMessage DecodePosted(int msg, std::uint64_t wParam, std::uint64_t lParam)
         if (word == 0)
             return 0;
         switch (kind) {
-        case PayloadKind::HeapInt32: return static_cast<std::uint64_t>(*FromPayloadWord<std::int32_t>(word));
-        case PayloadKind::HeapInt64: return static_cast<std::uint64_t>(*FromPayloadWord<std::int64_t>(word));
-        case PayloadKind::HeapUint64: return *FromPayloadWord<std::uint64_t>(word);
-        case PayloadKind::HeapByte: return *FromPayloadWord<std::uint8_t>(word);
-        default: return word;
+        case PayloadKind::HeapInt32:
+            return static_cast<std::uint64_t>(*FromPayloadWord<std::int32_t>(word));
+        case PayloadKind::HeapInt64:
+            return static_cast<std::uint64_t>(*FromPayloadWord<std::int64_t>(word));
+        case PayloadKind::HeapUint64:
+            return *FromPayloadWord<std::uint64_t>(word);
+        case PayloadKind::HeapByte:
+            return *FromPayloadWord<std::uint8_t>(word);
+        default:
+            return word;
         }
     };
     if (const MessageInfo* info = FindMessage(msg)) {

@@ -21,22 +21,36 @@ inline std::uint8_t StreamByte(std::uint64_t p)
 {
     const std::uint64_t k = p / 188, o = p % 188;
     switch (o) {
-    case 0: return 0x47;
-    case 1: return 0x01;
-    case 2: return 0x00;
-    case 3: return static_cast<std::uint8_t>(0x10 | (k & 0x0F));
-    default: return static_cast<std::uint8_t>((k * 7 + o) & 0xFF);
+    case 0:
+        return 0x47;
+    case 1:
+        return 0x01;
+    case 2:
+        return 0x00;
+    case 3:
+        return static_cast<std::uint8_t>(0x10 | (k & 0x0F));
+    default:
+        return static_cast<std::uint8_t>((k * 7 + o) & 0xFF);
     }
 }
 
 class FakeInput : public WorkerInput {
 public:
-    bool Attached() override { return Locked([&] { return attached; }); }
-    std::int32_t GetDeviceType() override { return Locked([&] { return deviceType; }); }
+    bool Attached() override
+    {
+        return Locked([&] { return attached; });
+    }
+    std::int32_t GetDeviceType() override
+    {
+        return Locked([&] { return deviceType; });
+    }
     bool StartReception(bool fullReset) override { return Call("start " + Flag(fullReset), startOk); }
     bool StopReception(bool fifoReset) override { return Call("stop " + Flag(fifoReset), true); }
     bool SelectAdapter(std::int32_t index) override { return Call("select " + std::to_string(index), selectOk); }
-    std::int32_t InputPortCount() override { return Locked([&] { return portCount; }); }
+    std::int32_t InputPortCount() override
+    {
+        return Locked([&] { return portCount; });
+    }
     void DrainReceiverFifo() override { Call("drain", true); }
 
     bool PollOverflow() override

@@ -97,11 +97,11 @@ protected:
     SettingsStore& s = GetSettingsStore();
     ScopedMemoryProfile profile;
     testsupport::TempDir dir;
-    testsupport::FakeClock clock{1706702400, 1000};  // 2024-01-31 12:00:00 UTC
+    testsupport::FakeClock clock{1706702400, 1000}; // 2024-01-31 12:00:00 UTC
     testsupport::RecordingMainWindow window;
     testsupport::ScopedMainWindow installed{window};
     ProbeThread worker;
     std::unique_ptr<CFileWritingThread> writer;
 };
 
-}  // namespace writer_test
+} // namespace writer_test

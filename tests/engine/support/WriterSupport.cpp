@@ -86,4 +86,4 @@ void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace writer_test
+} // namespace writer_test

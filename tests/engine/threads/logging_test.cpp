@@ -100,7 +100,8 @@ TEST_F(LoggingTest, ExistingLogIsAppendedToAndTextIsConvertedFromUtf8)
     second.SetSettings(&settings);
     second.SetClock(&clock);
     second.Start(nullptr);
-    second.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(1), NewPayload<std::string>("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    second.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(1),
+                        NewPayload<std::string>("caf\xC3\xA9 \xF0\x9F\x98\x80"));
     second.Stop();
     CLoggingThread third;
     third.SetSettings(&settings);
@@ -109,7 +110,7 @@ TEST_F(LoggingTest, ExistingLogIsAppendedToAndTextIsConvertedFromUtf8)
     third.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(2), NewPayload<std::string>("again"));
     third.Stop();
     EXPECT_EQ(ReadFile(LogPath()), Utf16le(u"2026-03-04 05:06:07 INFO : caf\u00E9 \U0001F600\r\n"
-                                                u"2026-03-04 05:06:07 WARN : again\r\n"));
+                                           u"2026-03-04 05:06:07 WARN : again\r\n"));
 }
 
 TEST_F(LoggingTest, DirectoryIsTheRecordDirectoryOrTheLogDirectory)

@@ -15,10 +15,7 @@ using testsupport::RecordingMainWindow;
 
 namespace {
 
-std::uint64_t Text(const char* s)
-{
-    return NewPayload<std::string>(s);
-}
+std::uint64_t Text(const char* s) { return NewPayload<std::string>(s); }
 
 TEST(MainWindowHolder, PostsOnlyWhileAWindowIsHeld)
 {

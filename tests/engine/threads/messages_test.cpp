@@ -38,10 +38,10 @@ TEST(ThreadMessages, ValuesThatOtherDeliverablesAndTheDialogRelyOn)
         const char* name;
     };
     const Known known[] = {
-        {0x8001, "WM_START_RECORDING"}, {0x8002, "WM_RECORDING_STARTED"}, {0x8003, "WM_STOP_RECORDING"},
-        {0x8004, "WM_RECORDING_STOPPED"}, {0x8007, "WM_FILE_PROGRESS"}, {0x8013, "WM_STATUS_TEXT"},
-        {0x8191, "WM_LOG_MESSAGE"}, {0x81F6, "WM_SNMP_REQUEST"}, {0x81F7, "WM_SNMP_RESPONSE"},
-        {0x81FB, "WM_SNMP_TRAP"}, {0x83E9, "WM_THREAD_QUIT"},
+        {0x8001, "WM_START_RECORDING"},   {0x8002, "WM_RECORDING_STARTED"}, {0x8003, "WM_STOP_RECORDING"},
+        {0x8004, "WM_RECORDING_STOPPED"}, {0x8007, "WM_FILE_PROGRESS"},     {0x8013, "WM_STATUS_TEXT"},
+        {0x8191, "WM_LOG_MESSAGE"},       {0x81F6, "WM_SNMP_REQUEST"},      {0x81F7, "WM_SNMP_RESPONSE"},
+        {0x81FB, "WM_SNMP_TRAP"},         {0x83E9, "WM_THREAD_QUIT"},
     };
     for (const Known& k : known)
         EXPECT_STREQ(MessageName(k.value), k.name) << std::hex << k.value;

@@ -120,8 +120,8 @@ TEST_F(ReportTest, ShorthandsSetTheLevelAndWarningsAreAlwaysLogged)
 TEST_F(ReportTest, AMessageBoxFromAWorkerThreadIsAlsoLogged)
 {
     MainWindowHolder::PostMessageBox("Not a correct expression!", "", MB_OK | MB_ICONERROR);
-    MainWindowHolder::PostMessageBox("failed with error 28: No space left on device", "Error",
-                                     MB_OK | MB_ICONERROR, false);
+    MainWindowHolder::PostMessageBox("failed with error 28: No space left on device", "Error", MB_OK | MB_ICONERROR,
+                                     false);
     const std::u16string log = Logged();
     EXPECT_TRUE(Contains(log, u"ALAR : Not a correct expression!\r\n"));
     EXPECT_FALSE(Contains(log, u"No space left"));

@@ -19,12 +19,12 @@ using testsupport::WaitUntil;
 
 namespace {
 
-constexpr int kEcho = WM_APP + 0x700;      // answers wParam
+constexpr int kEcho = WM_APP + 0x700; // answers wParam
 constexpr int kThrowVzExc = WM_APP + 0x701;
 constexpr int kThrowOther = WM_APP + 0x702;
-constexpr int kBlock = WM_APP + 0x703;     // waits until released
-constexpr int kWhoAmI = WM_APP + 0x704;    // records the thread's name
-constexpr int kSelfSend = WM_APP + 0x705;  // sends to its own object
+constexpr int kBlock = WM_APP + 0x703;    // waits until released
+constexpr int kWhoAmI = WM_APP + 0x704;   // records the thread's name
+constexpr int kSelfSend = WM_APP + 0x705; // sends to its own object
 
 // A thread object that records what reaches its hooks.
 class ProbeThread : public VzBaseThread {
@@ -67,9 +67,12 @@ protected:
             seen.push_back(m.wParam);
         }
         switch (m.id) {
-        case kEcho: return static_cast<int>(m.wParam);
-        case kThrowVzExc: throw VzExc(7, "broken");
-        case kThrowOther: throw std::runtime_error("broken");
+        case kEcho:
+            return static_cast<int>(m.wParam);
+        case kThrowVzExc:
+            throw VzExc(7, "broken");
+        case kThrowOther:
+            throw std::runtime_error("broken");
         case kBlock: {
             std::unique_lock<std::mutex> g(lock);
             blocked = true;
@@ -81,8 +84,11 @@ protected:
             nameSeen = os::GetThreadName(pthread_self());
             return 0;
         }
-        case kSelfSend: selfSendResult = SendToThread(kEcho, 5, 0); return 0;
-        default: return -1;
+        case kSelfSend:
+            selfSendResult = SendToThread(kEcho, 5, 0);
+            return 0;
+        default:
+            return -1;
         }
     }
     bool OnStart(void*, int, std::uint32_t) override { return !refuseStart; }

@@ -22,8 +22,8 @@ TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
 {
     const int trapPort = FreeUdpPort();
     WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-    ASSERT_TRUE(receiver_.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
-                                 "-On", "udp:127.0.0.1:" + std::to_string(trapPort)},
+    ASSERT_TRUE(receiver_.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"), "-On",
+                                 "udp:127.0.0.1:" + std::to_string(trapPort)},
                                 Path("snmptrapd.out")));
 
     port_ = FreeUdpPort();
@@ -32,16 +32,17 @@ TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
                                       "\nmaster agentx\nagentXSocket " + socket +
                                       "\nagentXPerms 0600 0700\nagentXTimeout 5\n"
                                       "rocommunity public 127.0.0.1\n"
-                                      "trap2sink 127.0.0.1:" + std::to_string(trapPort) + " traps\n");
-    ASSERT_TRUE(master_.Start({"snmpd", "-f", "-Lo", "-C", "-c", Path("snmpd.conf"), "-I", "-smux",
-                               "-p", Path("snmpd.pid")},
-                              Path("snmpd.log")));
+                                      "trap2sink 127.0.0.1:" +
+                                      std::to_string(trapPort) + " traps\n");
+    ASSERT_TRUE(
+        master_.Start({"snmpd", "-f", "-Lo", "-C", "-c", Path("snmpd.conf"), "-I", "-smux", "-p", Path("snmpd.pid")},
+                      Path("snmpd.log")));
     ASSERT_TRUE(WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 10s)) << master_.Output();
 
     WriteFile(Path("subagent.conf"), "# access rules come from the master\n");
-    ASSERT_TRUE(subagent_.Start({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config",
-                                 Path("subagent.conf"), "--agentx", socket},
-                                Path("subagent.log")));
+    ASSERT_TRUE(subagent_.Start(
+        {BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("subagent.conf"), "--agentx", socket},
+        Path("subagent.log")));
     StartRecorder({"--trap", "via the master"});
 
     ASSERT_TRUE(WaitUntil(
@@ -52,7 +53,6 @@ TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
         15s))
         << subagent_.Output() << master_.Output();
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"}).output, HasSubstr("S[0]: Up(2) Pen(47251)"));
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("traps.log")).find("via the master") != std::string::npos; },
-                          15s))
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("traps.log")).find("via the master") != std::string::npos; }, 15s))
         << ReadFile(Path("traps.log"));
 }

@@ -50,8 +50,9 @@ TEST_F(ServiceLifecycle, AnSnmpV3UserGetsExactlyTheAccessTheConfigurationGives)
     StartRecorder();
     const std::string target = "127.0.0.1:" + std::to_string(port_);
     auto v3 = [&](const std::string& tool, const std::string& level, std::vector<std::string> rest) {
-        std::vector<std::string> cmd{tool, "-v3", "-u", "kelvra", "-l", level, "-a", "SHA", "-A", "auth-pass-phrase",
-                                     "-x", "AES", "-X", "priv-pass-phrase", "-On", "-t", "5", "-r", "0", target};
+        std::vector<std::string> cmd{
+            tool, "-v3", "-u", "kelvra",           "-l",  level, "-a", "SHA", "-A", "auth-pass-phrase",
+            "-x", "AES", "-X", "priv-pass-phrase", "-On", "-t",  "5",  "-r",  "0",  target};
         cmd.insert(cmd.end(), rest.begin(), rest.end());
         return RunCommand(cmd).output;
     };

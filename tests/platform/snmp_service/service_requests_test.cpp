@@ -38,12 +38,14 @@ TEST_F(ServiceRequests, SessionListNamesTheConnectedRecorderAndGetReachesIt)
 
 TEST_F(ServiceRequests, WalksOfTheRecorderEndCleanlyInEveryForm)
 {
-    const std::string expected = "." + Oid("2.1.1.1") + " = STRING: \"Simulated adapter #1 \"\n" +
-                                 "." + Oid("2.2.1") + " = STRING: \"/tmp/kelvra/record.ts\"\n" +
-                                 "." + Oid("2.2.3") + " = INTEGER: 3600\n" +
-                                 "." + Oid("2.5.1") + " = INTEGER: 0\n" +
-                                 "." + Oid("2.7") + " = STRING: \"Version 2.38.24 Build 385\"\n";
-    struct Case { const char* tool; const char* version; };
+    const std::string expected = "." + Oid("2.1.1.1") + " = STRING: \"Simulated adapter #1 \"\n" + "." + Oid("2.2.1") +
+                                 " = STRING: \"/tmp/kelvra/record.ts\"\n" + "." + Oid("2.2.3") + " = INTEGER: 3600\n" +
+                                 "." + Oid("2.5.1") + " = INTEGER: 0\n" + "." + Oid("2.7") +
+                                 " = STRING: \"Version 2.38.24 Build 385\"\n";
+    struct Case {
+        const char* tool;
+        const char* version;
+    };
     for (const Case c : {Case{"snmpwalk", "2c"}, Case{"snmpwalk", "1"}, Case{"snmpbulkwalk", "2c"}}) {
         const CommandResult walk = Snmp(c.tool, c.version, "public", {kRecorder});
         EXPECT_EQ(walk.exitCode, 0) << c.tool << " v" << c.version << "\n" << walk.output;
@@ -86,15 +88,30 @@ TEST_F(ServiceRequests, ErrorCodesOfVersion1AndVersion2c)
         {"SET of a read-only variable", "snmpset", "1", "private", {Oid("2.7"), "s", "x"}, "Reason: (readOnly)"},
         {"SET of the wrong type", "snmpset", "2c", "private", {Oid("2.2.3"), "s", "x"}, "Reason: wrongValue"},
         {"SET of the wrong type", "snmpset", "1", "private", {Oid("2.2.3"), "s", "x"}, "Reason: (badValue)"},
-        {"SET of the bare enterprise", "snmpset", "2c", "private", {"1.3.6.1.4.1.47251", "i", "1"},
+        {"SET of the bare enterprise",
+         "snmpset",
+         "2c",
+         "private",
+         {"1.3.6.1.4.1.47251", "i", "1"},
          "Reason: notWritable"},
-        {"GET of an unknown instance", "snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.9.2.7"},
+        {"GET of an unknown instance",
+         "snmpget",
+         "2c",
+         "public",
+         {"1.3.6.1.4.1.47251.4.9.2.7"},
          "No Such Object available on this agent at this OID"},
         {"GET of the bare enterprise", "snmpget", "2c", "public", {"1.3.6.1.4.1.47251"}, "No Such Object"},
-        {"GET of a sub-identifier above 255", "snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.257.2.7"},
+        {"GET of a sub-identifier above 255",
+         "snmpget",
+         "2c",
+         "public",
+         {"1.3.6.1.4.1.47251.4.257.2.7"},
          "No Such Object"},
         {"GET of a trailing 0", "snmpget", "2c", "public", {Oid("2.7.0")}, "No Such Object"},
-        {"three-binding v1 GET, second unknown", "snmpget", "1", "public",
+        {"three-binding v1 GET, second unknown",
+         "snmpget",
+         "1",
+         "public",
          {"-Cf", Oid("2.7"), "1.3.6.1.4.1.47251.4.9.2.7", Oid("2.2.3")},
          "Reason: (noSuchName) There is no such variable name in this MIB.\nFailed object: "
          ".1.3.6.1.4.1.47251.4.9.2.7"},

@@ -46,7 +46,7 @@ TEST_F(ServiceSessions, ASilentRecorderLosesItsSessionAndReconnectsWhenItComesBa
 
     rec.Signal(SIGCONT);
     EXPECT_TRUE(rec.WaitForOutput("connected instance 1", 15s, 2)) << rec.Output();
-    EXPECT_THAT(rec.Output(), HasSubstr("instance 1"));   // told by the notice or the keep-alive
+    EXPECT_THAT(rec.Output(), HasSubstr("instance 1")); // told by the notice or the keep-alive
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output,
                 HasSubstr("Version 2.38.24 Build 385"));
     EXPECT_THAT(SessionList(), HasSubstr("S[0]: Up(2) Pen(47251) ApId(4) ApInst(1)"));

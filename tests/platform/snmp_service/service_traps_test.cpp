@@ -15,8 +15,8 @@ protected:
         ASSERT_TRUE(receiver_.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
                                      "-On", "udp:127.0.0.1:" + std::to_string(trapPort_)},
                                     Path("snmptrapd.out")));
-        ASSERT_TRUE(WaitUntil([&] { return ReadFile(Path("traps.log")).find("NET-SNMP version") != std::string::npos; },
-                              10s))
+        ASSERT_TRUE(
+            WaitUntil([&] { return ReadFile(Path("traps.log")).find("NET-SNMP version") != std::string::npos; }, 10s))
             << receiver_.Output();
     }
     void TearDown() override

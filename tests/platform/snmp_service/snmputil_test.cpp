@@ -8,14 +8,17 @@
 
 namespace {
 AsnObjectIdentifier Oid(std::vector<UINT>& ids) { return {static_cast<UINT>(ids.size()), ids.data()}; }
-}
+} // namespace
 
 TEST(SnmpUtil, ComparesObjectIdentifiersInLexicographicOrder)
 {
-    struct Case { std::vector<UINT> a, b; int cmp; };
+    struct Case {
+        std::vector<UINT> a, b;
+        int cmp;
+    };
     std::vector<Case> cases = {
-        {{1, 3, 6}, {1, 3, 6}, 0},   {{1, 3}, {1, 3, 6}, -1},     {{1, 3, 7}, {1, 3, 6, 9}, 1},
-        {{}, {1}, -1},               {{4294967295u}, {1}, 1},
+        {{1, 3, 6}, {1, 3, 6}, 0}, {{1, 3}, {1, 3, 6}, -1}, {{1, 3, 7}, {1, 3, 6, 9}, 1}, {{}, {1}, -1},
+        {{4294967295u}, {1}, 1},
     };
     for (Case& c : cases) {
         const AsnObjectIdentifier a = Oid(c.a), b = Oid(c.b);

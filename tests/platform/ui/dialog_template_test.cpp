@@ -52,7 +52,7 @@ TEST_F(DialogTemplateTest, ControlsAreMadePlacedAndFoundByTheirIds)
     freq->clear();
     freq->setFocus();
     QTest::keyClicks(freq, QStringLiteral("4a7.4"));
-    EXPECT_EQ(freq->text(), QStringLiteral("474"));  // digits only
+    EXPECT_EQ(freq->text(), QStringLiteral("474")); // digits only
 }
 
 TEST_F(DialogTemplateTest, SpinKeepsItsBuddysNumberInRange)
@@ -65,7 +65,7 @@ TEST_F(DialogTemplateTest, SpinKeepsItsBuddysNumberInRange)
     EXPECT_EQ(days.text(), QStringLiteral("1"));
     spin.Step(-1);
     EXPECT_EQ(spin.GetPos(), 1);
-    days.setText(QStringLiteral("500"));  // typed freely, limited when read
+    days.setText(QStringLiteral("500")); // typed freely, limited when read
     EXPECT_EQ(spin.GetPos(), 365);
     spin.SetPos(spin.GetPos());
     EXPECT_EQ(days.text(), QStringLiteral("365"));
@@ -73,7 +73,7 @@ TEST_F(DialogTemplateTest, SpinKeepsItsBuddysNumberInRange)
     EXPECT_EQ(spin.GetPos(), 1);
     spin.SetRange(1, 86400);
     spin.SetPos(86400);
-    EXPECT_EQ(days.text(), QStringLiteral("86400"));  // no thousands separator
+    EXPECT_EQ(days.text(), QStringLiteral("86400")); // no thousands separator
 }
 
 } // namespace

@@ -25,7 +25,8 @@ namespace {
 
 class DialogTest : public testing_support::QtTest {
 protected:
-    template <class W> W* Add(int id)
+    template <class W>
+    W* Add(int id)
     {
         auto* w = new W(&dlg);
         w->setGeometry(10, 10 + 25 * int(dlg.children().size()), 120, 22);
@@ -97,12 +98,12 @@ TEST_F(DialogTest, RadioRangesMayBeAllUncheckedAndAClickChecksOneOfItsGroup)
     EXPECT_EQ(dlg.GetCheckedRadioButton(1038, 1040), 1039);
     dlg.CheckRadioButton(1038, 1040, 0);
     EXPECT_EQ(dlg.GetCheckedRadioButton(1038, 1040), 0);
-    EXPECT_EQ(dlg.GetCheckedRadioButton(1041, 1042), 1042);  // the other group is untouched
+    EXPECT_EQ(dlg.GetCheckedRadioButton(1041, 1042), 1042); // the other group is untouched
 
     ASSERT_TRUE(ShowActive());
     dlg.CheckRadioButton(1038, 1040, 1038);
     QTest::mouseClick(dlg.GetDlgItem(1040), Qt::LeftButton, {}, QPoint(8, 11));
-    QTest::mouseClick(dlg.GetDlgItem(1040), Qt::LeftButton, {}, QPoint(8, 11));  // a second click keeps it checked
+    QTest::mouseClick(dlg.GetDlgItem(1040), Qt::LeftButton, {}, QPoint(8, 11)); // a second click keeps it checked
     EXPECT_EQ(dlg.GetCheckedRadioButton(1038, 1040), 1040);
     EXPECT_EQ(dlg.IsDlgButtonChecked(1038), ui::BST_UNCHECKED);
     EXPECT_EQ(dlg.GetCheckedRadioButton(1041, 1042), 1042);
@@ -160,7 +161,7 @@ TEST_F(DialogTest, CancelRoutesThroughCommandTwoAndEscapeCanBeSwallowed)
     ASSERT_TRUE(ShowActive());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
-    EXPECT_TRUE(dlg.isVisible());  // the handler decides; it did not close
+    EXPECT_TRUE(dlg.isVisible()); // the handler decides; it did not close
 
     auto* edit = Add<QLineEdit>(1109);
     edit->show();
@@ -173,12 +174,12 @@ TEST_F(DialogTest, CancelRoutesThroughCommandTwoAndEscapeCanBeSwallowed)
     QTest::keyClick(edit, Qt::Key_Escape);
     QTest::keyClick(edit, Qt::Key_A);
     EXPECT_EQ(cancels, 1);
-    EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Escape, Qt::Key_A}));  // once per key
+    EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Escape, Qt::Key_A})); // once per key
     EXPECT_EQ(edit->text(), QStringLiteral("a"));
 
     dlg.OnCommand(ui::IDCANCEL, nullptr);
     dlg.SetPreTranslateKey(nullptr);
-    dlg.RouteCommand(ui::IDCANCEL);  // no handler: the dialog's own OnCancel ends it
+    dlg.RouteCommand(ui::IDCANCEL); // no handler: the dialog's own OnCancel ends it
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), ui::IDCANCEL);
 }
@@ -212,7 +213,7 @@ TEST_F(DialogTest, ProgramMadeSelectionsNeverReachTheSelectionHandler)
     dlg.ComboSetCurSel(1013, 0);
     ASSERT_TRUE(ShowActive());
     combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Down);  // the user picks the next entry
+    QTest::keyClick(combo, Qt::Key_Down); // the user picks the next entry
     EXPECT_EQ(comboChanges, 1);
     EXPECT_EQ(dlg.ComboGetCurSel(1013), 1);
     list->setFocus();
@@ -232,7 +233,7 @@ TEST_F(DialogTest, FocusLossFiresOnLeavingAnUnchangedField)
 
     a->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return a->hasFocus(); }));
-    b->setFocus();  // nothing typed
+    b->setFocus(); // nothing typed
     ASSERT_TRUE(WaitUntil([&] { return b->hasFocus(); }));
     EXPECT_EQ(lost, (std::vector<int>{1109}));
     a->setFocus();
@@ -285,7 +286,7 @@ TEST_F(DialogTest, NotificationsReachTheHandlerOfTheirControlAndCode)
     int got = 0;
     dlg.OnNotify(1020, 1, [&] { ++got; });
     EXPECT_TRUE(ui::SendNotify(edit, 1));
-    EXPECT_TRUE(ui::SendNotify(edit, 2));  // delivered, no handler for that code
+    EXPECT_TRUE(ui::SendNotify(edit, 2)); // delivered, no handler for that code
     EXPECT_EQ(got, 1);
     QLineEdit orphan;
     EXPECT_FALSE(ui::SendNotify(&orphan, 1));

@@ -59,7 +59,7 @@ TEST_F(MessagePortTest, PostsFromManyThreadsArriveInEachThreadsOrderOnTheUiThrea
     for (const Got& g : got) {
         ASSERT_TRUE(g.onUiThread);
         ASSERT_LT(g.w, ui::WPARAM(kThreads));
-        EXPECT_EQ(g.msg, g.w % 2 ? kMsgB : kMsgA);  // each id reaches its own handler
+        EXPECT_EQ(g.msg, g.w % 2 ? kMsgB : kMsgA); // each id reaches its own handler
         EXPECT_EQ(g.l, next[g.w]++);
     }
 }
@@ -168,7 +168,7 @@ TEST_F(MessagePortTest, AHandlerThatRunsANestedLoopStillSeesLaterPostsInOrder)
     std::vector<ui::LPARAM> order;
     dlg.OnMessage(kMsgA, [&](ui::WPARAM, ui::LPARAM l) {
         order.push_back(l);
-        if (l == 1)  // like a modal box: later messages are handled meanwhile
+        if (l == 1) // like a modal box: later messages are handled meanwhile
             WaitUntil([&] { return order.size() == 3; });
         return ui::LRESULT(0);
     });

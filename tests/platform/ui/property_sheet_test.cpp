@@ -17,7 +17,12 @@
 namespace {
 
 struct Page : ui::PropertyPage {
-    Page(const char* name, std::vector<std::string>& log) : ui::PropertyPage(QString::fromLatin1(name)), name(name), log(log) {}
+    Page(const char* name, std::vector<std::string>& log)
+        : ui::PropertyPage(QString::fromLatin1(name)),
+          name(name),
+          log(log)
+    {
+    }
     void OnInitDialog() override { log.push_back(name + ":init"); }
     bool OnSetActive() override
     {
@@ -58,13 +63,13 @@ TEST_F(PropertySheetTest, PagesAreInitialisedOnFirstShowAndMayRefuseToBeLeft)
     b->allowLeave = false;
     EXPECT_FALSE(sheet.SetActivePage(0));
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
-    sheet.PressOK();  // refused too: the page keeps the sheet open
+    sheet.PressOK(); // refused too: the page keeps the sheet open
     EXPECT_EQ(log, (std::vector<std::string>{"disk:leave", "disk:leave"}));
 
     log.clear();
     b->allowLeave = true;
     sheet.PressOK();
-    EXPECT_EQ(log, (std::vector<std::string>{"disk:leave", "log:ok", "disk:ok"}));  // "snmp" never shown
+    EXPECT_EQ(log, (std::vector<std::string>{"disk:leave", "log:ok", "disk:ok"})); // "snmp" never shown
     EXPECT_EQ(sheet.result(), ui::IDOK);
 }
 
@@ -84,7 +89,7 @@ TEST_F(PropertySheetTest, AClickedTabIsInitialisedOnlyAfterThePageLeftAgreed)
     log.clear();
     a->allowLeave = false;
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    EXPECT_EQ(log, (std::vector<std::string>{"log:leave"}));  // "disk" is not touched
+    EXPECT_EQ(log, (std::vector<std::string>{"log:leave"})); // "disk" is not touched
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
     EXPECT_EQ(tabs->currentIndex(), 0);
 

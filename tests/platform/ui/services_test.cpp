@@ -61,12 +61,12 @@ TEST_F(ServicesTest, OnlyWebAndMailAddressesAreOpened)
         const char* target;
         bool opens;
     };
-    for (const Case& c : {Case{"http://www.vereze.com", true}, Case{"https://vereze.com/support?x=1", true},
-                          Case{"  https://vereze.com  ", true}, Case{"mailto:support@vereze.com", true},
-                          Case{"HTTP://VEREZE.COM", true}, Case{"file:///etc/passwd", false},
-                          Case{"/usr/bin/xterm", false}, Case{"javascript:alert(1)", false},
-                          Case{"ftp://host/file", false}, Case{"www.vereze.com", false}, Case{"http://", false},
-                          Case{"mailto:", false}, Case{"rm -rf ~", false}, Case{"", false}}) {
+    for (const Case& c :
+         {Case{"http://www.vereze.com", true}, Case{"https://vereze.com/support?x=1", true},
+          Case{"  https://vereze.com  ", true}, Case{"mailto:support@vereze.com", true},
+          Case{"HTTP://VEREZE.COM", true}, Case{"file:///etc/passwd", false}, Case{"/usr/bin/xterm", false},
+          Case{"javascript:alert(1)", false}, Case{"ftp://host/file", false}, Case{"www.vereze.com", false},
+          Case{"http://", false}, Case{"mailto:", false}, Case{"rm -rf ~", false}, Case{"", false}}) {
         fake.opened.clear();
         EXPECT_EQ(ui::OpenLink(QString::fromLatin1(c.target)), c.opens) << c.target;
         EXPECT_EQ(fake.opened.size(), c.opens ? 1 : 0) << c.target;
@@ -105,8 +105,9 @@ TEST_F(ServicesTest, BoxesTakeTheApplicationNameAsDefaultCaption)
 TEST_F(ServicesTest, ABoxAskedForByAnotherThreadIsShownOnTheUiThreadWithoutWaiting)
 {
     std::atomic<int> answer{-1};
-    std::thread worker([&] { answer = ui::MessageBox(QStringLiteral("Failed to write to disk"), QString(), ui::MB_ICONERROR); });
-    worker.join();  // returned without any box having been shown
+    std::thread worker(
+        [&] { answer = ui::MessageBox(QStringLiteral("Failed to write to disk"), QString(), ui::MB_ICONERROR); });
+    worker.join(); // returned without any box having been shown
     EXPECT_EQ(answer.load(), ui::IDOK);
     EXPECT_TRUE(fake.boxes.empty());
     ASSERT_TRUE(WaitUntil([&] { return fake.boxes.size() == 1; }));

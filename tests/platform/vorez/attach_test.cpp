@@ -32,11 +32,12 @@ TEST_F(VzSimAttach, ScanFindsEveryInputKindOfTheBuiltInSet)
         types.insert(d[i].typeNumber);
         network = network || (d[i].category == VZ_CAT_NETWORK && d[i].typeNumber == 99999);
         for (int c = 0; c < 256; ++c)
-            if (d[i].caps.Has(c)) caps.insert(c);
+            if (d[i].caps.Has(c))
+                caps.insert(c);
     }
-    for (int c : {VZ_CAP_ASI, VZ_CAP_SPI, VZ_CAP_SDI, VZ_CAP_HDSDI, VZ_CAP_3GSDI, VZ_CAP_AVENC, VZ_CAP_IP,
-                  VZ_CAP_DEMOD, VZ_CAP_DVBT, VZ_CAP_DVBT2, VZ_CAP_DVBC2, VZ_CAP_ATSC, VZ_CAP_QAMB, VZ_CAP_DVBS2,
-                  VZ_CAP_LNB, VZ_CAP_ISDBT, VZ_CAP_IQ, VZ_CAP_DAB, VZ_CAP_T2MI, VZ_CAP_L3})
+    for (int c : {VZ_CAP_ASI,   VZ_CAP_SPI,   VZ_CAP_SDI,   VZ_CAP_HDSDI, VZ_CAP_3GSDI, VZ_CAP_AVENC, VZ_CAP_IP,
+                  VZ_CAP_DEMOD, VZ_CAP_DVBT,  VZ_CAP_DVBT2, VZ_CAP_DVBC2, VZ_CAP_ATSC,  VZ_CAP_QAMB,  VZ_CAP_DVBS2,
+                  VZ_CAP_LNB,   VZ_CAP_ISDBT, VZ_CAP_IQ,    VZ_CAP_DAB,   VZ_CAP_T2MI,  VZ_CAP_L3})
         EXPECT_TRUE(caps.count(c)) << "no port with capability " << c << " (" << VzCapName(c) << ")";
     for (int t : {234, 2137, 2160})
         EXPECT_TRUE(types.count(t)) << "no device of type " << t;
@@ -181,7 +182,8 @@ TEST_F(VzSimAttach, ResultNames)
         {VOREZ_E_TIMEOUT, "VOREZ_E_TIMEOUT"},
         {-5, "VOREZ_E_UNKNOWN"},
     };
-    for (const auto& [code, name] : rows) EXPECT_STREQ(VzResultName(code), name) << code;
+    for (const auto& [code, name] : rows)
+        EXPECT_STREQ(VzResultName(code), name) << code;
 }
 
 } // namespace

@@ -91,7 +91,8 @@ TEST_F(VzSimConfig, ErrorsNameTheLineAndTheReason)
          "t.ini:4: DAB bit rate must be a multiple of 8 from 8 to 384 kbit/s"},
         {"[device 1]\nport 1 = ASI asi\n", "t.ini:1: device 1 has no type"},
         {"[device 1]\ntype = 5\n", "t.ini:1: device 1 has no port"},
-        {"[device 1]\ntype = 5\nport 1 = ASI asi\n\n[device 1]\n", "t.ini:5: device 1 is described twice (first at line 1)"},
+        {"[device 1]\ntype = 5\nport 1 = ASI asi\n\n[device 1]\n",
+         "t.ini:5: device 1 is described twice (first at line 1)"},
         {"[simulator]\ndriver-compatible = maybe\n", "t.ini:2: expected yes or no"},
     };
     for (const auto& r : rows) {

@@ -35,8 +35,10 @@ protected:
     {
         VzDemodPars d;
         d.modType = modType;
-        if (modType == VZ_MOD_IQDIRECT) d.u.iq = {8000000, 0, sampleRate};
-        if (modType == VZ_MOD_DVBS2) d.u.dvbs2 = {0xF, 3, 48, 12, -1};
+        if (modType == VZ_MOD_IQDIRECT)
+            d.u.iq = {8000000, 0, sampleRate};
+        if (modType == VZ_MOD_DVBS2)
+            d.u.dvbs2 = {0xF, 3, 48, 12, -1};
         ASSERT_EQ(ch.SetIoConfig(VZ_IOCONFIG_IOSTD, VZ_IOCONFIG_DEMOD, -1), VOREZ_OK);
         ASSERT_EQ(ch.SetTunerFrequency(hz, -1), VOREZ_OK);
         ASSERT_EQ(ch.SetDemodControl(d), VOREZ_OK);
@@ -226,17 +228,18 @@ TEST_F(VzSimContent, FilePlayedInALoop)
     const testsupport::TempDir dir("vzfile");
     const std::string path = dir.file("in.bin");
     std::vector<uint8_t> data(1000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 3);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 1000);
     std::string err;
-    ASSERT_TRUE(vzsim::LoadConfigText("[device 3]\ntype = 2145\nport 1 = ASI asi\nport 1 source = file:" + path +
-                                          "\n",
-                                      &err))
+    ASSERT_TRUE(
+        vzsim::LoadConfigText("[device 3]\ntype = 2145\nport 1 = ASI asi\nport 1 source = file:" + path + "\n", &err))
         << err;
     vzsim::SetFastMode(true);
     Attach(3, 1);
     auto buf = Receive(2500);
-    for (size_t i = 0; i < buf.size(); ++i) ASSERT_EQ(buf[i], data[i % 1000]) << i;
+    for (size_t i = 0; i < buf.size(); ++i)
+        ASSERT_EQ(buf[i], data[i % 1000]) << i;
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_F(VzSimControl, TraceRecordsCallsArgumentsAndResults)
     ch.SetRxMode(42);
     ch.ClearFlags(-1);
     int load = 0;
-    ch.GetFifoLoad(load);   // not traced unless reads are
+    ch.GetFifoLoad(load); // not traced unless reads are
     EXPECT_THAT(vzsim::TraceOps(),
                 ElementsAre("VzInpChannel::SetIoConfig", "VzInpChannel::SetRxMode", "VzInpChannel::ClearFlags"));
     const auto t = vzsim::Trace();
@@ -126,7 +126,7 @@ TEST_F(VzSimControl, ManualClockNeverWaitsAndRealTimeReadWaitsForData)
     std::vector<uint8_t> frame(2 << 20);
     int size = static_cast<int>(frame.size());
     EXPECT_EQ(sdi.ReadFrame(frame.data(), size, 200), VOREZ_E_TIMEOUT);
-    vzsim::AdvanceMs(40);   // one 625-line frame
+    vzsim::AdvanceMs(40); // one 625-line frame
     size = static_cast<int>(frame.size());
     EXPECT_EQ(sdi.ReadFrame(frame.data(), size, 200), VOREZ_OK);
     EXPECT_EQ(size, 625 * 1728 * 5 / 4);

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int64_t kAsi = 4702145000, kSdi = 4702154000, kT2 = 4702131000, kMulti = 4702138000,
-                  kSat = 4702137000, kIp = 4702160000;
+constexpr int64_t kAsi = 4702145000, kSdi = 4702154000, kT2 = 4702131000, kMulti = 4702138000, kSat = 4702137000,
+                  kIp = 4702160000;
 
 class VzSimDemod : public ::testing::Test {
 protected:
@@ -56,11 +56,11 @@ TEST_F(VzSimDemod, ParametersAreCheckedAgainstThePortsStandards)
     } rows[] = {
         {VZ_MOD_DVBS_QPSK, 0, VOREZ_OK},
         {VZ_MOD_DVBS2, 0, VOREZ_OK},
-        {VZ_MOD_DVBS2_16APSK, 0, VOREZ_E_INVALID_MODE},   // APSK mode is off
+        {VZ_MOD_DVBS2_16APSK, 0, VOREZ_E_INVALID_MODE}, // APSK mode is off
         {VZ_MOD_DVBT, 0, VOREZ_E_NOT_SUPPORTED},
         {VZ_MOD_QAM64, VZ_QAM_J83_A, VOREZ_E_NOT_SUPPORTED},
         {VZ_MOD_QAM64, 7, VOREZ_E_INVALID_ARG},
-        {VZ_MOD_DVBS2X_FIRST, 0, VOREZ_OK},                 // L.3 port
+        {VZ_MOD_DVBS2X_FIRST, 0, VOREZ_OK}, // L.3 port
         {999, 0, VOREZ_E_INVALID_ARG},
     };
     for (const auto& r : rows) {
@@ -174,7 +174,10 @@ TEST_F(VzSimDemod, T2PlpsSelectionAndPlpStatistics)
         int subId;
         VzResult result;
         int subOut;
-    } rows[] = {{0, VOREZ_OK, 0}, {-1, VOREZ_OK, 0}, {VZ_PLP_AUTO, VOREZ_OK, 0}, {2, VOREZ_E_NOT_LOCKED, 2},
+    } rows[] = {{0, VOREZ_OK, 0},
+                {-1, VOREZ_OK, 0},
+                {VZ_PLP_AUTO, VOREZ_OK, 0},
+                {2, VOREZ_E_NOT_LOCKED, 2},
                 {9, VOREZ_E_INVALID_ARG, 9}};
     for (const auto& r : rows) {
         VzStatistic st;
@@ -326,15 +329,19 @@ TEST_F(VzSimDemod, LnbNeedsTheCapability)
 TEST_F(VzSimDemod, IoConfigurationAndDetectionOfAsiAndSdiPorts)
 {
     ASSERT_EQ(dev.AttachToSerial(kAsi), VOREZ_OK);
-    ASSERT_EQ(ch.AttachToPort(dev, 2), VOREZ_OK);   // ASI and SDI, ASI on the wire
+    ASSERT_EQ(ch.AttachToPort(dev, 2), VOREZ_OK); // ASI and SDI, ASI on the wire
     struct Row {
         int value, sub;
         VzResult expected;
-    } rows[] = {{VZ_IOCONFIG_ASI, -1, VOREZ_OK},          {VZ_IOCONFIG_SDI, 89, VOREZ_OK},
-                {VZ_IOCONFIG_HDSDI, 67, VOREZ_E_NOT_SUPPORTED}, {VZ_IOCONFIG_SPI, -1, VOREZ_E_NOT_SUPPORTED},
-                {VZ_IOCONFIG_DEMOD, -1, VOREZ_E_NOT_SUPPORTED}, {VZ_IOCONFIG_SDI, 67, VOREZ_E_INVALID_ARG},
+    } rows[] = {{VZ_IOCONFIG_ASI, -1, VOREZ_OK},
+                {VZ_IOCONFIG_SDI, 89, VOREZ_OK},
+                {VZ_IOCONFIG_HDSDI, 67, VOREZ_E_NOT_SUPPORTED},
+                {VZ_IOCONFIG_SPI, -1, VOREZ_E_NOT_SUPPORTED},
+                {VZ_IOCONFIG_DEMOD, -1, VOREZ_E_NOT_SUPPORTED},
+                {VZ_IOCONFIG_SDI, 67, VOREZ_E_INVALID_ARG},
                 {12345, -1, VOREZ_E_INVALID_ARG}};
-    for (const auto& r : rows) EXPECT_EQ(ch.SetIoConfig(VZ_IOCONFIG_IOSTD, r.value, r.sub), r.expected) << r.value;
+    for (const auto& r : rows)
+        EXPECT_EQ(ch.SetIoConfig(VZ_IOCONFIG_IOSTD, r.value, r.sub), r.expected) << r.value;
     int v = 0, s = 0;
     ASSERT_EQ(ch.DetectIoStd(v, s), VOREZ_OK);
     EXPECT_EQ(v, VZ_IOCONFIG_ASI);

@@ -20,7 +20,7 @@ protected:
         vzsim::UseManualClock(true);
         ASSERT_EQ(dev.AttachToSerial(kAsi), VOREZ_OK);
         ASSERT_EQ(ch.AttachToPort(dev, 1), VOREZ_OK);
-        ASSERT_TRUE(vzsim::SetRate(kAsi, 1, 188 * 8 * 1000));   // 1000 packets per second
+        ASSERT_TRUE(vzsim::SetRate(kAsi, 1, 188 * 8 * 1000)); // 1000 packets per second
         ASSERT_TRUE(vzsim::SetMaxFifoSize(kAsi, 1, 188 * 100));
         ASSERT_EQ(ch.SetIoConfig(VZ_IOCONFIG_IOSTD, VZ_IOCONFIG_ASI, -1), VOREZ_OK);
         ASSERT_EQ(ch.SetRxMode(VZ_RXMODE_ST188), VOREZ_OK);
@@ -90,7 +90,7 @@ TEST_F(VzSimFifo, ReadsDeliverTheStreamInOrderAcrossManyReads)
 TEST_F(VzSimFifo, OverflowWhenNobodyReadsLosesTheNewestDataAndLatches)
 {
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    vzsim::AdvanceMs(150);   // 150 packets into room for 100
+    vzsim::AdvanceMs(150); // 150 packets into room for 100
     EXPECT_EQ(Load(), 100 * 188);
     int status = 0, latched = 0;
     ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
@@ -133,7 +133,7 @@ TEST_F(VzSimFifo, ClearAndResetsEmptyTheFifoAndFullResetAlsoStops)
     ASSERT_EQ(ch.GetRxControl(ctrl), VOREZ_OK);
     EXPECT_EQ(ctrl, VZ_RXCTRL_RCV) << "a FIFO reset keeps receiving";
 
-    vzsim::AdvanceMs(150);   // overflow, then a full reset
+    vzsim::AdvanceMs(150); // overflow, then a full reset
     ASSERT_EQ(ch.Reset(VZ_RST_FULL), VOREZ_OK);
     int status = 0, latched = 0, mode = 0, std = 0, sub = 0;
     ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);

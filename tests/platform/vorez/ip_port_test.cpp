@@ -70,11 +70,14 @@ public:
             const size_t len = std::min<size_t>(7 * 188, to - off);
             sendto(fd_, ts.data() + off, len, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
             if (++n % 16 == 0) {
-                if (settled) settled(off + len - from);
-                else std::this_thread::sleep_for(std::chrono::microseconds(300));
+                if (settled)
+                    settled(off + len - from);
+                else
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
             }
         }
-        if (settled) settled(to - from);
+        if (settled)
+            settled(to - from);
     }
 
 private:
@@ -87,7 +90,8 @@ protected:
     void SetUp() override
     {
         vzsim::Reset();
-        if (!vzsim::NetworkReception()) GTEST_SKIP() << "this build has no network reception";
+        if (!vzsim::NetworkReception())
+            GTEST_SKIP() << "this build has no network reception";
         ASSERT_EQ(dev.AttachToSerial(kIpAdapter), VOREZ_OK);
         ASSERT_EQ(ch.AttachToPort(dev, kIpPort), VOREZ_OK);
         port = FreeUdpPort();
@@ -183,7 +187,8 @@ TEST_F(VzSimIpPort, OverflowWhenNobodyReads)
     int status = 0, latched = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
-        if (latched & VZ_RX_FLAG_FIFO_OVF) break;
+        if (latched & VZ_RX_FLAG_FIFO_OVF)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(latched & VZ_RX_FLAG_FIFO_OVF);
@@ -234,7 +239,8 @@ TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream f(out, std::ios::ate | std::ios::binary);
-            if (f && f.tellg() >= bytes) break;
+            if (f && f.tellg() >= bytes)
+                break;
             s.Send(ts);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -64,7 +64,8 @@ TEST(VzSimThreads, ReaderAndPollersShareAPort)
             all.insert(all.end(), buf.begin(), buf.begin() + n);
         }
         stop = true;
-        for (auto& t : pollers) t.join();
+        for (auto& t : pollers)
+            t.join();
         ASSERT_GE(all.size(), want);
         all.resize(all.size() / 188 * 188);
         const auto r = vzsim::VerifyBuffer(all.data(), all.size());
@@ -91,7 +92,8 @@ TEST(VzSimThreads, ConcurrentAttachesGiveThePortToExactlyOne)
                 const VzResult r = c.AttachToPort(dev, 1);
                 (r == VOREZ_OK ? ok : inUse).fetch_add(1);
             });
-        for (auto& t : ts) t.join();
+        for (auto& t : ts)
+            t.join();
         EXPECT_EQ(ok.load(), 1);
         EXPECT_EQ(inUse.load(), 7);
     }

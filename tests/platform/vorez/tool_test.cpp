@@ -89,8 +89,8 @@ TEST_F(VzSimTool, ReadThenVerifyEachKind)
     for (const auto& r : rows) {
         std::string out, err;
         const std::string file = dir + "/rec";
-        ASSERT_EQ(Run(std::string("read ") + r.port + " " + std::to_string(r.bytes) + r.options + " --timeout 20", out, err, "",
-                      file),
+        ASSERT_EQ(Run(std::string("read ") + r.port + " " + std::to_string(r.bytes) + r.options + " --timeout 20", out,
+                      err, "", file),
                   0)
             << err;
         ASSERT_EQ(static_cast<long long>(ReadFile(file).size()), r.bytes) << r.port << err;
@@ -108,7 +108,7 @@ TEST_F(VzSimTool, DamagedFilesAndBadArgumentsFail)
     {
         std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(188 * 10 + 9);
-        f.put(static_cast<char>(0x55));   // a sequence number
+        f.put(static_cast<char>(0x55)); // a sequence number
     }
     EXPECT_EQ(Run("verify '" + file + "'", out, err), 1);
     EXPECT_NE(out.find("result: NOT intact"), std::string::npos) << out;

@@ -27,7 +27,10 @@ std::vector<uint8_t> Stream(int64_t serial, int port, size_t bytes)
     return buf;
 }
 
-void Erase(std::vector<uint8_t>& v, size_t at, size_t n) { v.erase(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at + n)); }
+void Erase(std::vector<uint8_t>& v, size_t at, size_t n)
+{
+    v.erase(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at + n));
+}
 void Repeat(std::vector<uint8_t>& v, size_t at, size_t n)
 {
     std::vector<uint8_t> copy(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at + n));
@@ -120,12 +123,17 @@ TEST(VzSimVerify, SdiHeaderFrameCountMustMatch)
     const auto frames = Stream(4702154000, 1, frame * 3);
     auto withHeader = [&](uint32_t count, uint32_t frameSize) {
         std::vector<uint8_t> f(54, 0);
-        f[0] = '.'; f[1] = 's'; f[2] = 'd'; f[3] = 'i';
+        f[0] = '.';
+        f[1] = 's';
+        f[2] = 'd';
+        f[3] = 'i';
         f[6] = 112;
         f[7] = 1;
-        for (int i = 0; i < 4; ++i) f[8 + static_cast<size_t>(i)] = static_cast<uint8_t>(frameSize >> (24 - 8 * i));
-        for (int i = 0; i < 4; ++i) f[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (24 - 8 * i));
-        f[29] = 0x80;   // two fields: 54-byte header
+        for (int i = 0; i < 4; ++i)
+            f[8 + static_cast<size_t>(i)] = static_cast<uint8_t>(frameSize >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            f[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (24 - 8 * i));
+        f[29] = 0x80; // two fields: 54-byte header
         f.insert(f.end(), frames.begin(), frames.end());
         return vzsim::VerifyBuffer(f.data(), f.size());
     };
@@ -169,8 +177,12 @@ TEST(VzSimVerify, DamagedUnitSizesEndTheCheckInsideTheData)
 {
     // A record length that wraps to a record shorter than its header.
     std::vector<uint8_t> l3(40, 0);
-    l3[0] = 'L'; l3[1] = '3';
-    l3[8] = 0xFF; l3[9] = 0xFF; l3[10] = 0xFF; l3[11] = 0xF4;
+    l3[0] = 'L';
+    l3[1] = '3';
+    l3[8] = 0xFF;
+    l3[9] = 0xFF;
+    l3[10] = 0xFF;
+    l3[11] = 0xF4;
     auto rep = vzsim::VerifyBuffer(l3.data(), l3.size());
     EXPECT_EQ(rep.kind, vzsim::StreamKind::L3);
     EXPECT_EQ(rep.units, 0);
@@ -178,8 +190,11 @@ TEST(VzSimVerify, DamagedUnitSizesEndTheCheckInsideTheData)
 
     // Frames of an unknown video standard, one frame mark right after another.
     std::vector<uint8_t> sdi(20, 0);
-    for (size_t at : {size_t{0}, size_t{8}}) std::memcpy(sdi.data() + at, "SDIF", 4);
-    sdi[4] = 0xFF; sdi[5] = 0xFF; sdi[6] = 10;
+    for (size_t at : {size_t{0}, size_t{8}})
+        std::memcpy(sdi.data() + at, "SDIF", 4);
+    sdi[4] = 0xFF;
+    sdi[5] = 0xFF;
+    sdi[6] = 10;
     rep = vzsim::VerifyBuffer(sdi.data(), sdi.size());
     EXPECT_EQ(rep.kind, vzsim::StreamKind::Sdi);
     EXPECT_EQ(rep.syncErrors, 1);

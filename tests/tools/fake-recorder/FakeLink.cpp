@@ -37,7 +37,8 @@ int FakeLink::Connect(std::uint8_t id, std::uint8_t inst, bool connected)
         return kNoAgent;
     if (connected && Session(id, inst) < 0)
         return kNoSession;
-    return SnmpArea::WriteMainRing(main_, SnmpRecord::MakeConnect(id, inst)) == SnmpRing::RingResult::Ok ? kOk : kRingFull;
+    return SnmpArea::WriteMainRing(main_, SnmpRecord::MakeConnect(id, inst)) == SnmpRing::RingResult::Ok ? kOk
+                                                                                                         : kRingFull;
 }
 
 int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)

@@ -10,8 +10,8 @@
 #include <vector>
 
 struct FakeVariable {
-    std::vector<std::uint8_t> path;   // below id.instance
-    std::uint8_t asnType;             // SNMP_ASN_INTEGER or SNMP_ASN_OCTETSTRING
+    std::vector<std::uint8_t> path; // below id.instance
+    std::uint8_t asnType;           // SNMP_ASN_INTEGER or SNMP_ASN_OCTETSTRING
     bool writable;
     std::int32_t number;
     std::string text;

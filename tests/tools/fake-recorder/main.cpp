@@ -78,8 +78,9 @@ int main(int argc, char** argv)
 {
     Options opt;
     if (!Parse(argc, argv, opt)) {
-        std::fprintf(stderr, "usage: fake-recorder [--delay-ms N] [--delay-count N] [--silent-after SECONDS] [--trap TEXT] "
-                             "[--run-seconds S] [--keepalive-ms N]\n");
+        std::fprintf(stderr,
+                     "usage: fake-recorder [--delay-ms N] [--delay-count N] [--silent-after SECONDS] [--trap TEXT] "
+                     "[--run-seconds S] [--keepalive-ms N]\n");
         return 2;
     }
     std::signal(SIGTERM, OnSignal);
@@ -147,7 +148,8 @@ int main(int argc, char** argv)
         }
         if (connected) {
             SnmpLinkRecord req;
-            if (link.ReadRequest(req, id, inst) == FakeLink::kOk && req.oidSuffix[0] == id && req.oidSuffix[1] == inst) {
+            if (link.ReadRequest(req, id, inst) == FakeLink::kOk && req.oidSuffix[0] == id &&
+                req.oidSuffix[1] == inst) {
                 if (req.recType == SNMP_REC_SESSION_CLOSED) {
                     if (req.value[0] == SNMP_CLOSED_NOTICE_VALUE)
                         dropSession("session closed");

@@ -9,9 +9,9 @@ struct HarnessOptions {
     bool portGiven = false;
     std::int64_t serial = 0;
     int port = 0;
-    std::string recordFile;       // empty: a fresh directory under $TMPDIR
-    std::int32_t mode = 1040;     // RECORD_MODE_*
-    std::int32_t option = 1041;   // RECORD_OPTION_*
+    std::string recordFile;     // empty: a fresh directory under $TMPDIR
+    std::int32_t mode = 1040;   // RECORD_MODE_*
+    std::int32_t option = 1041; // RECORD_OPTION_*
     bool loop = false;
     std::int64_t sizeMb = 0;
     std::int64_t durationSeconds = 0;
@@ -23,9 +23,9 @@ struct HarnessOptions {
     bool pidKeep = false;
     bool dropNull = false;
     double seconds = 2.0;
-    std::int64_t bytes = 0;       // 0: stop after seconds
+    std::int64_t bytes = 0; // 0: stop after seconds
     bool fast = false;
-    std::int32_t bufferMb = -1;   // -1: sized from physical memory
+    std::int32_t bufferMb = -1; // -1: sized from physical memory
     bool ipGiven = false;
     VzTsIpPars ip{};
     bool help = false;

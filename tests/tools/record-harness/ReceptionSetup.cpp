@@ -24,7 +24,7 @@ struct Standard {
 // The demodulation a port offers: the standard its interface names, else its first.
 const Standard* PickStandard(const VzCaps& caps, const std::string& interfaceName)
 {
-    static const Standard order[] = {{"DVB-S2", VZ_CAP_DVBS2}, {"DVB-S", VZ_CAP_DVBS}, {"DVB-T2", VZ_CAP_DVBT2},
+    static const Standard order[] = {{"DVB-S2", VZ_CAP_DVBS2}, {"DVB-S", VZ_CAP_DVBS},   {"DVB-T2", VZ_CAP_DVBT2},
                                      {"DVB-T", VZ_CAP_DVBT},   {"DVB-C2", VZ_CAP_DVBC2}, {"ISDB-T", VZ_CAP_ISDBT},
                                      {"ATSC", VZ_CAP_ATSC},    {"QAM-A", VZ_CAP_QAMA},   {"QAM-B", VZ_CAP_QAMB},
                                      {"QAM-C", VZ_CAP_QAMC},   {"IQ", VZ_CAP_IQ},        {"DAB", VZ_CAP_DAB}};

@@ -13,7 +13,7 @@ class AdapterManager;
 
 // What the input delivers, for the run's notices.
 struct ReceptionKind {
-    std::string name;   // "ASI", "SDI", "DVB-T", "IQ", "DAB", "IP", ...
+    std::string name; // "ASI", "SDI", "DVB-T", "IQ", "DAB", "IP", ...
     bool sdi = false;
 };
 

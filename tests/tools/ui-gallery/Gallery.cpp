@@ -31,10 +31,7 @@ QGroupBox* Box(const char* title, QLayout* layout)
     return box;
 }
 
-QLabel* Caption(const char* text)
-{
-    return new QLabel(QString::fromLatin1(text));
-}
+QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
 
 QGroupBox* Fields()
 {
@@ -251,10 +248,9 @@ QGroupBox* Schedules()
     auto* v = new QVBoxLayout;
     auto* list = new CMyListCtrl;
     list->InitColumns();
-    const char* rows[][7] = {
-        {"1", "One-Shot", "18/12/2026", "10:00:00", "11:00:00", "/home/rec/news.ts", "Keep"},
-        {"2", "Weekly", "Mo Tu We", "20:00:00", "20:15:00", "/home/rec/weather.ts", ""},
-        {"3", "Periodic", "every 2 days", "06:00:00", "06:30:00", "/home/rec/morning.ts", ""}};
+    const char* rows[][7] = {{"1", "One-Shot", "18/12/2026", "10:00:00", "11:00:00", "/home/rec/news.ts", "Keep"},
+                             {"2", "Weekly", "Mo Tu We", "20:00:00", "20:15:00", "/home/rec/weather.ts", ""},
+                             {"3", "Periodic", "every 2 days", "06:00:00", "06:30:00", "/home/rec/morning.ts", ""}};
     for (int r = 2; r >= 0; --r) {
         list->InsertItem(0, QString::fromLatin1(rows[r][0]));
         for (int c = 1; c < 7; ++c)
@@ -267,7 +263,8 @@ QGroupBox* Schedules()
     auto* regions = new VzCombo;
     const ChannelPlan& plan = GetChannelPlan();
     for (int k = 0; k < ChannelPlan::kRegionCount; ++k)
-        regions->addItem(QStringLiteral("%1: %2").arg(k).arg(QString::fromStdString(plan.regions[size_t(k)].regionName)));
+        regions->addItem(
+            QStringLiteral("%1: %2").arg(k).arg(QString::fromStdString(plan.regions[size_t(k)].regionName)));
     regions->setCurrentIndex(2);
     v->addWidget(regions);
     return Box("CMyListCtrl, channel plan regions", v);

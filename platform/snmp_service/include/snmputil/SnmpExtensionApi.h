@@ -30,23 +30,23 @@ typedef void* HANDLE;
 #endif
 
 /* ASN.1 value types */
-#define ASN_INTEGER          0x02
-#define ASN_OCTETSTRING      0x04
-#define ASN_NULL             0x05
+#define ASN_INTEGER 0x02
+#define ASN_OCTETSTRING 0x04
+#define ASN_NULL 0x05
 #define ASN_OBJECTIDENTIFIER 0x06
 
 /* Request types handed to SnmpExtensionQuery */
-#define SNMP_PDU_GET     0xA0
+#define SNMP_PDU_GET 0xA0
 #define SNMP_PDU_GETNEXT 0xA1
-#define SNMP_PDU_SET     0xA3
+#define SNMP_PDU_SET 0xA3
 
 /* Error statuses returned by SnmpExtensionQuery */
-#define SNMP_ERRORSTATUS_NOERROR             0
-#define SNMP_ERRORSTATUS_TOOBIG              1
-#define SNMP_ERRORSTATUS_NOSUCHNAME          2
-#define SNMP_ERRORSTATUS_BADVALUE            3
-#define SNMP_ERRORSTATUS_READONLY            4
-#define SNMP_ERRORSTATUS_GENERR              5
+#define SNMP_ERRORSTATUS_NOERROR 0
+#define SNMP_ERRORSTATUS_TOOBIG 1
+#define SNMP_ERRORSTATUS_NOSUCHNAME 2
+#define SNMP_ERRORSTATUS_BADVALUE 3
+#define SNMP_ERRORSTATUS_READONLY 4
+#define SNMP_ERRORSTATUS_GENERR 5
 #define SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE 13
 
 #define SNMP_GENERICTRAP_ENTERSPECIFIC 6
@@ -99,8 +99,7 @@ typedef BOOL (*PFNSNMPEXTENSIONINITEX)(AsnObjectIdentifier* supportedView);
 typedef BOOL (*PFNSNMPEXTENSIONQUERY)(BYTE requestType, SnmpVarBindList* bindings, AsnInteger32* errorStatus,
                                       AsnInteger32* errorIndex);
 typedef BOOL (*PFNSNMPEXTENSIONTRAP)(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap,
-                                     AsnInteger32* specificTrap, AsnTimeticks* timeStamp,
-                                     SnmpVarBindList* bindings);
+                                     AsnInteger32* specificTrap, AsnTimeticks* timeStamp, SnmpVarBindList* bindings);
 /* Load-time set-up and unload of the agent inside its host (the host passes
  * the name under which it runs); a process that only links the library calls
  * neither. */
@@ -108,7 +107,7 @@ typedef BOOL (*PFNTWSNMPPROCESSATTACH)(const char* hostImage);
 typedef void (*PFNTWSNMPPROCESSDETACH)(void);
 
 /* Helpers */
-SNMPUTIL_API void* SnmpUtilMemAlloc(size_t bytes);   /* zero-filled */
+SNMPUTIL_API void* SnmpUtilMemAlloc(size_t bytes); /* zero-filled */
 SNMPUTIL_API void* SnmpUtilMemReAlloc(void* p, size_t bytes);
 SNMPUTIL_API void SnmpUtilMemFree(void* p);
 /* Deep copy; FALSE (dst empty) when memory runs out. */

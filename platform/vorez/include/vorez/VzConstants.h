@@ -7,18 +7,18 @@
 
 // Capability codes of a port (VzCaps).
 enum : int {
-    VZ_CAP_APSK = 35,      // "APSK" mode (satellite)
-    VZ_CAP_LNB = 37,       // LNB supply and 22 kHz tone
-    VZ_CAP_L3 = 68,        // L.3 baseband frames
-    VZ_CAP_12GSDI = 84,    // "12GSDI" (this library's own code)
-    VZ_CAP_3GSDI = 85,     // "3GSDI"
-    VZ_CAP_ASI = 87,       // "ASI"
-    VZ_CAP_AVENC = 88,     // "AVENC" encoder input
-    VZ_CAP_DEMOD = 90,     // "DEMOD" demodulator input
-    VZ_CAP_HDSDI = 93,     // "HDSDI"
-    VZ_CAP_IP = 95,        // "IP"
-    VZ_CAP_SDI = 100,      // "SDI"
-    VZ_CAP_SPI = 101,      // "SPI"
+    VZ_CAP_APSK = 35,   // "APSK" mode (satellite)
+    VZ_CAP_LNB = 37,    // LNB supply and 22 kHz tone
+    VZ_CAP_L3 = 68,     // L.3 baseband frames
+    VZ_CAP_12GSDI = 84, // "12GSDI" (this library's own code)
+    VZ_CAP_3GSDI = 85,  // "3GSDI"
+    VZ_CAP_ASI = 87,    // "ASI"
+    VZ_CAP_AVENC = 88,  // "AVENC" encoder input
+    VZ_CAP_DEMOD = 90,  // "DEMOD" demodulator input
+    VZ_CAP_HDSDI = 93,  // "HDSDI"
+    VZ_CAP_IP = 95,     // "IP"
+    VZ_CAP_SDI = 100,   // "SDI"
+    VZ_CAP_SPI = 101,   // "SPI"
     VZ_CAP_ATSC = 190,
     VZ_CAP_DAB = 194,
     VZ_CAP_DVBC2 = 196,
@@ -33,7 +33,7 @@ enum : int {
     VZ_CAP_QAMB = 210,
     VZ_CAP_QAMC = 211,
     VZ_CAP_T2MI = 212,
-    VZ_CAP_MAX = 256,      // codes are below this
+    VZ_CAP_MAX = 256, // codes are below this
 };
 
 // Name of a capability code ("ASI", "DVB-S2", ...); "" for an unknown code.
@@ -45,7 +45,7 @@ int VzCapFromName(const char* name);
 enum : int {
     VZ_CAT_PCI = 1,
     VZ_CAT_USB = 2,
-    VZ_CAT_NETWORK = 4,    // a network device; the recorder's device type 99999
+    VZ_CAT_NETWORK = 4, // a network device; the recorder's device type 99999
 };
 
 // Channel-type bits (VzHwFuncDesc::channelType).
@@ -56,9 +56,9 @@ enum : int {
 
 // IO configuration groups.
 enum : int {
-    VZ_IOCONFIG_IODIR = 0,     // direction: VZ_IOCONFIG_INPUT / VZ_IOCONFIG_DISABLED
-    VZ_IOCONFIG_IOSTD = 1,     // IO standard: the VZ_IOCONFIG_* standards below
-    VZ_IOCONFIG_APSK = 17,     // APSK mode: VZ_IOCONFIG_APSK_ON / _OFF
+    VZ_IOCONFIG_IODIR = 0, // direction: VZ_IOCONFIG_INPUT / VZ_IOCONFIG_DISABLED
+    VZ_IOCONFIG_IOSTD = 1, // IO standard: the VZ_IOCONFIG_* standards below
+    VZ_IOCONFIG_APSK = 17, // APSK mode: VZ_IOCONFIG_APSK_ON / _OFF
 };
 
 // IO configuration values.
@@ -73,7 +73,7 @@ enum : int {
     VZ_IOCONFIG_AVENC = 35,
     VZ_IOCONFIG_DEMOD = 37,
     VZ_IOCONFIG_HDSDI = 40,
-    VZ_IOCONFIG_SDI = 47,      // SD-SDI; sub-value is the video standard (89 = 625 lines)
+    VZ_IOCONFIG_SDI = 47, // SD-SDI; sub-value is the video standard (89 = 625 lines)
     VZ_IOCONFIG_SPI = 48,
 };
 
@@ -82,10 +82,10 @@ enum : int { VZ_IODIR_INPUT = 1 };
 
 // Receive modes (VzInpChannel::SetRxMode).
 enum : int {
-    VZ_RXMODE_ST188 = 19,      // transport stream, from the first packet sync on
-    VZ_RXMODE_STRAW = 20,      // raw bytes as received (also DAB)
-    VZ_RXMODE_L3BB = 21,       // L.3 baseband frames
-    VZ_RXMODE_L3FULL = 22,     // L.3 full records
+    VZ_RXMODE_ST188 = 19,  // transport stream, from the first packet sync on
+    VZ_RXMODE_STRAW = 20,  // raw bytes as received (also DAB)
+    VZ_RXMODE_L3BB = 21,   // L.3 baseband frames
+    VZ_RXMODE_L3FULL = 22, // L.3 full records
     // SDI: VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL | sample-size bit.
     VZ_RXMODE_SDI = 0x5000,
     VZ_RXMODE_SDI_FULL = 0x0100, // whole frames
@@ -103,20 +103,20 @@ enum : int {
 // Status / latched flag bits (VzInpChannel::GetFlags).
 enum : int {
     VZ_RX_FLAG_SYNC_ERR = 1,
-    VZ_RX_FLAG_FIFO_OVF = 2,   // the FIFO overflowed: data was lost
-    VZ_RX_FLAG_ALL = -1,       // ClearFlags: every bit
+    VZ_RX_FLAG_FIFO_OVF = 2, // the FIFO overflowed: data was lost
+    VZ_RX_FLAG_ALL = -1,     // ClearFlags: every bit
 };
 
 // Reset modes (VzInpChannel::Reset).
 enum : int {
-    VZ_RST_CHANNEL = 0,        // empty the FIFO only
-    VZ_RST_FULL = 1,           // FIFO, flags, receive control idle
+    VZ_RST_CHANNEL = 0, // empty the FIFO only
+    VZ_RST_FULL = 1,    // FIFO, flags, receive control idle
 };
 
 // Detach modes (VzInpChannel::Detach).
 enum : int {
     VZ_DETACH_NORMAL = 0,
-    VZ_DETACH_INSTANT = 1,     // also idle the channel first
+    VZ_DETACH_INSTANT = 1, // also idle the channel first
 };
 
 // Packet-size codes (first value of VzInpChannel::GetStatus).

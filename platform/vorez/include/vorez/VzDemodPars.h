@@ -23,10 +23,10 @@ enum : int32_t {
     VZ_MOD_DVBS2_8PSK = 33,
     VZ_MOD_DVBS2_16APSK = 34,
     VZ_MOD_DVBS2_32APSK = 35,
-    VZ_MOD_DVBS2 = 37,           // DVB-S2, constellation detected
+    VZ_MOD_DVBS2 = 37, // DVB-S2, constellation detected
     VZ_MOD_DVBC2 = 52,
     VZ_MOD_DAB = 53,
-    VZ_MOD_DVBS2X_FIRST = 60,    // 60..67: DVB-S2X constellations (L.3)
+    VZ_MOD_DVBS2X_FIRST = 60, // 60..67: DVB-S2X constellations (L.3)
     VZ_MOD_DVBS2X_LAST = 67,
     VZ_MOD_QAM_AUTO = 255,
 };
@@ -50,17 +50,40 @@ enum : int32_t {
     VZ_SYMRATE_AUTO = -1,
 };
 
-struct VzDemodParsAtsc { int32_t constellation; };
-struct VzDemodParsQam { int32_t annex; int32_t interleaving; int32_t symbolRate; };
+struct VzDemodParsAtsc {
+    int32_t constellation;
+};
+struct VzDemodParsQam {
+    int32_t annex;
+    int32_t interleaving;
+    int32_t symbolRate;
+};
 struct VzDemodParsDvbT {
     int32_t codeRate, bandwidth, constellation, guard, interleaving, mode;
 };
-struct VzDemodParsDvbT2 { int32_t bandwidth; int32_t profile; };
-struct VzDemodParsIsdbT { int32_t bandwidth; int32_t subChannel; int32_t numSegments; };
-struct VzDemodParsDvbC2 { int32_t bandwidth; };
+struct VzDemodParsDvbT2 {
+    int32_t bandwidth;
+    int32_t profile;
+};
+struct VzDemodParsIsdbT {
+    int32_t bandwidth;
+    int32_t subChannel;
+    int32_t numSegments;
+};
+struct VzDemodParsDvbC2 {
+    int32_t bandwidth;
+};
 // sampleRate in samples per second; iqType 0 OFDM, 1 QAM.
-struct VzDemodParsIq { int32_t bandwidth; int32_t iqType; int32_t sampleRate; };
-struct VzDemodParsDvbS { int32_t codeRate; int32_t spectralInv; int32_t symbolRate; };
+struct VzDemodParsIq {
+    int32_t bandwidth;
+    int32_t iqType;
+    int32_t sampleRate;
+};
+struct VzDemodParsDvbS {
+    int32_t codeRate;
+    int32_t spectralInv;
+    int32_t symbolRate;
+};
 struct VzDemodParsDvbS2 {
     int32_t codeRate, pilots, spectralInv, fecFrame, symbolRate;
 };
@@ -70,13 +93,13 @@ struct VzDemodPars {
     union Record {
         int32_t raw[16];
         VzDemodParsAtsc atsc;
-        VzDemodParsQam qam;      // modType is the constellation (VZ_MOD_QAM*)
+        VzDemodParsQam qam; // modType is the constellation (VZ_MOD_QAM*)
         VzDemodParsDvbT dvbt;
-        VzDemodParsDvbT2 dvbt2;  // also T2-MI
+        VzDemodParsDvbT2 dvbt2; // also T2-MI
         VzDemodParsIsdbT isdbt;
         VzDemodParsDvbC2 dvbc2;
         VzDemodParsIq iq;
         VzDemodParsDvbS dvbs;
-        VzDemodParsDvbS2 dvbs2;  // also L.3 (modType 32..35, 60..67)
+        VzDemodParsDvbS2 dvbs2; // also L.3 (modType 32..35, 60..67)
     } u{};
 };

@@ -10,7 +10,9 @@
 #include <vorez/VzHwFuncDesc.h>
 #include <vorez/VzResult.h>
 
-namespace vzsim { struct Device; }
+namespace vzsim {
+struct Device;
+}
 
 class VzDevice {
 public:
@@ -44,12 +46,11 @@ public:
     VzResult GetIoConfig(int port, int group, int& value, int& subValue);
     // Sets it; VOREZ_E_NOT_SUPPORTED when the port's capabilities do not allow
     // the value. p1 and p2 are reserved (-1).
-    VzResult SetIoConfig(int port, int group, int value, int subValue,
-                         int64_t p1 = -1, int64_t p2 = -1);
+    VzResult SetIoConfig(int port, int group, int value, int subValue, int64_t p1 = -1, int64_t p2 = -1);
     // Capabilities and descriptor of any port of the device.
     VzResult GetPortCaps(int port, VzCaps& caps);
     VzResult GetDescriptor(int port, VzHwFuncDesc& desc);
-    int NumPorts() const;   // 0 when not attached
+    int NumPorts() const; // 0 when not attached
 
     // For the library's own use.
     const std::shared_ptr<vzsim::Device>& Impl() const { return dev_; }

@@ -11,14 +11,16 @@
 struct VzCaps {
     uint64_t bits[4] = {};
 
-    constexpr bool Has(int cap) const {
-        return cap >= 0 && cap < 256 && ((bits[cap >> 6] >> (cap & 63)) & 1u) != 0;
+    constexpr bool Has(int cap) const { return cap >= 0 && cap < 256 && ((bits[cap >> 6] >> (cap & 63)) & 1u) != 0; }
+    constexpr void Add(int cap)
+    {
+        if (cap >= 0 && cap < 256)
+            bits[cap >> 6] |= uint64_t{1} << (cap & 63);
     }
-    constexpr void Add(int cap) {
-        if (cap >= 0 && cap < 256) bits[cap >> 6] |= uint64_t{1} << (cap & 63);
-    }
-    constexpr void Remove(int cap) {
-        if (cap >= 0 && cap < 256) bits[cap >> 6] &= ~(uint64_t{1} << (cap & 63));
+    constexpr void Remove(int cap)
+    {
+        if (cap >= 0 && cap < 256)
+            bits[cap >> 6] &= ~(uint64_t{1} << (cap & 63));
     }
     constexpr bool Empty() const { return (bits[0] | bits[1] | bits[2] | bits[3]) == 0; }
     friend constexpr bool operator==(const VzCaps&, const VzCaps&) = default;
@@ -26,14 +28,14 @@ struct VzCaps {
 
 // One hardware function (a port of a device). Plain data.
 struct VzHwFuncDesc {
-    int32_t category = 0;         // VZ_CAT_*; VZ_CAT_NETWORK = network device
-    int64_t serial = 0;           // serial number of the device
-    int32_t typeNumber = 0;       // device type number, e.g. 2137 for a VZA-2137
-    int32_t port = 0;             // port number, from 1
-    int32_t channelType = 0;      // VZ_CHTYPE_* bits; bit 0 = input
+    int32_t category = 0;    // VZ_CAT_*; VZ_CAT_NETWORK = network device
+    int64_t serial = 0;      // serial number of the device
+    int32_t typeNumber = 0;  // device type number, e.g. 2137 for a VZA-2137
+    int32_t port = 0;        // port number, from 1
+    int32_t channelType = 0; // VZ_CHTYPE_* bits; bit 0 = input
     int32_t firmwareVersion = 0;
-    int32_t deviceIndex = 0;      // position of the device in the scan
-    VzCaps caps;                  // capabilities of the port
+    int32_t deviceIndex = 0; // position of the device in the scan
+    VzCaps caps;             // capabilities of the port
 };
 
 // Scan flags as the recorder passes them.
@@ -46,9 +48,8 @@ enum : int {
 // Scans the machine's hardware functions into descs (at most capacity of
 // them); count receives the number found. When there are more than capacity,
 // capacity are written and VOREZ_E_BUF_TOO_SMALL is returned.
-VzResult VzScanHwFuncs(VzHwFuncDesc* descs, int capacity, int& count,
-                       int flags1 = VZ_SCAN_INPUTS, int flags2 = VZ_SCAN_LOCAL,
-                       int flags3 = VZ_SCAN_NONE);
+VzResult VzScanHwFuncs(VzHwFuncDesc* descs, int capacity, int& count, int flags1 = VZ_SCAN_INPUTS,
+                       int flags2 = VZ_SCAN_LOCAL, int flags3 = VZ_SCAN_NONE);
 
 // Text of kind VZ_DESC_* for a descriptor into buf (bufSize characters with
 // the terminating NUL; a longer text is cut). VOREZ_E_INVALID_ARG for an

@@ -14,7 +14,9 @@
 
 class VzDevice;
 struct VzTsIpPars;
-namespace vzsim { struct Port; }
+namespace vzsim {
+struct Port;
+}
 
 class VzInpChannel {
 public:

@@ -19,8 +19,7 @@ namespace vzsim {
 // Replaces every device by those of a description. On error nothing changes
 // and error is "name:line: reason". Attached objects of the old set become
 // detached (their calls give VOREZ_E_NOT_ATTACHED / VOREZ_E_NO_SUCH_DEVICE).
-bool LoadConfigText(const std::string& text, std::string* error,
-                    const std::string& name = "<text>");
+bool LoadConfigText(const std::string& text, std::string* error, const std::string& name = "<text>");
 bool LoadConfigFile(const std::string& path, std::string* error);
 // Back to the built-in set (or VOREZ_SIM_CONFIG when set and useEnv).
 // Also clears faults, trace, holds, clock and fast mode.
@@ -45,17 +44,17 @@ bool FastMode();
 // The next count calls of op (e.g. "VzInpChannel::SetRxMode",
 // "VzDevice::AttachToSerial", "VzScanHwFuncs") after skip successful ones
 // fail with code, doing nothing else. serial/port -1 match any. count -1: for ever.
-void InjectFailure(const std::string& op, VzResult code, int count = 1, int skip = 0,
-                   int64_t serial = -1, int port = -1);
+void InjectFailure(const std::string& op, VzResult code, int count = 1, int skip = 0, int64_t serial = -1,
+                   int port = -1);
 void ClearFailures();
 
 // ---- Trace ----------------------------------------------------------------------
 struct TraceEntry {
-    std::string op;      // "VzInpChannel::SetIoConfig"
-    std::string args;    // "1, 34, -1, -1, -1"
+    std::string op;   // "VzInpChannel::SetIoConfig"
+    std::string args; // "1, 34, -1, -1, -1"
     VzResult result;
-    int64_t serial;      // -1 when no device is involved
-    int port;            // -1 when no port is involved
+    int64_t serial; // -1 when no device is involved
+    int port;       // -1 when no port is involved
 };
 // Calls since the last ClearTrace (the most recent 65536). Reads and FIFO-load
 // queries are traced only when traceReads is on.
@@ -72,7 +71,7 @@ bool HoldPort(int64_t serial, int port, bool hold);
 bool SetSignal(int64_t serial, int port, bool present);
 // Rate of the port's stream in bit/s (TS rate; SDI, IQ and DAB follow their standard).
 bool SetRate(int64_t serial, int port, int64_t bitsPerSecond);
-bool SetPacketSize(int64_t serial, int port, int packetSize);   // 188 or 204
+bool SetPacketSize(int64_t serial, int port, int packetSize); // 188 or 204
 bool SetMaxFifoSize(int64_t serial, int port, int bytes);
 // SDI video standard on the input (0 = no signal).
 bool SetVideoStandard(int64_t serial, int port, int videoStandard);
@@ -81,10 +80,10 @@ bool SetStatistic(int64_t serial, int port, const VzStatistic& value);
 bool SetDriverCompatible(bool compatible);
 
 struct PortCounters {
-    int64_t produced = 0;    // bytes that reached the FIFO
-    int64_t delivered = 0;   // bytes read by the caller
-    int64_t dropped = 0;     // bytes lost because the FIFO was full
-    int64_t cleared = 0;     // bytes dropped by clear / reset
+    int64_t produced = 0;  // bytes that reached the FIFO
+    int64_t delivered = 0; // bytes read by the caller
+    int64_t dropped = 0;   // bytes lost because the FIFO was full
+    int64_t cleared = 0;   // bytes dropped by clear / reset
 };
 bool Counters(int64_t serial, int port, PortCounters& out);
 
@@ -101,8 +100,8 @@ struct PortInfo {
     int64_t serial;
     int typeNumber;
     int port;
-    std::string interfaceName;        // "DVB-S2", "ASI", ...
-    std::vector<std::string> kinds;   // input kinds: asi spi enc sdi ip rf iq dab
+    std::string interfaceName;      // "DVB-S2", "ASI", ...
+    std::vector<std::string> kinds; // input kinds: asi spi enc sdi ip rf iq dab
 };
 std::vector<PortInfo> ListInputPorts();
 

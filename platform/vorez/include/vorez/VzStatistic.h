@@ -7,25 +7,25 @@
 
 // Statistic identifiers.
 enum : int32_t {
-    VZ_STAT_RFLEVEL = 5,          // int: RF level in tenths of dBmV
-    VZ_STAT_T2MI_OVFS = 11,       // int: T2-MI output overflows since configuration
-    VZ_STAT_BER_POSTBCH = 0x100,  // double; sub-id PLP
-    VZ_STAT_BER_POSTLDPC = 0x101, // double; sub-id PLP
-    VZ_STAT_BER_POSTVIT = 0x102,  // double; sub-id layer (1, 2, 4) on ISDB-T
-    VZ_STAT_BER_PRERS = 0x103,    // double; sub-id layer on ISDB-T
-    VZ_STAT_BER_PREVIT = 0x104,   // double; sub-id layer on ISDB-T
-    VZ_STAT_MER = 0x106,          // int: MER in tenths of dB (262)
-    VZ_STAT_SNR = 0x107,          // int tenths of dB on satellite ports, double dB elsewhere (263)
-    VZ_STAT_BER_PREBCH = 0x10D,   // double; sub-id PLP
-    VZ_STAT_BER_PRELDPC = 0x10E,  // double; sub-id PLP
-    VZ_STAT_LOCK = 0x200,         // bool: demodulator locked (512)
-    VZ_STAT_FEC_LOCK = 0x202,     // bool: FEC / TS locked (514)
-    VZ_STAT_C2_DSLICES = 0x300,   // VzC2SliceList (768)
-    VZ_STAT_T2_PLPS = 0x302,      // VzPlpList (770)
-    VZ_STAT_DAB_ENSEMBLE = 0x308, // VzDabEnsemble (776)
-    VZ_STAT_IP_LOST = 0x400,      // int: IP datagrams lost
-    VZ_STAT_IP_RECOVERED = 0x401, // int: IP datagrams rebuilt from FEC
-    VZ_STAT_IP_DUPLICATES = 0x402,// int: IP datagrams received twice
+    VZ_STAT_RFLEVEL = 5,           // int: RF level in tenths of dBmV
+    VZ_STAT_T2MI_OVFS = 11,        // int: T2-MI output overflows since configuration
+    VZ_STAT_BER_POSTBCH = 0x100,   // double; sub-id PLP
+    VZ_STAT_BER_POSTLDPC = 0x101,  // double; sub-id PLP
+    VZ_STAT_BER_POSTVIT = 0x102,   // double; sub-id layer (1, 2, 4) on ISDB-T
+    VZ_STAT_BER_PRERS = 0x103,     // double; sub-id layer on ISDB-T
+    VZ_STAT_BER_PREVIT = 0x104,    // double; sub-id layer on ISDB-T
+    VZ_STAT_MER = 0x106,           // int: MER in tenths of dB (262)
+    VZ_STAT_SNR = 0x107,           // int tenths of dB on satellite ports, double dB elsewhere (263)
+    VZ_STAT_BER_PREBCH = 0x10D,    // double; sub-id PLP
+    VZ_STAT_BER_PRELDPC = 0x10E,   // double; sub-id PLP
+    VZ_STAT_LOCK = 0x200,          // bool: demodulator locked (512)
+    VZ_STAT_FEC_LOCK = 0x202,      // bool: FEC / TS locked (514)
+    VZ_STAT_C2_DSLICES = 0x300,    // VzC2SliceList (768)
+    VZ_STAT_T2_PLPS = 0x302,       // VzPlpList (770)
+    VZ_STAT_DAB_ENSEMBLE = 0x308,  // VzDabEnsemble (776)
+    VZ_STAT_IP_LOST = 0x400,       // int: IP datagrams lost
+    VZ_STAT_IP_RECOVERED = 0x401,  // int: IP datagrams rebuilt from FEC
+    VZ_STAT_IP_DUPLICATES = 0x402, // int: IP datagrams received twice
 };
 
 // Value types (VzStatistic::valueType).
@@ -67,11 +67,11 @@ constexpr int VZ_MAX_DAB_COMPONENTS = 4;
 constexpr int VZ_MAX_DAB_SUBCHANNELS = 32;
 struct VzDabComponent {
     int32_t subChannelId;
-    int32_t dataFlag;        // 1: a data component
-    int32_t ascty;           // audio service component type: 0..2 MPEG, 63 DAB+
+    int32_t dataFlag; // 1: a data component
+    int32_t ascty;    // audio service component type: 0..2 MPEG, 63 DAB+
 };
 struct VzDabService {
-    char label[17];          // NUL-terminated, at most 16 characters
+    char label[17]; // NUL-terminated, at most 16 characters
     int32_t componentCount;
     VzDabComponent components[VZ_MAX_DAB_COMPONENTS];
 };
@@ -89,8 +89,8 @@ struct VzDabEnsemble {
 };
 
 struct VzStatistic {
-    int32_t result = 0;          // result code of the last query of this value
-    int32_t id = 0;              // VZ_STAT_*
+    int32_t result = 0;                 // result code of the last query of this value
+    int32_t id = 0;                     // VZ_STAT_*
     int32_t subId = VZ_STAT_SUBID_NONE; // PLP or layer (1 A, 2 B, 4 C)
     int32_t valueType = VZ_STAT_VT_UNDEFINED;
     union Value {

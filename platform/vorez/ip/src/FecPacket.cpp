@@ -4,11 +4,14 @@
 
 namespace vorez::ip {
 
-bool ParseFec(const uint8_t* data, std::size_t size, FecView& out) {
-    if (size < kRtpFixedHeader + kFecHeader || (data[0] & 0xc0) != 0x80) return false;
+bool ParseFec(const uint8_t* data, std::size_t size, FecView& out)
+{
+    if (size < kRtpFixedHeader + kFecHeader || (data[0] & 0xc0) != 0x80)
+        return false;
     const uint8_t* h = data + kRtpFixedHeader;
     const uint8_t type = (h[12] >> 3) & 0x07;
-    if (type != 0) return false;  // only XOR is defined
+    if (type != 0)
+        return false; // only XOR is defined
     out.rtpByte0 = data[0];
     out.rtpByte1 = data[1];
     out.snBase = ReadBe16(h);
@@ -23,4 +26,4 @@ bool ParseFec(const uint8_t* data, std::size_t size, FecView& out) {
     return out.offset != 0 && out.na != 0;
 }
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

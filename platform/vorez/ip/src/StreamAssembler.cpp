@@ -11,24 +11,27 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr uint64_t kSeqBase = uint64_t(1) << 40;  // room to move backwards without wrapping
-constexpr int kDefaultMatrix = 100;                // largest usual L x D until the FEC tells
-constexpr std::size_t kMaxStoredFec = 256;  // two matrices of any usual size
+constexpr uint64_t kSeqBase = uint64_t(1) << 40; // room to move backwards without wrapping
+constexpr int kDefaultMatrix = 100;              // largest usual L x D until the FEC tells
+constexpr std::size_t kMaxStoredFec = 256;       // two matrices of any usual size
 constexpr std::size_t kRateSamples = 11;
 constexpr auto kRateStep = milliseconds(100);
 // Both paths of a dual link are read at once: the stream followed is still
 // alive if one of its datagrams came within this time.
 constexpr auto kStreamAlive = milliseconds(20);
 
-std::size_t PowerOfTwoAtLeast(std::size_t n) {
+std::size_t PowerOfTwoAtLeast(std::size_t n)
+{
     std::size_t p = 1;
-    while (p < n) p <<= 1;
+    while (p < n)
+        p <<= 1;
     return p;
 }
 
-}  // namespace
+} // namespace
 
-AssemblerSettings AssemblerSettingsFrom(const ReceiverConfig& c) {
+AssemblerSettings AssemblerSettingsFrom(const ReceiverConfig& c)
+{
     AssemblerSettings s;
     s.protocol = c.protocol;
     s.fec = c.fec;
@@ -40,13 +43,15 @@ AssemblerSettings AssemblerSettingsFrom(const ReceiverConfig& c) {
     return s;
 }
 
-StreamAssembler::StreamAssembler(const AssemblerSettings& settings, PacketSink& sink)
-    : settings_(settings), sink_(sink) {
+StreamAssembler::StreamAssembler(const AssemblerSettings& settings, PacketSink& sink) : settings_(settings), sink_(sink)
+{
     settings_.reorderWindowPackets = std::clamp(settings_.reorderWindowPackets, 1, 4096);
     std::size_t capacity = PowerOfTwoAtLeast(std::size_t(settings_.reorderWindowPackets) * 4);
-    if (settings_.fec) capacity = std::max<std::size_t>(capacity, 4096);
+    if (settings_.fec)
+        capacity = std::max<std::size_t>(capacity, 4096);
     // The slower path of a dual link lags by up to the tolerance; hold that much.
-    if (settings_.dualLink) capacity = std::max<std::size_t>(capacity, 16384);
+    if (settings_.dualLink)
+        capacity = std::max<std::size_t>(capacity, 16384);
     capacity_ = std::max<std::size_t>(capacity, 256);
     mask_ = capacity_ - 1;
     slots_.resize(capacity_);
@@ -58,44 +63,54 @@ StreamAssembler::StreamAssembler(const AssemblerSettings& settings, PacketSink& 
 
 StreamAssembler::~StreamAssembler() = default;
 
-void StreamAssembler::Warn(const std::string& text, bool& once) {
-    if (once) return;
+void StreamAssembler::Warn(const std::string& text, bool& once)
+{
+    if (once)
+        return;
     once = true;
     warnings_.push_back(text);
 }
 
-std::vector<std::string> StreamAssembler::TakeWarnings() {
+std::vector<std::string> StreamAssembler::TakeWarnings()
+{
     std::vector<std::string> out;
     out.swap(warnings_);
     return out;
 }
 
-void StreamAssembler::UpdateWindows() {
+void StreamAssembler::UpdateWindows()
+{
     uint64_t window = uint64_t(settings_.reorderWindowPackets);
     if (settings_.fec) {
         // Recovery within two matrices: a missing datagram waits that long.
         window = fecColumns_ > 0 ? 2 * MatrixPackets() : std::max<uint64_t>(window, 2 * MatrixPackets());
     }
     // A dual link waits by time only: the lag of the slower path is time, not a count.
-    if (settings_.dualLink) window = capacity_ - 1;
+    if (settings_.dualLink)
+        window = capacity_ - 1;
     countWindow_ = std::min<uint64_t>(window, capacity_ - 1);
 }
 
-uint64_t StreamAssembler::MatrixPackets() const {
+uint64_t StreamAssembler::MatrixPackets() const
+{
     return fecColumns_ > 0 ? uint64_t(fecColumns_) * uint64_t(std::max(fecRows_, 1)) : kDefaultMatrix;
 }
 
-bool StreamAssembler::FecHasPassed(uint64_t seq) const {
+bool StreamAssembler::FecHasPassed(uint64_t seq) const
+{
     // The FEC streams arrive on their own sockets and may trail the media;
     // a datagram is given up by count only once they have moved on.
-    if (columnHorizon_ == 0 && rowHorizon_ == 0) return false;
+    if (columnHorizon_ == 0 && rowHorizon_ == 0)
+        return false;
     const uint64_t beyond = seq + MatrixPackets();
     return (columnHorizon_ == 0 || columnHorizon_ >= beyond) && (rowHorizon_ == 0 || rowHorizon_ >= beyond);
 }
 
-milliseconds StreamAssembler::TimeWindow() const {
+milliseconds StreamAssembler::TimeWindow() const
+{
     milliseconds w = settings_.reorderWait;
-    if (settings_.dualLink) w = std::max(w, settings_.pathDelayTolerance);
+    if (settings_.dualLink)
+        w = std::max(w, settings_.pathDelayTolerance);
     if (settings_.fec) {
         // Two matrices at the measured rate, with a margin; a stalled stream is
         // flushed after at most a few seconds.
@@ -112,24 +127,28 @@ milliseconds StreamAssembler::TimeWindow() const {
     return w;
 }
 
-uint64_t StreamAssembler::Extend(uint16_t seq) const {
+uint64_t StreamAssembler::Extend(uint16_t seq) const
+{
     const int16_t delta = int16_t(uint16_t(seq - uint16_t(highest_)));
     return highest_ + int64_t(delta);
 }
 
-void StreamAssembler::Deliver(const uint8_t* data, std::size_t size) {
+void StreamAssembler::Deliver(const uint8_t* data, std::size_t size)
+{
     tsBytes_ += size;
     sink_.OnTsPackets(data, size);
 }
 
-void StreamAssembler::DeliverHead() {
+void StreamAssembler::DeliverHead()
+{
     Slot& head = SlotOf(next_);
     Deliver(DataOf(next_) + head.payloadOffset, head.payloadSize);
     head.state = SlotState::Delivered;
     ++next_;
 }
 
-void StreamAssembler::OnMedia(int path, const uint8_t* data, std::size_t size, TimePoint now) {
+void StreamAssembler::OnMedia(int path, const uint8_t* data, std::size_t size, TimePoint now)
+{
     path = path == 0 ? 0 : 1;
     if (settings_.protocol != Protocol::Rtp) {
         if (const int ts = TsPacketSizeOf(data, size)) {
@@ -141,8 +160,7 @@ void StreamAssembler::OnMedia(int path, const uint8_t* data, std::size_t size, T
             ++pathDatagrams_[path];
             if (path == 1 && settings_.dualLink) {
                 // Without sequence numbers the paths cannot be merged; keep the first.
-                Warn("dual-link merge needs RTP: the datagrams of the second path are ignored",
-                     warnedUdpSecondPath_);
+                Warn("dual-link merge needs RTP: the datagrams of the second path are ignored", warnedUdpSecondPath_);
             } else {
                 Deliver(data, size);
             }
@@ -175,13 +193,16 @@ void StreamAssembler::OnMedia(int path, const uint8_t* data, std::size_t size, T
     SampleRate(now);
 }
 
-bool StreamAssembler::Holds(uint64_t seq) const {
+bool StreamAssembler::Holds(uint64_t seq) const
+{
     const Slot& s = SlotOf(seq);
     return s.seq == seq && s.state == SlotState::Present;
 }
 
-void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now) {
-    if (started_ && !settings_.dualLink && v.ssrc != ssrc_) Resync();  // a new sender
+void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
+{
+    if (started_ && !settings_.dualLink && v.ssrc != ssrc_)
+        Resync(); // a new sender
     if (!started_) {
         started_ = true;
         starting_ = true;
@@ -193,7 +214,7 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now) {
     }
     uint64_t s = Extend(v.seq);
     if (starting_ && s < next_ && next_ - s <= uint64_t(settings_.reorderWindowPackets)) {
-        next_ = s;  // nothing is out yet: the stream begins earlier than first seen
+        next_ = s; // nothing is out yet: the stream begins earlier than first seen
     }
     if (s >= next_ + capacity_ && s <= highest_ + capacity_ / 4) {
         // The stream goes on while an old gap still waits: make room.
@@ -207,8 +228,9 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now) {
     }
     if (s < next_ ? next_ - s >= capacity_ : s - next_ >= capacity_) {
         OutOfRange(s > next_, now);
-        if (started_) return;
-        InsertRtp(v, now);  // resynchronised: this datagram begins the new stream
+        if (started_)
+            return;
+        InsertRtp(v, now); // resynchronised: this datagram begins the new stream
         return;
     }
     outOfRangeRun_ = 0;
@@ -225,7 +247,8 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now) {
         ++duplicates_;
         return;
     }
-    if (s < highest_) ++reordered_;
+    if (s < highest_)
+        ++reordered_;
     if (s == next_ && highest_ < next_ && !starting_ && !settings_.fec) {
         // In order with nothing waiting: straight through, no copy kept.
         slot.seq = s;
@@ -247,12 +270,14 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now) {
     slot.payloadSize = uint16_t(v.payloadSize);
     slot.arrival = now;
     std::memcpy(DataOf(s), v.body, v.bodySize);
-    if (s > highest_) highest_ = s;
+    if (s > highest_)
+        highest_ = s;
     heldFrom_ = std::min(heldFrom_, s);
     fecDirty_ = settings_.fec;
 }
 
-void StreamAssembler::OutOfRange(bool ahead, TimePoint now) {
+void StreamAssembler::OutOfRange(bool ahead, TimePoint now)
+{
     // A jump ahead follows an outage: go on from there. Far behind is a stray
     // datagram, or a sender that began again lower; only a run of them is a
     // new stream. A dual link needs a longer run: the slower path may lag, at
@@ -261,12 +286,13 @@ void StreamAssembler::OutOfRange(bool ahead, TimePoint now) {
     const int run = ahead && !settings_.dualLink ? 1 : settings_.dualLink ? 8 : 3;
     const bool otherPathAlive = settings_.dualLink && now - lastInRange_ < kStreamAlive;
     if (++outOfRangeRun_ >= run && !otherPathAlive)
-        Resync();  // this datagram begins the new stream
+        Resync(); // this datagram begins the new stream
     else
         ++late_;
 }
 
-void StreamAssembler::Resync() {
+void StreamAssembler::Resync()
+{
     Flush();
     started_ = false;
     heldFrom_ = 0;
@@ -277,7 +303,8 @@ void StreamAssembler::Resync() {
     ++resyncs_;
 }
 
-void StreamAssembler::MarkLostHead() {
+void StreamAssembler::MarkLostHead()
+{
     Slot& slot = SlotOf(next_);
     slot.seq = next_;
     slot.state = SlotState::Lost;
@@ -286,10 +313,12 @@ void StreamAssembler::MarkLostHead() {
     ++next_;
 }
 
-void StreamAssembler::Drain(TimePoint now) {
+void StreamAssembler::Drain(TimePoint now)
+{
     if (starting_) {
         const uint64_t span = highest_ + 1 - next_;
-        if (span < uint64_t(settings_.reorderWindowPackets) && now - startedAt_ < settings_.reorderWait) return;
+        if (span < uint64_t(settings_.reorderWindowPackets) && now - startedAt_ < settings_.reorderWait)
+            return;
         starting_ = false;
     }
     while (started_ && highest_ >= next_) {
@@ -300,7 +329,8 @@ void StreamAssembler::Drain(TimePoint now) {
         if (fecDirty_) {
             fecDirty_ = false;
             RecoverCascade(now);
-            if (Holds(next_)) continue;
+            if (Holds(next_))
+                continue;
         }
         const uint64_t ahead = highest_ - next_;
         if (ahead >= capacity_ - 1 || (ahead >= countWindow_ && (!settings_.fec || FecHasPassed(next_)))) {
@@ -308,15 +338,20 @@ void StreamAssembler::Drain(TimePoint now) {
             continue;
         }
         uint64_t p = std::max(next_ + 1, heldFrom_);
-        while (p <= highest_ && !Holds(p)) ++p;
+        while (p <= highest_ && !Holds(p))
+            ++p;
         heldFrom_ = p;
-        if (p > highest_) break;
-        if (now - SlotOf(p).arrival < TimeWindow()) break;
-        while (next_ < p) MarkLostHead();
+        if (p > highest_)
+            break;
+        if (now - SlotOf(p).arrival < TimeWindow())
+            break;
+        while (next_ < p)
+            MarkLostHead();
     }
 }
 
-void StreamAssembler::Flush() {
+void StreamAssembler::Flush()
+{
     starting_ = false;
     while (started_ && highest_ >= next_) {
         if (Holds(next_))
@@ -326,13 +361,16 @@ void StreamAssembler::Flush() {
     }
 }
 
-void StreamAssembler::Tick(TimePoint now) {
+void StreamAssembler::Tick(TimePoint now)
+{
     SampleRate(now);
     Drain(now);
 }
 
-void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now) {
-    if (!settings_.fec) return;
+void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now)
+{
+    if (!settings_.fec)
+        return;
     FecView f;
     if (!ParseFec(data, size, f) || f.payloadSize > kSlotBytes) {
         ++invalid_;
@@ -344,12 +382,13 @@ void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now
             Warn("FEC needs an RTP media stream: the FEC packets are ignored", warnedFecWithoutRtp_);
         return;
     }
-    if (uint64_t(f.na) * f.offset >= capacity_) return;  // spans more than is held
+    if (uint64_t(f.na) * f.offset >= capacity_)
+        return; // spans more than is held
     if (!f.rowFec && f.offset > 1) {
         fecColumns_ = f.offset;
         fecRows_ = f.na;
     } else if (fecColumns_ == 0) {
-        fecColumns_ = f.na;  // rows only: a matrix is one row
+        fecColumns_ = f.na; // rows only: a matrix is one row
         fecRows_ = 1;
     }
     UpdateWindows();
@@ -360,10 +399,13 @@ void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now
     e.na = f.na;
     uint64_t& horizon = f.rowFec ? rowHorizon_ : columnHorizon_;
     horizon = std::max(horizon, e.Last());
-    if (e.Last() < next_) return;  // every protected datagram is already out
-    if (e.Last() >= next_ + capacity_) return;  // beyond what is held
+    if (e.Last() < next_)
+        return; // every protected datagram is already out
+    if (e.Last() >= next_ + capacity_)
+        return; // beyond what is held
     for (const StoredFec& old : fecStore_)
-        if (old.base == e.base && old.offset == e.offset && old.na == e.na) return;
+        if (old.base == e.base && old.offset == e.offset && old.na == e.na)
+            return;
     e.byte0 = f.rtpByte0;
     e.byte1 = f.rtpByte1;
     e.pt = f.ptRecovery;
@@ -372,38 +414,46 @@ void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now
     e.payload.assign(f.payload, f.payload + f.payloadSize);
 
     std::erase_if(fecStore_, [&](const StoredFec& old) { return old.Last() < next_; });
-    if (fecStore_.size() >= kMaxStoredFec) fecStore_.erase(fecStore_.begin());
+    if (fecStore_.size() >= kMaxStoredFec)
+        fecStore_.erase(fecStore_.begin());
     fecStore_.push_back(std::move(e));
     fecDirty_ = true;
     Drain(now);
 }
 
-void StreamAssembler::RecoverCascade(TimePoint now) {
+void StreamAssembler::RecoverCascade(TimePoint now)
+{
     // A rebuilt datagram may leave a crossing row or column one short: repeat
     // until nothing more comes back.
     bool progress = true;
     while (progress) {
         progress = false;
         for (const StoredFec& e : fecStore_)
-            if (TryRecover(e, now)) progress = true;
+            if (TryRecover(e, now))
+                progress = true;
     }
 }
 
-bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now) {
+bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
+{
     uint64_t missing = 0;
     int missingCount = 0;
     for (int k = 0; k < e.na; ++k) {
         const uint64_t q = e.base + uint64_t(k) * e.offset;
         const Slot& s = SlotOf(q);
-        const bool have = s.seq == q && s.hasData &&
-                          (s.state == SlotState::Present || s.state == SlotState::Delivered);
-        if (have) continue;
-        if (q < next_) return false;  // already given up or passed without a copy
-        if (q > highest_) return false;  // not missing, just not here yet
+        const bool have = s.seq == q && s.hasData && (s.state == SlotState::Present || s.state == SlotState::Delivered);
+        if (have)
+            continue;
+        if (q < next_)
+            return false; // already given up or passed without a copy
+        if (q > highest_)
+            return false; // not missing, just not here yet
         missing = q;
-        if (++missingCount > 1) return false;
+        if (++missingCount > 1)
+            return false;
     }
-    if (missingCount != 1 || e.payload.size() > kSlotBytes) return false;
+    if (missingCount != 1 || e.payload.size() > kSlotBytes)
+        return false;
 
     uint16_t length = e.length;
     uint8_t bits = e.byte0 & 0x3f;
@@ -414,7 +464,8 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now) {
     std::memcpy(scratch_.data(), e.payload.data(), e.payload.size());
     for (int k = 0; k < e.na; ++k) {
         const uint64_t q = e.base + uint64_t(k) * e.offset;
-        if (q == missing) continue;
+        if (q == missing)
+            continue;
         const Slot& s = SlotOf(q);
         length ^= s.bodySize;
         bits ^= s.byte0 & 0x3f;
@@ -422,13 +473,17 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now) {
         pt ^= s.byte1 & 0x7f;
         ts ^= s.timestamp;
         const uint8_t* d = data_.get() + (q & mask_) * kSlotBytes;
-        for (std::size_t i = 0; i < s.bodySize; ++i) scratch_[i] ^= d[i];
+        for (std::size_t i = 0; i < s.bodySize; ++i)
+            scratch_[i] ^= d[i];
     }
-    if (length > e.payload.size()) return false;
+    if (length > e.payload.size())
+        return false;
     std::size_t payloadOffset = 0, payloadSize = 0;
     const uint8_t byte0 = uint8_t(0x80 | bits);
-    if (!LocateRtpPayload(byte0, scratch_.data(), length, payloadOffset, payloadSize)) return false;
-    if (TsPacketSizeOf(scratch_.data() + payloadOffset, payloadSize) == 0) return false;
+    if (!LocateRtpPayload(byte0, scratch_.data(), length, payloadOffset, payloadSize))
+        return false;
+    if (TsPacketSizeOf(scratch_.data() + payloadOffset, payloadSize) == 0)
+        return false;
 
     Slot& slot = SlotOf(missing);
     slot.seq = missing;
@@ -442,20 +497,24 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now) {
     slot.payloadSize = uint16_t(payloadSize);
     slot.arrival = now;
     std::memcpy(DataOf(missing), scratch_.data(), length);
-    if (missing > highest_) highest_ = missing;
+    if (missing > highest_)
+        highest_ = missing;
     heldFrom_ = std::min(heldFrom_, missing);
     ++recovered_;
     return true;
 }
 
-void StreamAssembler::SampleRate(TimePoint now) {
+void StreamAssembler::SampleRate(TimePoint now)
+{
     const RateSample& newest = rate_[(rateHead_ + kRateSamples - 1) % kRateSamples];
-    if (newest.t != TimePoint{} && now - newest.t < kRateStep) return;
+    if (newest.t != TimePoint{} && now - newest.t < kRateStep)
+        return;
     rate_[rateHead_] = RateSample{now, tsBytes_, datagrams_};
     rateHead_ = (rateHead_ + 1) % kRateSamples;
 }
 
-ReceiverStats StreamAssembler::Stats(TimePoint now) const {
+ReceiverStats StreamAssembler::Stats(TimePoint now) const
+{
     ReceiverStats st;
     st.locked = anyArrival_ && now - lastArrival_ < settings_.lockHold;
     st.protocol = detected_;
@@ -477,9 +536,10 @@ ReceiverStats StreamAssembler::Stats(TimePoint now) const {
         const RateSample& newest = rate_[(rateHead_ + kRateSamples - 1) % kRateSamples];
         const RateSample& oldest = rate_[rateHead_].t != TimePoint{} ? rate_[rateHead_] : rate_[0];
         const double seconds = std::chrono::duration<double>(newest.t - oldest.t).count();
-        if (seconds > 0) st.tsRateBps = int64_t(double(newest.bytes - oldest.bytes) * 8.0 / seconds);
+        if (seconds > 0)
+            st.tsRateBps = int64_t(double(newest.bytes - oldest.bytes) * 8.0 / seconds);
     }
     return st;
 }
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

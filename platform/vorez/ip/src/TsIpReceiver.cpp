@@ -23,20 +23,22 @@ namespace vorez::ip {
 namespace {
 
 constexpr int kBatch = 64;
-constexpr std::size_t kMaxDatagram = 2048;  // a TS datagram is at most 7 x 204 plus headers
-constexpr int kBatchesPerTurn = 1;          // then the other sockets get their turn
+constexpr std::size_t kMaxDatagram = 2048; // a TS datagram is at most 7 x 204 plus headers
+constexpr int kBatchesPerTurn = 1;         // then the other sockets get their turn
 constexpr int kPollMs = 5;
 constexpr int kFecBufferBytes = 8 * 1024 * 1024;
 
 enum Role { kMedia = 0, kColumns = 1, kRows = 2 };
 
-std::chrono::nanoseconds CpuTimeOf(clockid_t id) {
+std::chrono::nanoseconds CpuTimeOf(clockid_t id)
+{
     timespec ts{};
-    if (::clock_gettime(id, &ts) != 0) return std::chrono::nanoseconds(0);
+    if (::clock_gettime(id, &ts) != 0)
+        return std::chrono::nanoseconds(0);
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
-}  // namespace
+} // namespace
 
 struct TsIpReceiver::Impl {
     struct Path {
@@ -50,8 +52,8 @@ struct TsIpReceiver::Impl {
     explicit Impl(ClockFn c) : clock(std::move(c)) {}
 
     ClockFn clock;
-    std::mutex control;  // Start, Stop, Stats: the set of paths
-    std::mutex data;     // the assembler and the warnings, shared by the receive threads
+    std::mutex control; // Start, Stop, Stats: the set of paths
+    std::mutex data;    // the assembler and the warnings, shared by the receive threads
     std::unique_ptr<StreamAssembler> assembler;
     std::vector<std::unique_ptr<Path>> paths;
     std::vector<std::string> warnings;
@@ -71,7 +73,8 @@ TsIpReceiver::TsIpReceiver(ClockFn clock) : impl_(std::make_unique<Impl>(std::mo
 
 TsIpReceiver::~TsIpReceiver() { Stop(); }
 
-IpError TsIpReceiver::Impl::OpenPath(Path& path, const ReceiverConfig& config) {
+IpError TsIpReceiver::Impl::OpenPath(Path& path, const ReceiverConfig& config)
+{
     const Source& s = path.source;
     const int roles = config.fec ? 3 : 1;
     for (int role = 0; role < roles; ++role) {
@@ -79,7 +82,8 @@ IpError TsIpReceiver::Impl::OpenPath(Path& path, const ReceiverConfig& config) {
         const int buffer =
             role == kMedia ? config.receiveBufferBytes : std::min(config.receiveBufferBytes, kFecBufferBytes);
         OpenedSocket o = OpenReceiveSocket(s.address, port, s.filterAddress, config.multicastInterface, buffer);
-        if (o.error != IpError::Ok) return o.error;
+        if (o.error != IpError::Ok)
+            return o.error;
         path.fds[role].reset(o.fd);
         if (role == kMedia) {
             grantedBuffer = path.index == 0 ? o.grantedBufferBytes : std::min(grantedBuffer, o.grantedBufferBytes);
@@ -94,8 +98,10 @@ IpError TsIpReceiver::Impl::OpenPath(Path& path, const ReceiverConfig& config) {
     return IpError::Ok;
 }
 
-IpError TsIpReceiver::Start(const ReceiverConfig& config, PacketSink& sink) {
-    if (IpError e = Validate(config); e != IpError::Ok) return e;
+IpError TsIpReceiver::Start(const ReceiverConfig& config, PacketSink& sink)
+{
+    if (IpError e = Validate(config); e != IpError::Ok)
+        return e;
     std::lock_guard<std::mutex> lock(impl_->control);
     impl_->StopLocked();
 
@@ -107,13 +113,15 @@ IpError TsIpReceiver::Start(const ReceiverConfig& config, PacketSink& sink) {
             auto p = std::make_unique<Impl::Path>();
             p->index = i;
             p->source = i == 0 ? config.primary : config.secondary;
-            if (IpError e = impl_->OpenPath(*p, config); e != IpError::Ok) return e;
+            if (IpError e = impl_->OpenPath(*p, config); e != IpError::Ok)
+                return e;
             paths.push_back(std::move(p));
         }
         impl_->assembler = std::make_unique<StreamAssembler>(AssemblerSettingsFrom(config), sink);
     }
     impl_->wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (impl_->wake.get() < 0) return IpError::SocketFailed;
+    if (impl_->wake.get() < 0)
+        return IpError::SocketFailed;
     impl_->stopping = false;
     impl_->paths = std::move(paths);
     for (auto& p : impl_->paths) {
@@ -129,65 +137,80 @@ IpError TsIpReceiver::Start(const ReceiverConfig& config, PacketSink& sink) {
     return IpError::Ok;
 }
 
-void TsIpReceiver::Stop() {
+void TsIpReceiver::Stop()
+{
     std::lock_guard<std::mutex> lock(impl_->control);
     impl_->StopLocked();
 }
 
-void TsIpReceiver::Impl::StopLocked() {
-    if (paths.empty()) return;
+void TsIpReceiver::Impl::StopLocked()
+{
+    if (paths.empty())
+        return;
     stopping = true;
     const uint64_t one = 1;
-    if (wake.get() >= 0) (void)!::write(wake.get(), &one, sizeof one);
+    if (wake.get() >= 0)
+        (void)!::write(wake.get(), &one, sizeof one);
     for (auto& p : paths)
-        if (p->thread.joinable()) p->thread.join();
+        if (p->thread.joinable())
+            p->thread.join();
     {
         std::lock_guard<std::mutex> lock(data);
-        if (assembler) assembler->Flush();
+        if (assembler)
+            assembler->Flush();
     }
     // Kept until the next start so that the last figures stay readable.
     for (auto& p : paths)
-        for (Fd& fd : p->fds) fd.reset();
+        for (Fd& fd : p->fds)
+            fd.reset();
     wake.reset();
     running = false;
 }
 
-bool TsIpReceiver::Running() const {
+bool TsIpReceiver::Running() const
+{
     std::lock_guard<std::mutex> lock(impl_->control);
     return impl_->running;
 }
 
-ReceiverStats TsIpReceiver::Stats() const {
+ReceiverStats TsIpReceiver::Stats() const
+{
     std::lock_guard<std::mutex> lock(impl_->control);
     ReceiverStats st;
     {
         std::lock_guard<std::mutex> dataLock(impl_->data);
-        if (impl_->assembler) st = impl_->assembler->Stats(impl_->clock());
+        if (impl_->assembler)
+            st = impl_->assembler->Stats(impl_->clock());
     }
     st.running = impl_->running;
-    if (!st.running) st.locked = false;
+    if (!st.running)
+        st.locked = false;
     st.receiveBufferBytes = impl_->grantedBuffer;
     for (const auto& p : impl_->paths) {
         const int64_t final = p->finalCpuNs.load();
         clockid_t id;
         if (final >= 0)
             st.receiveCpuTime += std::chrono::nanoseconds(final);
-        else if (p->thread.joinable() && ::pthread_getcpuclockid(const_cast<std::thread&>(p->thread).native_handle(), &id) == 0)
+        else if (p->thread.joinable() &&
+                 ::pthread_getcpuclockid(const_cast<std::thread&>(p->thread).native_handle(), &id) == 0)
             st.receiveCpuTime += CpuTimeOf(id);
     }
     return st;
 }
 
-std::vector<std::string> TsIpReceiver::TakeWarnings() {
+std::vector<std::string> TsIpReceiver::TakeWarnings()
+{
     std::lock_guard<std::mutex> lock(impl_->data);
     std::vector<std::string> out;
     out.swap(impl_->warnings);
     if (impl_->assembler)
-        for (std::string& w : impl_->assembler->TakeWarnings()) out.push_back(std::move(w));
+        for (std::string& w : impl_->assembler->TakeWarnings())
+            out.push_back(std::move(w));
     return out;
 }
 
-void TsIpReceiver::Impl::Run(Path& path) {
+void TsIpReceiver::Impl::Run(Path& path)
+{
     {
         char name[16];
         std::snprintf(name, sizeof name, "vz-ip-rx%d", path.index);
@@ -211,7 +234,8 @@ void TsIpReceiver::Impl::Run(Path& path) {
     pfd[n] = {wake.get(), POLLIN, 0};
     roles[n++] = -1;
     for (int role = 0; role < 3; ++role) {
-        if (path.fds[role].get() < 0) continue;
+        if (path.fds[role].get() < 0)
+            continue;
         pfd[n] = {path.fds[role].get(), POLLIN, 0};
         roles[n++] = role;
     }
@@ -221,14 +245,18 @@ void TsIpReceiver::Impl::Run(Path& path) {
 
     while (!stopping.load(std::memory_order_relaxed)) {
         const int ready = ::poll(pfd, nfds_t(n), kPollMs);
-        if (stopping.load(std::memory_order_relaxed)) break;
+        if (stopping.load(std::memory_order_relaxed))
+            break;
         for (int i = 1; ready > 0 && i < n; ++i) {
-            if (!(pfd[i].revents & POLLIN)) continue;
+            if (!(pfd[i].revents & POLLIN))
+                continue;
             for (int turn = 0; turn < kBatchesPerTurn; ++turn) {
                 // The kernel shortens the name length of each datagram it fills.
-                for (mmsghdr& m : msgs) m.msg_hdr.msg_namelen = sizeof(sockaddr_in);
+                for (mmsghdr& m : msgs)
+                    m.msg_hdr.msg_namelen = sizeof(sockaddr_in);
                 const int got = ::recvmmsg(pfd[i].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
-                if (got <= 0) break;
+                if (got <= 0)
+                    break;
                 const auto now = clock();
                 std::lock_guard<std::mutex> lock(data);
                 for (int k = 0; k < got; ++k) {
@@ -245,7 +273,8 @@ void TsIpReceiver::Impl::Run(Path& path) {
                     else
                         assembler->OnFec(d, truncated ? 0 : size, now);
                 }
-                if (got < kBatch) break;
+                if (got < kBatch)
+                    break;
             }
         }
         const auto now = clock();
@@ -258,4 +287,4 @@ void TsIpReceiver::Impl::Run(Path& path) {
     path.finalCpuNs = CpuTimeOf(CLOCK_THREAD_CPUTIME_ID).count();
 }
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

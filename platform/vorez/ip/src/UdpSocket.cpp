@@ -11,7 +11,8 @@ namespace vorez::ip {
 
 bool IsMulticast(const Ipv4& a) { return (a[0] & 0xf0) == 0xe0; }
 
-uint32_t ToNetwork(const Ipv4& a) {
+uint32_t ToNetwork(const Ipv4& a)
+{
     uint32_t v;
     std::memcpy(&v, a.data(), 4);
     return v;
@@ -19,31 +20,38 @@ uint32_t ToNetwork(const Ipv4& a) {
 
 Fd::~Fd() { reset(); }
 
-Fd& Fd::operator=(Fd&& o) noexcept {
-    if (this != &o) reset(o.release());
+Fd& Fd::operator=(Fd&& o) noexcept
+{
+    if (this != &o)
+        reset(o.release());
     return *this;
 }
 
-void Fd::reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
+void Fd::reset(int fd)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
     fd_ = fd;
 }
 
 namespace {
 
-OpenedSocket Fail(IpError e, const char* what) {
+OpenedSocket Fail(IpError e, const char* what)
+{
     OpenedSocket r;
     r.error = e;
     r.detail = std::string(what) + ": " + std::strerror(errno);
     return r;
 }
 
-}  // namespace
+} // namespace
 
 OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& sourceFilter,
-                               const Ipv4& multicastInterface, int bufferBytes) {
+                               const Ipv4& multicastInterface, int bufferBytes)
+{
     Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) return Fail(IpError::SocketFailed, "socket");
+    if (fd.get() < 0)
+        return Fail(IpError::SocketFailed, "socket");
     const bool multicast = IsMulticast(address);
     const int one = 1, zero = 0;
     if (multicast) {
@@ -82,7 +90,8 @@ OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& s
             m.imr_interface.s_addr = ToNetwork(multicastInterface);
             rc = ::setsockopt(fd.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m);
         }
-        if (rc != 0) return Fail(IpError::JoinFailed, "multicast join");
+        if (rc != 0)
+            return Fail(IpError::JoinFailed, "multicast join");
     }
     OpenedSocket r;
     r.fd = fd.release();
@@ -91,4 +100,4 @@ OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& s
     return r;
 }
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

@@ -46,8 +46,8 @@ void SnmpServiceFixture::StartService(const std::string& config)
 {
     port_ = FreeUdpPort();
     WriteFile(Path("service.conf"), config);
-    ASSERT_TRUE(service_.Start({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config",
-                                Path("service.conf"), "--listen", "udp:127.0.0.1:" + std::to_string(port_)},
+    ASSERT_TRUE(service_.Start({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("service.conf"),
+                                "--listen", "udp:127.0.0.1:" + std::to_string(port_)},
                                Path("service.log")));
     ASSERT_TRUE(service_.WaitForOutput("snmp-service: ready", 10s)) << service_.Output();
 }

@@ -10,10 +10,7 @@
 #include <vector>
 
 // Fontconfig keeps a cache it never frees; that is not ours to report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace testing_support {
 

@@ -22,12 +22,13 @@
 
 using namespace vorez::ip;
 using namespace iptest;
-using testsupport::ReadFile;
 using std::chrono::milliseconds;
+using testsupport::ReadFile;
 
 namespace {
 
-bool PortBoundByOther(uint16_t port) {
+bool PortBoundByOther(uint16_t port)
+{
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -43,25 +44,35 @@ bool PortBoundByOther(uint16_t port) {
 class DroppingRelay {
 public:
     DroppingRelay(uint16_t to, uint16_t firstSeq, std::set<int> drop)
-        : to_(to), firstSeq_(firstSeq), drop_(std::move(drop)), in_("127.0.0.1"), out_("127.0.0.1") {
+        : to_(to),
+          firstSeq_(firstSeq),
+          drop_(std::move(drop)),
+          in_("127.0.0.1"),
+          out_("127.0.0.1")
+    {
         thread_ = std::thread([this] { Run(); });
     }
-    ~DroppingRelay() {
+    ~DroppingRelay()
+    {
         stop_ = true;
         thread_.join();
     }
     uint16_t Port() const { return in_.Port(); }
 
 private:
-    void Run() {
+    void Run()
+    {
         pollfd p{in_.fd(), POLLIN, 0};
         Bytes buffer(4096);
         while (!stop_) {
-            if (::poll(&p, 1, 5) <= 0) continue;
+            if (::poll(&p, 1, 5) <= 0)
+                continue;
             const ssize_t n = ::recv(in_.fd(), buffer.data(), buffer.size(), 0);
-            if (n < 12) continue;
+            if (n < 12)
+                continue;
             const uint16_t seq = uint16_t((buffer[2] << 8) | buffer[3]);
-            if (drop_.count(uint16_t(seq - firstSeq_))) continue;
+            if (drop_.count(uint16_t(seq - firstSeq_)))
+                continue;
             out_.SendTo(to_, Bytes(buffer.begin(), buffer.begin() + n));
         }
     }
@@ -72,15 +83,16 @@ private:
     std::thread thread_;
 };
 
-}  // namespace
+} // namespace
 
-TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects) {
+TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects)
+{
     const testsupport::TempDir dir("vorez-ip-gst");
     if (testsupport::RunCommand({"gst-inspect-1.0", "rtpst2022-1-fecenc"}).exitCode != 0)
         GTEST_SKIP() << "GStreamer's rtpst2022-1-fecenc is not installed (gstreamer1.0-plugins-good, "
                         "gstreamer1.0-tools)";
     const int L = 5, D = 5, matrices = 7;
-    const uint16_t firstSeq = 65480;  // the stream crosses the sequence wrap
+    const uint16_t firstSeq = 65480; // the stream crosses the sequence wrap
     // a whole row (columns), single losses (rows), and a pattern that needs both
     const std::set<int> dropped = {35, 36, 37, 38, 39, 53, 77, 79, 101, 102, 106};
 
@@ -102,11 +114,22 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects) {
                                         "async=false"};
     };
     std::vector<std::string> args = {
-        "gst-launch-1.0", "udpsrc", "address=127.0.0.1", "port=" + std::to_string(encoderIn),
+        "gst-launch-1.0",
+        "udpsrc",
+        "address=127.0.0.1",
+        "port=" + std::to_string(encoderIn),
         "caps=application/x-rtp,media=(string)video,clock-rate=(int)90000,encoding-name=(string)MP2T,payload=(int)33",
-        "!", "rtpst2022-1-fecenc", "name=enc", "columns=" + std::to_string(L), "rows=" + std::to_string(D), "!"};
-    for (const auto& part : {sinkTo(relay.Port()), {"enc.fec_0", "!"}, sinkTo(c.primary.port + 2),
-                             {"enc.fec_1", "!"}, sinkTo(c.primary.port + 4)})
+        "!",
+        "rtpst2022-1-fecenc",
+        "name=enc",
+        "columns=" + std::to_string(L),
+        "rows=" + std::to_string(D),
+        "!"};
+    for (const auto& part : {sinkTo(relay.Port()),
+                             {"enc.fec_0", "!"},
+                             sinkTo(c.primary.port + 2),
+                             {"enc.fec_1", "!"},
+                             sinkTo(c.primary.port + 4)})
         args.insert(args.end(), part.begin(), part.end());
     testsupport::TestProcess encoder;
     encoder.Start(args, dir.file("gst.log"));
@@ -122,13 +145,13 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects) {
     UdpSender tx;
     const auto start = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < media.size(); ++i) {
-        std::this_thread::sleep_until(start + milliseconds(i));  // the stream's own pace
+        std::this_thread::sleep_until(start + milliseconds(i)); // the stream's own pace
         tx.SendTo(encoderIn, media[i]);
     }
     const bool complete = WaitUntil([&] { return sink.Size() >= payloads.size() * 1316; });
     const auto st = rx.Stats();
-    ASSERT_TRUE(complete) << "recovered " << st.recovered << " lost " << st.lost << " FEC " << st.fecPackets
-                          << "\n" << ReadFile(dir.file("gst.log"));
+    ASSERT_TRUE(complete) << "recovered " << st.recovered << " lost " << st.lost << " FEC " << st.fecPackets << "\n"
+                          << ReadFile(dir.file("gst.log"));
     EXPECT_EQ(sink.Data(), Concat(payloads));
     EXPECT_EQ(st.recovered, dropped.size());
     EXPECT_EQ(st.lost, 0u);

@@ -5,7 +5,8 @@
 
 using namespace vorez::ip;
 
-TEST(FromVzTsIpPars, CarriesEveryFieldOfTheRecord) {
+TEST(FromVzTsIpPars, CarriesEveryFieldOfTheRecord)
+{
     VzTsIpPars p;
     const uint8_t ip[4] = {239, 1, 2, 3}, src[4] = {10, 0, 0, 9}, ip2[4] = {239, 1, 2, 4}, src2[4] = {10, 0, 1, 9};
     std::copy(ip, ip + 4, p.ip);
@@ -44,34 +45,119 @@ TEST(FromVzTsIpPars, CarriesEveryFieldOfTheRecord) {
     EXPECT_EQ(FromVzTsIpPars(p).protocol, Protocol::Rtp);
 }
 
-TEST(Validate, RefusesBadParametersWithTheirCode) {
+TEST(Validate, RefusesBadParametersWithTheirCode)
+{
     struct Case {
         const char* what;
         void (*change)(ReceiverConfig&);
         IpError expected;
     } cases[] = {
         {"unicast", [](ReceiverConfig&) {}, IpError::Ok},
-        {"every local address", [](ReceiverConfig& c) { c.primary.address = {0, 0, 0, 0}; }, IpError::Ok},
-        {"multicast with source", [](ReceiverConfig& c) { c.primary.address = {239, 1, 2, 3}; c.primary.filterAddress = {10, 1, 1, 1}; }, IpError::Ok},
-        {"FEC at the top", [](ReceiverConfig& c) { c.fec = true; c.primary.port = 65531; }, IpError::Ok},
+        {"every local address",
+         [](ReceiverConfig& c) {
+             c.primary.address = {0, 0, 0, 0};
+         },
+         IpError::Ok},
+        {"multicast with source",
+         [](ReceiverConfig& c) {
+             c.primary.address = {239, 1, 2, 3};
+             c.primary.filterAddress = {10, 1, 1, 1};
+         },
+         IpError::Ok},
+        {"FEC at the top",
+         [](ReceiverConfig& c) {
+             c.fec = true;
+             c.primary.port = 65531;
+         },
+         IpError::Ok},
         {"port 0", [](ReceiverConfig& c) { c.primary.port = 0; }, IpError::InvalidPort},
-        {"FEC beyond 65535", [](ReceiverConfig& c) { c.fec = true; c.primary.port = 65532; }, IpError::InvalidPort},
-        {"broadcast", [](ReceiverConfig& c) { c.primary.address = {255, 255, 255, 255}; }, IpError::InvalidAddress},
-        {"class E", [](ReceiverConfig& c) { c.primary.address = {240, 0, 0, 1}; }, IpError::InvalidAddress},
-        {"this network", [](ReceiverConfig& c) { c.primary.address = {0, 1, 2, 3}; }, IpError::InvalidAddress},
-        {"group as source", [](ReceiverConfig& c) { c.primary.filterAddress = {239, 0, 0, 1}; }, IpError::InvalidAddress},
-        {"broadcast source", [](ReceiverConfig& c) { c.primary.filterAddress = {255, 255, 255, 255}; }, IpError::InvalidAddress},
-        {"group as interface", [](ReceiverConfig& c) { c.multicastInterface = {239, 0, 0, 1}; }, IpError::InvalidAddress},
+        {"FEC beyond 65535",
+         [](ReceiverConfig& c) {
+             c.fec = true;
+             c.primary.port = 65532;
+         },
+         IpError::InvalidPort},
+        {"broadcast",
+         [](ReceiverConfig& c) {
+             c.primary.address = {255, 255, 255, 255};
+         },
+         IpError::InvalidAddress},
+        {"class E",
+         [](ReceiverConfig& c) {
+             c.primary.address = {240, 0, 0, 1};
+         },
+         IpError::InvalidAddress},
+        {"this network",
+         [](ReceiverConfig& c) {
+             c.primary.address = {0, 1, 2, 3};
+         },
+         IpError::InvalidAddress},
+        {"group as source",
+         [](ReceiverConfig& c) {
+             c.primary.filterAddress = {239, 0, 0, 1};
+         },
+         IpError::InvalidAddress},
+        {"broadcast source",
+         [](ReceiverConfig& c) {
+             c.primary.filterAddress = {255, 255, 255, 255};
+         },
+         IpError::InvalidAddress},
+        {"group as interface",
+         [](ReceiverConfig& c) {
+             c.multicastInterface = {239, 0, 0, 1};
+         },
+         IpError::InvalidAddress},
         {"protocol 3", [](ReceiverConfig& c) { c.protocol = static_cast<Protocol>(3); }, IpError::InvalidParameter},
         {"negative buffer", [](ReceiverConfig& c) { c.receiveBufferBytes = -1; }, IpError::InvalidParameter},
         {"no reorder window", [](ReceiverConfig& c) { c.reorderWindowPackets = 0; }, IpError::InvalidParameter},
-        {"second port 0", [](ReceiverConfig& c) { c.dualLink = true; c.secondary.address = {127, 0, 0, 1}; }, IpError::InvalidPort},
-        {"second address bad", [](ReceiverConfig& c) { c.dualLink = true; c.secondary.address = {255, 1, 1, 1}; c.secondary.port = 6000; }, IpError::InvalidAddress},
-        {"both on one port", [](ReceiverConfig& c) { c.dualLink = true; c.secondary.address = {127, 0, 0, 1}; c.secondary.port = 5000; }, IpError::InvalidPort},
-        {"second on the FEC port", [](ReceiverConfig& c) { c.fec = true; c.dualLink = true; c.secondary.address = {0, 0, 0, 0}; c.secondary.port = 5002; }, IpError::InvalidPort},
-        {"second path elsewhere", [](ReceiverConfig& c) { c.fec = true; c.dualLink = true; c.secondary.address = {127, 0, 0, 1}; c.secondary.port = 5010; }, IpError::Ok},
-        {"one group, two senders", [](ReceiverConfig& c) { c.dualLink = true; c.primary.address = c.secondary.address = {239, 1, 1, 1}; c.secondary.port = 5000; }, IpError::Ok},
-        {"second ignored when single", [](ReceiverConfig& c) { c.secondary.address = {255, 255, 255, 255}; }, IpError::Ok},
+        {"second port 0",
+         [](ReceiverConfig& c) {
+             c.dualLink = true;
+             c.secondary.address = {127, 0, 0, 1};
+         },
+         IpError::InvalidPort},
+        {"second address bad",
+         [](ReceiverConfig& c) {
+             c.dualLink = true;
+             c.secondary.address = {255, 1, 1, 1};
+             c.secondary.port = 6000;
+         },
+         IpError::InvalidAddress},
+        {"both on one port",
+         [](ReceiverConfig& c) {
+             c.dualLink = true;
+             c.secondary.address = {127, 0, 0, 1};
+             c.secondary.port = 5000;
+         },
+         IpError::InvalidPort},
+        {"second on the FEC port",
+         [](ReceiverConfig& c) {
+             c.fec = true;
+             c.dualLink = true;
+             c.secondary.address = {0, 0, 0, 0};
+             c.secondary.port = 5002;
+         },
+         IpError::InvalidPort},
+        {"second path elsewhere",
+         [](ReceiverConfig& c) {
+             c.fec = true;
+             c.dualLink = true;
+             c.secondary.address = {127, 0, 0, 1};
+             c.secondary.port = 5010;
+         },
+         IpError::Ok},
+        {"one group, two senders",
+         [](ReceiverConfig& c) {
+             c.dualLink = true;
+             c.primary.address = c.secondary.address = {239, 1, 1, 1};
+             c.secondary.port = 5000;
+         },
+         IpError::Ok},
+        {"second ignored when single",
+         [](ReceiverConfig& c) {
+             c.secondary.address = {255, 255, 255, 255};
+         },
+         IpError::Ok},
     };
     for (const Case& k : cases) {
         ReceiverConfig c;
@@ -82,7 +168,8 @@ TEST(Validate, RefusesBadParametersWithTheirCode) {
     }
 }
 
-TEST(ValidateOnHost, RefusesUnicastAddressesThisHostDoesNotHave) {
+TEST(ValidateOnHost, RefusesUnicastAddressesThisHostDoesNotHave)
+{
     struct Case {
         Ipv4 address;
         IpError expected;

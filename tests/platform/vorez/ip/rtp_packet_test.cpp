@@ -7,11 +7,12 @@
 using namespace vorez::ip;
 using iptest::Bytes;
 
-TEST(TsPacketSizeOf, AcceptsOneToSevenWholePacketsOfEitherSize) {
+TEST(TsPacketSizeOf, AcceptsOneToSevenWholePacketsOfEitherSize)
+{
     struct Case {
         std::size_t size;
         int expected;
-    } cases[] = {{188, 188},  {376, 188},  {1316, 188}, {204, 204}, {1428, 204}, {8 * 188, 0},
+    } cases[] = {{188, 188},   {376, 188}, {1316, 188}, {204, 204}, {1428, 204}, {8 * 188, 0},
                  {8 * 204, 0}, {187, 0},   {189, 0},    {1328, 0},  {0, 0}};
     for (const Case& c : cases) {
         Bytes d(c.size, 0x47);
@@ -21,7 +22,8 @@ TEST(TsPacketSizeOf, AcceptsOneToSevenWholePacketsOfEitherSize) {
     EXPECT_EQ(TsPacketSizeOf(noSync.data(), noSync.size()), 0);
 }
 
-TEST(ParseRtp, FindsThePayloadBehindCsrcsExtensionAndPadding) {
+TEST(ParseRtp, FindsThePayloadBehindCsrcsExtensionAndPadding)
+{
     const Bytes payload = iptest::TsPayloads(1, 2, 188)[0];
     struct Case {
         int csrc, extension, padding;
@@ -41,7 +43,8 @@ TEST(ParseRtp, FindsThePayloadBehindCsrcsExtensionAndPadding) {
     }
 }
 
-TEST(ParseRtp, RefusesMalformedDatagrams) {
+TEST(ParseRtp, RefusesMalformedDatagrams)
+{
     const Bytes good = iptest::RtpWrap(iptest::TsPayloads(1, 1, 188)[0], 1);
     Bytes version1 = good;
     version1[0] = 0x40;
@@ -49,7 +52,7 @@ TEST(ParseRtp, RefusesMalformedDatagrams) {
     csrcBeyondEnd[0] = 0x8f;
     Bytes extensionBeyondEnd(good.begin(), good.begin() + 20);
     extensionBeyondEnd[0] = 0x90;
-    extensionBeyondEnd[14] = 0xff;  // extension length in words
+    extensionBeyondEnd[14] = 0xff; // extension length in words
     Bytes paddingTooLong = good;
     paddingTooLong[0] |= 0x20;
     paddingTooLong.back() = 0xff;
@@ -63,7 +66,8 @@ TEST(ParseRtp, RefusesMalformedDatagrams) {
     }
 }
 
-TEST(ParseFec, ReadsColumnAndRowHeaders) {
+TEST(ParseFec, ReadsColumnAndRowHeaders)
+{
     const auto media = iptest::RtpWrapAll(iptest::TsPayloads(12, 7, 188), 65530);
     const iptest::Fec fec = iptest::MakeFec(media, 4, 3);
     ASSERT_EQ(fec.columns.size(), 4u);
@@ -82,7 +86,7 @@ TEST(ParseFec, ReadsColumnAndRowHeaders) {
     EXPECT_EQ(r.na, 4);
 
     Bytes otherType = fec.rows[0];
-    otherType[12 + 12] |= 0x08;  // type 1 is not XOR
+    otherType[12 + 12] |= 0x08; // type 1 is not XOR
     Bytes noCount = fec.rows[0];
     noCount[12 + 14] = 0;
     for (const Bytes& d : {otherType, noCount, Bytes(fec.rows[0].begin(), fec.rows[0].begin() + 27)}) {

@@ -17,7 +17,8 @@ protected:
     void Make(AssemblerSettings s = {}) { assembler_ = std::make_unique<StreamAssembler>(s, sink_); }
     void Push(const Bytes& d, int path = 0) { assembler_->OnMedia(path, d.data(), d.size(), now_); }
     void PushFec(const Bytes& d) { assembler_->OnFec(d.data(), d.size(), now_); }
-    void Advance(milliseconds ms) {
+    void Advance(milliseconds ms)
+    {
         now_ += ms;
         assembler_->Tick(now_);
     }
@@ -30,22 +31,25 @@ protected:
     StreamAssembler::TimePoint now_ = std::chrono::steady_clock::now();
 };
 
-AssemblerSettings Fec() {
+AssemblerSettings Fec()
+{
     AssemblerSettings s;
     s.fec = true;
     return s;
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(Assembler, PassesUdpAndRtpOfEitherPacketSizeThroughUnchanged) {
+TEST_F(Assembler, PassesUdpAndRtpOfEitherPacketSizeThroughUnchanged)
+{
     for (bool rtp : {false, true})
         for (int size : {188, 204})
             for (int per : {1, 4, 7}) {
                 Make();
                 sink_.Clear();
                 const auto payloads = iptest::TsPayloads(30, per, size);
-                for (const Bytes& d : rtp ? iptest::RtpWrapAll(payloads, 100) : payloads) Push(d);
+                for (const Bytes& d : rtp ? iptest::RtpWrapAll(payloads, 100) : payloads)
+                    Push(d);
                 Settle();
                 const auto st = Stats();
                 SCOPED_TRACE(testing::Message() << "rtp " << rtp << " size " << size << " per " << per);
@@ -57,7 +61,8 @@ TEST_F(Assembler, PassesUdpAndRtpOfEitherPacketSizeThroughUnchanged) {
             }
 }
 
-TEST_F(Assembler, AFixedProtocolRefusesTheOtherKind) {
+TEST_F(Assembler, AFixedProtocolRefusesTheOtherKind)
+{
     const auto payloads = iptest::TsPayloads(5, 7, 188);
     const auto rtp = iptest::RtpWrapAll(payloads, 1);
     for (Protocol p : {Protocol::Udp, Protocol::Rtp}) {
@@ -77,37 +82,46 @@ TEST_F(Assembler, AFixedProtocolRefusesTheOtherKind) {
     }
 }
 
-TEST_F(Assembler, PutsReorderedDatagramsRight) {
+TEST_F(Assembler, PutsReorderedDatagramsRight)
+{
     const auto payloads = iptest::TsPayloads(200, 7, 188);
-    const auto media = iptest::RtpWrapAll(payloads, 65400);  // crosses the sequence wrap
+    const auto media = iptest::RtpWrapAll(payloads, 65400); // crosses the sequence wrap
     std::vector<std::vector<int>> orders;
     std::vector<int> pairs, blocks, oneLate;
-    for (int i = 0; i < 200; i += 2) pairs.insert(pairs.end(), {i + 1, i});
+    for (int i = 0; i < 200; i += 2)
+        pairs.insert(pairs.end(), {i + 1, i});
     for (int i = 0; i < 200; i += 8)
-        for (int k = 7; k >= 0; --k) blocks.push_back(i + k);
+        for (int k = 7; k >= 0; --k)
+            blocks.push_back(i + k);
     for (int i = 0; i < 200; ++i)
-        if (i != 20) oneLate.push_back(i);
-    oneLate.insert(oneLate.begin() + 70, 20);  // 50 datagrams late: inside the window
+        if (i != 20)
+            oneLate.push_back(i);
+    oneLate.insert(oneLate.begin() + 70, 20); // 50 datagrams late: inside the window
     for (const auto& order : {pairs, blocks, oneLate}) {
         Make();
         sink_.Clear();
-        for (int i : order) Push(media[std::size_t(i)]);
+        for (int i : order)
+            Push(media[std::size_t(i)]);
         EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
         EXPECT_EQ(Stats().lost, 0u);
         EXPECT_GT(Stats().reordered, 0u);
     }
 }
 
-TEST_F(Assembler, CountsLossDuplicatesAndLateArrivals) {
+TEST_F(Assembler, CountsLossDuplicatesAndLateArrivals)
+{
     Make();
     const auto payloads = iptest::TsPayloads(300, 7, 204);
     const auto media = iptest::RtpWrapAll(payloads, 7);
     const std::set<int> dropped = {10, 50, 51, 52, 280};
     for (int i = 0; i < 300; ++i) {
-        if (dropped.count(i)) continue;
+        if (dropped.count(i))
+            continue;
         Push(media[std::size_t(i)]);
-        if (i == 120) Push(media[100]);  // a duplicate
-        if (i == 150) Push(media[10]);   // long given up
+        if (i == 120)
+            Push(media[100]); // a duplicate
+        if (i == 150)
+            Push(media[10]); // long given up
     }
     // The last gap is still inside the window: the stream's end gives it up by time.
     EXPECT_EQ(Stats().lost, 4u);
@@ -121,7 +135,8 @@ TEST_F(Assembler, CountsLossDuplicatesAndLateArrivals) {
     EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, dropped));
 }
 
-TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream) {
+TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
+{
     Make();
     const auto payloads = iptest::TsPayloads(60, 7, 188);
     auto part = [&](int from, int to, uint16_t seq, uint32_t ssrc) {
@@ -133,8 +148,9 @@ TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream) {
     const std::vector<std::vector<Bytes>> parts = {part(0, 20, 1000, 1), part(20, 30, 1000, 2),
                                                    part(30, 40, 1000 + 20000, 2), part(40, 60, 400, 2)};
     for (const auto& p : parts)
-        for (const Bytes& d : p) Push(d);
-    Push(part(0, 1, uint16_t(419 - 1000), 2)[0]);  // a stray from long ago
+        for (const Bytes& d : p)
+            Push(d);
+    Push(part(0, 1, uint16_t(419 - 1000), 2)[0]); // a stray from long ago
     Settle();
     // Going back takes a run of three: the first two of that part are dropped.
     EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, {40, 41}));
@@ -154,9 +170,10 @@ struct FecCase {
     uint64_t lost = 0;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(Assembler, RebuildsLostDatagramsFromFec) {
+TEST_F(Assembler, RebuildsLostDatagramsFromFec)
+{
     const FecCase cases[] = {
         {"single loss, rows and columns", 5, 4, {7}},
         {"a burst of a whole row, columns only", 5, 4, {5, 6, 7, 8, 9}, true, false},
@@ -175,14 +192,19 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec) {
         const auto media = iptest::RtpWrapAll(payloads, 65500);
         const iptest::Fec fec = iptest::MakeFec(media, c.L, c.D);
         auto sendFec = [&](int matrix) {
-            for (int k = 0; k < c.L && c.columns; ++k) PushFec(fec.columns[std::size_t(matrix * c.L + k)]);
-            for (int k = 0; k < c.D && c.rows; ++k) PushFec(fec.rows[std::size_t(matrix * c.D + k)]);
+            for (int k = 0; k < c.L && c.columns; ++k)
+                PushFec(fec.columns[std::size_t(matrix * c.L + k)]);
+            for (int k = 0; k < c.D && c.rows; ++k)
+                PushFec(fec.rows[std::size_t(matrix * c.D + k)]);
         };
         for (int m = 0; m < 3; ++m) {
-            if (c.fecFirst) sendFec(m);
+            if (c.fecFirst)
+                sendFec(m);
             for (int i = m * c.L * c.D; i < (m + 1) * c.L * c.D; ++i)
-                if (!c.dropped.count(i)) Push(media[std::size_t(i)]);
-            if (!c.fecFirst) sendFec(m);
+                if (!c.dropped.count(i))
+                    Push(media[std::size_t(i)]);
+            if (!c.fecFirst)
+                sendFec(m);
         }
         Advance(milliseconds(6000));
         const auto st = Stats();
@@ -195,7 +217,8 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec) {
     }
 }
 
-TEST_F(Assembler, RebuildsHeaderExtensionsPaddingAnd204ByteDatagrams) {
+TEST_F(Assembler, RebuildsHeaderExtensionsPaddingAnd204ByteDatagrams)
+{
     Make(Fec());
     const auto payloads = iptest::TsPayloads(16, 7, 204);
     std::vector<Bytes> media;
@@ -209,30 +232,38 @@ TEST_F(Assembler, RebuildsHeaderExtensionsPaddingAnd204ByteDatagrams) {
     const iptest::Fec fec = iptest::MakeFec(media, 4, 4);
     const std::set<int> dropped = {1, 6, 11, 12};
     for (int i = 0; i < 16; ++i)
-        if (!dropped.count(i)) Push(media[std::size_t(i)]);
-    for (const Bytes& f : fec.rows) PushFec(f);
+        if (!dropped.count(i))
+            Push(media[std::size_t(i)]);
+    for (const Bytes& f : fec.rows)
+        PushFec(f);
     Settle();
     EXPECT_EQ(Stats().recovered, 4u);
     EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
 }
 
-TEST_F(Assembler, GivesUpAMissingDatagramAfterTwoFecMatrices) {
+TEST_F(Assembler, GivesUpAMissingDatagramAfterTwoFecMatrices)
+{
     Make(Fec());
     const int L = 4, D = 4, matrix = L * D;
     const auto payloads = iptest::TsPayloads(matrix * 6, 7, 188);
     const auto media = iptest::RtpWrapAll(payloads, 0);
     const iptest::Fec fec = iptest::MakeFec(media, L, D);
     auto sendFec = [&](int m) {
-        for (int k = 0; k < L; ++k) PushFec(fec.columns[std::size_t(m * L + k)]);
-        for (int k = 0; k < D; ++k) PushFec(fec.rows[std::size_t(m * D + k)]);
+        for (int k = 0; k < L; ++k)
+            PushFec(fec.columns[std::size_t(m * L + k)]);
+        for (int k = 0; k < D; ++k)
+            PushFec(fec.rows[std::size_t(m * D + k)]);
     };
-    for (int i = 0; i < matrix; ++i) Push(media[std::size_t(i)]);
-    sendFec(0);  // tells the matrix size
+    for (int i = 0; i < matrix; ++i)
+        Push(media[std::size_t(i)]);
+    sendFec(0); // tells the matrix size
     Settle();
-    const int missing = matrix + 3;  // the FEC of its matrix never comes
+    const int missing = matrix + 3; // the FEC of its matrix never comes
     for (int i = matrix; i < missing + 2 * matrix; ++i) {
-        if (i != missing) Push(media[std::size_t(i)]);
-        if (i == 3 * matrix - 1) sendFec(2);
+        if (i != missing)
+            Push(media[std::size_t(i)]);
+        if (i == 3 * matrix - 1)
+            sendFec(2);
     }
     EXPECT_EQ(Stats().lost, 0u);
     EXPECT_EQ(sink_.Size(), std::size_t(missing) * 1316);
@@ -241,7 +272,8 @@ TEST_F(Assembler, GivesUpAMissingDatagramAfterTwoFecMatrices) {
     EXPECT_EQ(sink_.Size(), std::size_t(missing + 2 * matrix) * 1316);
 }
 
-TEST_F(Assembler, WaitsForFecStreamsThatTrailTheMedia) {
+TEST_F(Assembler, WaitsForFecStreamsThatTrailTheMedia)
+{
     Make(Fec());
     const int L = 5, D = 5, matrix = L * D;
     const auto payloads = iptest::TsPayloads(matrix * 6, 7, 188);
@@ -249,15 +281,19 @@ TEST_F(Assembler, WaitsForFecStreamsThatTrailTheMedia) {
     const iptest::Fec fec = iptest::MakeFec(media, L, D);
     const std::set<int> dropped = {30, 31, 32, 33, 34, 60};
     for (std::size_t i = 0; i < media.size(); ++i)
-        if (!dropped.count(int(i))) Push(media[i]);
-    for (const Bytes& f : fec.columns) PushFec(f);
-    for (const Bytes& f : fec.rows) PushFec(f);
+        if (!dropped.count(int(i)))
+            Push(media[i]);
+    for (const Bytes& f : fec.columns)
+        PushFec(f);
+    for (const Bytes& f : fec.rows)
+        PushFec(f);
     EXPECT_EQ(Stats().lost, 0u);
     EXPECT_EQ(Stats().recovered, dropped.size());
     EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
 }
 
-TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream) {
+TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream)
+{
     // FEC is on but no FEC stream comes, and time stands still: the gap goes
     // when the buffer is full, and the stream flows on without a restart.
     Make(Fec());
@@ -265,9 +301,10 @@ TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream) {
     const auto media = iptest::RtpWrapAll(payloads, 0);
     for (std::size_t i = 0; i < media.size(); ++i) {
         if (i == 4105) {
-            EXPECT_EQ(sink_.Size(), 10u * 188);  // held while the buffer has room
+            EXPECT_EQ(sink_.Size(), 10u * 188); // held while the buffer has room
         }
-        if (i != 10) Push(media[i]);
+        if (i != 10)
+            Push(media[i]);
     }
     const auto st = Stats();
     EXPECT_EQ(st.lost, 1u);
@@ -284,19 +321,23 @@ struct Arrival {
     int index;
 };
 std::vector<Arrival> TwoPaths(int count, int delay, const std::set<int>& lostA, const std::set<int>& lostB,
-                              int pathADiesAt = 1 << 30) {
+                              int pathADiesAt = 1 << 30)
+{
     std::vector<Arrival> a;
     for (int i = 0; i < count; ++i) {
-        if (!lostA.count(i) && i < pathADiesAt) a.push_back({i, 0, i});
-        if (!lostB.count(i)) a.push_back({i + delay, 1, i});
+        if (!lostA.count(i) && i < pathADiesAt)
+            a.push_back({i, 0, i});
+        if (!lostB.count(i))
+            a.push_back({i + delay, 1, i});
     }
     std::stable_sort(a.begin(), a.end(), [](const Arrival& x, const Arrival& y) { return x.ms < y.ms; });
     return a;
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay) {
+TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay)
+{
     struct Case {
         const char* what;
         int delay;
@@ -321,7 +362,8 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay) {
         const auto start = now_;
         for (const Arrival& a : TwoPaths(400, c.delay, c.lostA, c.lostB, c.pathADiesAt)) {
             const auto at = start + milliseconds(a.ms + 100);
-            if (at > now_) Advance(std::chrono::duration_cast<milliseconds>(at - now_));
+            if (at > now_)
+                Advance(std::chrono::duration_cast<milliseconds>(at - now_));
             Push(media[std::size_t(a.index)], a.path);
         }
         Advance(milliseconds(1000));
@@ -329,14 +371,16 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay) {
         EXPECT_EQ(st.lost, c.lost);
         std::set<int> missing;
         for (int i : c.lostA)
-            if (c.lostB.count(i)) missing.insert(i);
+            if (c.lostB.count(i))
+                missing.insert(i);
         EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, missing));
         EXPECT_EQ(st.pathDatagrams[0] + st.pathDatagrams[1], st.datagrams);
         EXPECT_EQ(st.datagrams - st.duplicates - st.late, 400u - missing.size());
     }
 }
 
-TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream) {
+TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream)
+{
     // At a high rate the slower path can lag by more datagrams than are held;
     // its datagrams are late while the first path brings the stream. The
     // receive threads hand them over in batches, so runs of either path come
@@ -348,9 +392,11 @@ TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream) {
     const auto payloads = iptest::TsPayloads(kCount, 1, 188);
     const auto media = iptest::RtpWrapAll(payloads, 0);
     for (int b = 0; b < kCount; b += kBatch) {
-        for (int i = b; i < b + kBatch; ++i) Push(media[std::size_t(i)], 0);
+        for (int i = b; i < b + kBatch; ++i)
+            Push(media[std::size_t(i)], 0);
         for (int i = b - kLag; i < b - kLag + kBatch; ++i)
-            if (i >= 0) Push(media[std::size_t(i)], 1);
+            if (i >= 0)
+                Push(media[std::size_t(i)], 1);
         Advance(milliseconds(1));
     }
     assembler_->Flush();
@@ -374,7 +420,8 @@ TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream) {
     EXPECT_GT(sink_.Size(), 0u);
 }
 
-TEST_F(Assembler, IgnoresASecondPathWithoutRtp) {
+TEST_F(Assembler, IgnoresASecondPathWithoutRtp)
+{
     AssemblerSettings s;
     s.dualLink = true;
     Make(s);
@@ -390,7 +437,8 @@ TEST_F(Assembler, IgnoresASecondPathWithoutRtp) {
     EXPECT_TRUE(assembler_->TakeWarnings().empty());
 }
 
-TEST_F(Assembler, ReportsLockAndTheMeasuredRate) {
+TEST_F(Assembler, ReportsLockAndTheMeasuredRate)
+{
     AssemblerSettings s;
     s.lockHold = milliseconds(500);
     Make(s);
@@ -398,12 +446,12 @@ TEST_F(Assembler, ReportsLockAndTheMeasuredRate) {
     const auto media = iptest::RtpWrapAll(iptest::TsPayloads(200, 7, 188), 0);
     for (const Bytes& d : media) {
         Push(d);
-        Advance(milliseconds(10));  // 100 datagrams of 1316 bytes a second
+        Advance(milliseconds(10)); // 100 datagrams of 1316 bytes a second
     }
     const auto st = Stats();
     EXPECT_TRUE(st.locked);
     EXPECT_NEAR(double(st.tsRateBps), 1316.0 * 8 * 100, 1316.0 * 8 * 100 * 0.05);
-    Advance(milliseconds(489));  // 499 ms after the last datagram
+    Advance(milliseconds(489)); // 499 ms after the last datagram
     EXPECT_TRUE(Stats().locked);
     Advance(milliseconds(1));
     EXPECT_FALSE(Stats().locked);

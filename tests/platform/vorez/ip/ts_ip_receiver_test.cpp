@@ -20,7 +20,8 @@ using std::chrono::milliseconds;
 namespace {
 
 // Starts on a fresh port block, retrying when a parallel test took it first.
-IpError StartOnFreePort(TsIpReceiver& rx, ReceiverConfig& c, PacketSink& sink) {
+IpError StartOnFreePort(TsIpReceiver& rx, ReceiverConfig& c, PacketSink& sink)
+{
     IpError e = IpError::BindFailed;
     for (int attempt = 0; attempt < 5 && e == IpError::BindFailed; ++attempt) {
         c.primary.port = FreePort();
@@ -29,11 +30,13 @@ IpError StartOnFreePort(TsIpReceiver& rx, ReceiverConfig& c, PacketSink& sink) {
     return e;
 }
 
-bool Delivered(const CollectingSink& sink, std::size_t bytes) {
+bool Delivered(const CollectingSink& sink, std::size_t bytes)
+{
     return WaitUntil([&] { return sink.Size() >= bytes; });
 }
 
-int BindUdp(const char* address, uint16_t port) {
+int BindUdp(const char* address, uint16_t port)
+{
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -46,9 +49,10 @@ int BindUdp(const char* address, uint16_t port) {
     return fd;
 }
 
-}  // namespace
+} // namespace
 
-TEST(TsIpReceiver, ReceivesUdpAndRtpOfEitherPacketSize) {
+TEST(TsIpReceiver, ReceivesUdpAndRtpOfEitherPacketSize)
+{
     for (bool rtp : {false, true})
         for (int size : {188, 204}) {
             SCOPED_TRACE(testing::Message() << "rtp " << rtp << " size " << size);
@@ -58,7 +62,8 @@ TEST(TsIpReceiver, ReceivesUdpAndRtpOfEitherPacketSize) {
             ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
             const auto payloads = TsPayloads(100, 7, size);
             UdpSender tx;
-            for (const Bytes& d : rtp ? RtpWrapAll(payloads, 1) : payloads) tx.SendTo(c.primary.port, d);
+            for (const Bytes& d : rtp ? RtpWrapAll(payloads, 1) : payloads)
+                tx.SendTo(c.primary.port, d);
             ASSERT_TRUE(Delivered(sink, payloads.size() * payloads[0].size()));
             EXPECT_EQ(sink.Data(), Concat(payloads));
             const auto st = rx.Stats();
@@ -71,7 +76,8 @@ TEST(TsIpReceiver, ReceivesUdpAndRtpOfEitherPacketSize) {
         }
 }
 
-TEST(TsIpReceiver, DropsDatagramsOfOtherSenders) {
+TEST(TsIpReceiver, DropsDatagramsOfOtherSenders)
+{
     struct Case {
         const char* what;
         bool byAddress;
@@ -99,7 +105,8 @@ TEST(TsIpReceiver, DropsDatagramsOfOtherSenders) {
     }
 }
 
-TEST(TsIpReceiver, PutsLossAndReorderingRight) {
+TEST(TsIpReceiver, PutsLossAndReorderingRight)
+{
     CollectingSink sink;
     TsIpReceiver rx;
     ReceiverConfig c = LoopbackConfig(0, Protocol::Rtp);
@@ -109,18 +116,22 @@ TEST(TsIpReceiver, PutsLossAndReorderingRight) {
     const std::set<int> dropped = {3, 100, 101, 102, 250, 398};
     std::vector<int> order;
     for (int i = 0; i < 400; ++i)
-        if (!dropped.count(i)) order.push_back(i);
-    for (std::size_t i = 10; i + 1 < order.size(); i += 37) std::swap(order[i], order[i + 1]);
-    std::rotate(order.begin() + 200, order.begin() + 210, order.begin() + 220);  // ten arrive ten late
+        if (!dropped.count(i))
+            order.push_back(i);
+    for (std::size_t i = 10; i + 1 < order.size(); i += 37)
+        std::swap(order[i], order[i + 1]);
+    std::rotate(order.begin() + 200, order.begin() + 210, order.begin() + 220); // ten arrive ten late
     UdpSender tx;
-    for (int i : order) tx.SendTo(c.primary.port, media[std::size_t(i)]);
+    for (int i : order)
+        tx.SendTo(c.primary.port, media[std::size_t(i)]);
     ASSERT_TRUE(Delivered(sink, (400 - dropped.size()) * 1316));
     ASSERT_TRUE(WaitUntil([&] { return rx.Stats().lost == dropped.size(); }));
     EXPECT_EQ(sink.Data(), Concat(payloads, dropped));
     EXPECT_GE(rx.Stats().reordered, 10u);
 }
 
-TEST(TsIpReceiver, RebuildsFromFecStreamsOnPortPlusTwoAndFour) {
+TEST(TsIpReceiver, RebuildsFromFecStreamsOnPortPlusTwoAndFour)
+{
     CollectingSink sink;
     TsIpReceiver rx;
     ReceiverConfig c = LoopbackConfig(0);
@@ -135,21 +146,25 @@ TEST(TsIpReceiver, RebuildsFromFecStreamsOnPortPlusTwoAndFour) {
     UdpSender tx;
     for (int m = 0; m < matrices; ++m) {
         for (int i = m * L * D; i < (m + 1) * L * D; ++i)
-            if (!dropped.count(i)) tx.SendTo(c.primary.port, media[std::size_t(i)]);
-        for (int k = 0; k < L; ++k) tx.SendTo(uint16_t(c.primary.port + 2), fec.columns[std::size_t(m * L + k)]);
-        for (int k = 0; k < D; ++k) tx.SendTo(uint16_t(c.primary.port + 4), fec.rows[std::size_t(m * D + k)]);
+            if (!dropped.count(i))
+                tx.SendTo(c.primary.port, media[std::size_t(i)]);
+        for (int k = 0; k < L; ++k)
+            tx.SendTo(uint16_t(c.primary.port + 2), fec.columns[std::size_t(m * L + k)]);
+        for (int k = 0; k < D; ++k)
+            tx.SendTo(uint16_t(c.primary.port + 4), fec.rows[std::size_t(m * D + k)]);
     }
     const bool all = Delivered(sink, payloads.size() * 1316);
     const auto st = rx.Stats();
-    ASSERT_TRUE(all) << "recovered " << st.recovered << " lost " << st.lost << " fec " << st.fecPackets
-                     << " datagrams " << st.datagrams << " late " << st.late << " bytes " << sink.Size() / 1316;
+    ASSERT_TRUE(all) << "recovered " << st.recovered << " lost " << st.lost << " fec " << st.fecPackets << " datagrams "
+                     << st.datagrams << " late " << st.late << " bytes " << sink.Size() / 1316;
     EXPECT_EQ(sink.Data(), Concat(payloads));
     EXPECT_EQ(st.recovered, dropped.size());
     EXPECT_EQ(st.lost, 0u);
     EXPECT_TRUE(WaitUntil([&] { return rx.Stats().fecPackets == uint64_t(matrices * (L + D)); }));
 }
 
-TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay) {
+TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay)
+{
     CollectingSink sink;
     TsIpReceiver rx;
     ReceiverConfig c = LoopbackConfig(0);
@@ -159,7 +174,8 @@ TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay) {
     for (int attempt = 0; attempt < 5 && e == IpError::BindFailed; ++attempt) {
         c.primary.port = FreePort();
         c.secondary.port = FreePort();
-        if (c.secondary.port == c.primary.port) continue;
+        if (c.secondary.port == c.primary.port)
+            continue;
         e = rx.Start(c, sink);
     }
     ASSERT_EQ(e, IpError::Ok);
@@ -173,14 +189,16 @@ TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay) {
     };
     std::vector<Send> plan;
     for (int i = 0; i < count; ++i) {
-        if (!lostA.count(i)) plan.push_back({i, 0, i});
-        if (!lostB.count(i)) plan.push_back({i + delayMs, 1, i});
+        if (!lostA.count(i))
+            plan.push_back({i, 0, i});
+        if (!lostB.count(i))
+            plan.push_back({i + delayMs, 1, i});
     }
     std::stable_sort(plan.begin(), plan.end(), [](const Send& a, const Send& b) { return a.ms < b.ms; });
     UdpSender txA, txB;
     const auto start = std::chrono::steady_clock::now();
     for (const Send& s : plan) {
-        std::this_thread::sleep_until(start + milliseconds(s.ms));  // the stream's own pace
+        std::this_thread::sleep_until(start + milliseconds(s.ms)); // the stream's own pace
         (s.path == 0 ? txA : txB).SendTo(s.path == 0 ? c.primary.port : c.secondary.port, media[std::size_t(s.index)]);
     }
     ASSERT_TRUE(Delivered(sink, count * 1316));
@@ -194,8 +212,9 @@ TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay) {
     EXPECT_EQ(st.duplicates, uint64_t(count) - lostA.size() - lostB.size());
 }
 
-TEST(TsIpReceiver, ABusyPortLeavesTheReceiverReadyForARetry) {
-    for (int busy : {0, 4}) {  // the media port, or the row FEC port
+TEST(TsIpReceiver, ABusyPortLeavesTheReceiverReadyForARetry)
+{
+    for (int busy : {0, 4}) { // the media port, or the row FEC port
         SCOPED_TRACE(busy);
         const uint16_t port = FreePort();
         int blocker = BindUdp("127.0.0.1", uint16_t(port + busy));
@@ -206,22 +225,26 @@ TEST(TsIpReceiver, ABusyPortLeavesTheReceiverReadyForARetry) {
         c.fec = true;
         EXPECT_EQ(rx.Start(c, sink), IpError::BindFailed);
         EXPECT_FALSE(rx.Running());
-        for (int k : {0, 2, 4}) {  // nothing stays bound
-            if (k == busy) continue;
+        for (int k : {0, 2, 4}) { // nothing stays bound
+            if (k == busy)
+                continue;
             const int probe = BindUdp("127.0.0.1", uint16_t(port + k));
             EXPECT_GE(probe, 0) << k;
-            if (probe >= 0) ::close(probe);
+            if (probe >= 0)
+                ::close(probe);
         }
         ::close(blocker);
         ASSERT_EQ(rx.Start(c, sink), IpError::Ok);
         UdpSender tx;
         const auto payloads = TsPayloads(5, 7, 188);
-        for (const Bytes& d : payloads) tx.SendTo(port, d);
+        for (const Bytes& d : payloads)
+            tx.SendTo(port, d);
         EXPECT_TRUE(Delivered(sink, 5 * 1316));
     }
 }
 
-TEST(TsIpReceiver, RefusesBadParametersAndKeepsTheCurrentReception) {
+TEST(TsIpReceiver, RefusesBadParametersAndKeepsTheCurrentReception)
+{
     CollectingSink sink;
     TsIpReceiver rx;
     ReceiverConfig good = LoopbackConfig(0);
@@ -238,12 +261,13 @@ TEST(TsIpReceiver, RefusesBadParametersAndKeepsTheCurrentReception) {
     EXPECT_TRUE(Delivered(sink, 1316));
 
     bad = good;
-    bad.primary.address = {203, 0, 113, 7};  // not an address of this machine
+    bad.primary.address = {203, 0, 113, 7}; // not an address of this machine
     EXPECT_EQ(rx.Start(bad, sink), IpError::InvalidAddress);
     EXPECT_FALSE(rx.Running());
 }
 
-TEST(TsIpReceiver, MovesToANewSourceOnRestart) {
+TEST(TsIpReceiver, MovesToANewSourceOnRestart)
+{
     CollectingSink sink;
     TsIpReceiver rx;
     ReceiverConfig first = LoopbackConfig(0);
@@ -251,14 +275,16 @@ TEST(TsIpReceiver, MovesToANewSourceOnRestart) {
     ReceiverConfig second = LoopbackConfig(0);
     ASSERT_EQ(StartOnFreePort(rx, second, sink), IpError::Ok);
     const int old = BindUdp("127.0.0.1", first.primary.port);
-    EXPECT_GE(old, 0);  // the first port is free again
-    if (old >= 0) ::close(old);
+    EXPECT_GE(old, 0); // the first port is free again
+    if (old >= 0)
+        ::close(old);
     UdpSender tx;
     tx.SendTo(second.primary.port, TsPayloads(1, 7, 188)[0]);
     EXPECT_TRUE(Delivered(sink, 1316));
 }
 
-TEST(TsIpReceiver, StopDeliversWhatItHeld) {
+TEST(TsIpReceiver, StopDeliversWhatItHeld)
+{
     // A clock that never moves: nothing is released by time, only by Stop.
     const auto frozen = std::chrono::steady_clock::now();
     CollectingSink sink;
@@ -268,9 +294,10 @@ TEST(TsIpReceiver, StopDeliversWhatItHeld) {
     const auto payloads = TsPayloads(20, 7, 188);
     const std::set<int> dropped = {12};
     UdpSender tx;
-    for (const Bytes& d : RtpWrapAll(payloads, 1)) tx.SendTo(c.primary.port, d);
+    for (const Bytes& d : RtpWrapAll(payloads, 1))
+        tx.SendTo(c.primary.port, d);
     ASSERT_TRUE(WaitUntil([&] { return rx.Stats().datagrams == 20; }));
-    EXPECT_EQ(sink.Size(), 0u);  // the first datagrams are held for reordering
+    EXPECT_EQ(sink.Size(), 0u); // the first datagrams are held for reordering
     rx.Stop();
     EXPECT_EQ(sink.Data(), Concat(payloads));
     const auto st = rx.Stats();
@@ -280,7 +307,8 @@ TEST(TsIpReceiver, StopDeliversWhatItHeld) {
     EXPECT_GT(st.receiveCpuTime.count(), 0);
 }
 
-TEST(TsIpReceiver, LockFollowsTheStream) {
+TEST(TsIpReceiver, LockFollowsTheStream)
+{
     CollectingSink sink;
     TsIpReceiver rx;
     ReceiverConfig c = LoopbackConfig(0);
@@ -293,7 +321,8 @@ TEST(TsIpReceiver, LockFollowsTheStream) {
     EXPECT_TRUE(WaitUntil([&] { return !rx.Stats().locked; }));
 }
 
-TEST(TsIpReceiver, ReadsBackTheReceiveBufferAndWarnsWhenCapped) {
+TEST(TsIpReceiver, ReadsBackTheReceiveBufferAndWarnsWhenCapped)
+{
     for (int asked : {256 * 1024, 1 << 30}) {
         CollectingSink sink;
         TsIpReceiver rx;
@@ -315,7 +344,8 @@ TEST(TsIpReceiver, ReadsBackTheReceiveBufferAndWarnsWhenCapped) {
     }
 }
 
-TEST(TsIpReceiver, JoinsAMulticastGroupFromOneSource) {
+TEST(TsIpReceiver, JoinsAMulticastGroupFromOneSource)
+{
     const uint16_t port = FreePort();
     const Ipv4 group = {239, 255, uint8_t(port >> 8), uint8_t(port)};
     const std::string groupText = "239.255." + std::to_string(port >> 8) + "." + std::to_string(port & 0xff);
@@ -327,10 +357,12 @@ TEST(TsIpReceiver, JoinsAMulticastGroupFromOneSource) {
         p.primary.address = group;
         p.multicastInterface = {127, 0, 0, 1};
         const IpError e = probe.Start(p, probeSink);
-        if (e == IpError::JoinFailed) GTEST_SKIP() << "no multicast over the loopback interface here";
+        if (e == IpError::JoinFailed)
+            GTEST_SKIP() << "no multicast over the loopback interface here";
         ASSERT_EQ(e, IpError::Ok);
         UdpSender tx;
-        if (!tx.UseLoopbackForMulticast()) GTEST_SKIP() << "cannot send multicast over loopback";
+        if (!tx.UseLoopbackForMulticast())
+            GTEST_SKIP() << "cannot send multicast over loopback";
         tx.SendTo(port, TsPayloads(1, 1, 188)[0], groupText);
         if (!WaitUntil([&] { return probeSink.Size() > 0; }, milliseconds(2000)))
             GTEST_SKIP() << "multicast sent over loopback does not come back here";

@@ -10,15 +10,15 @@ namespace vorez::ip {
 constexpr std::size_t kFecHeader = 16;
 
 struct FecView {
-    uint8_t rtpByte0 = 0;  // P, X, CC recovery bits
-    uint8_t rtpByte1 = 0;  // M recovery bit
-    uint16_t snBase = 0;   // lowest protected media sequence number
+    uint8_t rtpByte0 = 0; // P, X, CC recovery bits
+    uint8_t rtpByte1 = 0; // M recovery bit
+    uint16_t snBase = 0;  // lowest protected media sequence number
     uint16_t lengthRecovery = 0;
     uint8_t ptRecovery = 0;
     uint32_t tsRecovery = 0;
-    bool rowFec = false;   // D bit: 0 column, 1 row
-    uint8_t offset = 0;    // spacing of the protected packets: L for a column, 1 for a row
-    uint8_t na = 0;        // number of protected packets: D for a column, L for a row
+    bool rowFec = false; // D bit: 0 column, 1 row
+    uint8_t offset = 0;  // spacing of the protected packets: L for a column, 1 for a row
+    uint8_t na = 0;      // number of protected packets: D for a column, L for a row
     const uint8_t* payload = nullptr;
     std::size_t payloadSize = 0;
 };
@@ -26,4 +26,4 @@ struct FecView {
 // False for anything but an XOR FEC packet with a usable offset and count.
 bool ParseFec(const uint8_t* data, std::size_t size, FecView& out);
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

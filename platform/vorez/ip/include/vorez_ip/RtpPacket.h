@@ -15,14 +15,14 @@ constexpr int kMaxTsPerDatagram = 7;
 int TsPacketSizeOf(const uint8_t* data, std::size_t size);
 
 struct RtpView {
-    uint8_t byte0 = 0;  // V, P, X, CC as sent
-    uint8_t byte1 = 0;  // M, PT as sent
+    uint8_t byte0 = 0; // V, P, X, CC as sent
+    uint8_t byte1 = 0; // M, PT as sent
     uint16_t seq = 0;
     uint32_t timestamp = 0;
     uint32_t ssrc = 0;
-    const uint8_t* body = nullptr;  // everything after the fixed header (CSRCs, extension, payload, padding)
+    const uint8_t* body = nullptr; // everything after the fixed header (CSRCs, extension, payload, padding)
     std::size_t bodySize = 0;
-    std::size_t payloadOffset = 0;  // within body
+    std::size_t payloadOffset = 0; // within body
     std::size_t payloadSize = 0;
 };
 
@@ -32,12 +32,13 @@ bool ParseRtp(const uint8_t* data, std::size_t size, RtpView& out);
 
 // Locates the payload inside an RTP body from the header bits P, X and CC
 // (byte0). Used for packets rebuilt from FEC. False when inconsistent.
-bool LocateRtpPayload(uint8_t byte0, const uint8_t* body, std::size_t bodySize,
-                      std::size_t& payloadOffset, std::size_t& payloadSize);
+bool LocateRtpPayload(uint8_t byte0, const uint8_t* body, std::size_t bodySize, std::size_t& payloadOffset,
+                      std::size_t& payloadSize);
 
 inline uint16_t ReadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t ReadBe32(const uint8_t* p) {
+inline uint32_t ReadBe32(const uint8_t* p)
+{
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

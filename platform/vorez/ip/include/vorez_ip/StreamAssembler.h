@@ -107,27 +107,27 @@ private:
     std::vector<uint8_t> scratch_;
 
     bool started_ = false;
-    bool starting_ = false;  // holding the first datagrams so that early reordering is put right
+    bool starting_ = false; // holding the first datagrams so that early reordering is put right
     TimePoint startedAt_{};
-    uint64_t next_ = 0;     // next sequence to deliver (extended)
-    uint64_t highest_ = 0;  // highest held; next_ - 1 when nothing is held
+    uint64_t next_ = 0;    // next sequence to deliver (extended)
+    uint64_t highest_ = 0; // highest held; next_ - 1 when nothing is held
     // Nothing after next_ and before this is held: the search for the datagram
     // that follows a gap starts here, not over the whole gap each time.
     uint64_t heldFrom_ = 0;
     uint32_t ssrc_ = 0;
     int outOfRangeRun_ = 0;
-    TimePoint lastInRange_{};  // the last datagram that fitted the stream followed
+    TimePoint lastInRange_{}; // the last datagram that fitted the stream followed
     uint64_t countWindow_ = 0;
     int fecColumns_ = 0, fecRows_ = 0;
     // Highest datagram protected by the column and the row FEC packets seen;
     // 0 while that stream has not been seen.
     uint64_t columnHorizon_ = 0, rowHorizon_ = 0;
     std::vector<StoredFec> fecStore_;
-    bool fecDirty_ = false;  // something arrived since the last recovery pass
+    bool fecDirty_ = false; // something arrived since the last recovery pass
 
     bool anyArrival_ = false;
     TimePoint lastArrival_{};
-    std::vector<RateSample> rate_;  // ring, one sample per 100 ms
+    std::vector<RateSample> rate_; // ring, one sample per 100 ms
     std::size_t rateHead_ = 0;
     std::vector<std::string> warnings_;
     bool warnedUdpSecondPath_ = false, warnedFecWithoutRtp_ = false;
@@ -135,8 +135,7 @@ private:
     DetectedProtocol detected_ = DetectedProtocol::None;
     int packetSize_ = 0;
     uint64_t datagrams_ = 0, pathDatagrams_[2] = {0, 0}, tsBytes_ = 0, lost_ = 0, recovered_ = 0;
-    uint64_t duplicates_ = 0, reordered_ = 0, late_ = 0, invalid_ = 0, filtered_ = 0, fecPackets_ = 0,
-             resyncs_ = 0;
+    uint64_t duplicates_ = 0, reordered_ = 0, late_ = 0, invalid_ = 0, filtered_ = 0, fecPackets_ = 0, resyncs_ = 0;
 };
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

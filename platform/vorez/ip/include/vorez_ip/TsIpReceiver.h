@@ -17,29 +17,29 @@ struct VzTsIpPars;
 
 namespace vorez::ip {
 
-using Ipv4 = std::array<uint8_t, 4>;  // first field first: 239.1.2.3 = {239, 1, 2, 3}
+using Ipv4 = std::array<uint8_t, 4>; // first field first: 239.1.2.3 = {239, 1, 2, 3}
 
 enum class Protocol : int32_t { Udp = 0, Rtp = 1, Auto = 2 };
 
 struct Source {
-    Ipv4 address{};        // multicast group, or local unicast address (0.0.0.0 = every local address)
-    uint16_t port = 0;     // UDP port of the media stream
-    Ipv4 filterAddress{};  // accept only this sender (0.0.0.0 = any sender)
-    uint16_t filterPort = 0;  // accept only this sender port (0 = any port)
+    Ipv4 address{};          // multicast group, or local unicast address (0.0.0.0 = every local address)
+    uint16_t port = 0;       // UDP port of the media stream
+    Ipv4 filterAddress{};    // accept only this sender (0.0.0.0 = any sender)
+    uint16_t filterPort = 0; // accept only this sender port (0 = any port)
 };
 
 struct ReceiverConfig {
     Source primary;
     Protocol protocol = Protocol::Auto;
-    bool fec = false;       // FEC streams on port + 2 (columns) and port + 4 (rows)
-    bool dualLink = false;  // secondary carries the same RTP stream over a second path
+    bool fec = false;      // FEC streams on port + 2 (columns) and port + 4 (rows)
+    bool dualLink = false; // secondary carries the same RTP stream over a second path
     Source secondary;
-    Ipv4 multicastInterface{};  // local address of the interface to join on; 0.0.0.0 = system's choice
-    int receiveBufferBytes = 64 * 1024 * 1024;  // asked of the kernel per media socket
-    int reorderWindowPackets = 64;              // out-of-order datagrams put right within this span (1..4096)
-    std::chrono::milliseconds reorderWaitMs{50};  // longest wait for a missing datagram without FEC
-    std::chrono::milliseconds pathDelayToleranceMs{150};  // dual link: path delay difference absorbed
-    std::chrono::milliseconds lockHoldMs{500};  // locked while a datagram arrived within this time
+    Ipv4 multicastInterface{};                   // local address of the interface to join on; 0.0.0.0 = system's choice
+    int receiveBufferBytes = 64 * 1024 * 1024;   // asked of the kernel per media socket
+    int reorderWindowPackets = 64;               // out-of-order datagrams put right within this span (1..4096)
+    std::chrono::milliseconds reorderWaitMs{50}; // longest wait for a missing datagram without FEC
+    std::chrono::milliseconds pathDelayToleranceMs{150}; // dual link: path delay difference absorbed
+    std::chrono::milliseconds lockHoldMs{500};           // locked while a datagram arrived within this time
 };
 
 // Converts the library's IP reception record: FEC on for FEC mode 1, dual
@@ -49,12 +49,12 @@ ReceiverConfig FromVzTsIpPars(const VzTsIpPars& pars);
 
 enum class IpError {
     Ok = 0,
-    InvalidAddress,    // not a usable destination or source-filter address, or not local
-    InvalidPort,       // port 0, FEC ports beyond 65535, or two sources on the same port
-    InvalidParameter,  // protocol, buffer size, window or times out of range
-    SocketFailed,      // the system refused a socket
-    BindFailed,        // the port is taken or may not be bound
-    JoinFailed,        // the multicast group could not be joined
+    InvalidAddress,   // not a usable destination or source-filter address, or not local
+    InvalidPort,      // port 0, FEC ports beyond 65535, or two sources on the same port
+    InvalidParameter, // protocol, buffer size, window or times out of range
+    SocketFailed,     // the system refused a socket
+    BindFailed,       // the port is taken or may not be bound
+    JoinFailed,       // the multicast group could not be joined
     ThreadFailed,
 };
 const char* IpErrorName(IpError e);
@@ -81,22 +81,22 @@ struct ReceiverStats {
     bool running = false;
     bool locked = false;
     DetectedProtocol protocol = DetectedProtocol::None;
-    int packetSize = 0;       // 188 or 204 once known, else 0
-    int64_t tsRateBps = 0;    // measured over the last second
-    uint64_t datagrams = 0;   // media datagrams accepted, all paths
+    int packetSize = 0;     // 188 or 204 once known, else 0
+    int64_t tsRateBps = 0;  // measured over the last second
+    uint64_t datagrams = 0; // media datagrams accepted, all paths
     uint64_t pathDatagrams[2] = {0, 0};
-    uint64_t tsBytes = 0;     // delivered to the sink
-    uint64_t lost = 0;        // media datagrams missing from the output
-    uint64_t recovered = 0;   // rebuilt from FEC
-    uint64_t duplicates = 0;  // received again (the second path of a dual link, mostly)
-    uint64_t reordered = 0;   // arrived out of order and were put right
-    uint64_t late = 0;        // arrived after they had been given up
-    uint64_t invalid = 0;     // neither transport stream nor RTP carrying it
-    uint64_t filtered = 0;    // from a sender other than the source filter's
+    uint64_t tsBytes = 0;    // delivered to the sink
+    uint64_t lost = 0;       // media datagrams missing from the output
+    uint64_t recovered = 0;  // rebuilt from FEC
+    uint64_t duplicates = 0; // received again (the second path of a dual link, mostly)
+    uint64_t reordered = 0;  // arrived out of order and were put right
+    uint64_t late = 0;       // arrived after they had been given up
+    uint64_t invalid = 0;    // neither transport stream nor RTP carrying it
+    uint64_t filtered = 0;   // from a sender other than the source filter's
     uint64_t fecPackets = 0;
-    uint64_t resyncs = 0;     // sequence jumps taken as a new stream
-    int receiveBufferBytes = 0;  // what the kernel granted for the media socket
-    std::chrono::nanoseconds receiveCpuTime{0};  // CPU time of the receive threads
+    uint64_t resyncs = 0;                       // sequence jumps taken as a new stream
+    int receiveBufferBytes = 0;                 // what the kernel granted for the media socket
+    std::chrono::nanoseconds receiveCpuTime{0}; // CPU time of the receive threads
 };
 
 class TsIpReceiver {
@@ -104,7 +104,7 @@ public:
     using ClockFn = std::function<std::chrono::steady_clock::time_point()>;
 
     TsIpReceiver();
-    explicit TsIpReceiver(ClockFn clock);  // tests drive time
+    explicit TsIpReceiver(ClockFn clock); // tests drive time
     ~TsIpReceiver();
     TsIpReceiver(const TsIpReceiver&) = delete;
     TsIpReceiver& operator=(const TsIpReceiver&) = delete;
@@ -127,4 +127,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

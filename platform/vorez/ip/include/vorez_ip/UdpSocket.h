@@ -10,13 +10,13 @@
 namespace vorez::ip {
 
 bool IsMulticast(const Ipv4& a);
-uint32_t ToNetwork(const Ipv4& a);  // in_addr.s_addr form
+uint32_t ToNetwork(const Ipv4& a); // in_addr.s_addr form
 
 struct OpenedSocket {
     int fd = -1;
     IpError error = IpError::Ok;
-    int grantedBufferBytes = 0;  // usable receive buffer as the kernel reports it
-    std::string detail;          // the system's reason on failure
+    int grantedBufferBytes = 0; // usable receive buffer as the kernel reports it
+    std::string detail;         // the system's reason on failure
 };
 
 // A non-blocking UDP socket bound to address:port (the group for multicast).
@@ -35,7 +35,8 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    int release() {
+    int release()
+    {
         int f = fd_;
         fd_ = -1;
         return f;
@@ -46,4 +47,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace vorez::ip
+} // namespace vorez::ip

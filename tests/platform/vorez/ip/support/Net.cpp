@@ -11,19 +11,23 @@ namespace iptest {
 
 namespace {
 
-sockaddr_in Address(const std::string& address, uint16_t port) {
+sockaddr_in Address(const std::string& address, uint16_t port)
+{
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
-    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) throw std::runtime_error("bad address " + address);
+    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1)
+        throw std::runtime_error("bad address " + address);
     return sa;
 }
 
-}  // namespace
+} // namespace
 
-UdpSender::UdpSender(const std::string& bindAddress, uint16_t bindPort) {
+UdpSender::UdpSender(const std::string& bindAddress, uint16_t bindPort)
+{
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw std::runtime_error("socket");
+    if (fd_ < 0)
+        throw std::runtime_error("socket");
     int big = 4 * 1024 * 1024;
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
     sockaddr_in sa = Address(bindAddress, bindPort);
@@ -35,12 +39,14 @@ UdpSender::UdpSender(const std::string& bindAddress, uint16_t bindPort) {
 
 UdpSender::~UdpSender() { ::close(fd_); }
 
-void UdpSender::SendTo(uint16_t port, const Bytes& datagram, const std::string& address) {
+void UdpSender::SendTo(uint16_t port, const Bytes& datagram, const std::string& address)
+{
     sockaddr_in sa = Address(address, port);
     ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
 
-bool UdpSender::UseLoopbackForMulticast() {
+bool UdpSender::UseLoopbackForMulticast()
+{
     in_addr lo{};
     lo.s_addr = htonl(INADDR_LOOPBACK);
     const unsigned char loop = 1, ttl = 1;
@@ -49,34 +55,40 @@ bool UdpSender::UseLoopbackForMulticast() {
            ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0;
 }
 
-uint16_t UdpSender::Port() const {
+uint16_t UdpSender::Port() const
+{
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
     return ntohs(sa.sin_port);
 }
 
-void CollectingSink::OnTsPackets(const uint8_t* data, std::size_t size) {
+void CollectingSink::OnTsPackets(const uint8_t* data, std::size_t size)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     data_.insert(data_.end(), data, data + size);
 }
 
-Bytes CollectingSink::Data() const {
+Bytes CollectingSink::Data() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return data_;
 }
 
-std::size_t CollectingSink::Size() const {
+std::size_t CollectingSink::Size() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return data_.size();
 }
 
-void CollectingSink::Clear() {
+void CollectingSink::Clear()
+{
     std::lock_guard<std::mutex> lock(mutex_);
     data_.clear();
 }
 
-uint16_t FreePort() {
+uint16_t FreePort()
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fds[3] = {-1, -1, -1};
         fds[0] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -92,13 +104,16 @@ uint16_t FreePort() {
             ok = ::bind(fds[k], reinterpret_cast<sockaddr*>(&other), sizeof other) == 0;
         }
         for (int fd : fds)
-            if (fd >= 0) ::close(fd);
-        if (ok) return port;
+            if (fd >= 0)
+                ::close(fd);
+        if (ok)
+            return port;
     }
     throw std::runtime_error("no free port block");
 }
 
-vorez::ip::ReceiverConfig LoopbackConfig(uint16_t port, vorez::ip::Protocol protocol) {
+vorez::ip::ReceiverConfig LoopbackConfig(uint16_t port, vorez::ip::Protocol protocol)
+{
     vorez::ip::ReceiverConfig c;
     c.primary.address = {127, 0, 0, 1};
     c.primary.port = port;
@@ -107,4 +122,4 @@ vorez::ip::ReceiverConfig LoopbackConfig(uint16_t port, vorez::ip::Protocol prot
     return c;
 }
 
-}  // namespace iptest
+} // namespace iptest

@@ -50,4 +50,4 @@ uint16_t FreePort();
 
 vorez::ip::ReceiverConfig LoopbackConfig(uint16_t port, vorez::ip::Protocol protocol = vorez::ip::Protocol::Auto);
 
-}  // namespace iptest
+} // namespace iptest

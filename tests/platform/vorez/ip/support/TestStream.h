@@ -21,7 +21,7 @@ struct RtpOptions {
     uint8_t payloadType = 33;
     uint32_t ssrc = 0x4b454c56;
     int csrcCount = 0;
-    int extensionWords = -1;  // -1: no header extension
+    int extensionWords = -1; // -1: no header extension
     int padding = 0;
 };
 Bytes RtpWrap(const Bytes& payload, uint16_t seq, const RtpOptions& o = {});
@@ -38,4 +38,4 @@ Fec MakeFec(const std::vector<Bytes>& media, int columns, int rows);
 // The payloads in order, leaving out the datagrams numbered in `skip`.
 Bytes Concat(const std::vector<Bytes>& payloads, const std::set<int>& skip = {});
 
-}  // namespace iptest
+} // namespace iptest
