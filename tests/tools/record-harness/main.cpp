@@ -178,8 +178,7 @@ int main(int argc, char** argv)
     app.appState = index >= 0 ? APP_READY : APP_UNUSABLE;
 
     CWorkerThread& worker = CWorkerThread::GetInstance();
-    CKelvraDlg* dialog = nullptr;
-    if (!worker.Start(&dialog, THREAD_PRIORITY_ABOVE_NORMAL, 1)) {
+    if (!worker.Start(nullptr, THREAD_PRIORITY_ABOVE_NORMAL, 1)) {
         std::fprintf(stderr, "record-harness: the worker did not start\n");
         manager.Shutdown();
         return 1;
