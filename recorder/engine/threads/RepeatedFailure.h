@@ -3,7 +3,6 @@
 // millisecond) is reported once per change of condition: the first failure,
 // then only a failure unlike the one before; a success re-arms it. Without
 // this a failing device would flood the log and crowd out other messages.
-#include <optional>
 
 template <typename Condition = bool>
 class RepeatedFailure {
@@ -11,12 +10,13 @@ public:
     // A failure with this condition: true when it is to be reported.
     bool ShouldReport(const Condition& condition = Condition{})
     {
-        const bool report = !last || !(*last == condition);
+        const bool report = !failing || !(last == condition);
+        failing = true;
         last = condition;
         return report;
     }
     // A success: the next failure is reported, whatever it is.
-    void Clear() { last.reset(); }
+    void Clear() { failing = false; }
     // One attempt in one call: a success clears, a failure is ShouldReport.
     bool Track(bool failed, const Condition& condition = Condition{})
     {
@@ -25,8 +25,9 @@ public:
         Clear();
         return false;
     }
-    bool Failing() const { return last.has_value(); }
+    bool Failing() const { return failing; }
 
 private:
-    std::optional<Condition> last;
+    bool failing = false;
+    Condition last{};
 };
