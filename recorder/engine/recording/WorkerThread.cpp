@@ -32,6 +32,7 @@ bool AdapterManagerInput::Attached() { return Manager().IsAttached(); }
 std::int32_t AdapterManagerInput::GetDeviceType() { return Manager().GetDeviceType(); }
 bool AdapterManagerInput::StartReception(bool fullReset) { return Manager().StartReception(fullReset); }
 bool AdapterManagerInput::StopReception(bool fifoReset) { return Manager().StopReception(fifoReset); }
+bool AdapterManagerInput::IsReceiving() { return Manager().IsReceiving(); }
 VzResult AdapterManagerInput::ReadData(void* buffer, std::int32_t& length)
 {
     return Manager().ReadData(buffer, length);
@@ -305,8 +306,9 @@ int CWorkerThread::OnStartRecording()
     SettingsStore& s = Settings();
     bool ok = input && input->Attached() && writer;
     if (ok) {
-        // Network and DAB inputs are already receiving.
-        if (!AlwaysReceiving())
+        // Network and DAB inputs are already receiving, unless a run that
+        // ended by itself stopped them.
+        if (!AlwaysReceiving() || !input->IsReceiving())
             ok = input->StartReception(s.GetResetInputOnStart());
         // The writer thread is not writing yet (the flag is off), so the
         // first file is opened from here.
@@ -370,9 +372,9 @@ int CWorkerThread::OnRestartFileWriting()
 int CWorkerThread::OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t currentBytes)
 {
     MainWindowHolder::Post(WM_RECORDING_STOPPED, earlierBytes, currentBytes);
-    // Network and DAB inputs stay receiving: nothing but their set-up would
-    // start them again for the next recording.
-    if (input && input->Attached() && !AlwaysReceiving())
+    // Every input stops, network and DAB inputs too; the next start of a
+    // recording starts them again.
+    if (input && input->Attached())
         input->StopReception(false);
     Settings().SetRecordingActive(false);
     return 0;
