@@ -164,6 +164,19 @@ port 4 = IP ip
 port 4 long = IP
 port 4 rate = 20000000
 
+[device 4700122000]
+type = 122
+firmware = 2
+location = PCIe bus 10, slot 0
+vpd PN = VZA-122
+vpd EC = Rev 1
+vpd SN = 4700122000
+vpd XT = 27.000000 MHz
+port 1 = ASI asi
+port 1 long = DVB-ASI
+port 1 rate = 31668000
+port 1 stream-id = 1
+
 [device 4799999000]
 type = 99999
 category = network

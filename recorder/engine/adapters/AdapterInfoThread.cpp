@@ -21,12 +21,10 @@ CAdapterInfoThread::~CAdapterInfoThread()
 
 bool CAdapterInfoThread::Start()
 {
+    // One start for the object's life: a second one, also after a stop, is
+    // refused, as for every thread of the program.
     if (started)
-        return true;
-    {
-        std::lock_guard<std::mutex> guard(pauseLock);
-        stopping = false;
-    }
+        return false;
     // Set before the thread runs, so that its first pass is not skipped.
     started = true;
     started = VzBaseThread::Start(nullptr, THREAD_PRIORITY_LOWEST, kIdleTimeoutMs);
@@ -43,7 +41,6 @@ void CAdapterInfoThread::Stop()
     }
     pauseEnd.notify_all();
     VzBaseThread::Stop();
-    started = false;
 }
 
 bool CAdapterInfoThread::OnStart(void*, int, std::uint32_t) { return true; }
@@ -66,7 +63,7 @@ void CAdapterInfoThread::RefreshOnce()
 
 void CAdapterInfoThread::OnIdle()
 {
-    if (started)
+    if (started && !StopRequested())
         RefreshOnce();
     std::unique_lock<std::mutex> guard(pauseLock);
     pauseEnd.wait_for(guard, pause, [this] { return stopping; });

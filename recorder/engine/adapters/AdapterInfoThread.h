@@ -25,11 +25,13 @@ public:
                        std::chrono::milliseconds pause = std::chrono::milliseconds(500));
     ~CAdapterInfoThread() override;
 
-    // Starts the thread once (lowest priority, 10 ms idle time-out).
+    // Starts the thread (lowest priority, 10 ms idle time-out). False for a
+    // second start, also after a stop; a start that failed may be retried.
     bool Start();
     // Ends the thread at once, also in the middle of its pause.
     void Stop();
-    bool IsRunning() const { return started.load(); }
+    // From a successful start until the stop.
+    bool IsRunning() const { return started.load() && IsStarted(); }
 
     // One pass of refreshes as the thread makes it, without the pause.
     void RefreshOnce();

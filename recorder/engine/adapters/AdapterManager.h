@@ -125,6 +125,32 @@ public:
     // The current receiver's kind; false when there is none.
     bool GetReceiverType(ReceiverType& type);
 
+    // ---- Port operations of the reception set-up and the main timers ----
+    // A usable receiver that is receiving (the worker restarts an always
+    // receiving input that a run ending by itself stopped).
+    bool IsReceiving();
+    // The selected port's stream status (VZ_STREAMID_*) and stream id, asked
+    // through the current receiver; only device type 122 answers, others give
+    // VOREZ_E_NOT_SUPPORTED. Without a usable receiver RX_REFUSED, without a
+    // message (asked twice a second). On failure status is VZ_STREAMID_NONE
+    // and the id 0.
+    VzResult GetStreamIdStatus(std::int32_t& status, std::int32_t& streamId);
+    // Lets the port go before its configuration changes on the device: the
+    // current receiver's channel, when there is one (also one whose Init
+    // failed), is detached from its port. The receiver stays allocated but
+    // is not usable until the next CreateReceiver. False (and an alarm in the
+    // message log) when the detach failed; true otherwise.
+    bool DetachReceiverChannel();
+    // The device-level IO configuration of any port of the attached device
+    // (also one other than the selected port), with -1 for the two reserved
+    // arguments; the library's result code, VOREZ_E_NOT_ATTACHED without an
+    // attached device. Not reported: the caller words the failure.
+    VzResult SetDeviceIoConfig(int port, int group, int value, int subValue);
+    VzResult GetDeviceIoConfig(int port, int group, int& value, int& subValue);
+    // A port of the attached device (any port, not only the selected one)
+    // has the capability; false when not attached or the port is unknown.
+    bool DevicePortHasCapability(int port, int capability);
+
     // ---- Status caches (refreshes: polling thread only) ----
     bool RefreshInputStatus();
     void RefreshIoStandard();

@@ -12,6 +12,8 @@
 #include "engine/receivers/SdiReceiver.h"
 #include "engine/threads/TempString.h"
 
+#include <vorez/VzConstants.h>
+
 #include <algorithm>
 
 namespace {
@@ -255,4 +257,63 @@ bool AdapterManager::SelectDabService(const std::int32_t (&selection)[6])
     return WithKind<CDabReceiver>(kDabKinds, "Error: trying to select DAB stream with a non-DAB receiver!",
                                   "Receiver not allocated! Cannot select DAB stream",
                                   [&](CDabReceiver& r) { return r.SelectService(copy); });
+}
+
+bool AdapterManager::IsReceiving()
+{
+    Guard guard(receiverLock);
+    CReceiver* r = Usable();
+    return r && r->IsReceiving();
+}
+
+VzResult AdapterManager::GetStreamIdStatus(std::int32_t& status, std::int32_t& streamId)
+{
+    status = VZ_STREAMID_NONE;
+    streamId = 0;
+    Guard guard(receiverLock);
+    CReceiver* r = Usable();
+    if (!r)
+        return RX_REFUSED;
+    int s = VZ_STREAMID_NONE;
+    int id = 0;
+    const VzResult result = r->GetStreamIdStatus(s, id);
+    if (result == VOREZ_OK) {
+        status = s;
+        streamId = id;
+    }
+    return result;
+}
+
+bool AdapterManager::DetachReceiverChannel()
+{
+    Guard guard(receiverLock);
+    if (!receiver || !receiver->Channel().IsAttached())
+        return true;
+    if (!receiver->DetachChannel())
+        return false;
+    receiverInitialised = false;
+    lastReadRefusal.clear();
+    return true;
+}
+
+// The device-level operations below act on the attached device itself, under
+// the device lock, for ports other than the selected one too.
+
+VzResult AdapterManager::SetDeviceIoConfig(int port, int group, int value, int subValue)
+{
+    Guard guard(deviceLock);
+    return device.SetIoConfig(port, group, value, subValue, -1, -1);
+}
+
+VzResult AdapterManager::GetDeviceIoConfig(int port, int group, int& value, int& subValue)
+{
+    Guard guard(deviceLock);
+    return device.GetIoConfig(port, group, value, subValue);
+}
+
+bool AdapterManager::DevicePortHasCapability(int port, int capability)
+{
+    Guard guard(deviceLock);
+    VzCaps caps;
+    return attached && device.GetPortCaps(port, caps) == VOREZ_OK && caps.Has(capability);
 }

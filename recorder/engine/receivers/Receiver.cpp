@@ -166,9 +166,26 @@ void CReceiver::Detach()
     if (!channel.IsAttached())
         return;
     ResetChannel();
+    DetachChannel();
+}
+
+bool CReceiver::DetachChannel()
+{
+    if (!channel.IsAttached())
+        return true;
     VzResult r = channel.Detach(VZ_DETACH_INSTANT);
-    if (r != VOREZ_OK)
+    if (r != VOREZ_OK) {
         Alarm(false, TempString("Could not detach the input channel (%s)", Name(r)).str());
+        return false;
+    }
+    // The instant detach idles the channel.
+    receiving = false;
+    return true;
+}
+
+VzResult CReceiver::GetStreamIdStatus(int& status, int& streamId)
+{
+    return channel.GetStreamIdStatus(status, streamId);
 }
 
 bool CReceiver::CheckOverflow()

@@ -58,6 +58,13 @@ public:
     void DrainFifo();
     bool GetDemodControl(int& value0, int& value1, int& value2, int& value3);
     bool GetInputStatus(int& packetSizeCode, bool& locked);
+    // Detaches the channel from its port (instant detach), without a reset
+    // first, so that the device's configuration of the port can change;
+    // true when it is detached or was not attached.
+    bool DetachChannel();
+    // The port's stream status (VZ_STREAMID_*) and stream id; only device
+    // type 122 answers. Not reported: the window asks twice a second.
+    VzResult GetStreamIdStatus(int& status, int& streamId);
 
     bool IsReceiving() const { return receiving; }
     const std::string& GetName() const { return name; }

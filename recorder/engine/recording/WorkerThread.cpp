@@ -32,6 +32,7 @@ bool AdapterManagerInput::Attached() { return Manager().IsAttached(); }
 std::int32_t AdapterManagerInput::GetDeviceType() { return Manager().GetDeviceType(); }
 bool AdapterManagerInput::StartReception(bool fullReset) { return Manager().StartReception(fullReset); }
 bool AdapterManagerInput::StopReception(bool fifoReset) { return Manager().StopReception(fifoReset); }
+bool AdapterManagerInput::IsReceiving() { return Manager().IsReceiving(); }
 VzResult AdapterManagerInput::ReadData(void* buffer, std::int32_t& length)
 {
     return Manager().ReadData(buffer, length);
@@ -271,8 +272,9 @@ int CWorkerThread::OnStartRecording()
 {
     bool ok = input->Attached();
     if (ok) {
-        // Network and DAB inputs are already receiving.
-        if (!AlwaysReceiving())
+        // Network and DAB inputs are already receiving, unless a run that
+        // ended by itself stopped them.
+        if (!AlwaysReceiving() || !input->IsReceiving())
             ok = input->StartReception(settings.GetResetInputOnStart());
         // The writer thread is not writing yet (the flag is off), so the
         // first file is opened from here.
@@ -331,9 +333,9 @@ int CWorkerThread::OnRestartFileWriting()
 int CWorkerThread::OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t currentBytes)
 {
     MainWindowHolder::Post(WM_RECORDING_STOPPED, earlierBytes, currentBytes);
-    // Network and DAB inputs stay receiving: nothing but their set-up would
-    // start them again for the next recording.
-    if (input->Attached() && !AlwaysReceiving())
+    // Every input stops, network and DAB inputs too; the next start of a
+    // recording starts them again.
+    if (input->Attached())
         input->StopReception(false);
     settings.SetRecordingActive(false);
     return 0;

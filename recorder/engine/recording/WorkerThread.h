@@ -37,6 +37,7 @@ public:
     virtual std::int32_t GetDeviceType() = 0;
     virtual bool StartReception(bool fullReset) = 0;
     virtual bool StopReception(bool fifoReset) = 0;
+    virtual bool IsReceiving() = 0;
     // length: the space offered in, the bytes read out.
     virtual VzResult ReadData(void* buffer, std::int32_t& length) = 0;
     virtual bool PollOverflow() = 0;
@@ -55,6 +56,7 @@ public:
     std::int32_t GetDeviceType() override;
     bool StartReception(bool fullReset) override;
     bool StopReception(bool fifoReset) override;
+    bool IsReceiving() override;
     VzResult ReadData(void* buffer, std::int32_t& length) override;
     bool PollOverflow() override;
     void DrainReceiverFifo() override;

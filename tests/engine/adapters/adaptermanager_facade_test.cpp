@@ -341,4 +341,181 @@ TEST_F(AdapterFacadeTest, DabReceiverSelectsTheEnsembleAndAService)
     EXPECT_THAT(Calls("VzInpChannel::SetStreamSelection"), testing::SizeIs(1));
 }
 
+constexpr std::int64_t kType122 = 4700122000;
+constexpr std::int64_t kSatellite = 4702137000;
+
+TEST_F(AdapterFacadeTest, StreamIdOfATypeOneTwoTwoPortComesThroughTheReceiver)
+{
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select(kType122, 1));
+    ASSERT_EQ(m.GetDeviceType(), 122);
+    std::int32_t status = -1, id = -1;
+    // Asked twice a second by the window: refused without a message.
+    EXPECT_EQ(m.GetStreamIdStatus(status, id), RX_REFUSED);
+    EXPECT_EQ(status, VZ_STREAMID_NONE);
+    EXPECT_EQ(id, 0);
+
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
+    reports.Clear();
+    vzsim::ClearTrace();
+    EXPECT_EQ(m.GetStreamIdStatus(status, id), VOREZ_OK);
+    EXPECT_EQ(status, VZ_STREAMID_VALID);
+    EXPECT_EQ(id, 1) << "the generated stream's transport_stream_id";
+    EXPECT_THAT(Calls("VzInpChannel::GetStreamIdStatus"), testing::SizeIs(1));
+
+    ASSERT_TRUE(vzsim::SetSignal(kType122, 1, false));
+    EXPECT_EQ(m.GetStreamIdStatus(status, id), VOREZ_OK);
+    EXPECT_EQ(status, VZ_STREAMID_NONE);
+
+    vzsim::InjectFailure("VzInpChannel::GetStreamIdStatus", VOREZ_E_INTERNAL);
+    status = id = 5;
+    EXPECT_EQ(m.GetStreamIdStatus(status, id), VOREZ_E_INTERNAL);
+    EXPECT_EQ(status, VZ_STREAMID_NONE);
+    EXPECT_EQ(id, 0);
+    EXPECT_THAT(reports.Texts(), IsEmpty());
+
+    // Other device types do not answer.
+    ASSERT_TRUE(Select("asi"));
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
+    reports.Clear();
+    EXPECT_EQ(m.GetStreamIdStatus(status, id), VOREZ_E_NOT_SUPPORTED);
+    EXPECT_EQ(status, VZ_STREAMID_NONE);
+    EXPECT_THAT(reports.Texts(), IsEmpty());
+}
+
+TEST_F(AdapterFacadeTest, StreamIdIsTheOneTheDeviceDescriptionGives)
+{
+    LoadAdapters("[device 5]\ntype = 122\nport 1 = ASI asi\nport 1 stream-id = 4660\n");
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select(5, 1));
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
+    std::int32_t status = 0, id = 0;
+    ASSERT_EQ(m.GetStreamIdStatus(status, id), VOREZ_OK);
+    EXPECT_EQ(status, VZ_STREAMID_VALID);
+    EXPECT_EQ(id, 4660);
+}
+
+TEST_F(AdapterFacadeTest, DetachingTheReceiversChannelFreesThePortAndEndsItsUse)
+{
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select("asi"));
+    const VzHwFuncDesc port = *m.GetSelectedFunction();
+    // Nothing to detach without a receiver.
+    vzsim::ClearTrace();
+    EXPECT_TRUE(m.DetachReceiverChannel());
+    EXPECT_THAT(Calls("VzInpChannel::"), IsEmpty());
+
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
+    ASSERT_TRUE(m.StartReception(false));
+    EXPECT_TRUE(m.IsReceiving());
+    reports.Clear();
+    vzsim::ClearTrace();
+    EXPECT_TRUE(m.DetachReceiverChannel());
+    EXPECT_THAT(Calls("VzInpChannel::"), ElementsAre("VzInpChannel::Detach(1)"));
+    EXPECT_FALSE(m.IsReceiving());
+    {
+        VzDeviceInt device;
+        ASSERT_EQ(device.AttachToSerial(port.serial), VOREZ_OK);
+        VzInpChannel other;
+        EXPECT_EQ(other.AttachToPort(device, port.port), VOREZ_OK) << "the port is free";
+    }
+    // The receiver lost its port: it is not used again, and nothing is
+    // stopped that no longer receives.
+    EXPECT_TRUE(m.StopReception(false));
+    EXPECT_FALSE(m.StartReception(false));
+    EXPECT_THAT(reports.Texts(), ElementsAre("Receiver is not initialized. Cannot start reception"));
+    vzsim::ClearTrace();
+    EXPECT_TRUE(m.DetachReceiverChannel());
+    EXPECT_THAT(Calls("VzInpChannel::"), IsEmpty());
+
+    // A new receiver takes the port again.
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
+    EXPECT_TRUE(m.StartReception(false));
+}
+
+TEST_F(AdapterFacadeTest, ChannelOfAReceiverWhoseInitFailedIsDetachedToo)
+{
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select("asi"));
+    const VzHwFuncDesc port = *m.GetSelectedFunction();
+    // Init attaches, then fails: the port stays held by the receiver.
+    vzsim::InjectFailure("VzInpChannel::SetIoConfig", VOREZ_E_INTERNAL);
+    ASSERT_FALSE(m.CreateReceiver(RX_TYPE_ASI));
+    EXPECT_TRUE(m.DetachReceiverChannel());
+    VzDeviceInt device;
+    ASSERT_EQ(device.AttachToSerial(port.serial), VOREZ_OK);
+    VzInpChannel other;
+    EXPECT_EQ(other.AttachToPort(device, port.port), VOREZ_OK);
+}
+
+TEST_F(AdapterFacadeTest, FailedChannelDetachIsLoggedAndKeepsTheReceiver)
+{
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select("asi"));
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
+    reports.Clear();
+    vzsim::InjectFailure("VzInpChannel::Detach", VOREZ_E_INTERNAL);
+    EXPECT_FALSE(m.DetachReceiverChannel());
+    ExpectOneLogAlarmOrWarning(reports, "Could not detach the input channel (VOREZ_E_INTERNAL)");
+    EXPECT_TRUE(m.StartReception(false));
+    EXPECT_TRUE(m.IsReceiving());
+}
+
+// The APSK switch of a VZA-2137 as the window makes it: port 1 selected,
+// its receiver's channel let go, port 2 disabled and APSK on, at device
+// level; then the port is selected and set up again.
+TEST_F(AdapterFacadeTest, DeviceLevelIoConfigurationReachesPortsBesideTheSelectedOne)
+{
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select(kSatellite, 1));
+    ASSERT_TRUE(m.CreateReceiver(RX_TYPE_RF));
+    int value = 0, sub = 0;
+    ASSERT_EQ(m.GetDeviceIoConfig(1, VZ_IOCONFIG_APSK, value, sub), VOREZ_OK);
+    EXPECT_EQ(value, VZ_IOCONFIG_APSK_OFF);
+
+    ASSERT_TRUE(m.DetachReceiverChannel());
+    vzsim::ClearTrace();
+    EXPECT_EQ(m.SetDeviceIoConfig(2, VZ_IOCONFIG_IODIR, VZ_IOCONFIG_DISABLED, -1), VOREZ_OK);
+    EXPECT_EQ(m.SetDeviceIoConfig(1, VZ_IOCONFIG_APSK, VZ_IOCONFIG_APSK_ON, -1), VOREZ_OK);
+    EXPECT_THAT(Calls("VzDevice::SetIoConfig"), ElementsAre("VzDevice::SetIoConfig(2, 0, 20, -1, -1, -1)",
+                                                            "VzDevice::SetIoConfig(1, 17, 18, -1, -1, -1)"));
+    ASSERT_EQ(m.GetDeviceIoConfig(1, VZ_IOCONFIG_APSK, value, sub), VOREZ_OK);
+    EXPECT_EQ(value, VZ_IOCONFIG_APSK_ON);
+    ASSERT_EQ(m.GetDeviceIoConfig(2, VZ_IOCONFIG_IODIR, value, sub), VOREZ_OK);
+    EXPECT_EQ(value, VZ_IOCONFIG_DISABLED);
+
+    ASSERT_TRUE(m.SelectAdapter(IndexOf(kSatellite, 1)));
+    EXPECT_TRUE(m.CreateReceiver(RX_TYPE_RF));
+
+    // Refusals come back as the library's codes, without a message.
+    EXPECT_EQ(m.SetDeviceIoConfig(2, VZ_IOCONFIG_APSK, VZ_IOCONFIG_APSK_ON, -1), VOREZ_E_NOT_SUPPORTED);
+    EXPECT_EQ(m.GetDeviceIoConfig(2, VZ_IOCONFIG_APSK, value, sub), VOREZ_E_NOT_SUPPORTED);
+    EXPECT_EQ(m.SetDeviceIoConfig(7, VZ_IOCONFIG_IODIR, VZ_IOCONFIG_INPUT, VZ_IOCONFIG_INPUT), VOREZ_E_NO_SUCH_PORT);
+    ASSERT_TRUE(m.Detach());
+    reports.Clear();
+    EXPECT_EQ(m.SetDeviceIoConfig(1, VZ_IOCONFIG_APSK, VZ_IOCONFIG_APSK_OFF, -1), VOREZ_E_NOT_ATTACHED);
+    EXPECT_EQ(m.GetDeviceIoConfig(1, VZ_IOCONFIG_APSK, value, sub), VOREZ_E_NOT_ATTACHED);
+    EXPECT_THAT(reports.Texts(), IsEmpty());
+}
+
+TEST_F(AdapterFacadeTest, CapabilitiesOfPortOneWhileAnotherPortIsSelected)
+{
+    AdapterManager& m = Make();
+    ASSERT_TRUE(Select(kSatellite, 2));
+    struct Case {
+        int port;
+        int capability;
+        bool has;
+    };
+    const Case cases[] = {
+        {1, VZ_CAP_APSK, true}, {1, VZ_CAP_LNB, true},  {1, VZ_CAP_L3, true},   {2, VZ_CAP_APSK, false},
+        {2, VZ_CAP_LNB, true},  {1, VZ_CAP_ASI, false}, {3, VZ_CAP_LNB, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m.DevicePortHasCapability(c.port, c.capability), c.has) << c.port << " " << c.capability;
+    ASSERT_TRUE(m.Detach());
+    EXPECT_FALSE(m.DevicePortHasCapability(1, VZ_CAP_APSK)) << "only while attached";
+    EXPECT_THAT(reports.Texts(), IsEmpty());
+}
+
 } // namespace

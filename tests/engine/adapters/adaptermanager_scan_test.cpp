@@ -2,6 +2,7 @@
 // Scan of the adapters, the adapter list, selection with its stored key,
 // attach and detach, and the ordered shutdown.
 #include "support/AdapterFixture.h"
+#include "support/TestSupport.h"
 
 #include "engine/adapters/AdapterInfoThread.h"
 #include "engine/adapters/AdapterListModel.h"
@@ -265,6 +266,25 @@ TEST_F(AdapterScanTest, ShutdownStopsPollingThenDeletesTheReceiverThenDetaches)
     const auto count = vzsim::TraceOps().size();
     m.Shutdown();
     EXPECT_EQ(vzsim::TraceOps().size(), count);
+}
+
+TEST_F(AdapterScanTest, PollingThreadStartsOnceAndNotAgainAfterItsStop)
+{
+    AdapterManager& m = Make(true, std::chrono::milliseconds(2));
+    ASSERT_TRUE(Select("asi"));
+    CAdapterInfoThread& poller = m.InfoThread();
+    ASSERT_TRUE(poller.IsRunning());
+    EXPECT_FALSE(poller.Start()) << "a second start while it runs";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return poller.Passes() > 0; }));
+
+    poller.Stop();
+    EXPECT_FALSE(poller.IsRunning());
+    EXPECT_FALSE(poller.Start()) << "a start after the stop";
+    EXPECT_FALSE(poller.IsRunning());
+    // A new scan does not bring it back either.
+    ASSERT_TRUE(m.ScanAdapters());
+    EXPECT_FALSE(poller.IsRunning());
+    EXPECT_FALSE(poller.IsStarted());
 }
 
 } // namespace

@@ -221,6 +221,32 @@ TEST_F(ReceiverTest, DestroyingAReceiverFreesThePortAndAFailedDetachIsLogged)
     EXPECT_FALSE(ctx.reports[0].toStatusBar);
 }
 
+TEST_F(ReceiverTest, DetachingTheChannelAloneLeavesTheRestOfThePortAlone)
+{
+    ASSERT_TRUE(UsePort("asi"));
+    CReceiver& r = Make(RX_TYPE_ASI);
+    ASSERT_TRUE(r.Init());
+    ASSERT_TRUE(r.StartReception(false));
+    vzsim::ClearTrace();
+    EXPECT_TRUE(r.DetachChannel());
+    // No reset first: only the detach, which also idles the channel.
+    EXPECT_THAT(Calls("VzInpChannel::"), ElementsAre("VzInpChannel::Detach(1)"));
+    EXPECT_FALSE(r.IsReceiving());
+    EXPECT_FALSE(r.Channel().IsAttached());
+    vzsim::ClearTrace();
+    EXPECT_TRUE(r.DetachChannel());
+    r.Detach();
+    EXPECT_THAT(Calls(), IsEmpty());
+    EXPECT_THAT(ctx.reports, IsEmpty());
+
+    // The full detach resets before it lets go.
+    CReceiver& again = Make(RX_TYPE_ASI);
+    ASSERT_TRUE(again.Init());
+    vzsim::ClearTrace();
+    again.Detach();
+    EXPECT_THAT(Calls("VzInpChannel::"), ElementsAre("VzInpChannel::Reset(1)", "VzInpChannel::Detach(1)"));
+}
+
 TEST_F(ReceiverTest, OverflowIsSeenInTheLatchedWordAndClearedAfterReading)
 {
     ASSERT_TRUE(UsePort("asi"));

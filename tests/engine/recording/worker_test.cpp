@@ -23,6 +23,7 @@
 #include <memory>
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 using namespace worker_test;
 using testsupport::PostedMessage;
 
@@ -198,6 +199,7 @@ TEST_F(WorkerTest, StartAndStopOfAPortAndOfAnAlwaysReceivingInput)
         SCOPED_TRACE(c.what);
         input.deviceType = c.deviceType;
         s.SetDabMode(c.dab);
+        input.receiving = true; // as the input's set-up left it
         input.ClearCalls();
         window.Clear();
         listener.Clear();
@@ -447,12 +449,23 @@ TEST_F(WorkerTest, SelectAdapter)
     EXPECT_THAT(input.Calls(), ElementsAre("select 1"));
 }
 
-TEST_F(WorkerTest, WriterStoppedForwardsTheCountsAndKeepsAlwaysReceivingInputsAlive)
+TEST_F(WorkerTest, WriterStoppedForwardsTheCountsAndStopsEveryInput)
 {
+    struct Case {
+        const char* what;
+        int deviceType;
+        bool dab;
+    };
+    const Case cases[] = {
+        {"ASI port", 2137, false},
+        {"network device", 99999, false},
+        {"DAB input", 2139, true},
+    };
     PrepareWriter();
-    for (const int type : {2137, 99999}) {
-        SCOPED_TRACE(type);
-        input.deviceType = type;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.deviceType = c.deviceType;
+        s.SetDabMode(c.dab);
         s.SetRecordingActive(true);
         input.ClearCalls();
         window.Clear();
@@ -462,7 +475,50 @@ TEST_F(WorkerTest, WriterStoppedForwardsTheCountsAndKeepsAlwaysReceivingInputsAl
         EXPECT_EQ(stopped[0].wValue, 300u);
         EXPECT_EQ(stopped[0].lValue, 40u);
         EXPECT_FALSE(s.GetRecordingActive());
-        EXPECT_EQ(input.Calls(), type == 2137 ? std::vector<std::string>{"stop false"} : std::vector<std::string>{});
+        EXPECT_THAT(input.Calls(), ElementsAre("stop false"));
+    }
+}
+
+TEST_F(WorkerTest, AlwaysReceivingInputStoppedByARunThatEndedByItselfStartsAgainWithTheNextRun)
+{
+    struct Case {
+        const char* what;
+        int deviceType;
+        bool dab;
+        bool resetOnStart;
+    };
+    const Case cases[] = {
+        {"network device", 99999, false, true},
+        {"DAB input", 2139, true, false},
+    };
+    StartWriterThread();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.deviceType = c.deviceType;
+        s.SetDabMode(c.dab);
+        s.SetResetInputOnStart(c.resetOnStart);
+        ASSERT_EQ(worker->HandleMessage(WM_START_RECORDING, 0, 0), 0);
+        ASSERT_TRUE(s.GetRecordingActive());
+        worker->HandleMessage(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(0), NewPayload<std::uint64_t>(0));
+        ASSERT_FALSE(input.IsReceiving());
+
+        input.ClearCalls();
+        window.Clear();
+        ASSERT_EQ(worker->HandleMessage(WM_START_RECORDING, 0, 0), 0);
+        EXPECT_THAT(input.Calls(), ElementsAre(c.resetOnStart ? "start true" : "start false"));
+        EXPECT_TRUE(s.GetRecordingActive());
+        EXPECT_EQ(window.Of(WM_RECORDING_STARTED).size(), 1u);
+
+        // A stop by the operator leaves it receiving, and the next start
+        // does not touch it.
+        ASSERT_EQ(worker->HandleMessage(WM_STOP_RECORDING, 0, 0), 0);
+        EXPECT_TRUE(input.IsReceiving());
+        input.ClearCalls();
+        ASSERT_EQ(worker->HandleMessage(WM_START_RECORDING, 0, 0), 0);
+        EXPECT_THAT(input.Calls(), IsEmpty());
+        ASSERT_EQ(worker->HandleMessage(WM_STOP_RECORDING, 0, 0), 0);
+        std::filesystem::remove(dir.file("rec.ts"));
+        std::filesystem::remove(dir.file("rec.eti"));
     }
 }
 

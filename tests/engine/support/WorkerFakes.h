@@ -45,8 +45,21 @@ public:
     {
         return Locked([&] { return deviceType; });
     }
-    bool StartReception(bool fullReset) override { return Call("start " + Flag(fullReset), startOk); }
-    bool StopReception(bool fifoReset) override { return Call("stop " + Flag(fifoReset), true); }
+    bool StartReception(bool fullReset) override
+    {
+        const bool ok = Call("start " + Flag(fullReset), startOk);
+        Locked([&] { return receiving = ok; });
+        return ok;
+    }
+    bool StopReception(bool fifoReset) override
+    {
+        Locked([&] { return receiving = false; });
+        return Call("stop " + Flag(fifoReset), true);
+    }
+    bool IsReceiving() override
+    {
+        return Locked([&] { return receiving; });
+    }
     bool SelectAdapter(std::int32_t index) override { return Call("select " + std::to_string(index), selectOk); }
     std::int32_t InputPortCount() override
     {
@@ -119,6 +132,7 @@ public:
     bool attached = true;
     std::int32_t deviceType = 2137;
     bool startOk = true;
+    bool receiving = true; // as the input's set-up left it
     bool selectOk = true;
     std::int32_t portCount = 3;
     std::uint64_t readBytes = 188 * 100;
@@ -183,6 +197,7 @@ public:
     void Stop() override { ++stops; }
 
     bool startOk = true;
+    bool receiving = true; // as the input's set-up left it
     int starts = 0;
     int stops = 0;
 };
