@@ -12,7 +12,8 @@ class FakeClock final : public os::Clock {
 public:
     // By default a fixed moment (2027-01-15) and a tick count far from 0.
     explicit FakeClock(std::int64_t seconds = 1'800'000'000, std::uint64_t tickMs = 1'000'000)
-        : now(seconds), ticks(tickMs)
+        : now(seconds),
+          ticks(tickMs)
     {
     }
 

@@ -292,7 +292,7 @@ bool AdapterManager::DetachReceiverChannel()
     if (!receiver->DetachChannel())
         return false;
     receiverInitialised = false;
-    lastReadRefusal.clear();
+    readRefusals.Clear();
     return true;
 }
 
