@@ -71,11 +71,76 @@
     X(IDS_IP2_SOURCE_BYTE2, 1424)                                                                                      \
     X(IDS_IP2_SOURCE_BYTE3, 1425)
 
-#define KELVRA_STRING_IDS(X) KELVRA_SETTINGS_STRING_IDS(X)
+// Status texts, formats, the title and menu items of the main window.
+#define KELVRA_WINDOW_STRING_IDS(X)                                                                                    \
+    X(IDS_ABOUT_MENU_ITEM, 17)                                                                                         \
+    X(IDS_RATE_FORMAT, 25)                                                                                             \
+    X(IDS_TITLE_FORMAT, 27)                                                                                            \
+    X(IDS_FILE_SIZE_FORMAT, 28)                                                                                        \
+    X(IDS_TOTAL_SIZE_FORMAT, 29)                                                                                       \
+    X(IDS_FATAL_EXCEPTION, 30)                                                                                         \
+    X(IDS_RUN_TIME_FORMAT, 46)                                                                                         \
+    X(IDS_ALARM_CLEARED, 59)                                                                                           \
+    X(IDS_ERASING_TEMP_DATA, 60)                                                                                       \
+    X(IDS_REORDER_PROGRESS, 61)                                                                                        \
+    X(IDS_REORDER_BEGIN, 62)                                                                                           \
+    X(IDS_REORDER_DONE, 63)                                                                                            \
+    X(IDS_GENERATING_RESULT, 64)                                                                                       \
+    X(IDS_NEW_FILE_CREATED, 66)                                                                                        \
+    X(IDS_NO_ADAPTER, 67)                                                                                              \
+    X(IDS_INVALID_ADAPTER, 69)                                                                                         \
+    X(IDS_NO_FILE_SELECTED, 70)                                                                                        \
+    X(IDS_OVERFLOW_CORRUPTED, 71)                                                                                      \
+    X(IDS_READY, 72)                                                                                                   \
+    X(IDS_RECORDING, 73)                                                                                               \
+    X(IDS_STOPPING_RECORDING, 76)                                                                                      \
+    X(IDS_SCHEDULE_MODE_SELECTED, 1300)                                                                                \
+    X(IDS_REMOTE_CONTROL_SELECTED, 1304)                                                                               \
+    X(IDS_PID_FILTERING_ON, 1373)                                                                                      \
+    X(IDS_PID_FILTERING_OFF, 1374)                                                                                     \
+    X(IDS_PANE_DEVICE_TYPE, 32774)                                                                                     \
+    X(IDS_PANE_INTERFACE_TYPE, 32775)                                                                                  \
+    X(IDS_STATUS_MESSAGE, 32776)                                                                                       \
+    X(IDS_PANE_TID, 32777)
+
+// Value names of the schedules.
+#define KELVRA_SCHEDULE_STRING_IDS(X)                                                                                  \
+    X(IDS_SCHEDULE_COUNTER, 1219)                                                                                      \
+    X(IDS_LEGACY_SCHEDULE, 11100)                                                                                      \
+    X(IDS_LEGACY_SCHEDULE_PATH, 11101)                                                                                 \
+    X(IDS_SCHEDULE_SUBKEY, 11102)
+
+// Texts of the dialogs.
+#define KELVRA_DIALOG_STRING_IDS(X)                                                                                    \
+    X(IDS_MAKER_WEB_ADDRESS, 77)                                                                                       \
+    X(IDS_MERGE_FILE_EMPTY, 100)                                                                                       \
+    X(IDS_MERGE_CREATE_FAILED, 101)                                                                                    \
+    X(IDS_MERGE_OPEN_FAILED, 103)
+
+// Status texts of the SNMP link; instance n is IDS_SNMP_CONNECTED_INSTANCE_BASE + n.
+#define KELVRA_SNMP_STRING_IDS(X)                                                                                      \
+    X(IDS_SNMP_CONNECT_FAILED, 1302)                                                                                   \
+    X(IDS_SNMP_DISCONNECTED, 1306)                                                                                     \
+    X(IDS_SNMP_CONNECTING, 1307)                                                                                       \
+    X(IDS_SNMP_CONNECTED_INSTANCE_1, 1318)                                                                             \
+    X(IDS_SNMP_CONNECTED_INSTANCE_2, 1319)                                                                             \
+    X(IDS_SNMP_CONNECTED_INSTANCE_3, 1320)                                                                             \
+    X(IDS_SNMP_CONNECTED_INSTANCE_4, 1321)                                                                             \
+    X(IDS_SNMP_CONNECTED_INSTANCE_5, 1322)                                                                             \
+    X(IDS_SNMP_CONNECTED_INSTANCE_6, 1323)                                                                             \
+    X(IDS_SNMP_CONNECTED_INSTANCE_7, 1324)                                                                             \
+    X(IDS_SNMP_CONNECTED_INSTANCE_8, 1325)
+
+#define KELVRA_STRING_IDS(X)                                                                                           \
+    KELVRA_SETTINGS_STRING_IDS(X)                                                                                      \
+    KELVRA_WINDOW_STRING_IDS(X) KELVRA_SCHEDULE_STRING_IDS(X) KELVRA_DIALOG_STRING_IDS(X) KELVRA_SNMP_STRING_IDS(X)
 
 #define KELVRA_STRING_ID_CONSTANT(name, id) inline constexpr unsigned name = id;
 KELVRA_STRING_IDS(KELVRA_STRING_ID_CONSTANT)
 #undef KELVRA_STRING_ID_CONSTANT
+
+// The first of the eight "Connected to SNMP service instance #n" texts is this plus 1.
+inline constexpr unsigned IDS_SNMP_CONNECTED_INSTANCE_BASE = 1317;
 
 struct ProgramStringId {
     unsigned id;
