@@ -12,14 +12,6 @@
 
 namespace {
 
-std::optional<std::uint64_t> StatvfsFreeSpace(const std::string& folder)
-{
-    os::DiskSpace space;
-    if (!os::GetFreeDiskSpace(folder, space))
-        return std::nullopt;
-    return space.availableBytes;
-}
-
 bool IsFolder(const std::filesystem::path& p)
 {
     std::error_code ec;
@@ -27,6 +19,14 @@ bool IsFolder(const std::filesystem::path& p)
 }
 
 } // namespace
+
+std::optional<std::uint64_t> FreeBytesIn(const std::string& folder)
+{
+    os::DiskSpace space;
+    if (!os::GetFreeDiskSpace(folder, space))
+        return std::nullopt;
+    return space.availableBytes;
+}
 
 DiskMonitor::DiskMonitor() = default;
 
@@ -57,7 +57,7 @@ DiskCheck DiskMonitor::Check(const std::string& recordFile, AppState appState, c
 {
     DiskCheck out;
     out.folder = FolderOf(recordFile);
-    const std::optional<std::uint64_t> bytes = c.freeSpace ? c.freeSpace(out.folder) : StatvfsFreeSpace(out.folder);
+    const std::optional<std::uint64_t> bytes = c.freeSpace ? c.freeSpace(out.folder) : FreeBytesIn(out.folder);
     const double freeMb = static_cast<double>(bytes.value_or(0)) / 1048576.0;
     out.freeMb = static_cast<std::int32_t>(freeMb);
     state.freeDiskMb = out.freeMb;

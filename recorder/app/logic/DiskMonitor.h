@@ -46,6 +46,10 @@ struct DiskCheck {
     bool stopRecording = false;          // stop as if Stop were pressed
 };
 
+// Bytes the user may still write in a folder (statvfs); empty when it
+// cannot be told.
+std::optional<std::uint64_t> FreeBytesIn(const std::string& folder);
+
 class DiskMonitor {
 public:
     // Bytes the user may still write in a folder; empty when it cannot be told.
