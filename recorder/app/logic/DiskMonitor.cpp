@@ -63,11 +63,11 @@ DiskCheck DiskMonitor::Check(const std::string& recordFile, AppState appState, c
     state.freeDiskMb = out.freeMb;
 
     if (s.diskMonitorEnabled) {
-        if (freeMb > s.diskInfoMb - 1) {
+        if (freeMb > s.diskInfoMb - 1.0) {
             out.colours = kDiskNormalColours;
             state.diskWarnShown = false;
             state.diskInfoShown = false;
-        } else if (freeMb > s.diskWarnMb - 1) {
+        } else if (freeMb > s.diskWarnMb - 1.0) {
             out.colours = kDiskLowColours;
             if (!state.diskInfoShown) {
                 out.notices.push_back(
@@ -83,7 +83,7 @@ DiskCheck DiskMonitor::Check(const std::string& recordFile, AppState appState, c
                 state.diskWarnShown = true;
             }
         }
-        if (appState == APP_RECORDING && freeMb < s.diskErrorMb - 1) {
+        if (appState == APP_RECORDING && freeMb < s.diskErrorMb - 1.0) {
             out.stopRecording = true;
             out.colours = kDiskCriticalColours;
             out.notices.push_back({LOG_ALARM, "DANGEROUS! Recording stopped due to unsufficient Hard-Disk space"});

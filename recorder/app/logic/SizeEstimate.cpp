@@ -63,7 +63,7 @@ SizeDisplays EstimateSizes(const SizeInputs& in)
 
     const std::int64_t fileBytes =
         sizeMode ? fileBytesBySize : static_cast<std::int64_t>(in.fileDurationSec) * (rate / 8);
-    out.maxFileSizeBytes = static_cast<std::uint64_t>(fileBytes);
+    out.maxFileSizeBytes = fileBytes > 0 ? static_cast<std::uint64_t>(fileBytes) : 0;
     const double m = static_cast<double>(fileBytes) / kBytesPerMb;
     out.fileSize = Mb(IDS_FILE_SIZE_FORMAT, m, "GB");
 

@@ -109,7 +109,7 @@ StartCheckResult StartCheck::BeforeStart(const StartSituation& s) const
     }
     r.detailedReport = IsDetailedReportFile(s.recordFile, Home());
 
-    if ((s.diskMonitorEnabled || s.cancelStartIfShort) && s.freeDiskMb < s.diskErrorMb - 1) {
+    if ((s.diskMonitorEnabled || s.cancelStartIfShort) && s.freeDiskMb < static_cast<std::int64_t>(s.diskErrorMb) - 1) {
         r.diskAlarmColours = true;
         if (s.cancelStartIfShort) {
             UndoScheduled(r, s);

@@ -93,6 +93,12 @@ TEST(DiskMonitor, TheLevelsComeFromTheSettingsAndNameThemselvesInTheTexts)
     EXPECT_EQ(critical.notices[0].text, "WARNING! less than 50 MB remaining on local Disk");
     EXPECT_FALSE(critical.stopRecording);
     EXPECT_TRUE(m.At(18, APP_RECORDING).stopRecording);
+
+    // Levels at the ends of their range are compared without overflow.
+    m.settings.diskInfoMb = m.settings.diskWarnMb = m.settings.diskErrorMb = INT32_MIN;
+    EXPECT_EQ(*m.At(0, APP_RECORDING).colours, kDiskNormalColours);
+    m.settings.diskInfoMb = m.settings.diskWarnMb = m.settings.diskErrorMb = INT32_MAX;
+    EXPECT_TRUE(m.At(1e6, APP_RECORDING).stopRecording);
 }
 
 TEST(DiskMonitor, WithMonitoringOffOnlyTheDisplayAndTheFreeSpaceFollow)

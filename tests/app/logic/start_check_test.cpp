@@ -166,6 +166,12 @@ TEST(StartCheck, ChecksBeforeTheStartRefuseOrWarnInTheirOrder)
          },
          {}},
         {"disk at the error level minus one", [](auto& s) { s.freeDiskMb = 99; }, {}},
+        {"an error level at the end of its range",
+         [](auto& s) {
+             s.freeDiskMb = INT32_MIN;
+             s.diskErrorMb = INT32_MIN;
+         },
+         {}},
         {"SDI without a signal",
          [](auto& s) {
              s.sdiMode = true;
