@@ -189,6 +189,9 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
         in_[s].Close();
         return;
     }
+    // Without its wake-ups a session still works, by polling.
+    inWake_[s].Create(SnmpWake::NameFor(in_[s].Name()), opt);
+    outWake_[s].Create(SnmpWake::NameFor(out_[s].Name()), opt);
     if (in_[s].Created())
         std::memset(in_[s].Data(), 0, SNMP_AREA_SIZE);
     if (out_[s].Created())
@@ -225,6 +228,11 @@ void CAgent::ReleaseViewsLocked(unsigned s)
         os::SharedMemory::Unlink(in_[s].Name());
     if (out_[s].IsOpen())
         os::SharedMemory::Unlink(out_[s].Name());
+    for (SnmpWake* wake : {&inWake_[s], &outWake_[s]}) {
+        if (wake->IsOpen())
+            os::SharedMemory::Unlink(wake->Name());
+        wake->Close();
+    }
     in_[s].Close();
     out_[s].Close();
     viewOwner_[s] = 0;
@@ -305,5 +313,8 @@ bool CAgent::WriteRequestRecord(unsigned session, const SnmpLinkRecord& record)
 {
     if (session >= SNMP_MAX_SESSIONS || !out_[session].IsOpen())
         return false;
-    return SnmpRing::Write(out_[session].Data(), record) == SnmpRing::RingResult::Ok;
+    if (SnmpRing::Write(out_[session].Data(), record) != SnmpRing::RingResult::Ok)
+        return false;
+    outWake_[session].Notify();
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "FakeMib.h"
 #include "twsnmp/SnmpRecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,18 @@ struct Options {
     long keepAliveMs = 2000;
     std::vector<std::string> traps;
 };
+
+constexpr const char* kUsage =
+    "usage: fake-recorder [--delay-ms N] [--delay-count N] [--silent-after SECONDS] [--trap TEXT] "
+    "[--run-seconds S] [--keepalive-ms N]\n";
+
+bool IsHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
 
 bool Parse(int argc, char** argv, Options& o)
 {
@@ -76,11 +89,13 @@ struct Pending {
 
 int main(int argc, char** argv)
 {
+    if (IsHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Options opt;
     if (!Parse(argc, argv, opt)) {
-        std::fprintf(stderr,
-                     "usage: fake-recorder [--delay-ms N] [--delay-count N] [--silent-after SECONDS] [--trap TEXT] "
-                     "[--run-seconds S] [--keepalive-ms N]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::signal(SIGTERM, OnSignal);
@@ -169,7 +184,16 @@ int main(int argc, char** argv)
                 ++it;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (connected) {
+            // Woken by the agent's request; keep-alives and late answers
+            // bound the sleep.
+            auto until = std::min(nextKeepAlive, Clock::now() + std::chrono::milliseconds(20));
+            for (const Pending& p : pending)
+                until = std::min(until, p.due);
+            link.WaitForRequest(std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     if (connected)
         link.Disconnect(id, inst);
