@@ -1,5 +1,9 @@
 #include "twsnmp/SnmpWake.h"
 
+#include "AreaAccess.h"
+
+#include <cerrno>
+
 #include <atomic>
 #include <climits>
 #include <ctime>
@@ -23,7 +27,14 @@ std::string SnmpWake::NameFor(const std::string& ringAreaName) { return ringArea
 
 int SnmpWake::Create(const std::string& name, const os::SharedMemoryOptions& options)
 {
-    return area_.Open(name, kAreaSize, os::ShmMode::CreateOrOpen, options);
+    if (const int err = area_.Open(name, kAreaSize, os::ShmMode::CreateOrOpen, options); err != 0)
+        return err;
+    std::string why;
+    if (!EnforceAreaAccess(area_, options, why)) {
+        area_.Close();
+        return EPERM;
+    }
+    return 0;
 }
 
 int SnmpWake::OpenExisting(const std::string& name) { return area_.Open(name, kAreaSize, os::ShmMode::OpenExisting); }

@@ -147,3 +147,5 @@ bool FakeLink::FindFreeInstance(std::uint8_t id, std::uint8_t& inst)
     }
     return false;
 }
+
+bool FakeLink::IsInstanceFree(std::uint8_t id, std::uint8_t inst) { return Attach() && Session(id, inst) < 0; }

@@ -38,6 +38,7 @@ public:
     // Drops this process's views of the session (after the agent closed it).
     void Forget();
     bool FindFreeInstance(std::uint8_t id, std::uint8_t& inst);
+    bool IsInstanceFree(std::uint8_t id, std::uint8_t inst);
 
 private:
     bool Attach();

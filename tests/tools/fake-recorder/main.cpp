@@ -136,7 +136,8 @@ int main(int argc, char** argv)
 
         if (now >= nextKeepAlive) {
             nextKeepAlive = now + std::chrono::milliseconds(opt.keepAliveMs);
-            if (!connecting && !link.FindFreeInstance(id, inst))
+            // A recorder keeps its instance while nobody else took it.
+            if (!connecting && !(inst != 0 && link.IsInstanceFree(id, inst)) && !link.FindFreeInstance(id, inst))
                 inst = 0;
             if (inst != 0) {
                 const int r = link.Connect(id, inst, connected);
@@ -150,9 +151,16 @@ int main(int argc, char** argv)
                 }
             }
         }
-        if (connecting && !connected && link.ConnectAck(id, inst) == FakeLink::kOk) {
-            connected = true;
-            Say("connected instance %d", int(inst));
+        if (connecting && !connected) {
+            const int r = link.ConnectAck(id, inst);
+            if (r == FakeLink::kOk) {
+                connected = true;
+                Say("connected instance %d", int(inst));
+            } else if (r == FakeLink::kNotCreated) {
+                // another recorder got this instance first: pick again
+                connecting = false;
+                inst = 0;
+            }
         }
         if (connected && !trapsSent) {
             trapsSent = true;
@@ -169,6 +177,7 @@ int main(int argc, char** argv)
                     if (req.value[0] == SNMP_CLOSED_NOTICE_VALUE)
                         dropSession("session closed");
                 } else {
+                    Say("request %d", int(req.seq));
                     const bool late = opt.delayCount < 0 || answered < opt.delayCount;
                     ++answered;
                     pending.push_back({now + std::chrono::milliseconds(late ? opt.delayMs : 0), mib.Answer(req)});
