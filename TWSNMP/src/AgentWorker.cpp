@@ -101,6 +101,11 @@ void CAgent::ResetSilence(std::uint16_t pen, std::uint8_t id, std::uint8_t inst)
 {
     TWSNMP_COMBufferHeaderLine* h = Header();
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+        // A session never acknowledged times out whatever its recorder
+        // sends: one that lost its acknowledgement must not stay half open.
+        if (Shared::Load(h->sessionState[s]) == SESSION_CREATED && Shared::Load(h->sessionPen[s]) == pen &&
+            Shared::Load(h->sessionApId[s]) == id && Shared::Load(h->sessionApInst[s]) == inst)
+            return;
         if (Shared::Load(h->sessionState[s]) != SESSION_FREE && Shared::Load(h->sessionPen[s]) == pen &&
             Shared::Load(h->sessionApId[s]) == id && Shared::Load(h->sessionApInst[s]) == inst) {
             Shared::Store(h->sessionSilence[s], std::uint16_t(0));

@@ -253,3 +253,17 @@ TEST_F(AgentWorker, AConnectedSessionInAStateOutOfRangeIsClosedWithANotice)
     EXPECT_EQ(notice.recType, SNMP_REC_SESSION_CLOSED);
     EXPECT_EQ(notice.value[0], SNMP_CLOSED_NOTICE_VALUE);
 }
+
+TEST_F(AgentWorker, AHalfOpenSessionTimesOutAlsoWhileItsRecorderKeepsConnecting)
+{
+    LoadAgent();
+    Connect(1);
+    Passes(1);
+    ASSERT_EQ(Header()->sessionState[0], SESSION_CREATED);
+    for (int pass = 0; pass < 90 && Header()->sessionState[0] == SESSION_CREATED; ++pass) {
+        if (pass % 40 == 0)
+            Connect(1); // keep-alives of a recorder that never acknowledged
+        Passes(1);
+    }
+    EXPECT_NE(Header()->sessionState[0], SESSION_CREATED);
+}

@@ -87,7 +87,7 @@ TEST_F(ServiceSessions, ARecorderAnswersAgainSoonAfterAnyDamageToTheHeader)
              std::memmove(h->sessionApInst, h->sessionApInst + 1, 15);
          }},
     };
-    StartRecorder();
+    TestProcess& first = StartRecorder();
     TestProcess& second = StartRecorder(); // instance 2, in slot 1
     os::SharedMemory main;
     ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
@@ -98,6 +98,8 @@ TEST_F(ServiceSessions, ARecorderAnswersAgainSoonAfterAnyDamageToTheHeader)
     for (const Case& c : cases) {
         ASSERT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 20s)) << c.what;
         c.damage(SnmpArea::Header(main));
-        EXPECT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 20s)) << c.what << "\n" << second.Output();
+        EXPECT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 20s))
+            << c.what << "\n"
+            << first.Output() << second.Output() << SessionList();
     }
 }
