@@ -116,7 +116,8 @@ bool CAgent::Attach(const char* hostImage)
     const int err = main_.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
     if (err != 0) {
         Trace(kTraceDllMain, "hMapObject == NULL. GetLastError = " + std::to_string(err));
-        return refuse("cannot open " + SnmpArea::MainAreaName() + ": " + std::strerror(err));
+        return refuse(err == EPERM ? SnmpArea::MainAreaName() + " belongs to another user"
+                                   : "cannot open " + SnmpArea::MainAreaName() + ": " + std::strerror(err));
     }
     // One agent per area: a second one would reset the rings and sessions
     // under the first. The lock goes with the area's descriptor, also when
