@@ -1,5 +1,6 @@
 #include "Agent.h"
 
+#include "AreaAccess.h"
 #include "LogThread.h"
 #include "PathSplitter.h"
 #include "ServedEnterpriseTable.h"
@@ -12,7 +13,10 @@
 #include "twsnmp/SnmpSharedMemory.h"
 #include "twsnmp/SnmpTime.h"
 
+#include "os/DebugOutput.h"
+
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -67,7 +71,13 @@ bool CAgent::Attach(const char* hostImage)
         return true;
     }
 
-    settings_ = AgentSettings::FromEnvironment();
+    std::string why;
+    const std::optional<AgentSettings> settings = AgentSettings::FromEnvironment(why);
+    if (!settings) {
+        os::DebugPrintf("TWSNMP: %s; the agent does not serve\n", why.c_str());
+        return false;
+    }
+    settings_ = *settings;
     diag_.Open(settings_.debugDir);
     Trace(kTraceDllMain, "case DLL_PROCESS_ATTACH");
     if (diag_.IsOpen())
@@ -94,15 +104,32 @@ bool CAgent::Attach(const char* hostImage)
     opt.mode = settings_.shmMode;
     opt.group = settings_.shmGroup;
     opt.requireOwner = true;
-    const int err = main_.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
-    if (err != 0) {
-        Trace(kTraceDllMain, "hMapObject == NULL. GetLastError = " + std::to_string(err));
+    auto refuse = [&](const std::string& reason) {
+        os::DebugPrintf("TWSNMP: %s; the agent does not serve\n", reason.c_str());
         Trace(kTraceDllMain, "I'm exiting DllMain!");
+        main_.Close();
         // A refused load gets no detach: the log must not outlive it.
         StopLog();
         diag_.Close();
         return false;
+    };
+    const int err = main_.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
+    if (err != 0) {
+        Trace(kTraceDllMain, "hMapObject == NULL. GetLastError = " + std::to_string(err));
+        return refuse(err == EPERM ? SnmpArea::MainAreaName() + " belongs to another user"
+                                   : "cannot open " + SnmpArea::MainAreaName() + ": " + std::strerror(err));
     }
+    // One agent per area: a second one would reset the rings and sessions
+    // under the first. The lock goes with the area's descriptor, also when
+    // the process dies; the recorders' ring lock is of another kind.
+    struct flock serving {};
+    serving.l_type = F_WRLCK;
+    serving.l_whence = SEEK_SET;
+    serving.l_len = 1;
+    if (fcntl(main_.Fd(), F_OFD_SETLK, &serving) != 0)
+        return refuse("another agent already serves " + SnmpArea::MainAreaName());
+    if (!EnforceAreaAccess(main_, opt, why))
+        return refuse(why);
     SnmpSharedMemory::SetSharedMemoryBasePointer(Header());
     if (main_.Created()) {
         std::memset(main_.Data(), 0, SNMP_AREA_SIZE);

@@ -7,6 +7,7 @@
 #include "os/SharedMemory.h"
 #include "snmputil/SnmpExtensionApi.h"
 #include "twsnmp/SnmpProtocol.h"
+#include "twsnmp/SnmpWake.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -92,6 +93,10 @@ private:
     os::SharedMemory main_;
     os::SharedMemory in_[SNMP_MAX_SESSIONS];
     os::SharedMemory out_[SNMP_MAX_SESSIONS];
+    // Rung by the recorder when it answered, and by the agent when it wrote
+    // a request: neither side waits a whole poll for the other.
+    SnmpWake inWake_[SNMP_MAX_SESSIONS];
+    SnmpWake outWake_[SNMP_MAX_SESSIONS];
     // The (pen, id, instance) the views of a session were made for.
     std::uint32_t viewOwner_[SNMP_MAX_SESSIONS]{};
     std::atomic<bool> holdsViews_[SNMP_MAX_SESSIONS]{};

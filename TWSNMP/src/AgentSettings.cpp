@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 #include <grp.h>
+#include <vector>
 
-AgentSettings AgentSettings::FromEnvironment()
+std::optional<AgentSettings> AgentSettings::FromEnvironment(std::string& error)
 {
     AgentSettings s;
     if (const char* d = std::getenv("TWSNMP_DEBUG_DIR"))
@@ -12,20 +13,28 @@ AgentSettings AgentSettings::FromEnvironment()
         char* end = nullptr;
         const unsigned long v = std::strtoul(m, &end, 8);
         // Owner access is always needed; anything beyond rwx bits is refused.
-        if (end && *end == '\0' && end != m && v <= 0777 && (v & 0600) == 0600)
-            s.shmMode = static_cast<mode_t>(v);
+        if (*m == '\0' || *end != '\0' || *m == '-' || v > 0777 || (v & 0600) != 0600) {
+            error = std::string("TWSNMP_SHM_MODE \"") + m +
+                    "\" cannot be used (an octal mode of at most 0777 "
+                    "that gives the owner read and write)";
+            return std::nullopt;
+        }
+        s.shmMode = static_cast<mode_t>(v);
     }
-    if (const char* g = std::getenv("TWSNMP_SHM_GROUP"); g && *g) {
+    if (const char* g = std::getenv("TWSNMP_SHM_GROUP")) {
         char* end = nullptr;
         const unsigned long v = std::strtoul(g, &end, 10);
-        if (end && *end == '\0') {
+        if (*g != '\0' && *g != '-' && *end == '\0' && v < static_cast<unsigned long>(static_cast<gid_t>(-1))) {
             s.shmGroup = static_cast<gid_t>(v);
         } else {
             group grp{};
             group* found = nullptr;
-            char buf[4096];
-            if (getgrnam_r(g, &grp, buf, sizeof buf, &found) == 0 && found)
-                s.shmGroup = found->gr_gid;
+            std::vector<char> buf(16384);
+            if (*g == '\0' || getgrnam_r(g, &grp, buf.data(), buf.size(), &found) != 0 || !found) {
+                error = std::string("TWSNMP_SHM_GROUP \"") + g + "\" names no group";
+                return std::nullopt;
+            }
+            s.shmGroup = found->gr_gid;
         }
     }
     return s;

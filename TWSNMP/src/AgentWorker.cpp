@@ -1,6 +1,7 @@
 // The agent's worker thread: heartbeat, main-ring drain, sessions.
 #include "Agent.h"
 
+#include "AreaAccess.h"
 #include "twsnmp/SharedFields.h"
 #include "twsnmp/SnmpArea.h"
 #include "twsnmp/SnmpLog.h"
@@ -100,6 +101,11 @@ void CAgent::ResetSilence(std::uint16_t pen, std::uint8_t id, std::uint8_t inst)
 {
     TWSNMP_COMBufferHeaderLine* h = Header();
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+        // A session never acknowledged times out whatever its recorder
+        // sends: one that lost its acknowledgement must not stay half open.
+        if (Shared::Load(h->sessionState[s]) == SESSION_CREATED && Shared::Load(h->sessionPen[s]) == pen &&
+            Shared::Load(h->sessionApId[s]) == id && Shared::Load(h->sessionApInst[s]) == inst)
+            return;
         if (Shared::Load(h->sessionState[s]) != SESSION_FREE && Shared::Load(h->sessionPen[s]) == pen &&
             Shared::Load(h->sessionApId[s]) == id && Shared::Load(h->sessionApInst[s]) == inst) {
             Shared::Store(h->sessionSilence[s], std::uint16_t(0));
@@ -181,14 +187,21 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
     opt.mode = settings_.shmMode;
     opt.group = settings_.shmGroup;
     opt.requireOwner = true;
-    if (in_[s].Open(SnmpArea::InAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0)
-        return;
-    if (out_[s].Open(SnmpArea::OutAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0) {
-        if (in_[s].Created())
-            os::SharedMemory::Unlink(in_[s].Name());
-        in_[s].Close();
+    std::string why;
+    if (in_[s].Open(SnmpArea::InAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
+        !EnforceAreaAccess(in_[s], opt, why) ||
+        out_[s].Open(SnmpArea::OutAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
+        !EnforceAreaAccess(out_[s], opt, why)) {
+        for (os::SharedMemory* area : {&in_[s], &out_[s]}) {
+            if (area->Created())
+                os::SharedMemory::Unlink(area->Name());
+            area->Close();
+        }
         return;
     }
+    // Without its wake-ups a session still works, by polling.
+    inWake_[s].Create(SnmpWake::NameFor(in_[s].Name()), opt);
+    outWake_[s].Create(SnmpWake::NameFor(out_[s].Name()), opt);
     if (in_[s].Created())
         std::memset(in_[s].Data(), 0, SNMP_AREA_SIZE);
     if (out_[s].Created())
@@ -225,6 +238,11 @@ void CAgent::ReleaseViewsLocked(unsigned s)
         os::SharedMemory::Unlink(in_[s].Name());
     if (out_[s].IsOpen())
         os::SharedMemory::Unlink(out_[s].Name());
+    for (SnmpWake* wake : {&inWake_[s], &outWake_[s]}) {
+        if (wake->IsOpen())
+            os::SharedMemory::Unlink(wake->Name());
+        wake->Close();
+    }
     in_[s].Close();
     out_[s].Close();
     viewOwner_[s] = 0;
@@ -257,21 +275,29 @@ void CAgent::SuperviseSessions()
     TWSNMP_COMBufferHeaderLine* h = Header();
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
         const std::uint8_t state = Shared::Load(h->sessionState[s]);
-        if (holdsViews_[s]) {
-            // The recorder gave the session up (or the slot changed hands):
-            // the agent's views of it go as well.
-            const std::uint32_t now = Triple(Shared::Load(h->sessionPen[s]), Shared::Load(h->sessionApId[s]),
-                                             Shared::Load(h->sessionApInst[s]));
-            if (state == SESSION_FREE || now != viewOwner_[s]) {
-                std::lock_guard lock(sessionLock_[s]);
+        const std::uint32_t now =
+            Triple(Shared::Load(h->sessionPen[s]), Shared::Load(h->sessionApId[s]), Shared::Load(h->sessionApInst[s]));
+        // The agent makes every session (with its views) and only it; a slot
+        // it holds no views for, one whose owner changed, and a state no
+        // session has are damage or a session given up, and the slot is
+        // freed so that its recorder can connect again.
+        const bool known = state == SESSION_CREATED || state == SESSION_CONNECTED;
+        if (holdsViews_[s] && (!known || now != viewOwner_[s])) {
+            std::lock_guard lock(sessionLock_[s]);
+            if (state > SESSION_CONNECTED)
+                SnmpLog::LogMessage(Format("Session %u had state %u: closed", s, unsigned(state)), SNMP_LOG_WARN);
+            if (state > SESSION_CONNECTED && now == viewOwner_[s])
+                CloseSessionLocked(s); // its recorder is told
+            else
                 ReleaseViewsLocked(s);
-                continue;
-            }
+        }
+        if (!holdsViews_[s]) {
+            if (state != SESSION_FREE || now != 0 || Shared::Load(h->sessionSilence[s]) != 0)
+                SnmpSession::FreeSessionId(static_cast<char>(s));
+            continue;
         }
         // Half-open sessions (created, never acknowledged) time out like
         // silent ones, so a recorder that died while connecting frees its slot.
-        if (state != SESSION_CONNECTED && state != SESSION_CREATED)
-            continue;
         const std::uint16_t silence = static_cast<std::uint16_t>(Shared::Load(h->sessionSilence[s]) + 1);
         Shared::Store(h->sessionSilence[s], silence);
         if (silence > kSilenceLimit) {
@@ -305,5 +331,8 @@ bool CAgent::WriteRequestRecord(unsigned session, const SnmpLinkRecord& record)
 {
     if (session >= SNMP_MAX_SESSIONS || !out_[session].IsOpen())
         return false;
-    return SnmpRing::Write(out_[session].Data(), record) == SnmpRing::RingResult::Ok;
+    if (SnmpRing::Write(out_[session].Data(), record) != SnmpRing::RingResult::Ok)
+        return false;
+    outWake_[session].Notify();
+    return true;
 }

@@ -7,10 +7,10 @@
 #include "twsnmp/SnmpRecord.h"
 #include "twsnmp/SnmpSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace {
 constexpr const char* kTraceGetNext = "GetNextRequest.txt";
@@ -243,8 +243,14 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
             return SNMP_ERRORSTATUS_NOSUCHNAME;
         request.seq = NextSequenceNumber(s);
         WriteRequestRecord(s, request); // a full ring ends in the time-out below
-        unsigned budget = budgetMs_;
+        // The recorder rings the IN wake-up when it answers; the poll stays
+        // for a recorder without one. The budget ends after the last whole
+        // poll that fits, and a final look follows it.
+        using namespace std::chrono;
+        const unsigned poll = std::max(1u, pollMs_);
+        const auto deadline = steady_clock::now() + milliseconds(budgetMs_ - budgetMs_ % poll);
         for (;;) {
+            const std::uint32_t ticket = inWake_[s].Ticket();
             SnmpLinkRecord r;
             while (ReadReplyRecord(s, r)) {
                 if (r.seq == request.seq) {
@@ -254,10 +260,11 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
                 }
                 // a late answer to an earlier request: dropped
             }
-            if (answered || budget < pollMs_)
+            const auto now = steady_clock::now();
+            if (answered || now >= deadline)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(pollMs_));
-            budget -= pollMs_;
+            inWake_[s].Wait(ticket,
+                            std::min<microseconds>(milliseconds(poll), duration_cast<microseconds>(deadline - now)));
         }
     }
     if (!answered)

@@ -7,7 +7,10 @@
 #include "twsnmp/SnmpSession.h"
 #include "twsnmp/SnmpSharedMemory.h"
 
+#include "os/DebugOutput.h"
+
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,4 +133,64 @@ TEST_F(AgentStartup, WithoutADiagnosticDirectoryNothingIsLogged)
     LoadAgent();
     EXPECT_FALSE(SnmpLog::IsLogEnabled());
     SnmpLog::LogMessage("nobody hears this", SNMP_LOG_INFO); // must not fail
+}
+
+TEST_F(AgentStartup, ALeftOverAreaGetsTheModeAndGroupOfTheSettings)
+{
+    os::SharedMemoryOptions wide;
+    wide.mode = 0666;
+    os::SharedMemory old; // made by an earlier run with another mode
+    ASSERT_EQ(old.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, wide), 0);
+    old.Close();
+    struct stat st {};
+    ASSERT_EQ(stat(("/dev/shm" + SnmpArea::MainAreaName()).c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 07777, 0666u);
+
+    LoadAgent();
+    ASSERT_EQ(stat(("/dev/shm" + SnmpArea::MainAreaName()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(st.st_gid, getegid());
+}
+
+TEST_F(AgentStartup, SettingsThatCannotBeUsedRefuseTheLoadWithAMessage)
+{
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"TWSNMP_SHM_MODE", "999"}, {"TWSNMP_SHM_MODE", "0400"},  {"TWSNMP_SHM_MODE", "rw"},
+        {"TWSNMP_SHM_MODE", ""},    {"TWSNMP_SHM_MODE", "01660"}, {"TWSNMP_SHM_GROUP", "no-such-group-x"},
+        {"TWSNMP_SHM_GROUP", ""},   {"TWSNMP_SHM_GROUP", "-1"},
+    };
+    for (const Case& c : cases) {
+        std::string said;
+        os::DebugSink before = os::SetDebugSink([&](std::string_view text) { said += text; });
+        setenv(c.variable, c.value, 1);
+        EXPECT_FALSE(TwsnmpProcessAttach("/usr/lib/snmp")) << c.variable << "=" << c.value;
+        unsetenv(c.variable);
+        os::SetDebugSink(before);
+        EXPECT_NE(said.find(c.variable), std::string::npos) << said;
+        EXPECT_FALSE(AreaExists(SnmpArea::MainAreaName())) << c.variable << "=" << c.value;
+    }
+    EXPECT_TRUE(TwsnmpProcessAttach("/usr/lib/snmp")); // and the defaults serve
+}
+
+TEST_F(AgentStartup, AnAreaAnotherAgentServesIsRefused)
+{
+    os::SharedMemory first;
+    ASSERT_EQ(first.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+    struct flock serving {};
+    serving.l_type = F_WRLCK;
+    serving.l_whence = SEEK_SET;
+    serving.l_len = 1;
+    ASSERT_EQ(fcntl(first.Fd(), F_OFD_SETLK, &serving), 0); // as a running agent holds it
+    SnmpArea::Header(first)->mainWriteIndex = 7;
+
+    std::string said;
+    os::DebugSink before = os::SetDebugSink([&](std::string_view text) { said += text; });
+    EXPECT_FALSE(TwsnmpProcessAttach("/usr/lib/snmp"));
+    os::SetDebugSink(before);
+    EXPECT_NE(said.find("another agent already serves"), std::string::npos) << said;
+    EXPECT_EQ(SnmpArea::Header(first)->mainWriteIndex, 7); // the first one's rings untouched
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -189,4 +190,80 @@ TEST_F(AgentWorker, EveryPassWritesTheHeartbeat)
     EXPECT_EQ(std::memcmp(Header()->heartbeatDigits, digits, 6), 0);
     EXPECT_GT(Header()->heartbeatSeconds, 0);
     EXPECT_EQ(Header()->serviceUp, 1);
+}
+
+TEST_F(AgentWorker, DamagedSessionSlotsAreFreedOnTheNextPassAndTheRecorderConnectsAgain)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TWSNMP_COMBufferHeaderLine*)> damage;
+    };
+    const Case cases[] = {
+        {"state out of range", [](TWSNMP_COMBufferHeaderLine* h) { h->sessionState[0] = 222; }},
+        {"every state out of range", [](TWSNMP_COMBufferHeaderLine* h) { std::memset(h->sessionState, 222, 16); }},
+        {"state cleared, owner left", [](TWSNMP_COMBufferHeaderLine* h) { h->sessionState[0] = SESSION_FREE; }},
+        {"owner changed", [](TWSNMP_COMBufferHeaderLine* h) { h->sessionApInst[0] = 7; }},
+        {"a copy in a slot the agent never made",
+         [](TWSNMP_COMBufferHeaderLine* h) {
+             h->sessionState[5] = SESSION_CONNECTED;
+             h->sessionPen[5] = 47251;
+             h->sessionApId[5] = 4;
+             h->sessionApInst[5] = 1;
+         }},
+    };
+    LoadAgent();
+    for (const Case& c : cases) {
+        const int s = ConnectAndAck(1);
+        ASSERT_EQ(s, 0) << c.what;
+        c.damage(Header());
+        Passes(1);
+        for (unsigned k = 0; k < SNMP_MAX_SESSIONS; ++k) {
+            if (Agent().HoldsViews(k))
+                continue;
+            EXPECT_EQ(Header()->sessionState[k], SESSION_FREE) << c.what << ", slot " << k;
+            EXPECT_EQ(Header()->sessionApInst[k], 0) << c.what << ", slot " << k;
+        }
+        // the recorder's next connect gets a session again
+        DropRecorderViews(s);
+        if (Agent().HoldsViews(0)) {
+            EXPECT_EQ(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 1), 0) << c.what;
+        } else {
+            Connect(1);
+            Passes(1);
+            EXPECT_EQ(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 1), 0) << c.what;
+            EXPECT_EQ(Header()->sessionState[0], SESSION_CREATED) << c.what;
+        }
+        // back to a clean table for the next case
+        for (unsigned k = 0; k < SNMP_MAX_SESSIONS; ++k)
+            SnmpSession::FreeSessionId(static_cast<char>(k));
+        Passes(1);
+    }
+}
+
+TEST_F(AgentWorker, AConnectedSessionInAStateOutOfRangeIsClosedWithANotice)
+{
+    LoadAgent();
+    const int s = ConnectAndAck(1);
+    ASSERT_EQ(s, 0);
+    Header()->sessionState[s] = 222;
+    Passes(1);
+    EXPECT_EQ(Header()->sessionState[s], SESSION_FREE);
+    SnmpLinkRecord notice;
+    ASSERT_EQ(SnmpRing::Read(RecorderOut(s), notice), SnmpRing::RingResult::Ok);
+    EXPECT_EQ(notice.recType, SNMP_REC_SESSION_CLOSED);
+    EXPECT_EQ(notice.value[0], SNMP_CLOSED_NOTICE_VALUE);
+}
+
+TEST_F(AgentWorker, AHalfOpenSessionTimesOutAlsoWhileItsRecorderKeepsConnecting)
+{
+    LoadAgent();
+    Connect(1);
+    Passes(1);
+    ASSERT_EQ(Header()->sessionState[0], SESSION_CREATED);
+    for (int pass = 0; pass < 90 && Header()->sessionState[0] == SESSION_CREATED; ++pass) {
+        if (pass % 40 == 0)
+            Connect(1); // keep-alives of a recorder that never acknowledged
+        Passes(1);
+    }
+    EXPECT_NE(Header()->sessionState[0], SESSION_CREATED);
 }

@@ -35,7 +35,7 @@ bool AgentLibrary::Load(const std::string& path, std::string& error)
         return false;
 
     if (!attach(kServiceImage)) {
-        error = "the agent refused to load (shared memory could not be set up)";
+        error = "the agent refused to load (see its message above)";
         return false;
     }
     attached_ = true;

@@ -2,7 +2,8 @@
 
 #include "NetSnmp.h"
 
-#include <cstring>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -29,42 +30,87 @@ private:
     SnmpVarBindList list_{};
 };
 
-bool SetName(SnmpVarBind& vb, const oid* name, std::size_t len)
-{
-    vb.name.ids = static_cast<UINT*>(SnmpUtilMemAlloc(sizeof(UINT) * (len ? len : 1)));
-    if (!vb.name.ids)
-        return false;
-    for (std::size_t i = 0; i < len; ++i)
-        vb.name.ids[i] = static_cast<UINT>(name[i]);
-    vb.name.idLength = static_cast<UINT>(len);
-    return true;
-}
+// What the loop copied out of one net-snmp request for the query thread,
+// and what the thread found for it. Only the loop touches `request`.
+struct Binding {
+    netsnmp_request_info* request = nullptr;
+    std::vector<UINT> name;
+    bool inclusive = false;
+    // SET: the value to write
+    u_char type = ASN_NULL;
+    long integer = 0;
+    std::vector<u_char> bytes;
 
-std::vector<oid> ToOid(const AsnObjectIdentifier& id)
-{
-    std::vector<oid> out(id.idLength);
-    for (UINT i = 0; i < id.idLength; ++i)
-        out[i] = id.ids[i];
-    return out;
-}
+    // The outcome
+    bool hasValue = false;
+    std::vector<UINT> newName; // GETNEXT: where the walk moves to
+    u_char valueType = ASN_NULL;
+    long valueInteger = 0;
+    std::vector<u_char> valueBytes;
+    int error = SNMP_ERR_NOERROR;
+};
+
+struct Job {
+    int mode = 0;
+    bool v1 = false;
+    std::vector<UINT> root;
+    std::vector<Binding> bindings;
+};
 
 bool IsV1(netsnmp_agent_request_info* reqinfo)
 {
     return reqinfo && reqinfo->asp && reqinfo->asp->pdu && reqinfo->asp->pdu->version == SNMP_VERSION_1;
 }
 
-// The agent's answer into net-snmp's binding; false when it carries no value.
-bool StoreValue(netsnmp_variable_list* var, const AsnAny& value)
+// Sub-identifiers beyond 32 bits cannot be served: they become the largest
+// 32-bit one, which the agent refuses, instead of aliasing a smaller one.
+std::vector<UINT> FromOid(const oid* name, std::size_t len)
+{
+    std::vector<UINT> out(len);
+    for (std::size_t i = 0; i < len; ++i)
+        out[i] = name[i] > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<UINT>(name[i]);
+    return out;
+}
+
+std::vector<oid> ToOid(const std::vector<UINT>& ids) { return std::vector<oid>(ids.begin(), ids.end()); }
+
+bool SetName(SnmpVarBind& vb, const std::vector<UINT>& name)
+{
+    vb.name.ids = static_cast<UINT*>(SnmpUtilMemAlloc(sizeof(UINT) * (name.empty() ? 1 : name.size())));
+    if (!vb.name.ids)
+        return false;
+    std::copy(name.begin(), name.end(), vb.name.ids);
+    vb.name.idLength = static_cast<UINT>(name.size());
+    return true;
+}
+
+int Compare(const std::vector<UINT>& a, const std::vector<UINT>& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end())   ? -1
+           : std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end()) ? 1
+                                                                                  : 0;
+}
+
+bool IsUnder(const std::vector<UINT>& root, const std::vector<UINT>& name)
+{
+    return name.size() >= root.size() && std::equal(root.begin(), root.end(), name.begin());
+}
+
+// The agent's answer kept for the loop; false when it carries no value.
+bool Keep(Binding& b, const AsnAny& value)
 {
     if (value.asnType == ASN_INTEGER) {
-        const long n = value.asnValue.number;
-        return snmp_set_var_typed_integer(var, ASN_INTEGER, n) == 0;
-    }
-    if (value.asnType == ASN_OCTETSTRING) {
+        b.valueType = ASN_INTEGER;
+        b.valueInteger = value.asnValue.number;
+    } else if (value.asnType == ASN_OCTETSTRING) {
         const AsnOctetString& s = value.asnValue.string;
-        return snmp_set_var_typed_value(var, ASN_OCTET_STR, s.stream, s.length) == 0;
+        b.valueType = ASN_OCTET_STR;
+        b.valueBytes.assign(s.stream, s.stream + s.length);
+    } else {
+        return false;
     }
-    return false;
+    b.hasValue = true;
+    return true;
 }
 
 // Errors of GET and GETNEXT. v1 knows no resourceUnavailable: net-snmp would
@@ -93,26 +139,24 @@ int SetError(AsnInteger32 status, bool v1)
     }
 }
 
-void HandleGet(AgentLibrary& agent, netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests)
+void RunGet(AgentLibrary& agent, QueryPool& pool, Job& job)
 {
-    const bool v1 = IsV1(reqinfo);
-    std::vector<netsnmp_request_info*> reqs;
-    for (netsnmp_request_info* r = requests; r; r = r->next)
-        if (!r->processed)
-            reqs.push_back(r);
-
+    std::vector<Binding>& reqs = job.bindings;
     // The agent stops at the first failing binding; the ones after it are
     // asked again so that each gets its own answer (v2c exceptions).
     std::size_t start = 0;
-    while (start < reqs.size()) {
+    while (start < reqs.size() && !pool.Stopping()) {
         const std::size_t n = reqs.size() - start;
         BindingList list(n);
-        if (!list.Ok())
-            return (void)netsnmp_set_request_error(reqinfo, reqs[start], SNMP_ERR_GENERR);
+        if (!list.Ok()) {
+            reqs[start].error = SNMP_ERR_GENERR;
+            return;
+        }
         for (std::size_t k = 0; k < n; ++k) {
-            netsnmp_variable_list* var = reqs[start + k]->requestvb;
-            if (!SetName(list[k], var->name, var->name_length))
-                return (void)netsnmp_set_request_error(reqinfo, reqs[start], SNMP_ERR_GENERR);
+            if (!SetName(list[k], reqs[start + k].name)) {
+                reqs[start].error = SNMP_ERR_GENERR;
+                return;
+            }
         }
         AsnInteger32 es = 0, ei = 0;
         agent.query(SNMP_PDU_GET, list.Get(), &es, &ei);
@@ -120,17 +164,17 @@ void HandleGet(AgentLibrary& agent, netsnmp_agent_request_info* reqinfo, netsnmp
         if (es != SNMP_ERRORSTATUS_NOERROR)
             failed = (ei >= 1 && std::size_t(ei) <= n) ? std::size_t(ei - 1) : 0;
         for (std::size_t k = 0; k < failed; ++k) {
-            if (!StoreValue(reqs[start + k]->requestvb, list[k].value))
-                netsnmp_set_request_error(reqinfo, reqs[start + k], SNMP_ERR_GENERR);
+            if (!Keep(reqs[start + k], list[k].value))
+                reqs[start + k].error = SNMP_ERR_GENERR;
         }
         if (es == SNMP_ERRORSTATUS_NOERROR)
             return;
-        netsnmp_request_info* bad = reqs[start + failed];
+        Binding& bad = reqs[start + failed];
         if (es == SNMP_ERRORSTATUS_NOSUCHNAME) {
             // net-snmp turns this into noSuchName with this binding's index for v1
-            netsnmp_set_request_error(reqinfo, bad, SNMP_NOSUCHOBJECT);
+            bad.error = SNMP_NOSUCHOBJECT;
         } else {
-            netsnmp_set_request_error(reqinfo, bad, ReadError(es, v1));
+            bad.error = ReadError(es, job.v1);
             return;
         }
         start += failed + 1;
@@ -138,93 +182,149 @@ void HandleGet(AgentLibrary& agent, netsnmp_agent_request_info* reqinfo, netsnmp
 }
 
 // One query of one name; the answer stays in `list`.
-AsnInteger32 QueryOne(AgentLibrary& agent, BYTE type, const oid* name, std::size_t len, BindingList& list)
+AsnInteger32 QueryOne(AgentLibrary& agent, BYTE type, const std::vector<UINT>& name, BindingList& list)
 {
-    if (!list.Ok() || !SetName(list[0], name, len))
+    if (!list.Ok() || !SetName(list[0], name))
         return SNMP_ERRORSTATUS_GENERR;
     AsnInteger32 es = 0, ei = 0;
     agent.query(type, list.Get(), &es, &ei);
     return es;
 }
 
-void HandleGetNext(AgentLibrary& agent, netsnmp_handler_registration* reg, netsnmp_agent_request_info* reqinfo,
-                   netsnmp_request_info* requests)
+void RunGetNext(AgentLibrary& agent, QueryPool& pool, Job& job)
 {
-    const bool v1 = IsV1(reqinfo);
-    for (netsnmp_request_info* r = requests; r; r = r->next) {
-        if (r->processed)
-            continue;
-        netsnmp_variable_list* var = r->requestvb;
+    for (Binding& b : job.bindings) {
+        if (pool.Stopping())
+            return;
         // A walk that comes from before this subtree starts at its root, and
         // the root itself may answer (the agent's session list does).
-        std::vector<oid> from(var->name, var->name + var->name_length);
-        bool inclusive = r->inclusive != 0;
-        if (snmp_oid_compare(var->name, var->name_length, reg->rootoid, reg->rootoid_len) < 0) {
-            from.assign(reg->rootoid, reg->rootoid + reg->rootoid_len);
+        std::vector<UINT> from = b.name;
+        bool inclusive = b.inclusive;
+        if (Compare(from, job.root) < 0) {
+            from = job.root;
             inclusive = true;
         }
         if (inclusive) {
             BindingList list(1);
-            if (QueryOne(agent, SNMP_PDU_GET, from.data(), from.size(), list) == SNMP_ERRORSTATUS_NOERROR &&
+            if (QueryOne(agent, SNMP_PDU_GET, from, list) == SNMP_ERRORSTATUS_NOERROR &&
                 list[0].value.asnType != ASN_NULL) {
-                if (snmp_set_var_objid(var, from.data(), from.size()) != 0 || !StoreValue(var, list[0].value)) {
-                    snmp_set_var_typed_value(var, ASN_NULL, nullptr, 0);
-                    netsnmp_set_request_error(reqinfo, r, SNMP_ERR_GENERR);
-                }
+                b.newName = from;
+                if (!Keep(b, list[0].value))
+                    b.error = SNMP_ERR_GENERR;
                 continue;
             }
         }
         BindingList list(1);
-        const AsnInteger32 es = QueryOne(agent, SNMP_PDU_GETNEXT, from.data(), from.size(), list);
+        const AsnInteger32 es = QueryOne(agent, SNMP_PDU_GETNEXT, from, list);
         if (es == SNMP_ERRORSTATUS_NOSUCHNAME)
             continue; // nothing here: net-snmp goes on with the next subtree
         if (es != SNMP_ERRORSTATUS_NOERROR) {
-            netsnmp_set_request_error(reqinfo, r, ReadError(es, v1));
+            b.error = ReadError(es, job.v1);
             continue;
         }
         // Only a name greater than the request and inside this subtree moves
         // the walk on; anything else (the end of a recorder's variables, the
         // session list) ends this subtree, so a walk ends cleanly.
-        const std::vector<oid> next = ToOid(list[0].name);
-        if (next.empty() || snmp_oid_compare(next.data(), next.size(), from.data(), from.size()) <= 0 ||
-            netsnmp_oid_is_subtree(reg->rootoid, reg->rootoid_len, next.data(), next.size()) != 0)
+        std::vector<UINT> next(list[0].name.ids, list[0].name.ids + list[0].name.idLength);
+        if (next.empty() || Compare(next, from) <= 0 || !IsUnder(job.root, next))
             continue;
-        if (snmp_set_var_objid(var, next.data(), next.size()) != 0 || !StoreValue(var, list[0].value)) {
-            snmp_set_var_typed_value(var, ASN_NULL, nullptr, 0);
-            netsnmp_set_request_error(reqinfo, r, SNMP_ERR_GENERR);
-        }
+        b.newName = std::move(next);
+        if (!Keep(b, list[0].value))
+            b.error = SNMP_ERR_GENERR;
     }
 }
 
-void HandleSetAction(AgentLibrary& agent, netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests)
+void RunSetAction(AgentLibrary& agent, QueryPool& pool, Job& job)
 {
-    const bool v1 = IsV1(reqinfo);
-    for (netsnmp_request_info* r = requests; r; r = r->next) {
-        if (r->processed)
-            continue;
-        netsnmp_variable_list* var = r->requestvb;
+    for (Binding& b : job.bindings) {
+        if (pool.Stopping())
+            return;
         BindingList list(1);
-        if (!list.Ok() || !SetName(list[0], var->name, var->name_length)) {
-            netsnmp_set_request_error(reqinfo, r, SNMP_ERR_GENERR);
+        if (!list.Ok() || !SetName(list[0], b.name)) {
+            b.error = SNMP_ERR_GENERR;
             return;
         }
         SnmpVarBind& vb = list[0];
-        if (var->type == ASN_INTEGER && var->val.integer) {
+        if (b.type == ASN_INTEGER) {
             vb.value.asnType = ASN_INTEGER;
-            vb.value.asnValue.number = static_cast<AsnInteger32>(*var->val.integer);
-        } else if (var->type == ASN_OCTET_STR) {
+            vb.value.asnValue.number = static_cast<AsnInteger32>(b.integer);
+        } else if (b.type == ASN_OCTET_STR) {
             vb.value.asnType = ASN_OCTETSTRING;
-            vb.value.asnValue.string.stream = var->val.string; // borrowed, not dynamic
-            vb.value.asnValue.string.length = static_cast<UINT>(var->val_len);
+            vb.value.asnValue.string.stream = b.bytes.data(); // borrowed, not dynamic
+            vb.value.asnValue.string.length = static_cast<UINT>(b.bytes.size());
             vb.value.asnValue.string.dynamic = FALSE;
         }
         AsnInteger32 es = 0, ei = 0;
         agent.query(SNMP_PDU_SET, list.Get(), &es, &ei);
         if (es != SNMP_ERRORSTATUS_NOERROR) {
-            netsnmp_set_request_error(reqinfo, r, SetError(es, v1));
+            b.error = SetError(es, job.v1);
             return; // earlier bindings stay applied: the agent has no undo
         }
     }
+}
+
+// On the loop: the outcome into net-snmp's requests.
+void Apply(netsnmp_agent_request_info* reqinfo, const Job& job)
+{
+    // net-snmp marked the bindings of a delegated GET "no such instance"
+    // when it handed them over. A failed binding and the ones behind it
+    // (never asked) go back to NULL, so that a v1 manager sees the failure
+    // itself, not a noSuchName.
+    bool failed = false;
+    for (const Binding& b : job.bindings) {
+        if (b.error != SNMP_ERR_NOERROR && b.error != SNMP_NOSUCHOBJECT)
+            failed = true;
+        if (job.mode == MODE_GET && failed && !b.hasValue)
+            snmp_set_var_typed_value(b.request->requestvb, ASN_NULL, nullptr, 0);
+        netsnmp_variable_list* var = b.request->requestvb;
+        int error = b.error;
+        if (!b.newName.empty()) {
+            const std::vector<oid> name = ToOid(b.newName);
+            if (snmp_set_var_objid(var, name.data(), name.size()) != 0)
+                error = SNMP_ERR_GENERR;
+        }
+        if (b.hasValue && error == SNMP_ERR_NOERROR) {
+            const int r = b.valueType == ASN_INTEGER
+                              ? snmp_set_var_typed_integer(var, ASN_INTEGER, b.valueInteger)
+                              : snmp_set_var_typed_value(var, ASN_OCTET_STR, b.valueBytes.data(), b.valueBytes.size());
+            if (r != 0)
+                error = SNMP_ERR_GENERR;
+        }
+        if (error != SNMP_ERR_NOERROR) {
+            if (error != SNMP_NOSUCHOBJECT && (job.mode == MODE_GETNEXT || job.mode == MODE_GETBULK))
+                snmp_set_var_typed_value(var, ASN_NULL, nullptr, 0);
+            netsnmp_set_request_error(reqinfo, b.request, error);
+        }
+    }
+}
+
+std::shared_ptr<Job> Snapshot(netsnmp_handler_registration* reg, netsnmp_agent_request_info* reqinfo,
+                              netsnmp_request_info* requests)
+{
+    auto job = std::make_shared<Job>();
+    job->mode = reqinfo->mode;
+    job->v1 = IsV1(reqinfo);
+    job->root = FromOid(reg->rootoid, reg->rootoid_len);
+    for (netsnmp_request_info* r = requests; r; r = r->next) {
+        if (r->processed)
+            continue;
+        netsnmp_variable_list* var = r->requestvb;
+        Binding b;
+        b.request = r;
+        b.name = FromOid(var->name, var->name_length);
+        b.inclusive = r->inclusive != 0;
+        if (job->mode == MODE_SET_ACTION) {
+            if (var->type == ASN_INTEGER && var->val.integer) {
+                b.type = ASN_INTEGER;
+                b.integer = *var->val.integer;
+            } else if (var->type == ASN_OCTET_STR) {
+                b.type = ASN_OCTET_STR;
+                b.bytes.assign(var->val.string, var->val.string + var->val_len);
+            }
+        }
+        job->bindings.push_back(std::move(b));
+    }
+    return job;
 }
 
 int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, netsnmp_agent_request_info* reqinfo,
@@ -232,22 +332,50 @@ int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, nets
 {
     auto* self = static_cast<SubtreeHandlers*>(handler->myvoid);
     AgentLibrary& agent = self->Agent();
+    QueryPool& pool = self->Pool();
     if (!agent.query)
         return SNMP_ERR_GENERR;
+    void (*run)(AgentLibrary&, QueryPool&, Job&) = nullptr;
     switch (reqinfo->mode) {
     case MODE_GET:
-        HandleGet(agent, reqinfo, requests);
+        run = RunGet;
         break;
     case MODE_GETNEXT:
-        HandleGetNext(agent, reg, reqinfo, requests);
+    case MODE_GETBULK:
+        run = RunGetNext;
         break;
     case MODE_SET_ACTION:
-        HandleSetAction(agent, reqinfo, requests);
+        run = RunSetAction;
         break;
     default:
         // RESERVE1/2, COMMIT, FREE, UNDO: the agent applies a SET in one step.
-        break;
+        return SNMP_ERR_NOERROR;
     }
+    std::shared_ptr<Job> job = Snapshot(reg, reqinfo, requests);
+    if (job->bindings.empty())
+        return SNMP_ERR_NOERROR;
+    netsnmp_delegated_cache* cache = netsnmp_create_delegated_cache(handler, reg, reqinfo, requests, nullptr);
+    if (!cache)
+        return SNMP_ERR_GENERR;
+    netsnmp_handler_mark_requests_as_delegated(requests, REQUEST_IS_DELEGATED);
+    // A GETBULK round is a GETNEXT of each binding; net-snmp's bulk helper
+    // would move the repetitions on before a delegated answer is there, so
+    // this handler does that step itself once the answers are in.
+    const bool bulk = reqinfo->mode == MODE_GETBULK;
+    pool.Submit([&agent, &pool, job, run] { run(agent, pool, *job); },
+                [job, cache, bulk](bool live) {
+                    // net-snmp may have given the request up meanwhile
+                    // (its manager's session closed): then nothing is left
+                    // to answer.
+                    netsnmp_delegated_cache* c = live ? netsnmp_handler_check_cache(cache) : nullptr;
+                    if (c) {
+                        Apply(c->reqinfo, *job);
+                        if (bulk)
+                            netsnmp_bulk_to_next_fix_requests(c->requests);
+                        netsnmp_handler_mark_requests_as_delegated(c->requests, REQUEST_IS_NOT_DELEGATED);
+                    }
+                    netsnmp_free_delegated_cache(cache);
+                });
     return SNMP_ERR_NOERROR;
 }
 
@@ -262,8 +390,8 @@ bool SubtreeHandlers::Register(std::string& error)
         std::string name = "twsnmp";
         for (UINT id : view)
             name += "." + std::to_string(id);
-        netsnmp_handler_registration* reg =
-            netsnmp_create_handler_registration(name.c_str(), Handle, root.data(), root.size(), HANDLER_CAN_RWRITE);
+        netsnmp_handler_registration* reg = netsnmp_create_handler_registration(
+            name.c_str(), Handle, root.data(), root.size(), HANDLER_CAN_RWRITE | HANDLER_CAN_GETBULK);
         if (!reg) {
             error = "cannot create the handler of " + name;
             return false;

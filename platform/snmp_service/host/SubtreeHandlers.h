@@ -1,7 +1,11 @@
 #pragma once
 // One net-snmp handler per subtree the agent announced. Each request is
-// forwarded to the agent's query entry point in net-snmp's request phases.
+// forwarded to the agent's query entry point in net-snmp's request phases,
+// as a delegated request: the query runs on a pool thread and the answer is
+// filled in on the loop when it is there, so requests to different
+// recorders do not wait for each other.
 #include "AgentLibrary.h"
+#include "QueryPool.h"
 
 #include <string>
 #include <vector>
@@ -10,15 +14,17 @@ struct netsnmp_handler_registration_s;
 
 class SubtreeHandlers {
 public:
-    explicit SubtreeHandlers(AgentLibrary& agent) : agent_(agent) {}
+    SubtreeHandlers(AgentLibrary& agent, QueryPool& pool) : agent_(agent), pool_(pool) {}
     ~SubtreeHandlers();
 
     bool Register(std::string& error);
     void Unregister();
 
     AgentLibrary& Agent() { return agent_; }
+    QueryPool& Pool() { return pool_; }
 
 private:
     AgentLibrary& agent_;
+    QueryPool& pool_;
     std::vector<netsnmp_handler_registration_s*> registrations_;
 };

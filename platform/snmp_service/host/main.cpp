@@ -3,8 +3,10 @@
 // and sends the traps it hands out. Access rules come from the configuration
 // file only.
 #include "AgentLibrary.h"
+#include "ConfigCheck.h"
 #include "HostOptions.h"
 #include "NetSnmp.h"
+#include "QueryPool.h"
 #include "SubtreeHandlers.h"
 #include "TrapPump.h"
 
@@ -41,8 +43,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "snmp-service: %s\n%s", error.c_str(), HostOptions::Usage());
         return 2;
     }
-    if (access(opt->configFile.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "snmp-service: cannot read configuration %s\n", opt->configFile.c_str());
+    if (opt->help) {
+        std::fputs(HostOptions::Usage(), stdout);
+        return 0;
+    }
+    if (const std::string why = ConfigCheck::Readable(opt->configFile); !why.empty()) {
+        std::fprintf(stderr, "snmp-service: cannot use configuration %s: %s\n", opt->configFile.c_str(), why.c_str());
         return 2;
     }
     const bool subagent = !opt->agentxSocket.empty();
@@ -56,6 +62,10 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
 
     snmp_enable_stderrlog();
+    // The host serves numeric names only: no MIB modules unless asked for.
+    setenv("MIBS", "", 0);
+    // Only the listeners of the command line: no SMUX port of its own.
+    add_to_init_list(const_cast<char*>("-smux"));
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_OPTIONALCONFIG, opt->configFile.c_str());
     if (subagent) {
@@ -80,17 +90,35 @@ int main(int argc, char** argv)
         agent.Unload();
         return 1;
     }
-    SubtreeHandlers handlers(agent);
+    QueryPool pool;
+    if (!pool.Start()) {
+        std::fprintf(stderr, "snmp-service: cannot start the query threads\n");
+        agent.Unload();
+        return 1;
+    }
+    SubtreeHandlers handlers(agent, pool);
     if (!handlers.Register(error)) {
         std::fprintf(stderr, "snmp-service: %s\n", error.c_str());
+        pool.Stop();
         handlers.Unregister();
         agent.Unload();
         return 1;
     }
 
+    ConfigCheck::Watch(opt->configFile);
     init_snmp(kAppName);
+    if (ConfigCheck::Errors() > 0) {
+        std::fprintf(stderr, "snmp-service: %s has %d error(s); not started\n", opt->configFile.c_str(),
+                     ConfigCheck::Errors());
+        pool.Stop();
+        handlers.Unregister();
+        agent.Unload();
+        snmp_shutdown(kAppName);
+        return 2;
+    }
     if (!subagent && init_master_agent() != 0) {
         std::fprintf(stderr, "snmp-service: cannot listen on %s\n", opt->listen.c_str());
+        pool.Stop();
         handlers.Unregister();
         agent.Unload();
         snmp_shutdown(kAppName);
@@ -108,6 +136,8 @@ int main(int argc, char** argv)
 
     unregister_readfd(g_stopFd);
     traps.Stop();
+    // Queries still running end before the agent goes.
+    pool.Stop();
     handlers.Unregister();
     agent.Unload();
     snmp_shutdown(kAppName);

@@ -2,6 +2,7 @@
 
 #include "os/SharedMemory.h"
 #include "twsnmp/SnmpArea.h"
+#include "twsnmp/SnmpWake.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -19,5 +20,7 @@ void RemoveAreas()
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
         os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
         os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
+        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::InAreaName(s)));
+        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::OutAreaName(s)));
     }
 }

@@ -5,10 +5,15 @@
 #include "twsnmp/SnmpArea.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gmock/gmock.h>
+#include <set>
+#include <sstream>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class ServiceLifecycle : public SnmpServiceFixture {};
 
@@ -80,4 +85,72 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
         EXPECT_TRUE(rec.WaitForOutput("agent down", 10s)) << rec.Output();
         rec.Stop();
     }
+}
+
+TEST_F(ServiceLifecycle, AConfigurationThatIsNoFileOrHasErrorsStopsTheStart)
+{
+    const std::string svc = BinDir() + "/snmp-service";
+    std::filesystem::create_directories(Path("conf.d"));
+    WriteFile(Path("unknown.conf"), "rocommunity public 127.0.0.1\nrocomunity private\n");
+    WriteFile(Path("incomplete.conf"), "rocommunity\n");
+    for (const std::string& config : {Path("conf.d"), Path("unknown.conf"), Path("incomplete.conf")}) {
+        const CommandResult r = RunCommand({svc, "--agent", AgentLibrary(), "--config", config, "--listen",
+                                            "udp:127.0.0.1:" + std::to_string(FreeUdpPort())},
+                                           std::chrono::seconds(20));
+        EXPECT_EQ(r.exitCode, 2) << config << "\n" << r.output;
+        EXPECT_THAT(r.output, HasSubstr(config)) << r.output;
+        EXPECT_THAT(r.output, Not(HasSubstr("ready"))) << r.output;
+    }
+}
+
+TEST_F(ServiceLifecycle, HelpPrintsTheUsageAndSucceeds)
+{
+    for (const std::string tool : {"snmp-service", "fake-recorder"}) {
+        const CommandResult r = RunCommand({BinDir() + "/" + tool, "--help"});
+        EXPECT_EQ(r.exitCode, 0) << tool << "\n" << r.output;
+        EXPECT_THAT(r.output, HasSubstr("usage: " + tool)) << r.output;
+    }
+}
+
+TEST_F(ServiceLifecycle, OpensOnlyItsListenerAndReadsNoMibModules)
+{
+    unsetenv("MIBS");
+    StartService("rocommunity public 127.0.0.1\n");
+    EXPECT_THAT(service_.Output(), Not(HasSubstr("Cannot find module")));
+    EXPECT_THAT(service_.Output(), Not(HasSubstr("MIB search path")));
+    // the sockets of the service: one UDP socket on its port, no TCP
+    // listener (net-snmp's SMUX would listen on every address)
+    std::set<std::string> inodes;
+    const std::string fds = "/proc/" + std::to_string(service_.Pid()) + "/fd";
+    for (const auto& e : std::filesystem::directory_iterator(fds)) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+        if (target.rfind("socket:[", 0) == 0)
+            inodes.insert(target.substr(8, target.size() - 9));
+    }
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream lines(ReadFile(table));
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream f(line);
+            std::string sl, local, remote, state, queues, timer, retr, uid, timeout, inode;
+            f >> sl >> local >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+            EXPECT_FALSE(state == "0A" && inodes.count(inode)) << "listens on " << local << " (" << table << ")";
+        }
+    }
+}
+
+TEST_F(ServiceLifecycle, ASecondServiceOnTheSameAreasRefusesWhileTheFirstRuns)
+{
+    StartService("rocommunity public 127.0.0.1\n");
+    StartRecorder();
+    const CommandResult second =
+        RunCommand({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("service.conf"), "--listen",
+                    "udp:127.0.0.1:" + std::to_string(FreeUdpPort())},
+                   std::chrono::seconds(20));
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_THAT(second.output, HasSubstr("another agent already serves"));
+    // the first one goes on serving its recorder
+    EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output,
+                HasSubstr("Version 2.38.24 Build 385"));
 }

@@ -162,3 +162,24 @@ TEST_F(ServiceLateAnswer, Version1SeesGenErrForARecorderThatNeverAnswers)
     const CommandResult r = Snmp("snmpget", "1", "public", {Oid("2.7")});
     EXPECT_THAT(r.output, HasSubstr("Reason: (genError)"));
 }
+
+class ServiceTwoRecorders : public SnmpServiceFixture {};
+
+TEST_F(ServiceTwoRecorders, AHealthyRecorderIsAnsweredWhileAnotherOnesRequestWaits)
+{
+    StartService(kConfig);
+    TestProcess& slow = StartRecorder({"--delay-ms", "1800"}); // answers late, within the agent's wait
+    StartRecorder();                                           // instance 2 answers at once
+    TestProcess pending;
+    ASSERT_TRUE(pending.Start({"snmpget", "-v2c", "-c", "public", "-On", "-t", "5", "-r", "0",
+                               "127.0.0.1:" + std::to_string(port_), Oid("2.7")},
+                              Path("pending.log")));
+    ASSERT_TRUE(slow.WaitForOutput("request", 10s)) << slow.Output();
+    // the slow recorder holds its request; the other one is served meanwhile
+    const CommandResult fast = Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.2.2.7"});
+    EXPECT_THAT(fast.output, HasSubstr("Version 2.38.24 Build 385"));
+    EXPECT_THAT(slow.Output(), Not(HasSubstr("answered")));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ReadFile(Path("pending.log")).find("Version 2.38.24") != std::string::npos; }, 10s))
+        << ReadFile(Path("pending.log"));
+}

@@ -3,7 +3,11 @@
 // silent and comes back, a recorder that leaves.
 #include "support/SnmpServiceFixture.h"
 
+#include "twsnmp/SnmpArea.h"
+
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <gmock/gmock.h>
 
 using namespace std::chrono_literals;
@@ -63,4 +67,39 @@ TEST_F(ServiceSessions, ARecorderThatLeavesFreesItsSlotAndItsAreas)
     // and the instance is served again by the next recorder
     TestProcess& again = StartRecorder();
     EXPECT_THAT(again.Output(), HasSubstr("connected instance 1"));
+}
+
+TEST_F(ServiceSessions, ARecorderAnswersAgainSoonAfterAnyDamageToTheHeader)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TWSNMP_COMBufferHeaderLine*)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"session states 222", [](TWSNMP_COMBufferHeaderLine* h) { std::memset(h->sessionState, 222, 16); }},
+        {"every header byte 222", [](TWSNMP_COMBufferHeaderLine* h) { std::memset(h, 222, sizeof *h); }},
+        {"header zeroed", [](TWSNMP_COMBufferHeaderLine* h) { std::memset(h, 0, sizeof *h); }},
+        {"session table copied one slot up",
+         [](TWSNMP_COMBufferHeaderLine* h) {
+             std::memmove(h->sessionState, h->sessionState + 1, 15);
+             std::memmove(h->sessionPen, h->sessionPen + 1, 30);
+             std::memmove(h->sessionApId, h->sessionApId + 1, 15);
+             std::memmove(h->sessionApInst, h->sessionApInst + 1, 15);
+         }},
+    };
+    TestProcess& first = StartRecorder();
+    TestProcess& second = StartRecorder(); // instance 2, in slot 1
+    os::SharedMemory main;
+    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
+    auto answers = [&](int inst) {
+        return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4." + std::to_string(inst) + ".2.7"})
+                   .output.find("Version 2.38.24 Build 385") != std::string::npos;
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 20s)) << c.what;
+        c.damage(SnmpArea::Header(main));
+        EXPECT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 20s))
+            << c.what << "\n"
+            << first.Output() << second.Output() << SessionList();
+    }
 }

@@ -57,6 +57,9 @@ int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)
         in_.Close();
         return kOutOpenFailed;
     }
+    // The wake-ups are optional: without them requests are found by polling.
+    inWake_.OpenExisting(SnmpWake::NameFor(in_.Name()));
+    outWake_.OpenExisting(SnmpWake::NameFor(out_.Name()));
     SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(s), in_.Data());
     SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(s), out_.Data());
     session_ = s;
@@ -78,13 +81,24 @@ int FakeLink::ReadRequest(SnmpLinkRecord& out, std::uint8_t id, std::uint8_t ins
     return out.pen == SNMP_RECORDER_PEN ? kOk : kEmpty;
 }
 
+void FakeLink::WaitForRequest(std::chrono::microseconds timeout)
+{
+    const std::uint32_t ticket = outWake_.Ticket();
+    if (out_.IsOpen() && !SnmpRing::IsEmpty(out_.Data()))
+        return;
+    outWake_.Wait(ticket, timeout);
+}
+
 int FakeLink::SendResponse(const SnmpLinkRecord& record, std::uint8_t id, std::uint8_t inst)
 {
     if (Session(id, inst) < 0)
         return kNoSession;
     if (!in_.IsOpen())
         return kNotMapped;
-    return SnmpRing::Write(in_.Data(), record) == SnmpRing::RingResult::Ok ? kOk : kRingFull;
+    if (SnmpRing::Write(in_.Data(), record) != SnmpRing::RingResult::Ok)
+        return kRingFull;
+    inWake_.Notify();
+    return kOk;
 }
 
 int FakeLink::SendTrap(const SnmpLinkRecord& record)
@@ -115,6 +129,8 @@ void FakeLink::Forget()
         SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(session_), nullptr);
     }
     session_ = -1;
+    inWake_.Close();
+    outWake_.Close();
     in_.Close();
     out_.Close();
 }
@@ -131,3 +147,5 @@ bool FakeLink::FindFreeInstance(std::uint8_t id, std::uint8_t& inst)
     }
     return false;
 }
+
+bool FakeLink::IsInstanceFree(std::uint8_t id, std::uint8_t inst) { return Attach() && Session(id, inst) < 0; }

@@ -4,6 +4,9 @@
 // send traps, give the session up. Result codes follow the recorder's link.
 #include "os/SharedMemory.h"
 #include "twsnmp/SnmpProtocol.h"
+#include "twsnmp/SnmpWake.h"
+
+#include <chrono>
 
 #include <cstdint>
 
@@ -27,12 +30,15 @@ public:
     int Connect(std::uint8_t id, std::uint8_t inst, bool connected);
     int ConnectAck(std::uint8_t id, std::uint8_t inst);
     int ReadRequest(SnmpLinkRecord& out, std::uint8_t id, std::uint8_t inst);
+    // Sleeps until a request is waiting (woken by the agent) or timeout.
+    void WaitForRequest(std::chrono::microseconds timeout);
     int SendResponse(const SnmpLinkRecord& record, std::uint8_t id, std::uint8_t inst);
     int SendTrap(const SnmpLinkRecord& record);
     int Disconnect(std::uint8_t id, std::uint8_t inst);
     // Drops this process's views of the session (after the agent closed it).
     void Forget();
     bool FindFreeInstance(std::uint8_t id, std::uint8_t& inst);
+    bool IsInstanceFree(std::uint8_t id, std::uint8_t inst);
 
 private:
     bool Attach();
@@ -41,5 +47,7 @@ private:
     os::SharedMemory main_;
     os::SharedMemory in_;
     os::SharedMemory out_;
+    SnmpWake inWake_;
+    SnmpWake outWake_;
     int session_ = -1;
 };

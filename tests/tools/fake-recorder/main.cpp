@@ -12,6 +12,7 @@
 #include "FakeMib.h"
 #include "twsnmp/SnmpRecord.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +36,18 @@ struct Options {
     long keepAliveMs = 2000;
     std::vector<std::string> traps;
 };
+
+constexpr const char* kUsage =
+    "usage: fake-recorder [--delay-ms N] [--delay-count N] [--silent-after SECONDS] [--trap TEXT] "
+    "[--run-seconds S] [--keepalive-ms N]\n";
+
+bool IsHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
 
 bool Parse(int argc, char** argv, Options& o)
 {
@@ -76,11 +89,13 @@ struct Pending {
 
 int main(int argc, char** argv)
 {
+    if (IsHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Options opt;
     if (!Parse(argc, argv, opt)) {
-        std::fprintf(stderr,
-                     "usage: fake-recorder [--delay-ms N] [--delay-count N] [--silent-after SECONDS] [--trap TEXT] "
-                     "[--run-seconds S] [--keepalive-ms N]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::signal(SIGTERM, OnSignal);
@@ -121,7 +136,8 @@ int main(int argc, char** argv)
 
         if (now >= nextKeepAlive) {
             nextKeepAlive = now + std::chrono::milliseconds(opt.keepAliveMs);
-            if (!connecting && !link.FindFreeInstance(id, inst))
+            // A recorder keeps its instance while nobody else took it.
+            if (!connecting && !(inst != 0 && link.IsInstanceFree(id, inst)) && !link.FindFreeInstance(id, inst))
                 inst = 0;
             if (inst != 0) {
                 const int r = link.Connect(id, inst, connected);
@@ -135,9 +151,16 @@ int main(int argc, char** argv)
                 }
             }
         }
-        if (connecting && !connected && link.ConnectAck(id, inst) == FakeLink::kOk) {
-            connected = true;
-            Say("connected instance %d", int(inst));
+        if (connecting && !connected) {
+            const int r = link.ConnectAck(id, inst);
+            if (r == FakeLink::kOk) {
+                connected = true;
+                Say("connected instance %d", int(inst));
+            } else if (r == FakeLink::kNotCreated) {
+                // another recorder got this instance first: pick again
+                connecting = false;
+                inst = 0;
+            }
         }
         if (connected && !trapsSent) {
             trapsSent = true;
@@ -154,6 +177,7 @@ int main(int argc, char** argv)
                     if (req.value[0] == SNMP_CLOSED_NOTICE_VALUE)
                         dropSession("session closed");
                 } else {
+                    Say("request %d", int(req.seq));
                     const bool late = opt.delayCount < 0 || answered < opt.delayCount;
                     ++answered;
                     pending.push_back({now + std::chrono::milliseconds(late ? opt.delayMs : 0), mib.Answer(req)});
@@ -169,7 +193,16 @@ int main(int argc, char** argv)
                 ++it;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (connected) {
+            // Woken by the agent's request; keep-alives and late answers
+            // bound the sleep.
+            auto until = std::min(nextKeepAlive, Clock::now() + std::chrono::milliseconds(20));
+            for (const Pending& p : pending)
+                until = std::min(until, p.due);
+            link.WaitForRequest(std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     if (connected)
         link.Disconnect(id, inst);

@@ -1,6 +1,7 @@
 #include "support/SnmpServiceFixture.h"
 
 #include "twsnmp/SnmpArea.h"
+#include "twsnmp/SnmpWake.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,8 @@ void SnmpServiceFixture::TearDown()
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
         os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
         os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
+        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::InAreaName(s)));
+        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::OutAreaName(s)));
     }
     dir_.reset();
 }

@@ -1,0 +1,298 @@
+// bench_snmp: GETs through snmp-service + TWSNMP + fake-recorder beside a
+// private snmpd answering sysDescr.0, both on loopback, in one run:
+//   - latency (median, p90) of sequential GETs,
+//   - request rate with 1 and 8 concurrent managers,
+//   - latency of a healthy recorder while another recorder's requests wait.
+// Usage: bench_snmp [--count N] [--seconds S]   (run from build/bin)
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+std::string g_dir;
+
+int FreeUdpPort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& log)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+void Stop(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+struct Target {
+    std::string name;
+    std::string peer;
+    std::vector<oid> var;
+};
+
+std::vector<oid> Parse(const char* text)
+{
+    oid buf[MAX_OID_LEN];
+    size_t len = MAX_OID_LEN;
+    read_objid(text, buf, &len);
+    return std::vector<oid>(buf, buf + len);
+}
+
+// One manager: its own session, used by one thread only.
+class Manager {
+public:
+    explicit Manager(const Target& t) : target_(t)
+    {
+        netsnmp_session s;
+        snmp_sess_init(&s);
+        s.version = SNMP_VERSION_2c;
+        s.peername = const_cast<char*>(t.peer.c_str());
+        s.community = reinterpret_cast<u_char*>(const_cast<char*>("public"));
+        s.community_len = 6;
+        s.timeout = 5000000;
+        s.retries = 0;
+        handle_ = snmp_sess_open(&s);
+    }
+    ~Manager()
+    {
+        if (handle_)
+            snmp_sess_close(handle_);
+    }
+    // True for an answer without error.
+    bool Get()
+    {
+        if (!handle_)
+            return false;
+        netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+        snmp_add_null_var(pdu, target_.var.data(), target_.var.size());
+        netsnmp_pdu* response = nullptr;
+        const int st = snmp_sess_synch_response(handle_, pdu, &response);
+        const bool ok = st == STAT_SUCCESS && response && response->errstat == SNMP_ERR_NOERROR &&
+                        response->variables && response->variables->type == ASN_OCTET_STR;
+        if (response)
+            snmp_free_pdu(response);
+        return ok;
+    }
+
+private:
+    Target target_;
+    void* handle_ = nullptr;
+};
+
+bool WaitAnswering(const Target& t, double seconds)
+{
+    Manager m(t);
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (m.Get())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+struct Latency {
+    double median = 0, p90 = 0;
+    int failed = 0;
+};
+
+Latency Sequential(const Target& t, int count)
+{
+    Manager m(t);
+    std::vector<double> ms;
+    Latency out;
+    for (int i = 0; i < count; ++i) {
+        const auto a = Clock::now();
+        if (!m.Get())
+            ++out.failed;
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    out.median = ms[ms.size() / 2];
+    out.p90 = ms[ms.size() * 9 / 10];
+    return out;
+}
+
+double Rate(const Target& t, int managers, double seconds, int& failed)
+{
+    std::atomic<long> done{0}, bad{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < managers; ++k) {
+        threads.emplace_back([&] {
+            Manager m(t);
+            while (!go)
+                std::this_thread::yield();
+            const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+            while (Clock::now() < end) {
+                if (m.Get())
+                    ++done;
+                else
+                    ++bad;
+            }
+        });
+    }
+    const auto a = Clock::now();
+    go = true;
+    for (std::thread& th : threads)
+        th.join();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - a).count();
+    failed = int(bad);
+    return double(done) / elapsed;
+}
+
+std::string BinDir(const char* argv0)
+{
+    std::string p = argv0;
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 500;
+    double seconds = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--count") == 0)
+            count = std::max(10, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(0.5, std::atof(argv[i + 1]));
+    }
+    char tmpl[] = "/tmp/bench-snmp-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    g_dir = tmpl;
+    const std::string bin = BinDir(argv[0]);
+    const std::string prefix = "/TWbench" + std::to_string(getpid()) + "_";
+    setenv("MIBS", "", 1);
+    setenv("SNMP_PERSISTENT_DIR", g_dir.c_str(), 1);
+    setenv("SNMPCONFPATH", g_dir.c_str(), 1);
+    setenv("TWSNMP_SHM_PREFIX", prefix.c_str(), 1);
+    netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+    init_snmp("bench_snmp");
+
+    const int servicePort = FreeUdpPort();
+    const int snmpdPort = FreeUdpPort();
+    const std::string conf = g_dir + "/service.conf";
+    FILE* f = std::fopen(conf.c_str(), "w");
+    std::fputs("rocommunity public 127.0.0.1\n", f);
+    std::fclose(f);
+    const std::string snmpdConf = g_dir + "/snmpd.conf";
+    f = std::fopen(snmpdConf.c_str(), "w");
+    std::fprintf(f, "agentaddress udp:127.0.0.1:%d\nrocommunity public 127.0.0.1\n", snmpdPort);
+    std::fclose(f);
+
+    const pid_t service = Spawn({bin + "/snmp-service", "--agent", bin + "/../lib/libTWSNMP.so", "--config", conf,
+                                 "--listen", "udp:127.0.0.1:" + std::to_string(servicePort)},
+                                g_dir + "/service.log");
+    const pid_t snmpd = Spawn({"snmpd", "-f", "-Lo", "-C", "-c", snmpdConf, "-I", "-smux", "-p", g_dir + "/snmpd.pid"},
+                              g_dir + "/snmpd.log");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const pid_t healthy = Spawn({bin + "/fake-recorder"}, "/dev/null");
+
+    const Target recorder{"snmp-service + recorder", "udp:127.0.0.1:" + std::to_string(servicePort),
+                          Parse(".1.3.6.1.4.1.47251.4.1.2.7")};
+    const Target plain{"snmpd sysDescr.0", "udp:127.0.0.1:" + std::to_string(snmpdPort), Parse(".1.3.6.1.2.1.1.1.0")};
+    int rc = 0;
+    pid_t slow = -1;
+    if (!WaitAnswering(recorder, 15) || !WaitAnswering(plain, 15)) {
+        std::fprintf(stderr, "bench_snmp: the servers did not answer (logs in %s)\n", g_dir.c_str());
+        rc = 1;
+    } else {
+        std::printf("%-28s %10s %10s %12s %12s\n", "target", "median ms", "p90 ms", "1 mgr req/s", "8 mgr req/s");
+        for (const Target* t : {&recorder, &plain}) {
+            const Latency l = Sequential(*t, count);
+            int f1 = 0, f8 = 0;
+            const double r1 = Rate(*t, 1, seconds, f1);
+            const double r8 = Rate(*t, 8, seconds, f8);
+            std::printf("%-28s %10.3f %10.3f %12.0f %12.0f", t->name.c_str(), l.median, l.p90, r1, r8);
+            if (l.failed + f1 + f8)
+                std::printf("   (%d failed)", l.failed + f1 + f8);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+        // A second recorder that never answers in time: its requests wait
+        // the agent's whole budget while the healthy one is asked.
+        slow = Spawn({bin + "/fake-recorder", "--delay-ms", "600000"}, "/dev/null");
+        const Target stuck{"", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.2.2.7")};
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        std::atomic<bool> stop{false};
+        std::thread waiting([&] {
+            Manager m(stuck);
+            while (!stop)
+                m.Get();
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Latency l = Sequential(recorder, std::min(count, 200));
+        std::printf("%-28s %10.3f %10.3f   (while instance 2 waits%s)\n", "healthy recorder", l.median, l.p90,
+                    l.failed ? ", some failed" : "");
+        stop = true;
+        waiting.join();
+    }
+    Stop(slow);
+    Stop(healthy);
+    Stop(service);
+    Stop(snmpd);
+    shm_unlink((prefix + "1.3.6.1.4.1").c_str());
+    for (int s = 0; s < 16; ++s)
+        for (const char* kind : {"_IN", "_OUT"})
+            for (const char* tail : {"", ".wake"}) {
+                const std::string name = prefix + kind + "1.3.6.1.4.1.47251." + std::to_string(s) + tail;
+                shm_unlink(name.c_str());
+            }
+    std::error_code ec;
+    std::filesystem::remove_all(g_dir, ec);
+    snmp_shutdown("bench_snmp");
+    return rc;
+}
