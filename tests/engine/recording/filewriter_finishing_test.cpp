@@ -125,7 +125,7 @@ TEST_F(WriterFinishing, SeriesGoesOnWhileTheProfileWriteWaitsAndTheIndexArrivesI
     auto slow = std::make_shared<SlowProfile>(gate);
     slow->MemoryProfileStore::WriteInt(ProfileSection::Get(), FileIndexValue(), 1); // past the gate
     const auto previous = ProfileSection::InstallStore(slow);
-    ASSERT_TRUE(Begin()); // reads the index; writes nothing
+    ASSERT_TRUE(Begin());                    // reads the index; writes nothing
     const auto stream = TsPackets(190, 188); // four files, the last one not full
 
     // The writer must not wait for the profile: the files of the series are
@@ -213,58 +213,57 @@ public:
 
 constexpr int kHoldMessage = 0x7F00; // a message no writer knows
 
+// What the held thread uses once let go: nothing of the writer, which is
+// being destroyed by then.
+struct HoldState {
+    Gate gate;
+    WatchedMemory memory;
+    std::atomic<bool> freedUnderTheThread{false};
+};
+HoldState* holdState = nullptr;
+
 // A writer whose thread can be held inside a message handler, outside any
 // of the writer's locks, as a write to a stalled disk would hold it. When
 // let go it notes whether the recording buffer was freed meanwhile.
 class HeldWriter : public CFileWritingThread {
 public:
-    HeldWriter(const Collaborators& parts, Gate& g, WatchedMemory& m, std::atomic<bool>& freedMeanwhile)
-        : CFileWritingThread(parts),
-          gate(g),
-          memory(m),
-          result(freedMeanwhile)
-    {
-    }
+    using CFileWritingThread::CFileWritingThread;
 
 protected:
     int OnMessage(ThreadMessage& message) override
     {
         if (message.id != kHoldMessage)
             return CFileWritingThread::OnMessage(message);
-        gate.Wait();
-        result.store(memory.freed.load());
+        HoldState& state = *holdState;
+        state.gate.Wait();
+        state.freedUnderTheThread.store(state.memory.freed.load());
         return 0;
     }
-
-private:
-    Gate& gate;
-    WatchedMemory& memory;
-    std::atomic<bool>& result;
 };
 
 TEST_F(WriterFinishing, DestructionWaitsForAThreadThatOutlivedItsStop)
 {
-    Gate gate;
-    WatchedMemory memory;
-    std::atomic<bool> freedUnderTheThread{false};
+    HoldState state;
+    holdState = &state;
     auto parts = Parts();
-    parts.memory = &memory;
-    auto* held = new HeldWriter(parts, gate, memory, freedUnderTheThread);
+    parts.memory = &state.memory;
+    auto* held = new HeldWriter(parts);
     ASSERT_EQ(held->Start(3, 0, &worker), held);
     held->SetStopTimeoutMs(10);
     ASSERT_TRUE(held->PostToThread(kHoldMessage, 0, 0));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return gate.SomeoneWaits(); }, 20s));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return state.gate.SomeoneWaits(); }, 20s));
 
     std::thread destroyer([held] { delete held; });
     // The stop has given up waiting once the thread no longer counts as started.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !held->IsStarted(); }, 20s));
     // Nothing may go away while the thread is held; a short look suffices to
     // see a destructor that does not wait (it can only miss one, not fail).
-    EXPECT_FALSE(testsupport::WaitUntil([&] { return memory.freed.load(); }, 300ms));
-    gate.Open();
+    EXPECT_FALSE(testsupport::WaitUntil([&] { return state.memory.freed.load(); }, 300ms));
+    state.gate.Open();
     destroyer.join();
-    EXPECT_FALSE(freedUnderTheThread.load());
-    EXPECT_TRUE(memory.freed.load());
+    EXPECT_FALSE(state.freedUnderTheThread.load());
+    EXPECT_TRUE(state.memory.freed.load());
+    holdState = nullptr;
 }
 
 } // namespace
