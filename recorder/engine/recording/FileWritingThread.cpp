@@ -11,6 +11,7 @@
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"
 #include "os/Clock.h"
+#include "os/VirtualMemory.h"
 #include "res/StringTable.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,29 @@ RecordInputKind InputKind(const SettingsStore& s)
 
 int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 1 : 0; }
 
+// A file being recorded is locked, so that a second recording into it is
+// refused; readers are not hindered. The lock belongs to the open file, not
+// to the process, so two writers of one program exclude each other as well.
+bool LockRecordFile(int handle)
+{
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (::fcntl(handle, F_OFD_SETLK, &range) == 0)
+        return true;
+    // Only another holder refuses the file; where locks are not supported
+    // the recording goes on without one.
+    return errno != EAGAIN && errno != EACCES;
+}
+
+void UnlockRecordFile(int handle)
+{
+    struct flock range {};
+    range.l_type = F_UNLCK;
+    range.l_whence = SEEK_SET;
+    ::fcntl(handle, F_OFD_SETLK, &range);
+}
+
 } // namespace
 
 CFileWritingThread& CFileWritingThread::GetInstance()
@@ -63,19 +89,27 @@ CFileWritingThread& CFileWritingThread::GetInstance()
     return instance;
 }
 
-CFileWritingThread::CFileWritingThread() : VzBaseThread("CFileWritingThread-Thread"), clock(&os::GetSystemClock()) {}
+CFileWritingThread::CFileWritingThread() : CFileWritingThread(Collaborators{}) {}
+
+CFileWritingThread::CFileWritingThread(const Collaborators& c)
+    : VzBaseThread("CFileWritingThread-Thread"),
+      settings(c.settings ? *c.settings : GetSettingsStore()),
+      app(c.app ? *c.app : GetKelvraApp()),
+      clock(c.clock ? *c.clock : os::GetSystemClock()),
+      reporter(c.reporter),
+      memory(c.memory ? *c.memory : os::SystemVirtualMemory())
+{
+}
 
 CFileWritingThread::~CFileWritingThread()
 {
     Stop();
+    // A thread that outlived the stop's time-out may still be in a pass:
+    // nothing of this object goes away before it has ended.
+    WaitUntilEnded();
     std::lock_guard guard(stateLock);
     if (fd >= 0)
         ::close(fd);
-}
-
-void CFileWritingThread::SetClock(const os::Clock* clockToUse)
-{
-    clock = clockToUse ? clockToUse : &os::GetSystemClock();
 }
 
 // ---------------------------------------------------------------------------
@@ -92,12 +126,9 @@ bool CFileWritingThread::PrepareLocked(int32_t chunkCount, VzBaseThread* workerT
     if (started)
         return false;
     started = true;
-    buffer = std::make_unique<RawByteBuffer>(chunkCount);
+    buffer = std::make_unique<RawByteBuffer>(chunkCount, memory);
     worker = workerThread;
-    // Allocated once: a size cut never allocates on the write path.
-    remnant = std::make_unique<uint8_t[]>(RawByteBuffer::kChunkSize);
-    filterOutput = std::make_unique<uint8_t[]>(RawByteBuffer::kChunkSize + PidFilter::kOutputSlack);
-    lastProgressTick = clock->TickMs();
+    lastProgressTick = clock.TickMs();
     return true;
 }
 
@@ -113,7 +144,7 @@ bool CFileWritingThread::OnStart(void*, int, uint32_t)
 {
     std::lock_guard guard(stateLock);
     progressPeriodMs = kProgressPeriodMs;
-    lastProgressTick = clock->TickMs();
+    lastProgressTick = clock.TickMs();
     return true;
 }
 
@@ -140,16 +171,21 @@ void CFileWritingThread::SetDurationReached(int64_t* heapTime)
 bool CFileWritingThread::StopRecording(uint64_t* currentBytes, uint64_t* earlierBytes)
 {
     const int result = SendToThread(WM_CLOSE_FILE, 0, 0);
-    std::lock_guard guard(stateLock);
-    const SettingsStore& s = GetSettingsStore();
-    if (currentBytes)
-        *currentBytes =
-            LoopFileOn() ? static_cast<uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset()) : currentFileBytes;
-    if (earlierBytes)
-        *earlierBytes = earlierFilesBytes;
-    if (!indexAdvancedAtClose)
-        AdvanceFileIndex();
-    indexAdvancedAtClose = false;
+    {
+        std::lock_guard guard(stateLock);
+        const SettingsStore& s = settings;
+        if (currentBytes)
+            *currentBytes =
+                LoopFileOn() ? static_cast<uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset()) : currentFileBytes;
+        if (earlierBytes)
+            *earlierBytes = earlierFilesBytes;
+        if (!indexAdvancedAtClose)
+            AdvanceFileIndex();
+        indexAdvancedAtClose = false;
+    }
+    // The run is over when its files are on the disk and the next index is
+    // stored; the worker waits for that, the writer thread did not.
+    finisher.WaitUntilIdle();
     return result == 0;
 }
 
@@ -157,7 +193,7 @@ void CFileWritingThread::SubtractBytes(uint64_t* length) { SendToThread(WM_SUBTR
 
 void CFileWritingThread::Shutdown()
 {
-    const bool recording = GetSettingsStore().GetRecordingActive();
+    const bool recording = settings.GetRecordingActive();
     // What was captured reaches the file, and the file is finished properly,
     // also when the program ends during a recording.
     if (!IsStarted() || HasEnded() || SendToThread(WM_CLOSE_FILE, 0, 0) != 0) {
@@ -173,6 +209,8 @@ void CFileWritingThread::Shutdown()
     }
     if (IsStarted())
         Stop();
+    WaitUntilEnded();
+    finisher.WaitUntilIdle();
     std::lock_guard guard(stateLock);
     buffer.reset();
 }
@@ -256,7 +294,7 @@ bool CFileWritingThread::HasOpenFile() const
 int32_t CFileWritingThread::Unit() const
 {
     std::lock_guard guard(stateLock);
-    return unit;
+    return stream.unit;
 }
 
 std::string CFileWritingThread::CurrentFileName() const
@@ -270,8 +308,7 @@ std::string CFileWritingThread::CurrentFileName() const
 
 bool CFileWritingThread::LoopFileOn() const
 {
-    const SettingsStore& s = GetSettingsStore();
-    return s.GetRecordOption() == RECORD_OPTION_SINGLE_FILE && s.GetLoopFile();
+    return settings.GetRecordOption() == RECORD_OPTION_SINGLE_FILE && settings.GetLoopFile();
 }
 
 int64_t CFileWritingThread::FilePosition() const { return fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0; }
@@ -294,7 +331,7 @@ void CFileWritingThread::PostEraseOldFiles(int32_t index)
 {
     if (!fileManager)
         return;
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = settings;
     EraseOldFilesJob job;
     job.recordDirectory = s.GetRecordDirectory();
     if (!job.recordDirectory.empty() && job.recordDirectory.back() != '/')
@@ -302,21 +339,48 @@ void CFileWritingThread::PostEraseOldFiles(int32_t index)
     job.baseName = s.GetBaseFileName();
     job.currentFile = fileName;
     job.fileIndex = index;
-    fileManager->PostEraseOldFiles(std::move(job));
+    // The deletion counts the files of the series: it comes after the file
+    // just finished is durable.
+    CFileManagementThread* manager = fileManager;
+    finisher.Then([manager, job = std::move(job)]() mutable { manager->PostEraseOldFiles(std::move(job)); });
 }
 
 int32_t CFileWritingThread::ReadProfileIndex()
 {
+    if (const std::optional<int32_t> pending = finisher.PendingIndex(profileSection))
+        return *pending;
     return ProfileSection::ReadIntIn(profileSection, FileIndexValueName());
 }
 
 void CFileWritingThread::StoreFileIndex(int32_t index)
 {
-    GetSettingsStore().SetFileIndex(index);
-    ProfileSection::WriteIntIn(profileSection, FileIndexValueName(), index);
+    settings.SetFileIndex(index);
+    finisher.StoreIndex(profileSection, FileIndexValueName(), index);
 }
 
-void CFileWritingThread::AdvanceFileIndex() { StoreFileIndex(GetSettingsStore().GetFileIndex() + 1); }
+void CFileWritingThread::AdvanceFileIndex() { StoreFileIndex(settings.GetFileIndex() + 1); }
+
+int32_t CFileWritingThread::UnusedSeriesIndex(int32_t index) const
+{
+    // The profile may lag behind the files after a crash: an index that a
+    // file of the series already has is never used again.
+    std::set<int32_t> used;
+    const std::string base = settings.GetBaseFileName();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(settings.GetRecordDirectory(), error)) {
+        int64_t time = 0;
+        int32_t fileIndex = 0;
+        if (ParseSeriesFileName(entry.path().filename().string(), base, &time, &fileIndex))
+            used.insert(fileIndex);
+    }
+    for (int lap = 0; lap < 2 && used.count(index) != 0; ++lap) {
+        while (index <= kMaxFileIndex && used.count(index) != 0)
+            ++index;
+        if (index > kMaxFileIndex)
+            index = FirstIndex(settings);
+    }
+    return index;
+}
 
 // ---------------------------------------------------------------------------
 // The write pass
@@ -342,7 +406,7 @@ void CFileWritingThread::WritePassLocked()
 {
     if (!buffer)
         return;
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     if (!s.GetRecordingActive()) {
         // Between runs what is read is discarded. With a file still open a
         // stop is on its way and will write these blocks before closing.
@@ -367,7 +431,7 @@ void CFileWritingThread::WritePassLocked()
 
     // A transport-stream file ends only on a packet boundary; the rest of
     // the packet comes with the next block.
-    const bool packetOpen = s.IsTsMode() && streamPhase != 0;
+    const bool packetOpen = s.IsTsMode() && stream.phase != 0;
     const int64_t maxSize = s.GetMaxFileSizeBytes();
     const bool sizeReached = maxSize > 0 && currentFileBytes >= static_cast<uint64_t>(maxSize);
     if ((sizeReached || durationDue) && !packetOpen) {
@@ -379,125 +443,132 @@ void CFileWritingThread::WritePassLocked()
     ProgressIfDue();
 }
 
+void CFileWritingThread::ReleaseBlock()
+{
+    if (stream.HoldsBlock())
+        buffer->Release();
+    stream.Drop();
+}
+
+void CFileWritingThread::DiscardRest()
+{
+    if (stream.HasRest())
+        ReleaseBlock();
+}
+
 CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, int32_t maxBlocks)
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     const bool ts = s.IsTsMode();
     const int64_t maxSize = s.GetMaxFileSizeBytes();
     const bool filtering = ts && s.GetPidFilterActive();
     const PidFilterMode mode{s.GetPidFilterPositive(), s.GetPidFilterDropNull()};
 
     for (;;) {
-        const bool fromRemnant = remnantLength > 0;
-        uint8_t* piece = nullptr;
-        int64_t length = 0;
-        if (fromRemnant) {
-            piece = remnant.get() + remnantOffset;
-            length = remnantLength;
-        } else {
+        if (!stream.HoldsBlock()) {
             if (maxBlocks-- <= 0)
                 return LoopEnd::Budget;
             int32_t blockLength = 0;
             uint32_t resets = 0;
-            piece = buffer->Peek(blockLength, &resets);
-            if (!piece)
+            uint8_t* block = buffer->Peek(blockLength, &resets);
+            if (!block)
                 return LoopEnd::Drained;
-            length = blockLength;
-            if (resets != bufferResets) {
+            stream.Take(block, blockLength);
+            if (resets != stream.bufferResets) {
                 // The buffer was purged: this block does not go on where the
                 // last one ended, so the packets are found again.
-                bufferResets = resets;
+                stream.bufferResets = resets;
                 if (ts) {
-                    syncPending = true;
-                    streamContinues = false;
+                    stream.syncPending = true;
+                    stream.continues = false;
                 }
             }
         }
+        // The rest of a block cut by the size limit continues the stream.
+        const bool isRest = stream.HasRest();
+        uint8_t* const piece = stream.block + stream.blockDone;
+        const int64_t length = stream.blockLength - stream.blockDone;
         if (length == 0) {
-            buffer->Release();
+            ReleaseBlock();
             continue;
         }
 
         int64_t offset = 0;
-        if (syncPending && ts) {
+        if (stream.syncPending && ts) {
             if (length < kSyncSearchBytes) {
-                if (!fromRemnant && !streamContinues) {
-                    buffer->Release(); // too short to find the sync in
+                if (!isRest && !stream.continues) {
+                    ReleaseBlock(); // too short to find the sync in
                     continue;
                 }
                 // A short piece that continues the synchronised stream.
-                syncPending = false;
+                stream.syncPending = false;
             } else {
                 const TsSyncResult sync = FindTsSync(piece, length);
-                unit = sync.packetSize;
+                stream.unit = sync.packetSize;
                 offset = sync.offset;
                 if (sync.found && offset != 0)
-                    ReportInfo(TempString("SyncOffset: %d, PckSize: %d, GetBuffer(): 0x%X", static_cast<int>(offset),
-                                          unit, static_cast<unsigned>(piece[offset]))
-                                   .str(),
-                               false, true);
-                syncPending = false;
-                streamPhase = 0;
+                    reporter.Info(TempString("SyncOffset: %d, PckSize: %d, GetBuffer(): 0x%X", static_cast<int>(offset),
+                                             stream.unit, static_cast<unsigned>(piece[offset]))
+                                      .str(),
+                                  false, true);
+                stream.syncPending = false;
+                stream.phase = 0;
                 pidFilter.ResetCarry();
             }
-            streamContinues = false;
+            stream.continues = false;
         }
-        if (!ts)
-            unit = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+        const int32_t unit = ts ? stream.unit : static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+        stream.unit = unit;
 
         int64_t n = length - offset;
         if (maxSize > 0) {
             const int64_t room = maxSize - static_cast<int64_t>(currentFileBytes);
             if (!ts) {
-                if (room <= 0)
+                if (room <= 0) {
+                    if (!stream.HasRest())
+                        stream.Drop(); // stays the buffer's oldest block
                     return LoopEnd::Limit;
+                }
             } else {
                 // A transport-stream file ends on the first packet boundary
                 // at or beyond the limit, so that the next file starts on a
                 // packet.
-                n = std::min(n, RoundUp(streamPhase + std::max<int64_t>(room, 0), unit) - streamPhase);
+                n = std::min(n, RoundUp(stream.phase + std::max<int64_t>(room, 0), unit) - stream.phase);
             }
         }
         if (durationDue && ts)
-            n = std::min<int64_t>(n, (unit - streamPhase) % unit);
-        if (n <= 0)
+            n = std::min<int64_t>(n, (unit - stream.phase) % unit);
+        if (n <= 0) {
+            if (!stream.HasRest())
+                stream.Drop(); // stays the buffer's oldest block
             return LoopEnd::Limit;
+        }
 
-        const uint8_t* data = piece + offset;
+        uint8_t* const data = piece + offset;
         uint64_t written = 0;
         bool ok = true;
         if (filtering) {
-            std::size_t consumed = 0;
-            const std::size_t out =
-                pidFilter.FilterPids(data, static_cast<std::size_t>(n), filterOutput.get(), unit, mode, &consumed);
-            ok = WriteAll(filterOutput.get(), static_cast<int64_t>(out), written);
+            // The block is the writer's until it is released: filtered where
+            // it lies, without a copy.
+            const PidFilterResult out = pidFilter.FilterInPlace(data, static_cast<std::size_t>(n), unit, mode);
+            uint64_t headWritten = 0;
+            ok = WriteAll(out.head, static_cast<int64_t>(out.headLength), headWritten) &&
+                 WriteAll(data, static_cast<int64_t>(out.length), written);
+            written += headWritten;
         } else {
             ok = WriteAll(data, n, written);
         }
         currentFileBytes += written;
         if (!ok) {
-            DiscardRemnant();
-            if (!fromRemnant)
-                buffer->Release();
+            ReleaseBlock();
             return LoopEnd::Failed;
         }
         if (ts)
-            streamPhase = static_cast<int32_t>((streamPhase + n) % unit);
+            stream.phase = static_cast<int32_t>((stream.phase + n) % unit);
 
-        const int64_t rest = length - n - offset;
-        if (fromRemnant) {
-            remnantOffset += length - rest;
-            remnantLength = rest;
-            if (rest == 0)
-                remnantOffset = 0;
-        } else {
-            if (rest > 0) {
-                std::memcpy(remnant.get(), piece + length - rest, static_cast<std::size_t>(rest));
-                remnantOffset = 0;
-                remnantLength = rest;
-            }
-            buffer->Release();
-        }
+        stream.blockDone += offset + n;
+        if (stream.blockDone >= stream.blockLength)
+            ReleaseBlock();
     }
 }
 
@@ -513,8 +584,8 @@ bool CFileWritingThread::WriteAll(const uint8_t* data, int64_t length, uint64_t&
             break;
         if (done == 0 && ++consecutiveWriteFailures >= kMaxWriteAttempts)
             return false;
-        if (GetKelvraApp().debug2.load())
-            ReportInfo("Not all data could be written. Writing remnant data to file...", false, true);
+        if (app.debug2.load())
+            reporter.Info("Not all data could be written. Writing remnant data to file...", false, true);
     }
     consecutiveWriteFailures = 0;
     return true;
@@ -542,7 +613,7 @@ int64_t CFileWritingThread::WriteBlock(const uint8_t* data, int64_t length)
             const std::string text =
                 TempString("failed with error %d: %s", error, SystemErrorText(error).c_str()).str();
             MainWindowHolder::PostMessageBox(text, "Error", MB_OK, false);
-            ReportAlarm(text, false, true);
+            reporter.Alarm(text, false, true);
             // Later pieces are not written past the hole: the caller writes
             // again from the first byte that did not reach the file.
             break;
@@ -564,7 +635,7 @@ void CFileWritingThread::ProgressIfDue()
 {
     if (!worker)
         return;
-    const uint64_t now = clock->TickMs();
+    const uint64_t now = clock.TickMs();
     if (now - lastProgressTick < progressPeriodMs)
         return;
     PostProgress(earlierFilesBytes, ShownFileBytes());
@@ -587,7 +658,7 @@ void CFileWritingThread::EndRunAfterWriteFailure()
 // Returns false when writing cannot go on into a further file.
 bool CFileWritingThread::RollOver(bool stopping)
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     if (s.GetRecordOption() == RECORD_OPTION_SINGLE_FILE) {
         if (s.GetLoopFile()) {
             loopMaxExtent = std::max(loopMaxExtent, currentFileBytes);
@@ -628,16 +699,10 @@ bool CFileWritingThread::RollOver(bool stopping)
     }
     AdvanceFileIndex();
     MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
-    const int32_t previousUnit = unit;
     if (OpenNextFile() != 0)
         return false;
     // Told after the opening, with the index the file really has.
     PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(s.GetFileIndex()));
-    if (s.IsTsMode()) {
-        // The cut was made on a packet boundary: the stream goes on.
-        streamContinues = true;
-        unit = previousUnit;
-    }
     if (s.GetDeletionMethod() != DELETION_NONE)
         PostEraseOldFiles(s.GetFileIndex());
     return true;
@@ -654,12 +719,12 @@ int CFileWritingThread::CloseFile()
 
 int CFileWritingThread::CloseFileLocked(bool drain)
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     s.SetRecordingActive(false);
     if (fd >= 0 && drain && buffer)
         DrainLocked();
     if (fd < 0) {
-        DiscardRemnant();
+        DiscardRest();
         return 0;
     }
     const bool loop = LoopFileOn();
@@ -678,10 +743,11 @@ int CFileWritingThread::CloseFileLocked(bool drain)
         job.loopStartOffset = static_cast<uint64_t>(s.GetLoopStartOffset());
         job.wrapOffset = static_cast<uint64_t>(s.GetLoopWrapOffset());
         job.endOffset = static_cast<uint64_t>(s.GetLoopEndOffset());
-        fileManager->PostReorderLoopFile(std::move(job));
+        CFileManagementThread* manager = fileManager;
+        finisher.Then([manager, job = std::move(job)]() mutable { manager->PostReorderLoopFile(std::move(job)); });
     }
     loopWrapped = false;
-    DiscardRemnant();
+    DiscardRest();
     return 0;
 }
 
@@ -702,10 +768,12 @@ void CFileWritingThread::CloseCurrentFile()
 {
     if (fd < 0)
         return;
-    ::fdatasync(fd);
     if (hasSdiHeader)
         RewriteSdiHeader();
-    ::close(fd);
+    // The run is done with the file: another recording may take the name
+    // while the file is still being made durable.
+    UnlockRecordFile(fd);
+    finisher.Finish(fd);
     fd = -1;
 }
 
@@ -721,7 +789,7 @@ bool CFileWritingThread::WriteSdiHeaderAtOpen()
         fileStandard = videoStandard;
         fileDescription = videoDescription;
     }
-    fileSampleMode = GetSettingsStore().GetSdiSampleMode();
+    fileSampleMode = settings.GetSdiSampleMode();
     const SdiFileHeader header = BuildSdiFileHeader(fileStandard, fileDescription, fileSampleMode, 0);
     frameSize = header.frameSize;
     frameBytes = 0;
@@ -753,7 +821,7 @@ void CFileWritingThread::RewriteSdiHeader()
     frameBytes = 0;
     if (::lseek(fd, 0, SEEK_CUR) < 0) {
         if (errno != 0)
-            ReportAlarm(TempString("Error updating SDI header 1 (%d)", errno).str(), false, true);
+            reporter.Alarm(TempString("Error updating SDI header 1 (%d)", errno).str(), false, true);
         return;
     }
     // pwrite leaves the file position where it is.
@@ -762,7 +830,7 @@ void CFileWritingThread::RewriteSdiHeader()
         n = ::pwrite(fd, bytes, size, 0);
     } while (n < 0 && errno == EINTR);
     if (n != static_cast<ssize_t>(size))
-        ReportAlarm("Error writing updated SDI header", false, true);
+        reporter.Alarm("Error writing updated SDI header", false, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -782,10 +850,21 @@ bool CFileWritingThread::IsOpenFile(const std::string& name) const
 
 bool CFileWritingThread::CreateFile(const std::string& name)
 {
-    const int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Truncated only once it is ours: a file that another recording is
+    // writing keeps what it holds.
+    int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (handle >= 0 && !LockRecordFile(handle)) {
+        ::close(handle);
+        handle = -1;
+    }
+    struct stat info {};
+    if (handle >= 0 && ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
+        ::close(handle);
+        handle = -1;
+    }
     if (handle < 0) {
-        ReportAlarm("Failed to access or open the file: " + name, false, true);
-        GetKelvraApp().SetFlag(APP_FLAG_FILE_ERROR);
+        reporter.Alarm("Failed to access or open the file: " + name, false, true);
+        app.SetFlag(APP_FLAG_FILE_ERROR);
         return false;
     }
     fd = handle;
@@ -793,19 +872,31 @@ bool CFileWritingThread::CreateFile(const std::string& name)
     return true;
 }
 
+bool CFileWritingThread::BeginFile(const std::string& name, const char* createdText, bool goesOn, bool keepUnit)
+{
+    stream.BeginFile(goesOn, keepUnit);
+    if (!CreateFile(name))
+        return false;
+    hasSdiHeader = settings.GetSdiMode();
+    if (hasSdiHeader)
+        WriteSdiHeaderAtOpen();
+    reporter.Info(createdText + name, false, true);
+    return true;
+}
+
 std::string CFileWritingThread::NextSeriesName(int32_t index, int64_t at)
 {
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = settings;
     std::tm local{};
-    clock->ToLocal(at, local);
+    clock.ToLocal(at, local);
     return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index, RecordFileExtension(InputKind(s)));
 }
 
 std::string CFileWritingThread::CurrentSingleName(int64_t at)
 {
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = settings;
     std::tm local{};
-    clock->ToLocal(at, local);
+    clock.ToLocal(at, local);
     return SingleFileName(s.GetRecordFile(), RecordFileExtension(InputKind(s)), s.GetRecordMode() == RECORD_MODE_MANUAL,
                           local);
 }
@@ -813,7 +904,7 @@ std::string CFileWritingThread::CurrentSingleName(int64_t at)
 int CFileWritingThread::OpenFirstFile()
 {
     std::lock_guard guard(stateLock);
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     durationReached.store(false);
     durationTime.store(0); // a period end of an earlier run names nothing
     nextFileRequested.store(false);
@@ -826,19 +917,14 @@ int CFileWritingThread::OpenFirstFile()
     loopWrapOffset = 0;
 
     currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
-    hasSdiHeader = s.GetSdiMode();
-    syncPending = true;
-    streamContinues = false;
-    streamPhase = 0;
-    unit = 188;
-    DiscardRemnant();
+    ReleaseBlock(); // what the buffer holds is dropped below
     consecutiveWriteFailures = 0;
     indexAdvancedAtClose = false;
     // The index belongs to the section of this run, whatever the
     // user-interface thread switches to while it runs.
     profileSection = ProfileSection::Get();
 
-    const int64_t now = clock->NowSeconds();
+    const int64_t now = clock.NowSeconds();
     std::string name;
     int32_t index = s.GetFileIndex();
     if (IsSeriesName(s)) {
@@ -846,18 +932,15 @@ int CFileWritingThread::OpenFirstFile()
             index = FirstIndex(s);
             StoreFileIndex(index);
         } else {
-            index = ReadProfileIndex();
+            index = UnusedSeriesIndex(ReadProfileIndex());
             s.SetFileIndex(index);
         }
         name = NextSeriesName(index, now);
     } else {
         name = CurrentSingleName(now);
     }
-    if (!CreateFile(name))
+    if (!BeginFile(name, "File created: ", false, false))
         return -1;
-    if (hasSdiHeader)
-        WriteSdiHeaderAtOpen();
-    ReportInfo("File created: " + name, false, true);
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
     if (s.GetRecordMode() != RECORD_MODE_MANUAL && multiple)
         PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
@@ -871,19 +954,16 @@ int CFileWritingThread::OpenFirstFile()
 
 int CFileWritingThread::OpenNextFile()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     if (s.GetRecordFile().empty())
         return -1;
     CloseCurrentFile();
     earlierFilesBytes += currentFileBytes;
     currentFileBytes = 0;
     durationReached.store(false);
-    syncPending = true;
-    streamPhase = 0;
-    unit = 188;
 
     const int64_t periodEnd = durationTime.exchange(0);
-    const int64_t at = periodEnd != 0 ? periodEnd : clock->NowSeconds();
+    const int64_t at = periodEnd != 0 ? periodEnd : clock.NowSeconds();
     std::string name;
     if (s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES) {
         int32_t index = s.GetFileIndex();
@@ -894,25 +974,23 @@ int CFileWritingThread::OpenNextFile()
     } else {
         name = CurrentSingleName(at);
     }
-    if (!CreateFile(name))
+    // The cut was made on a packet boundary: the stream goes on.
+    const bool ts = s.IsTsMode();
+    if (!BeginFile(name, "New file created: ", ts, ts))
         return -1;
-    ReportInfo("New file created: " + name, false, true);
-    hasSdiHeader = s.GetSdiMode();
-    if (hasSdiHeader)
-        WriteSdiHeaderAtOpen();
     PostProgress(earlierFilesBytes, currentFileBytes);
     return 0;
 }
 
 bool CFileWritingThread::OpenFileOnRequest()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     if (s.GetRecordFile().empty()) {
         CloseCurrentFile();
         return false;
     }
 
-    const int64_t now = clock->NowSeconds();
+    const int64_t now = clock.NowSeconds();
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
     std::string name;
     int32_t index = 0;
@@ -924,7 +1002,7 @@ bool CFileWritingThread::OpenFileOnRequest()
         name = NextSeriesName(index, now);
         if (s.GetRecordMode() == RECORD_MODE_MANUAL) {
             std::tm local{};
-            clock->ToLocal(now, local);
+            clock.ToLocal(now, local);
             ExpandTimePlaceholders(name, local);
         }
     } else {
@@ -935,7 +1013,7 @@ bool CFileWritingThread::OpenFileOnRequest()
         // Creating it anew would truncate what this run has just recorded:
         // the recording goes on in it, with its counts, loop offsets and
         // SDI frame count as they are.
-        ReportInfo("File continued: " + fileName, false, true);
+        reporter.Info("File continued: " + fileName, false, true);
         if (multiple)
             PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
         PostProgress(earlierFilesBytes, ShownFileBytes());
@@ -944,21 +1022,13 @@ bool CFileWritingThread::OpenFileOnRequest()
 
     CloseCurrentFile();
     currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
-    syncPending = true;
-    // The rest of a block cut on a packet boundary opens this file: the
-    // stream goes on in it with its packet size.
-    streamContinues = remnantLength > 0;
-    streamPhase = 0;
-    if (!streamContinues)
-        unit = 188;
     loopWrapped = false;
     loopWrapOffset = 0;
-    if (!CreateFile(name))
+    // The rest of a block cut on a packet boundary opens this file: the
+    // stream goes on in it with its packet size.
+    const bool goesOn = stream.HasRest();
+    if (!BeginFile(name, "File created: ", goesOn, goesOn))
         return false;
-    hasSdiHeader = s.GetSdiMode();
-    if (hasSdiHeader)
-        WriteSdiHeaderAtOpen();
-    ReportInfo("File created: " + name, false, true);
     if (multiple)
         PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
     s.SetLoopStartOffset(FilePosition());

@@ -5,9 +5,12 @@
 // buffer, ends a file at its size or duration, wraps a loop file, hands
 // finished series files to the file manager and reports progress.
 
+#include "engine/recording/FileFinisher.h"
 #include "engine/recording/PidFilter.h"
 #include "engine/recording/RawByteBuffer.h"
 #include "engine/recording/SdiFileHeader.h"
+#include "engine/recording/WriterStream.h"
+#include "engine/threads/Reporter.h"
 #include "engine/threads/VzBaseThread.h"
 
 #include <atomic>
@@ -19,9 +22,13 @@
 #include <vorez/VzVidStdInfo.h>
 
 class CFileManagementThread;
+class CKelvraApp;
+class SettingsStore;
+struct EraseOldFilesJob;
 namespace os {
 class Clock;
-}
+class VirtualMemoryAllocator;
+} // namespace os
 
 struct TsSyncResult {
     bool found = false;
@@ -37,9 +44,20 @@ public:
     // A write that fails this many times in a row ends the run.
     static constexpr int kMaxWriteAttempts = 2;
 
+    // What the writer uses; an empty member means the program's own.
+    struct Collaborators {
+        SettingsStore* settings = nullptr;            // GetSettingsStore()
+        CKelvraApp* app = nullptr;                    // GetKelvraApp()
+        const os::Clock* clock = nullptr;             // the system clock
+        Reporter reporter;                            // ReportMessage
+        os::VirtualMemoryAllocator* memory = nullptr; // the recording buffer's: mmap
+    };
+
     static CFileWritingThread& GetInstance();
 
     CFileWritingThread();
+    explicit CFileWritingThread(const Collaborators& collaborators);
+    // Waits for its thread and for the files it hands over to be finished.
     ~CFileWritingThread() override;
 
     // --- Called on the worker thread -------------------------------------
@@ -72,7 +90,6 @@ public:
     static TsSyncResult FindTsSync(const uint8_t* data, int64_t length);
 
     // --- For tests: the pieces Start and the thread run ------------------
-    void SetClock(const os::Clock* clockToUse);
     // What Start does apart from starting the thread.
     bool Prepare(int32_t chunkCount, VzBaseThread* workerThread);
     void WriteLoop(); // one write pass
@@ -85,6 +102,9 @@ public:
     bool HasOpenFile() const;
     int32_t Unit() const;
     std::string CurrentFileName() const;
+    // Returns when the files finished so far are durable and closed, and
+    // the file index handed over so far is in the profile.
+    void WaitForFinishedFiles() { finisher.WaitUntilIdle(); }
 
 protected:
     int OnMessage(ThreadMessage& message) override;
@@ -109,10 +129,15 @@ private:
     void ProgressIfDue();
     uint64_t ShownFileBytes() const;
     void EndRunAfterWriteFailure();
+    void ReleaseBlock();
+    void DiscardRest();
 
     int CloseFileLocked(bool drain);
     void DrainLocked();
-    void CloseCurrentFile(); // flush, SDI header, close
+    void CloseCurrentFile(); // SDI header, then flush and close on the finisher
+    // Creates the file, writes its SDI header and reports it; the stream
+    // starts anew in it (goesOn: on a packet boundary of the previous one).
+    bool BeginFile(const std::string& name, const char* createdText, bool goesOn, bool keepUnit);
     bool CreateFile(const std::string& name);
     bool WriteSdiHeaderAtOpen();
     void RewriteSdiHeader();
@@ -122,7 +147,8 @@ private:
     std::string CurrentSingleName(int64_t at);
     int OpenNextFile();
     bool OpenFileOnRequest();
-    void DiscardRemnant() { remnantOffset = remnantLength = 0; }
+    // The first index from `index` on that no file of the series has.
+    int32_t UnusedSeriesIndex(int32_t index) const;
 
     int32_t ReadProfileIndex();
     void StoreFileIndex(int32_t index);
@@ -133,9 +159,14 @@ private:
     int64_t FilePosition() const;
     bool LoopFileOn() const;
 
+    SettingsStore& settings;
+    CKelvraApp& app;
+    const os::Clock& clock;
+    Reporter reporter;
+    os::VirtualMemoryAllocator& memory;
+
     mutable std::mutex stateLock; // the write pass against the worker's calls
 
-    int32_t unit = 188;
     bool started = false;
     bool loopWrapped = false;
     int64_t loopWrapOffset = 0; // file position at the last wrap
@@ -146,24 +177,14 @@ private:
     uint64_t loopMaxExtent = 0;
     std::atomic<bool> durationReached{false};
     std::atomic<int64_t> durationTime{0};
-    bool syncPending = false;
-    // The previous file ended on a packet boundary and the stream goes on
-    // into this one: a short first piece is written, not discarded.
-    bool streamContinues = false;
-    int32_t streamPhase = 0;   // bytes into the current packet of the input
-    uint32_t bufferResets = 0; // the buffer's reset count at the last block taken
+    WriterStream stream;
     std::unique_ptr<RawByteBuffer> buffer;
-    std::unique_ptr<uint8_t[]> remnant; // one chunk, allocated once
-    int64_t remnantOffset = 0;
-    int64_t remnantLength = 0;
-    std::unique_ptr<uint8_t[]> filterOutput;
     PidFilter pidFilter;
     uint64_t lastProgressTick = 0;
     uint32_t progressPeriodMs = kProgressPeriodMs;
     CFileManagementThread* fileManager = nullptr;
     VzBaseThread* worker = nullptr;
     std::atomic<bool> nextFileRequested{false};
-    const os::Clock* clock;
     std::string profileSection; // bound when a run starts
     bool indexAdvancedAtClose = false;
     int consecutiveWriteFailures = 0;
@@ -180,4 +201,7 @@ private:
     uint32_t frameSize = 0;
     uint32_t frameBytes = 0;
     int32_t framesWritten = 0;
+
+    // Last member: destroyed first, after its jobs have run.
+    FileFinisher finisher;
 };

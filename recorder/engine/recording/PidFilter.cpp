@@ -180,8 +180,16 @@ std::size_t PidFilter::Run(const uint8_t* in, std::size_t length, uint8_t* dest,
     // Whole packets.
     while (length - i >= unit) {
         const Action a = static_cast<Action>(action[PacketPid(in[i + 1], in[i + 2])]);
-        if (a == kCopy && out + o == in + i) {
-            i += unit; // in place and nothing dropped yet: the packet stays where it is
+        if (out + o == in + i && a != kDrop) {
+            // In place and nothing dropped yet: a kept packet stays where it
+            // is, a replaced one is overwritten (sizes known to the compiler).
+            if (a == kReplace) {
+                if (unit == 188)
+                    std::memcpy(out + o, tmpl, 188);
+                else
+                    std::memcpy(out + o, tmpl, 204);
+            }
+            i += unit;
             o += unit;
             continue;
         }

@@ -6,7 +6,7 @@
 
 namespace {
 // Larger rings would overflow the 32-bit byte counts.
-constexpr int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize - 1;
+constexpr int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize;
 } // namespace
 
 void RawByteBuffer::Cursor::Advance(int64_t n)
@@ -36,7 +36,8 @@ void RawByteBuffer::Allocate(int32_t n)
     for (int32_t k = 0; k < 10; ++k) {
         const int32_t chunks = n - (k * n) / 10;
         chunkCount = chunks;
-        capacity = (chunks + 1) * chunkSize;
+        // Exactly what was asked for: a spare chunk would only add memory.
+        capacity = chunks * chunkSize;
         base = static_cast<uint8_t*>(allocator.Allocate(static_cast<std::size_t>(capacity), &err));
         if (base)
             break;

@@ -223,6 +223,7 @@ TEST_F(FileWriter, LoopFileWrapsToItsStartAndKeepsTheLastLaps)
     Feed(stream, 5000);
     EXPECT_EQ(writer->LoopMaxExtent(), 100u * 188);
     EXPECT_EQ(window.Of(WM_FILE_TIME_RESET).size(), 2u);
+    writer->WaitForFinishedFiles(); // the file manager hears of a file once it is durable
     EXPECT_TRUE(manager.ids.empty());
 
     clock.AdvanceTicks(500);
@@ -235,6 +236,7 @@ TEST_F(FileWriter, LoopFileWrapsToItsStartAndKeepsTheLastLaps)
     EXPECT_EQ(s.GetLoopStartOffset(), 0);
     EXPECT_EQ(s.GetLoopWrapOffset(), 100 * 188);
     EXPECT_EQ(s.GetLoopEndOffset(), 50 * 188);
+    writer->WaitForFinishedFiles(); // the file manager hears of a file once it is durable
     EXPECT_EQ(manager.ids, std::vector<int>{WM_REORDER_LOOP_FILE});
     // Newest lap first in the file, then the end of the lap before it.
     EXPECT_EQ(ReadAll(dir.file("rec.ts")),
@@ -253,6 +255,7 @@ TEST_F(FileWriter, LoopFileThatNeverWrappedIsNotReordered)
     ASSERT_EQ(writer->CloseFile(), 0);
     EXPECT_EQ(s.GetLoopWrapOffset(), 60 * 188);
     EXPECT_EQ(s.GetLoopEndOffset(), 60 * 188);
+    writer->WaitForFinishedFiles(); // the file manager hears of a file once it is durable
     EXPECT_TRUE(manager.ids.empty());
 }
 
@@ -401,9 +404,11 @@ TEST_F(FileWriter, FailedDiskWriteIsReportedWithoutWaitingAndEndsTheRun)
 TEST_F(FileWriter, FailedDiskWriteReachesTheMessageLog)
 {
     testsupport::TempDir logDir;
-    s.SetLogDirIsRecordDir(false);
-    s.SetLogDirectory(logDir.slash());
-    s.SetLogFileName("log.txt");
+    // The message log is the program's: it follows the program's settings.
+    SettingsStore& logSettings = GetSettingsStore();
+    logSettings.SetLogDirIsRecordDir(false);
+    logSettings.SetLogDirectory(logDir.slash());
+    logSettings.SetLogFileName("log.txt");
     CLoggingThread& log = CLoggingThread::GetInstance();
     ASSERT_NE(log.Start(nullptr), nullptr);
     ASSERT_EQ(::symlink("/dev/full", dir.file("rec.ts").c_str()), 0);
@@ -458,7 +463,7 @@ TEST_F(FileWriter, FirstFileThatCannotBeCreatedMeansNoRun)
     s.SetRecordFile(dir.file("missing/rec"));
     EXPECT_FALSE(Begin());
     EXPECT_FALSE(writer->HasOpenFile());
-    EXPECT_TRUE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
+    EXPECT_TRUE(app.HasFlag(APP_FLAG_FILE_ERROR));
     EXPECT_TRUE(window.Of(WM_FILE_PROGRESS).empty());
 }
 
@@ -477,7 +482,7 @@ TEST_F(FileWriter, WithoutANextFileTheRunGoesOnAndTheBufferFills)
     Passes(3);
     EXPECT_FALSE(writer->HasOpenFile());
     EXPECT_TRUE(s.GetRecordingActive());
-    EXPECT_TRUE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
+    EXPECT_TRUE(app.HasFlag(APP_FLAG_FILE_ERROR));
     // Nothing takes the data any more: the buffer runs full and says so.
     const auto filler = std::vector<uint8_t>(RawByteBuffer::kChunkSize, 0x47);
     while (Commit(Buffer(), filler.data(), filler.size(), filler.size()) != 0)
@@ -620,6 +625,7 @@ TEST_F(FileWriter, ProgramEndDuringARecordingFinishesTheFile)
 // in the test's hands.
 class RequestingWriter : public CFileWritingThread {
 public:
+    using CFileWritingThread::CFileWritingThread;
     void Request()
     {
         ThreadMessage message;
@@ -633,8 +639,7 @@ protected:
     void SetUp() override
     {
         WriterFixture::SetUp();
-        auto w = std::make_unique<RequestingWriter>();
-        w->SetClock(&clock);
+        auto w = std::make_unique<RequestingWriter>(Parts());
         ASSERT_TRUE(w->Prepare(3, &worker));
         requesting = w.get();
         writer = std::move(w);
@@ -687,13 +692,14 @@ TEST_P(NextFileRequestSameName, GoesOnInTheFileInsteadOfTruncatingIt)
         EXPECT_EQ(s.GetLoopStartOffset(), 0);
         EXPECT_EQ(s.GetLoopWrapOffset(), 100 * 188);
         EXPECT_EQ(s.GetLoopEndOffset(), 50 * 188);
+        writer->WaitForFinishedFiles(); // the file manager hears of a file once it is durable
         EXPECT_EQ(manager.ids, std::vector<int>{WM_REORDER_LOOP_FILE});
         EXPECT_EQ(file, Concat({Slice(stream, 200 * 188, 50 * 188), Slice(stream, 150 * 188, 50 * 188)}));
     } else {
         EXPECT_EQ(current, stream.size());
         EXPECT_EQ(file, stream);
     }
-    EXPECT_FALSE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
+    EXPECT_FALSE(app.HasFlag(APP_FLAG_FILE_ERROR));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NextFileRequestSameName,

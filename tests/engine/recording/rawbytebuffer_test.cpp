@@ -85,12 +85,12 @@ TEST_P(BufferAllocation, ShrinksByTenthsUntilAnAttemptSucceeds)
         const int attempts = c.allocated ? c.failures + 1 : 10;
         ASSERT_EQ(allocator.requests.size(), static_cast<size_t>(attempts));
         for (int k = 0; k < attempts; ++k)
-            EXPECT_EQ(allocator.requests[k], static_cast<size_t>(c.requested - (k * c.requested) / 10 + 1) * kChunk)
+            EXPECT_EQ(allocator.requests[k], static_cast<size_t>(c.requested - (k * c.requested) / 10) * kChunk)
                 << "attempt " << k;
         int32_t length = -1;
         if (c.allocated) {
             EXPECT_EQ(buffer.ChunkCount(), c.chunkCount);
-            EXPECT_EQ(buffer.Capacity(), (c.chunkCount + 1) * kChunk);
+            EXPECT_EQ(buffer.Capacity(), c.chunkCount * kChunk); // no chunk more than asked for
             EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
             EXPECT_EQ(buffer.GetFillPercent(), 0);
             EXPECT_EQ(buffer.AllocError(), 0u);
@@ -116,7 +116,7 @@ TEST(RawByteBuffer, RealAllocationIsUsableAtOnce)
 {
     RawByteBuffer buffer(3);
     ASSERT_TRUE(buffer.Allocated());
-    EXPECT_EQ(buffer.Capacity(), 48 * MiB);
+    EXPECT_EQ(buffer.Capacity(), 36 * MiB);
     uint8_t* block = Produce(buffer, kChunk, 0x5A);
     ASSERT_EQ(block, buffer.Base());
     int32_t length = 0;
@@ -146,7 +146,7 @@ TEST(VirtualMemory, EveryPageIsInPlaceBeforeCaptureStarts)
 TEST(RawByteBuffer, WrapsWhenTheEndCannotTakeAFullChunk)
 {
     ScriptedAllocator allocator(0);
-    RawByteBuffer buffer(3, allocator); // 48 MiB ring
+    RawByteBuffer buffer(4, allocator); // 48 MiB ring
     // Blocks from 15 to 43 MiB: 20 MiB free, 5 of them before the end.
     Produce(buffer, 12 * MiB);
     Produce(buffer, 3 * MiB);
@@ -174,7 +174,7 @@ TEST(RawByteBuffer, WrapsWhenTheEndCannotTakeAFullChunk)
 TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
 {
     ScriptedAllocator allocator(0);
-    RawByteBuffer buffer(3, allocator);
+    RawByteBuffer buffer(4, allocator); // 48 MiB ring
     // Blocks from 10 to 43 MiB: 15 MiB free, 5 of them before the end.
     Produce(buffer, 10 * MiB);
     Consume(buffer, 1);
@@ -222,7 +222,7 @@ TEST(RawByteBuffer, FullWhenNoFurtherReadFits)
 {
     ScriptedAllocator allocator(0);
     RawByteBuffer buffer(3, allocator);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         ASSERT_NE(Produce(buffer, kChunk), nullptr);
     ASSERT_NE(Produce(buffer, kChunk - 1), nullptr); // 1 byte left
     int32_t length = 0;

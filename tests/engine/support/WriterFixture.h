@@ -28,30 +28,25 @@ protected:
     {
         UseSingleTsRecording(s, dir);
         s.SetMaxFiles(0);
-        s.SetFileIndex(1);
-        s.SetResetIndexAtRestart(false);
-        s.SetPidFilterActive(false);
-        s.SetPidFilterPositive(true);
-        s.SetPidFilterDropNull(false);
-        s.SetRecordingActive(false);
-        s.SetLoopStartOffset(0);
-        s.SetLoopWrapOffset(0);
-        s.SetLoopEndOffset(0);
-        GetKelvraApp().ClearAllFlags();
+        s.SetPidFilterPositive(true); // with an empty table: every packet is kept
         NewWriter();
     }
 
-    void TearDown() override
+    void TearDown() override { writer.reset(); }
+
+    CFileWritingThread::Collaborators Parts()
     {
-        writer.reset();
-        s.SetRecordingActive(false);
+        CFileWritingThread::Collaborators parts;
+        parts.settings = &s;
+        parts.app = &app;
+        parts.clock = &clock;
+        return parts;
     }
 
     void NewWriter(bool threaded = false)
     {
         writer.reset();
-        writer = std::make_unique<CFileWritingThread>();
-        writer->SetClock(&clock);
+        writer = std::make_unique<CFileWritingThread>(Parts());
         if (threaded)
             ASSERT_EQ(writer->Start(3, 0, &worker), writer.get());
         else
@@ -92,9 +87,16 @@ protected:
     }
 
     void SetProfileIndex(int index) { ProfileSection::WriteInt(FileIndexValue(), index); }
-    int ProfileIndex() { return ProfileSection::ReadInt(FileIndexValue()); }
+    // The index the writer has stored by now (it stores it on another thread).
+    int ProfileIndex()
+    {
+        if (writer)
+            writer->WaitForFinishedFiles();
+        return ProfileSection::ReadInt(FileIndexValue());
+    }
 
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore s;
+    CKelvraApp app;
     ScopedMemoryProfile profile;
     testsupport::TempDir dir;
     testsupport::FakeClock clock{1706702400, 1000}; // 2024-01-31 12:00:00 UTC

@@ -1,0 +1,93 @@
+#include "engine/recording/FileFinisher.h"
+
+#include "engine/settings/ProfileSection.h"
+#include "os/ThreadName.h"
+
+#include <unistd.h>
+
+FileFinisher::~FileFinisher()
+{
+    {
+        std::lock_guard guard(lock);
+        ending = true;
+    }
+    wake.notify_all();
+    if (thread.joinable())
+        thread.join();
+}
+
+void FileFinisher::Post(std::function<void()> job)
+{
+    {
+        std::lock_guard guard(lock);
+        jobs.push_back(std::move(job));
+        if (!thread.joinable()) {
+            thread = std::thread(&FileFinisher::Run, this);
+            os::SetThreadName(thread.native_handle(), "FileFinisher");
+        }
+    }
+    wake.notify_all();
+}
+
+void FileFinisher::Finish(int fd)
+{
+    Post([fd] {
+        ::fdatasync(fd);
+        ::close(fd);
+    });
+}
+
+void FileFinisher::StoreIndex(const std::string& section, const std::string& valueName, int32_t index)
+{
+    {
+        std::lock_guard guard(lock);
+        Pending& p = pendingIndex[section];
+        p.index = index;
+        ++p.count;
+    }
+    Post([this, section, valueName, index] {
+        ProfileSection::WriteIntIn(section, valueName, index);
+        std::lock_guard guard(lock);
+        auto it = pendingIndex.find(section);
+        if (it != pendingIndex.end() && --it->second.count == 0)
+            pendingIndex.erase(it);
+    });
+}
+
+void FileFinisher::Then(std::function<void()> job) { Post(std::move(job)); }
+
+std::optional<int32_t> FileFinisher::PendingIndex(const std::string& section) const
+{
+    std::lock_guard guard(lock);
+    const auto it = pendingIndex.find(section);
+    if (it == pendingIndex.end())
+        return std::nullopt;
+    return it->second.index;
+}
+
+void FileFinisher::WaitUntilIdle()
+{
+    std::unique_lock guard(lock);
+    idle.wait(guard, [this] { return jobs.empty() && !running; });
+}
+
+void FileFinisher::Run()
+{
+    std::unique_lock guard(lock);
+    for (;;) {
+        wake.wait(guard, [this] { return ending || !jobs.empty(); });
+        if (jobs.empty()) {
+            idle.notify_all();
+            return; // ending, and nothing is left to do
+        }
+        std::function<void()> job = std::move(jobs.front());
+        jobs.pop_front();
+        running = true;
+        guard.unlock();
+        job();
+        guard.lock();
+        running = false;
+        if (jobs.empty())
+            idle.notify_all();
+    }
+}

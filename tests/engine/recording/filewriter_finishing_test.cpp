@@ -1,0 +1,269 @@
+// test-label: threads
+// The end of a file off the writer thread: the profile and the disk flush
+// never hold up writing, the order of the index and of the deletion is
+// kept, and nothing of the writer goes away under its thread.
+#include "support/WriterFixture.h"
+
+#include "common/WaitUntil.h"
+#include "engine/recording/FileManagementThread.h"
+#include "engine/settings/MemoryProfileStore.h"
+#include "engine/threads/ThreadMessages.h"
+#include "os/VirtualMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace writer_test;
+using namespace std::chrono_literals;
+
+// A door that threads wait at until the test opens it.
+class Gate {
+public:
+    void Wait()
+    {
+        std::unique_lock guard(lock);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(guard, [this] { return open; });
+    }
+    void Open()
+    {
+        std::lock_guard guard(lock);
+        open = true;
+        changed.notify_all();
+    }
+    bool SomeoneWaits()
+    {
+        std::lock_guard guard(lock);
+        return waiting > 0;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false;
+    int waiting = 0;
+};
+
+// A profile whose writes wait at a gate, as a busy disk makes them wait.
+class SlowProfile : public MemoryProfileStore {
+public:
+    explicit SlowProfile(Gate& g) : gate(g) {}
+    bool WriteInt(const std::string& section, const std::string& name, int32_t value) override
+    {
+        gate.Wait();
+        {
+            std::lock_guard guard(lock);
+            written.push_back(value);
+        }
+        return MemoryProfileStore::WriteInt(section, name, value);
+    }
+    std::vector<int32_t> Written()
+    {
+        std::lock_guard guard(lock);
+        return written;
+    }
+
+private:
+    Gate& gate;
+    std::mutex lock;
+    std::vector<int32_t> written;
+};
+
+// The files of dir that this process has open.
+std::vector<std::string> OpenFilesIn(const std::string& dir)
+{
+    std::vector<std::string> open;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const auto target = std::filesystem::read_symlink(entry.path(), error);
+        if (!error && target.parent_path() == dir)
+            open.push_back(target.filename().string());
+    }
+    return open;
+}
+
+// Notes, when the deletion of old files is asked for, which files of the
+// series are still open.
+class DeletionProbe : public CFileManagementThread {
+public:
+    explicit DeletionProbe(std::string directory) : dir(std::move(directory)) {}
+    bool PostToThread(int id, std::uint64_t, std::uint64_t) override
+    {
+        if (id == WM_ERASE_OLD_FILES) {
+            std::lock_guard guard(lock);
+            openAtDeletion.push_back(OpenFilesIn(dir));
+        }
+        return true;
+    }
+    std::mutex lock;
+    std::vector<std::vector<std::string>> openAtDeletion;
+
+private:
+    std::string dir;
+};
+
+using WriterFinishing = WriterFixture;
+
+TEST_F(WriterFinishing, SeriesGoesOnWhileTheProfileWriteWaitsAndTheIndexArrivesInOrder)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(50 * 188);
+    Gate gate;
+    auto slow = std::make_shared<SlowProfile>(gate);
+    slow->MemoryProfileStore::WriteInt(ProfileSection::Get(), FileIndexValue(), 1); // past the gate
+    const auto previous = ProfileSection::InstallStore(slow);
+    ASSERT_TRUE(Begin());                    // reads the index; writes nothing
+    const auto stream = TsPackets(190, 188); // four files, the last one not full
+
+    // The writer must not wait for the profile: the files of the series are
+    // all written while every profile write is held up.
+    auto fed = std::async(std::launch::async, [&] { Feed(stream, 5000); });
+    const bool feedDone = testsupport::WaitUntil([&] { return fed.wait_for(0s) == std::future_status::ready; }, 20s);
+    gate.Open();
+    fed.get();
+    ASSERT_TRUE(feedDone) << "the write passes waited for the profile";
+    EXPECT_EQ(dir.Files().size(), 4u);
+
+    ASSERT_EQ(writer->CloseFile(), 0);
+    writer->WaitForFinishedFiles();
+    const auto written = slow->Written();
+    ASSERT_FALSE(written.empty());
+    EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
+    EXPECT_EQ(written.back(), 4);
+    EXPECT_EQ(ProfileIndex(), 4);
+    ProfileSection::InstallStore(previous);
+}
+
+TEST_F(WriterFinishing, FinishedFileIsClosedBeforeTheDeletionCountsIt)
+{
+    DeletionProbe manager(dir.path());
+    ASSERT_TRUE(writer->SetFileManagementThread(&manager));
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(50 * 188);
+    s.SetMaxFiles(2);
+    s.SetDeletionMethod(DELETION_BY_COUNT);
+    SetProfileIndex(1);
+    ASSERT_TRUE(Begin());
+    Feed(TsPackets(190, 188), 5000);
+    ASSERT_EQ(writer->CloseFile(), 0);
+    writer->WaitForFinishedFiles();
+
+    std::lock_guard guard(manager.lock);
+    // One deletion at the first file and one at each new file after it.
+    ASSERT_EQ(manager.openAtDeletion.size(), 4u);
+    for (std::size_t i = 0; i < manager.openAtDeletion.size(); ++i) {
+        // The files before the one that asked for this deletion are finished.
+        const std::string asking = "rec_20240131_120000_0000" + std::to_string(i + 1) + ".ts";
+        for (const auto& name : manager.openAtDeletion[i])
+            EXPECT_GE(name, asking) << "deletion " << i;
+    }
+}
+
+TEST_F(WriterFinishing, FirstFileOfARunSkipsIndicesThatFilesOfTheSeriesHave)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(1 << 20);
+    // The program ended before it stored the index of its last two files.
+    SetProfileIndex(3);
+    const auto older = TsPackets(10, 188, 500);
+    WriteAll(dir.file("rec_20240130_235000_00003.ts"), older);
+    WriteAll(dir.file("rec_20240130_235500_00004.ts"), older);
+    WriteAll(dir.file("other_20240130_235500_00005.ts"), older); // another series
+    ASSERT_TRUE(Begin());
+    Feed(TsPackets(10, 188), 5000);
+    ASSERT_EQ(writer->CloseFile(), 0);
+
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"other_20240130_235500_00005.ts", "rec_20240130_235000_00003.ts",
+                                                     "rec_20240130_235500_00004.ts", "rec_20240131_120000_00005.ts"}));
+    EXPECT_EQ(ReadAll(dir.file("rec_20240130_235000_00003.ts")), older);
+    EXPECT_EQ(s.GetFileIndex(), 5);
+}
+
+// Frees the recording buffer like the system allocator and says so.
+class WatchedMemory : public os::VirtualMemoryAllocator {
+public:
+    void* Allocate(std::size_t bytes, int* error) override
+    {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        *error = p == MAP_FAILED ? errno : 0;
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    void Free(void* block, std::size_t bytes) override
+    {
+        freed.store(true);
+        ::munmap(block, bytes);
+    }
+    std::atomic<bool> freed{false};
+};
+
+constexpr int kHoldMessage = 0x7F00; // a message no writer knows
+
+// What the held thread uses once let go: nothing of the writer, which is
+// being destroyed by then.
+struct HoldState {
+    Gate gate;
+    WatchedMemory memory;
+    std::atomic<bool> freedUnderTheThread{false};
+};
+HoldState* holdState = nullptr;
+
+// A writer whose thread can be held inside a message handler, outside any
+// of the writer's locks, as a write to a stalled disk would hold it. When
+// let go it notes whether the recording buffer was freed meanwhile.
+class HeldWriter : public CFileWritingThread {
+public:
+    using CFileWritingThread::CFileWritingThread;
+
+protected:
+    int OnMessage(ThreadMessage& message) override
+    {
+        if (message.id != kHoldMessage)
+            return CFileWritingThread::OnMessage(message);
+        HoldState& state = *holdState;
+        state.gate.Wait();
+        state.freedUnderTheThread.store(state.memory.freed.load());
+        return 0;
+    }
+};
+
+TEST_F(WriterFinishing, DestructionWaitsForAThreadThatOutlivedItsStop)
+{
+    HoldState state;
+    holdState = &state;
+    auto parts = Parts();
+    parts.memory = &state.memory;
+    auto* held = new HeldWriter(parts);
+    ASSERT_EQ(held->Start(3, 0, &worker), held);
+    held->SetStopTimeoutMs(10);
+    ASSERT_TRUE(held->PostToThread(kHoldMessage, 0, 0));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return state.gate.SomeoneWaits(); }, 20s));
+
+    std::thread destroyer([held] { delete held; });
+    // The stop has given up waiting once the thread no longer counts as started.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !held->IsStarted(); }, 20s));
+    // Nothing may go away while the thread is held; a short look suffices to
+    // see a destructor that does not wait (it can only miss one, not fail).
+    EXPECT_FALSE(testsupport::WaitUntil([&] { return state.memory.freed.load(); }, 300ms));
+    state.gate.Open();
+    destroyer.join();
+    EXPECT_FALSE(state.freedUnderTheThread.load());
+    EXPECT_TRUE(state.memory.freed.load());
+    holdState = nullptr;
+}
+
+} // namespace
