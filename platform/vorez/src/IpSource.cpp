@@ -14,41 +14,6 @@
 namespace vzsim {
 namespace {
 
-bool Zero(const uint8_t a[4]) { return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0; }
-
-// 0.0.0.0 means every local address; 0.x.x.x and 240 and up (reserved,
-// broadcast) are never a destination.
-bool BadDestination(const uint8_t a[4]) { return !Zero(a) && (a[0] == 0 || a[0] >= 240); }
-
-// A sender is a unicast host, or none (0.0.0.0).
-bool BadFilter(const uint8_t a[4]) { return !Zero(a) && (a[0] == 0 || a[0] >= 224); }
-
-} // namespace
-
-VzResult CheckIpPars(const VzTsIpPars& p)
-{
-    if (p.protocol < VZ_IP_PROTO_UDP || p.protocol > VZ_IP_PROTO_AUTO)
-        return VOREZ_E_INVALID_PROTOCOL;
-    if (p.fecMode != VZ_IP_FEC_OFF && p.fecMode != VZ_IP_FEC_ON)
-        return VOREZ_E_INVALID_PROTOCOL;
-    if (p.mode != VZ_IP_MODE_SINGLE && p.mode != VZ_IP_MODE_DUAL)
-        return VOREZ_E_INVALID_PROTOCOL;
-    if (BadDestination(p.ip) || BadFilter(p.srcIp))
-        return VOREZ_E_INVALID_IP_ADDR;
-    const int fecSpan = p.fecMode == VZ_IP_FEC_ON ? 4 : 0;
-    if (p.port == 0 || p.port + fecSpan > 65535)
-        return VOREZ_E_INVALID_PORT;
-    if (p.mode == VZ_IP_MODE_DUAL) {
-        if (BadDestination(p.ip2) || BadFilter(p.srcIp2))
-            return VOREZ_E_INVALID_IP_ADDR;
-        if (p.port2 == 0 || p.port2 + fecSpan > 65535)
-            return VOREZ_E_INVALID_PORT;
-    }
-    return VOREZ_OK;
-}
-
-namespace {
-
 using namespace vorez::ip;
 
 class NetSource final : public IpSource, public PacketSink {
@@ -167,11 +132,10 @@ VzResult StartNet(Port& p)
 
 bool NetworkReception() { return true; }
 
+VzResult CheckIpPars(const VzTsIpPars& pars) { return FromIpError(Validate(pars)); }
+
 VzResult IpParsChanged(Port& p)
 {
-    const VzResult v = FromIpError(Validate(FromVzTsIpPars(p.ip)));
-    if (v != VOREZ_OK)
-        return v;
     if (p.rxControl == VZ_RXCTRL_RCV)
         return StartNet(p);
     p.ipSource.reset();

@@ -61,6 +61,9 @@ const char* IpErrorName(IpError e);
 
 // Checks a configuration without touching the network.
 IpError Validate(const ReceiverConfig& config);
+// The same for the library's IP reception record, whose FEC and mode fields
+// must hold one of their defined values.
+IpError Validate(const VzTsIpPars& pars);
 // Validate, and also that every unicast address given is one of this host's
 // (what binding would find out later).
 IpError ValidateOnHost(const ReceiverConfig& config);
