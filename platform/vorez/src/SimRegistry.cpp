@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "EtiGenerator.h"
 #include "FileGenerator.h"
@@ -107,16 +105,11 @@ void LoadInitial(Registry& r)
     const char* path = std::getenv("VOREZ_SIM_CONFIG");
     bool ok = false;
     if (path && *path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "vorez: cannot read VOREZ_SIM_CONFIG file %s; no adapters\n", path);
-        } else {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            ok = ParseSimConfig(ss.str(), path, cfg, error);
-            if (!ok)
-                std::fprintf(stderr, "vorez: %s; no adapters\n", error.c_str());
-        }
+        std::string text;
+        if (!ReadSimConfigFile(path, text, error))
+            std::fprintf(stderr, "vorez: VOREZ_SIM_CONFIG %s; no adapters\n", error.c_str());
+        else if (!(ok = ParseSimConfig(text, path, cfg, error)))
+            std::fprintf(stderr, "vorez: %s; no adapters\n", error.c_str());
         if (!ok)
             cfg = SimConfig{};
     } else {
