@@ -112,6 +112,15 @@ TEST_F(VzSimTool, DamagedFilesAndBadArgumentsFail)
     }
     EXPECT_EQ(Run("verify '" + file + "'", out, err), 1);
     EXPECT_NE(out.find("result: NOT intact"), std::string::npos) << out;
+    ASSERT_EQ(Run("read 4702145000 1 " + std::to_string(188 * 1000), out, err, "", file), 0) << err;
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(188 * 20 + 120);
+        f.put(static_cast<char>(0x00)); // the middle of a packet's payload
+    }
+    EXPECT_EQ(Run("verify '" + file + "'", out, err), 1);
+    EXPECT_NE(out.find("content errors: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("result: NOT intact"), std::string::npos) << out;
 
     struct Row {
         const char* args;
