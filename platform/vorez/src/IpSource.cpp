@@ -28,7 +28,13 @@ public:
     }
     ~NetSource() override { rx_.Stop(); }
 
-    IpError Start(const VzTsIpPars& pars) { return rx_.Start(FromVzTsIpPars(pars), *this); }
+    IpError Start(const VzTsIpPars& pars, int receiveBuffer)
+    {
+        ReceiverConfig c = FromVzTsIpPars(pars);
+        if (receiveBuffer > 0)
+            c.receiveBufferBytes = receiveBuffer;
+        return rx_.Start(c, *this);
+    }
     void Stop() { rx_.Stop(); }
     std::vector<std::string> Warnings() { return rx_.TakeWarnings(); }
 
@@ -48,6 +54,8 @@ public:
         written_.store(w + size, std::memory_order_release);
     }
 
+    void OnDataLost() override { losses_.fetch_add(1, std::memory_order_relaxed); }
+
     void Fill(uint64_t pos, uint8_t* dst, size_t n) override
     {
         while (n > 0) {
@@ -61,6 +69,7 @@ public:
     }
     uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
     uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
+    uint64_t Losses() const override { return losses_.load(std::memory_order_relaxed); }
     void Release(uint64_t pos) override { released_.store(pos, std::memory_order_release); }
     bool Locked() const override { return rx_.Stats().locked; } // never while stopped
     int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
@@ -76,7 +85,7 @@ public:
 private:
     std::vector<uint8_t> ring_;
     uint64_t mask_ = 0;
-    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0};
+    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0};
     TsIpReceiver rx_;
 };
 
@@ -112,7 +121,7 @@ VzResult StartNet(Port& p)
     p.ipSource.reset();
     ++p.ipGeneration;
     auto src = std::make_shared<NetSource>(p.fifo.Max() + (1u << 20));
-    const IpError e = src->Start(p.ip);
+    const IpError e = src->Start(p.ip, p.ipReceiveBuffer);
     ReportWarnings(p, *src);
     if (e == IpError::JoinFailed) {
         // The network does not route the group here: the port receives nothing,

@@ -30,6 +30,9 @@ public:
     virtual uint64_t Arrived() const = 0;
     // Bytes that arrived while the ring was full and were lost.
     virtual uint64_t Refused() const = 0;
+    // Times the network reception lost data for good (socket drops, gaps
+    // neither FEC nor the second path filled); grows only.
+    virtual uint64_t Losses() const = 0;
     // Data before pos is no longer needed.
     virtual void Release(uint64_t pos) = 0;
     virtual bool Locked() const = 0;

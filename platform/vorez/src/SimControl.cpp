@@ -114,6 +114,13 @@ bool SetMaxFifoSize(int64_t serial, int port, int bytes)
     return WithPort(serial, port, [&](Port& p) { p.fifo.SetMax(static_cast<uint64_t>(bytes)); });
 }
 
+bool SetIpReceiveBuffer(int64_t serial, int port, int bytes)
+{
+    if (bytes < 0)
+        return false;
+    return WithPort(serial, port, [&](Port& p) { p.ipReceiveBuffer = bytes; });
+}
+
 bool SetVideoStandard(int64_t serial, int port, int videoStandard)
 {
     return WithPort(serial, port, [&](Port& p) { p.videoStd = videoStandard; });

@@ -335,6 +335,7 @@ void Port::Refresh()
         case GenKey::Ip:
             g = std::make_unique<IpView>(ipSource);
             ipRefusedSeen = ipSource->Refused();
+            ipLossesSeen = ipSource->Losses();
             break;
         }
         if (g && (want.kind == GenKey::Ts || want.kind == GenKey::File || want.kind == GenKey::L3)) {
@@ -360,6 +361,14 @@ void Port::Refresh()
             fifo.dropped += refused - ipRefusedSeen;
             ipRefusedSeen = refused;
             lost += 1;
+        }
+        // Datagrams lost before the ring are lost data all the same, as a
+        // full FIFO of an adapter would lose them.
+        const uint64_t losses = ipSource->Losses();
+        if (losses != ipLossesSeen) {
+            ipLossesSeen = losses;
+            if (rxControl == VZ_RXCTRL_RCV)
+                lost += 1;
         }
         if (lost > 0) {
             statusFlags |= VZ_RX_FLAG_FIFO_OVF;
