@@ -23,7 +23,9 @@ public:
         size_t size = 1;
         while (size < capacity)
             size <<= 1;
-        ring_.resize(size);
+        // Not cleared: pages are taken only as data arrives.
+        ring_.reset(new uint8_t[size]);
+        size_ = size;
         mask_ = size - 1;
     }
     ~NetSource() override { rx_.Stop(); }
@@ -42,15 +44,15 @@ public:
     {
         const uint64_t w = written_.load(std::memory_order_relaxed);
         const uint64_t r = released_.load(std::memory_order_acquire);
-        if (w + size - r > ring_.size()) {
+        if (w + size - r > size_) {
             // The reader is behind by a whole ring: this data is lost, as on a full FIFO.
             refused_.fetch_add(size, std::memory_order_relaxed);
             return;
         }
         size_t off = static_cast<size_t>(w & mask_);
-        const size_t first = std::min(size, ring_.size() - off);
-        std::memcpy(ring_.data() + off, data, first);
-        std::memcpy(ring_.data(), data + first, size - first);
+        const size_t first = std::min(size, size_ - off);
+        std::memcpy(ring_.get() + off, data, first);
+        std::memcpy(ring_.get(), data + first, size - first);
         written_.store(w + size, std::memory_order_release);
     }
 
@@ -60,8 +62,8 @@ public:
     {
         while (n > 0) {
             const size_t off = static_cast<size_t>(pos & mask_);
-            const size_t c = std::min(n, ring_.size() - off);
-            std::memcpy(dst, ring_.data() + off, c);
+            const size_t c = std::min(n, size_ - off);
+            std::memcpy(dst, ring_.get() + off, c);
             dst += c;
             pos += c;
             n -= c;
@@ -83,7 +85,8 @@ public:
     }
 
 private:
-    std::vector<uint8_t> ring_;
+    std::unique_ptr<uint8_t[]> ring_;
+    size_t size_ = 0;
     uint64_t mask_ = 0;
     std::atomic<uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0};
     TsIpReceiver rx_;

@@ -80,7 +80,10 @@ std::shared_ptr<Port> MakePort(const DeviceConfig& d, const PortConfig& pc)
     p->videoStd = pc.videoStandard;
     p->rate = pc.rate ? pc.rate : DefaultRate(pc.caps);
     p->packetSize = pc.packetSize;
-    p->fifo.SetMax(static_cast<uint64_t>(pc.fifoSize ? pc.fifoSize : HasSdi(pc.caps) ? (64 << 20) : (32 << 20)));
+    // A network input at several Gbit/s needs more slack than a 38 Mbit/s ASI
+    // port: 96 MiB holds about 110 ms at 7 Gbit/s.
+    const int defaultFifo = pc.caps.Has(VZ_CAP_IP) ? (96 << 20) : HasSdi(pc.caps) ? (64 << 20) : (32 << 20);
+    p->fifo.SetMax(static_cast<uint64_t>(pc.fifoSize ? pc.fifoSize : defaultFifo));
     p->selT2.type = VZ_STREAMSEL_DVBT2;
     p->selT2.u.dvbt2 = {VZ_PLP_AUTO, VZ_PLP_NONE};
     p->selC2.type = VZ_STREAMSEL_DVBC2;
