@@ -13,7 +13,6 @@
 // 4799999000:1, the network device, whose overflows the recorder does not poll).
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/udp.h>
@@ -263,24 +262,10 @@ std::string BinDir()
     return path.substr(0, path.rfind('/'));
 }
 
-// The first record file in dir, or "".
-std::string FirstFile(const std::string& dir)
-{
-    std::string found;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::strncmp(e->d_name, "rec", 3) == 0)
-                found = dir + "/" + e->d_name;
-        ::closedir(d);
-    }
-    return found;
-}
-
 // record-harness records an IP port (BENCH_IP_PORT=SERIAL:PORT, default the
-// network device) into a series of 128 MiB files on tmpfs of which the two
-// newest are kept, so that a run at 7 Gbit/s needs little memory. The stream
-// is sent once the first file is there (the recording runs); the recording
-// stops a while after. Received is what the worker read, from the stopped notice.
+// network device) into one file on tmpfs (at 7 Gbit/s, 875 MB of memory a
+// second). The stream is sent once the file is there (the recording runs);
+// the recording stops a while after. Received is what reached the file.
 bool RunEngine(double gbps, double seconds, Result& r)
 {
     const std::string dir = TempDir();
@@ -292,28 +277,10 @@ bool RunEngine(double gbps, double seconds, Result& r)
     const std::string ip = "127.0.0.1:" + std::to_string(udpPort), rec = dir + "/rec", out = dir + "/out.txt";
     // Room for a sender slowed by a loaded machine.
     const std::string runFor = std::to_string(2 * seconds + 6);
-    const char* argv[] = {harness.c_str(),
-                          "--port",
-                          inputPort && *inputPort ? inputPort : "4799999000:1",
-                          "--ip",
-                          ip.c_str(),
-                          "--seconds",
-                          runFor.c_str(),
-                          "--buffer-mb",
-                          "256",
-                          "--mode",
-                          "size",
-                          "--size-mb",
-                          "128",
-                          "--option",
-                          "multiple",
-                          "--max-files",
-                          "2",
-                          "--delete",
-                          "count",
-                          "--record-file",
-                          rec.c_str(),
-                          nullptr};
+    const char* argv[] = {harness.c_str(), "--port",      inputPort && *inputPort ? inputPort : "4799999000:1",
+                          "--ip",          ip.c_str(),    "--seconds",
+                          runFor.c_str(),  "--buffer-mb", "256",
+                          "--record-file", rec.c_str(),   nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -326,7 +293,7 @@ bool RunEngine(double gbps, double seconds, Result& r)
         return false;
     }
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (FirstFile(dir).empty() && Clock::now() < deadline)
+    while (::access((rec + ".ts").c_str(), F_OK) != 0 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     r.sent = SendPaced(udpPort, gbps, seconds, r.seconds);
@@ -340,11 +307,7 @@ bool RunEngine(double gbps, double seconds, Result& r)
     const auto at = text.find("overflows ");
     if (at != std::string::npos)
         r.overflows = std::atol(text.c_str() + at + 10);
-    unsigned long long earlier = 0, current = 0;
-    const auto stopped = text.find("stopped ");
-    if (stopped != std::string::npos)
-        std::sscanf(text.c_str() + stopped, "stopped %llu %llu", &earlier, &current);
-    r.received = (earlier + current) / kPayload;
+    r.received = FileSize(rec + ".ts") / kPayload;
     RemoveDir(dir);
     if (!WIFEXITED(status) || text.find("result clean") == std::string::npos)
         std::fprintf(stderr, "record-harness:\n%s", text.c_str());
