@@ -42,6 +42,8 @@ public:
 
     void OnTsPackets(const uint8_t* data, std::size_t size) override
     {
+        // A delivery is one datagram's 1 to 7 packets: no length fits both sizes.
+        unit_.store(size % 188 == 0 ? 188 : size % 204 == 0 ? 204 : 1, std::memory_order_relaxed);
         const uint64_t w = written_.load(std::memory_order_relaxed);
         const uint64_t r = released_.load(std::memory_order_acquire);
         if (w + size - r > size_) {
@@ -76,6 +78,7 @@ public:
     bool Locked() const override { return rx_.Stats().locked; } // never while stopped
     int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
     int PacketSize() const override { return rx_.Stats().packetSize; }
+    uint64_t DeliveredUnit() const override { return unit_.load(std::memory_order_relaxed); }
     void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const override
     {
         const auto s = rx_.Stats();
@@ -88,7 +91,7 @@ private:
     std::unique_ptr<uint8_t[]> ring_;
     size_t size_ = 0;
     uint64_t mask_ = 0;
-    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0};
+    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0}, unit_{1};
     TsIpReceiver rx_;
 };
 

@@ -38,6 +38,9 @@ public:
     virtual bool Locked() const = 0;
     virtual int64_t RateBps() const = 0;
     virtual int PacketSize() const = 0;
+    // Size of the packets delivered so far (188 or 204; 1 before any): cheap,
+    // for the FIFO to drop whole packets.
+    virtual uint64_t DeliveredUnit() const = 0;
     // Datagrams lost, rebuilt from FEC, received twice.
     virtual void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const = 0;
 };

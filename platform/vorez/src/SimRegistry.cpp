@@ -356,7 +356,7 @@ void Port::Refresh()
         const uint64_t upto = ipSource->Arrived();
         uint64_t lost = 0;
         if (rxControl == VZ_RXCTRL_RCV)
-            lost = fifo.AppendArrived(upto);
+            lost = fifo.AppendArrived(upto, ipSource->DeliveredUnit());
         else
             fifo.SkipTo(upto);
         const uint64_t refused = ipSource->Refused();

@@ -381,4 +381,34 @@ TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
     }
 }
 
+TEST_F(VzSimIpPort, AnOverflowLosesWholePacketsSoTheStreamStaysAligned)
+{
+    const int max = 188 * 7 * 100 + 100; // room for a part of a packet at the end
+    ASSERT_TRUE(vzsim::SetMaxFifoSize(kIpAdapter, kIpPort, max));
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 300);
+    Sender s(port);
+    const size_t whole = 188 * 7 * 100;
+    s.Send(ts, 0, SIZE_MAX, [&](size_t sent) { WaitLoad(static_cast<int>(std::min(sent, whole))); });
+    int status = 0, latched = 0;
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return ch.GetFlags(status, latched) == VOREZ_OK && (latched & VZ_RX_FLAG_FIFO_OVF); }));
+    int load = 0;
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    EXPECT_EQ(load % 188, 0) << "no part of a packet is kept";
+    std::vector<uint8_t> got(static_cast<size_t>(load));
+    ASSERT_EQ(ch.Read(got.data(), load), VOREZ_OK);
+    // What arrives after the overflow begins on a packet.
+    s.Send(ts, 0, 188 * 7 * 10, [&](size_t sent) { WaitLoad(static_cast<int>(sent)); });
+    ASSERT_TRUE(WaitLoad(188 * 7 * 10));
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    got.resize(static_cast<size_t>(load));
+    ASSERT_EQ(ch.Read(got.data(), load), VOREZ_OK);
+    size_t unsynced = 0;
+    for (size_t at = 0; at < got.size(); at += 188)
+        unsynced += got[at] != 0x47;
+    EXPECT_EQ(unsynced, 0u);
+}
+
 } // namespace
