@@ -1,8 +1,16 @@
 // Receives a paced RTP stream of 7 x 188-byte datagrams over loopback at fixed
-// rates and reports datagrams sent, received and lost and the CPU time of the
-// receive thread; runs multicat on the same streams when it is installed.
+// rates, in one run: by the reception library alone, through the whole
+// recording engine (record-harness recording an IP port to a file on
+// /dev/shm), and by multicat writing to the same tmpfs when it is installed.
+// Each line gives the rate sent, datagrams sent and received, the loss, the
+// CPU time of the receiving side and its CPU per Gbit/s received (percent of
+// one core for each Gbit/s). The sender's own CPU is not counted.
 //
-//   bench_vorez_ip [--seconds N] [--rates 1,2,5,10] [--no-multicat]
+//   bench_vorez_ip [--seconds N] [--rates 1,2,5,7] [--no-multicat] [--no-engine]
+//
+// Environment: KELVRA_BIN_DIR (where record-harness is; default: beside this
+// program), BENCH_IP_PORT (SERIAL:PORT recorded by the engine; default
+// 4799999000:1, the network device, whose overflows the recorder does not poll).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -12,6 +20,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +49,7 @@ constexpr int kDatagram = 12 + kPayload;
 struct Result {
     uint64_t sent = 0, received = 0;
     double seconds = 0, cpuSeconds = 0;
+    long overflows = -1; // the recorder's count, where there is one
 };
 
 uint16_t FreePort()
@@ -87,7 +97,9 @@ uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedS
     const bool gso = ::setsockopt(fd, SOL_UDP, UDP_SEGMENT, &segment, sizeof segment) == 0;
     const int perSend = gso ? kBatch : 1;
     const double perSecond = gbps * 1e9 / (kDatagram * 8.0);
-    const uint64_t total = uint64_t(perSecond * seconds);
+    // Whole read units of the recorder's TS receiver (204 x 188 bytes = 204
+    // datagrams): it leaves less than one unit in the port at the stop.
+    const uint64_t total = (uint64_t(perSecond * seconds) + 203) / 204 * 204;
     uint64_t sent = 0;
     uint16_t seq = 0;
     const auto start = Clock::now();
@@ -103,6 +115,11 @@ uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedS
             uint8_t* d = &buffer[std::size_t(k) * kDatagram];
             d[2] = uint8_t((seq + k) >> 8);
             d[3] = uint8_t(seq + k);
+            // The datagram's index in every packet, so that a recording shows where it lost any.
+            const uint64_t index = sent + uint64_t(k);
+            for (int p = 0; p < 7; ++p)
+                for (int b = 0; b < 8; ++b)
+                    d[12 + p * 188 + 4 + b] = uint8_t(index >> (56 - 8 * b));
         }
         if (::send(fd, buffer.data(), std::size_t(n) * kDatagram, 0) > 0) {
             sent += uint64_t(n);
@@ -173,18 +190,45 @@ double ProcessCpuSeconds(pid_t pid)
     return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
-// multicat writes the payloads it receives into a FIFO that is counted here.
+std::string TempDir()
+{
+    char pattern[] = "/dev/shm/bench-vorez-ip-XXXXXX";
+    return ::mkdtemp(pattern) ? pattern : "";
+}
+
+void RemoveDir(const std::string& dir)
+{
+    const std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0)
+        std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
+}
+
+uint64_t FileSize(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+// Waits until the file stops growing.
+void WaitSettled(const std::string& path)
+{
+    uint64_t last = ~uint64_t(0);
+    while (FileSize(path) != last) {
+        last = FileSize(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+// multicat writes the payloads it receives into a file on tmpfs, as the recorder does.
 bool RunMulticat(double gbps, double seconds, Result& r)
 {
-    char dirPattern[] = "/tmp/bench-vorez-ip-XXXXXX";
-    if (!::mkdtemp(dirPattern))
+    const std::string dir = TempDir();
+    if (dir.empty())
         return false;
-    const std::string dir = dirPattern, fifo = dir + "/out.ts";
-    if (::mkfifo(fifo.c_str(), 0600) != 0)
-        return false;
+    const std::string file = dir + "/out.ts";
     const uint16_t port = FreePort();
     const std::string input = "@127.0.0.1:" + std::to_string(port);
-    const char* argv[] = {"multicat", input.c_str(), fifo.c_str(), nullptr};
+    const char* argv[] = {"multicat", input.c_str(), file.c_str(), nullptr};
     pid_t pid = 0;
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -193,41 +237,96 @@ bool RunMulticat(double gbps, double seconds, Result& r)
     posix_spawn_file_actions_destroy(&quiet);
     if (spawned != 0)
         return false;
-    const int fd = ::open(fifo.c_str(), O_RDONLY); // waits for multicat to open its end
-    std::atomic<uint64_t> bytes{0};
-    std::thread reader([&] {
-        std::vector<char> buf(1 << 20);
-        ssize_t n;
-        while ((n = ::read(fd, buf.data(), buf.size())) > 0)
-            bytes += uint64_t(n);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // its socket is bound by now
+    // Its socket is bound once the file is there.
+    while (FileSize(file) == 0 && ::access(file.c_str(), F_OK) != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     r.sent = SendPaced(port, gbps, seconds, r.seconds);
-    uint64_t last = ~uint64_t(0);
-    while (bytes.load() != last) {
-        last = bytes.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    WaitSettled(file);
     r.cpuSeconds = ProcessCpuSeconds(pid);
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
-    reader.join();
-    ::close(fd);
-    r.received = bytes.load() / kPayload;
-    ::unlink(fifo.c_str());
-    ::unlink((fifo + ".aux").c_str());
-    ::rmdir(dir.c_str());
+    r.received = FileSize(file) / kPayload;
+    RemoveDir(dir);
     return true;
+}
+
+std::string BinDir()
+{
+    const char* v = std::getenv("KELVRA_BIN_DIR");
+    if (v && *v)
+        return v;
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path = n > 0 ? std::string(self, std::size_t(n)) : "./x";
+    return path.substr(0, path.rfind('/'));
+}
+
+// record-harness records an IP port (BENCH_IP_PORT=SERIAL:PORT, default the
+// network device) into one file on tmpfs (at 7 Gbit/s, 875 MB of memory a
+// second). The stream is sent once the file is there (the recording runs);
+// the recording stops a while after. Received is what reached the file.
+bool RunEngine(double gbps, double seconds, Result& r)
+{
+    const std::string dir = TempDir();
+    if (dir.empty())
+        return false;
+    const std::string harness = BinDir() + "/record-harness";
+    const char* inputPort = std::getenv("BENCH_IP_PORT");
+    const uint16_t udpPort = FreePort();
+    const std::string ip = "127.0.0.1:" + std::to_string(udpPort), rec = dir + "/rec", out = dir + "/out.txt";
+    // Room for a sender slowed by a loaded machine.
+    const std::string runFor = std::to_string(2 * seconds + 6);
+    const char* argv[] = {harness.c_str(), "--port",      inputPort && *inputPort ? inputPort : "4799999000:1",
+                          "--ip",          ip.c_str(),    "--seconds",
+                          runFor.c_str(),  "--buffer-mb", "256",
+                          "--record-file", rec.c_str(),   nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, harness.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        RemoveDir(dir);
+        return false;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (::access((rec + ".ts").c_str(), F_OK) != 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    r.sent = SendPaced(udpPort, gbps, seconds, r.seconds);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find("overflows ");
+    if (at != std::string::npos)
+        r.overflows = std::atol(text.c_str() + at + 10);
+    r.received = FileSize(rec + ".ts") / kPayload;
+    RemoveDir(dir);
+    if (!WIFEXITED(status) || text.find("result clean") == std::string::npos)
+        std::fprintf(stderr, "record-harness:\n%s", text.c_str());
+    return !text.empty();
 }
 
 void Print(const char* who, double gbps, const Result& r)
 {
     const uint64_t lost = r.sent > r.received ? r.sent - r.received : 0;
-    std::printf("%-9s %5.1f %8.2f %12llu %12llu %10llu %8.4f%% %8.2f %6.1f%%\n", who, gbps,
+    const double receivedGbps = r.seconds > 0 ? double(r.received) * kDatagram * 8 / r.seconds / 1e9 : 0.0;
+    const double cpuPercent = r.seconds > 0 ? 100.0 * r.cpuSeconds / r.seconds : 0.0;
+    char overflows[32] = "-";
+    if (r.overflows >= 0)
+        std::snprintf(overflows, sizeof overflows, "%ld", r.overflows);
+    std::printf("%-9s %5.1f %8.2f %12llu %12llu %10llu %8.4f%% %7.2f %6.1f%% %9.1f%% %9s\n", who, gbps,
                 r.seconds > 0 ? double(r.sent) * kDatagram * 8 / r.seconds / 1e9 : 0.0, (unsigned long long)r.sent,
                 (unsigned long long)r.received, (unsigned long long)lost,
-                r.sent ? 100.0 * double(lost) / double(r.sent) : 0.0, r.cpuSeconds,
-                r.seconds > 0 ? 100.0 * r.cpuSeconds / r.seconds : 0.0);
+                r.sent ? 100.0 * double(lost) / double(r.sent) : 0.0, r.cpuSeconds, cpuPercent,
+                receivedGbps > 0 ? cpuPercent / receivedGbps : 0.0, overflows);
     std::fflush(stdout);
 }
 
@@ -251,8 +350,8 @@ bool HaveMulticat()
 int main(int argc, char** argv)
 {
     double seconds = 10;
-    std::vector<double> rates = {1, 2, 5, 10};
-    bool multicat = true;
+    std::vector<double> rates = {1, 2, 5, 7};
+    bool multicat = true, engine = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc) {
@@ -265,8 +364,10 @@ int main(int argc, char** argv)
                 rates.push_back(std::atof(item.c_str()));
         } else if (a == "--no-multicat") {
             multicat = false;
+        } else if (a == "--no-engine") {
+            engine = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--rates 1,2,5,10] [--no-multicat]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds N] [--rates 1,2,5,7] [--no-multicat] [--no-engine]\n", argv[0]);
             return 2;
         }
     }
@@ -276,15 +377,18 @@ int main(int argc, char** argv)
     }
     multicat = multicat && HaveMulticat();
     std::printf("RTP, 7 x 188 bytes per datagram, over loopback, %.1f s per rate\n", seconds);
-    std::printf("%-9s %5s %8s %12s %12s %10s %9s %8s %7s\n", "receiver", "Gbps", "sent at", "sent", "received", "lost",
-                "loss", "CPU s", "CPU");
+    std::printf("%-9s %5s %8s %12s %12s %10s %9s %7s %7s %10s %9s\n", "receiver", "Gbps", "sent at", "sent", "received",
+                "lost", "loss", "CPU s", "CPU", "CPU/Gbps", "overflows");
     for (double gbps : rates) {
         Print("vorez_ip", gbps, RunOurs(gbps, seconds));
+        Result e;
+        if (engine && RunEngine(gbps, seconds, e))
+            Print("engine", gbps, e);
         Result m;
         if (multicat && RunMulticat(gbps, seconds, m))
             Print("multicat", gbps, m);
     }
     if (!multicat)
-        std::printf("(multicat not installed: no comparison)\n");
+        std::printf("(multicat not run: no comparison)\n");
     return 0;
 }

@@ -14,41 +14,6 @@
 namespace vzsim {
 namespace {
 
-bool Zero(const uint8_t a[4]) { return a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0; }
-
-// 0.0.0.0 means every local address; 0.x.x.x and 240 and up (reserved,
-// broadcast) are never a destination.
-bool BadDestination(const uint8_t a[4]) { return !Zero(a) && (a[0] == 0 || a[0] >= 240); }
-
-// A sender is a unicast host, or none (0.0.0.0).
-bool BadFilter(const uint8_t a[4]) { return !Zero(a) && (a[0] == 0 || a[0] >= 224); }
-
-} // namespace
-
-VzResult CheckIpPars(const VzTsIpPars& p)
-{
-    if (p.protocol < VZ_IP_PROTO_UDP || p.protocol > VZ_IP_PROTO_AUTO)
-        return VOREZ_E_INVALID_PROTOCOL;
-    if (p.fecMode != VZ_IP_FEC_OFF && p.fecMode != VZ_IP_FEC_ON)
-        return VOREZ_E_INVALID_PROTOCOL;
-    if (p.mode != VZ_IP_MODE_SINGLE && p.mode != VZ_IP_MODE_DUAL)
-        return VOREZ_E_INVALID_PROTOCOL;
-    if (BadDestination(p.ip) || BadFilter(p.srcIp))
-        return VOREZ_E_INVALID_IP_ADDR;
-    const int fecSpan = p.fecMode == VZ_IP_FEC_ON ? 4 : 0;
-    if (p.port == 0 || p.port + fecSpan > 65535)
-        return VOREZ_E_INVALID_PORT;
-    if (p.mode == VZ_IP_MODE_DUAL) {
-        if (BadDestination(p.ip2) || BadFilter(p.srcIp2))
-            return VOREZ_E_INVALID_IP_ADDR;
-        if (p.port2 == 0 || p.port2 + fecSpan > 65535)
-            return VOREZ_E_INVALID_PORT;
-    }
-    return VOREZ_OK;
-}
-
-namespace {
-
 using namespace vorez::ip;
 
 class NetSource final : public IpSource, public PacketSink {
@@ -58,37 +23,49 @@ public:
         size_t size = 1;
         while (size < capacity)
             size <<= 1;
-        ring_.resize(size);
+        // Not cleared: pages are taken only as data arrives.
+        ring_.reset(new uint8_t[size]);
+        size_ = size;
         mask_ = size - 1;
     }
     ~NetSource() override { rx_.Stop(); }
 
-    IpError Start(const VzTsIpPars& pars) { return rx_.Start(FromVzTsIpPars(pars), *this); }
+    IpError Start(const VzTsIpPars& pars, int receiveBuffer)
+    {
+        ReceiverConfig c = FromVzTsIpPars(pars);
+        if (receiveBuffer > 0)
+            c.receiveBufferBytes = receiveBuffer;
+        return rx_.Start(c, *this);
+    }
     void Stop() { rx_.Stop(); }
     std::vector<std::string> Warnings() { return rx_.TakeWarnings(); }
 
     void OnTsPackets(const uint8_t* data, std::size_t size) override
     {
+        // A delivery is one datagram's 1 to 7 packets: no length fits both sizes.
+        unit_.store(size % 188 == 0 ? 188 : size % 204 == 0 ? 204 : 1, std::memory_order_relaxed);
         const uint64_t w = written_.load(std::memory_order_relaxed);
         const uint64_t r = released_.load(std::memory_order_acquire);
-        if (w + size - r > ring_.size()) {
+        if (w + size - r > size_) {
             // The reader is behind by a whole ring: this data is lost, as on a full FIFO.
             refused_.fetch_add(size, std::memory_order_relaxed);
             return;
         }
         size_t off = static_cast<size_t>(w & mask_);
-        const size_t first = std::min(size, ring_.size() - off);
-        std::memcpy(ring_.data() + off, data, first);
-        std::memcpy(ring_.data(), data + first, size - first);
+        const size_t first = std::min(size, size_ - off);
+        std::memcpy(ring_.get() + off, data, first);
+        std::memcpy(ring_.get(), data + first, size - first);
         written_.store(w + size, std::memory_order_release);
     }
+
+    void OnDataLost() override { losses_.fetch_add(1, std::memory_order_relaxed); }
 
     void Fill(uint64_t pos, uint8_t* dst, size_t n) override
     {
         while (n > 0) {
             const size_t off = static_cast<size_t>(pos & mask_);
-            const size_t c = std::min(n, ring_.size() - off);
-            std::memcpy(dst, ring_.data() + off, c);
+            const size_t c = std::min(n, size_ - off);
+            std::memcpy(dst, ring_.get() + off, c);
             dst += c;
             pos += c;
             n -= c;
@@ -96,10 +73,12 @@ public:
     }
     uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
     uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
+    uint64_t Losses() const override { return losses_.load(std::memory_order_relaxed); }
     void Release(uint64_t pos) override { released_.store(pos, std::memory_order_release); }
     bool Locked() const override { return rx_.Stats().locked; } // never while stopped
     int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
     int PacketSize() const override { return rx_.Stats().packetSize; }
+    uint64_t DeliveredUnit() const override { return unit_.load(std::memory_order_relaxed); }
     void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const override
     {
         const auto s = rx_.Stats();
@@ -109,9 +88,10 @@ public:
     }
 
 private:
-    std::vector<uint8_t> ring_;
+    std::unique_ptr<uint8_t[]> ring_;
+    size_t size_ = 0;
     uint64_t mask_ = 0;
-    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0};
+    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0}, unit_{1};
     TsIpReceiver rx_;
 };
 
@@ -147,7 +127,7 @@ VzResult StartNet(Port& p)
     p.ipSource.reset();
     ++p.ipGeneration;
     auto src = std::make_shared<NetSource>(p.fifo.Max() + (1u << 20));
-    const IpError e = src->Start(p.ip);
+    const IpError e = src->Start(p.ip, p.ipReceiveBuffer);
     ReportWarnings(p, *src);
     if (e == IpError::JoinFailed) {
         // The network does not route the group here: the port receives nothing,
@@ -167,11 +147,10 @@ VzResult StartNet(Port& p)
 
 bool NetworkReception() { return true; }
 
+VzResult CheckIpPars(const VzTsIpPars& pars) { return FromIpError(Validate(pars)); }
+
 VzResult IpParsChanged(Port& p)
 {
-    const VzResult v = FromIpError(Validate(FromVzTsIpPars(p.ip)));
-    if (v != VOREZ_OK)
-        return v;
     if (p.rxControl == VZ_RXCTRL_RCV)
         return StartNet(p);
     p.ipSource.reset();

@@ -76,6 +76,10 @@ struct SimConfig {
 // Parses a description. On error returns false with "name:line: reason".
 bool ParseSimConfig(const std::string& text, const std::string& name, SimConfig& out, std::string& error);
 
+// Reads a description file; false with "path: reason" when it is missing,
+// unreadable or not a regular file.
+bool ReadSimConfigFile(const std::string& path, std::string& text, std::string& error);
+
 // The built-in description text.
 const std::string& BuiltInConfigText();
 

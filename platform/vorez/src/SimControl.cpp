@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "SimClock.h"
 #include "SimRegistry.h"
@@ -44,15 +42,13 @@ bool LoadConfigText(const std::string& text, std::string* error, const std::stri
 
 bool LoadConfigFile(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text, err;
+    if (!ReadSimConfigFile(path, text, err)) {
         if (error)
-            *error = path + ": cannot be read";
+            *error = err;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return LoadConfigText(ss.str(), error, path);
+    return LoadConfigText(text, error, path);
 }
 
 void Reset(bool useEnv)
@@ -116,6 +112,13 @@ bool SetMaxFifoSize(int64_t serial, int port, int bytes)
     if (bytes < 4096)
         return false;
     return WithPort(serial, port, [&](Port& p) { p.fifo.SetMax(static_cast<uint64_t>(bytes)); });
+}
+
+bool SetIpReceiveBuffer(int64_t serial, int port, int bytes)
+{
+    if (bytes < 0)
+        return false;
+    return WithPort(serial, port, [&](Port& p) { p.ipReceiveBuffer = bytes; });
 }
 
 bool SetVideoStandard(int64_t serial, int port, int videoStandard)

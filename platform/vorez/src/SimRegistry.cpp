@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "EtiGenerator.h"
 #include "FileGenerator.h"
@@ -82,7 +80,10 @@ std::shared_ptr<Port> MakePort(const DeviceConfig& d, const PortConfig& pc)
     p->videoStd = pc.videoStandard;
     p->rate = pc.rate ? pc.rate : DefaultRate(pc.caps);
     p->packetSize = pc.packetSize;
-    p->fifo.SetMax(static_cast<uint64_t>(pc.fifoSize ? pc.fifoSize : HasSdi(pc.caps) ? (64 << 20) : (32 << 20)));
+    // A network input at several Gbit/s needs more slack than a 38 Mbit/s ASI
+    // port: 96 MiB holds about 110 ms at 7 Gbit/s.
+    const int defaultFifo = pc.caps.Has(VZ_CAP_IP) ? (96 << 20) : HasSdi(pc.caps) ? (64 << 20) : (32 << 20);
+    p->fifo.SetMax(static_cast<uint64_t>(pc.fifoSize ? pc.fifoSize : defaultFifo));
     p->selT2.type = VZ_STREAMSEL_DVBT2;
     p->selT2.u.dvbt2 = {VZ_PLP_AUTO, VZ_PLP_NONE};
     p->selC2.type = VZ_STREAMSEL_DVBC2;
@@ -107,16 +108,11 @@ void LoadInitial(Registry& r)
     const char* path = std::getenv("VOREZ_SIM_CONFIG");
     bool ok = false;
     if (path && *path) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "vorez: cannot read VOREZ_SIM_CONFIG file %s; no adapters\n", path);
-        } else {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            ok = ParseSimConfig(ss.str(), path, cfg, error);
-            if (!ok)
-                std::fprintf(stderr, "vorez: %s; no adapters\n", error.c_str());
-        }
+        std::string text;
+        if (!ReadSimConfigFile(path, text, error))
+            std::fprintf(stderr, "vorez: VOREZ_SIM_CONFIG %s; no adapters\n", error.c_str());
+        else if (!(ok = ParseSimConfig(text, path, cfg, error)))
+            std::fprintf(stderr, "vorez: %s; no adapters\n", error.c_str());
         if (!ok)
             cfg = SimConfig{};
     } else {
@@ -342,6 +338,7 @@ void Port::Refresh()
         case GenKey::Ip:
             g = std::make_unique<IpView>(ipSource);
             ipRefusedSeen = ipSource->Refused();
+            ipLossesSeen = ipSource->Losses();
             break;
         }
         if (g && (want.kind == GenKey::Ts || want.kind == GenKey::File || want.kind == GenKey::L3)) {
@@ -359,7 +356,7 @@ void Port::Refresh()
         const uint64_t upto = ipSource->Arrived();
         uint64_t lost = 0;
         if (rxControl == VZ_RXCTRL_RCV)
-            lost = fifo.AppendArrived(upto);
+            lost = fifo.AppendArrived(upto, ipSource->DeliveredUnit());
         else
             fifo.SkipTo(upto);
         const uint64_t refused = ipSource->Refused();
@@ -367,6 +364,14 @@ void Port::Refresh()
             fifo.dropped += refused - ipRefusedSeen;
             ipRefusedSeen = refused;
             lost += 1;
+        }
+        // Datagrams lost before the ring are lost data all the same, as a
+        // full FIFO of an adapter would lose them.
+        const uint64_t losses = ipSource->Losses();
+        if (losses != ipLossesSeen) {
+            ipLossesSeen = losses;
+            if (rxControl == VZ_RXCTRL_RCV)
+                lost += 1;
         }
         if (lost > 0) {
             statusFlags |= VZ_RX_FLAG_FIFO_OVF;

@@ -68,8 +68,9 @@ struct Port {
     std::unique_ptr<Generator> gen;
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;
-    uint64_t ipRefusedSeen = 0;
-    int ipGeneration = 0; // counts network sources: a new one restarts the stream
+    uint64_t ipRefusedSeen = 0, ipLossesSeen = 0;
+    int ipReceiveBuffer = 0; // socket buffer asked for; 0: the receiver's default
+    int ipGeneration = 0;    // counts network sources: a new one restarts the stream
 
     ~Port();
     // Brings generator, production and flags up to date. m held.

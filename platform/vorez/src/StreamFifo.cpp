@@ -71,12 +71,13 @@ uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
     return lost;
 }
 
-uint64_t StreamFifo::AppendArrived(uint64_t upto)
+uint64_t StreamFifo::AppendArrived(uint64_t upto, uint64_t unitBytes)
 {
     if (upto <= next_)
         return 0;
     const uint64_t fresh = upto - next_;
-    const uint64_t accept = std::min(fresh, max_ > load_ ? max_ - load_ : 0);
+    const uint64_t room = max_ > load_ ? max_ - load_ : 0;
+    const uint64_t accept = fresh <= room ? fresh : room / std::max<uint64_t>(unitBytes, 1) * unitBytes;
     Append(accept);
     const uint64_t lost = fresh - accept;
     next_ += lost;

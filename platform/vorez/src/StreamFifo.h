@@ -28,7 +28,9 @@ public:
 
     // Data that arrived from outside, up to stream position upto: what fits is
     // appended, the rest lost (returned). SkipTo drops it without counting.
-    uint64_t AppendArrived(uint64_t upto);
+    // What does not fit is lost in whole units of unitBytes, so that a stream
+    // of packets stays aligned after an overflow.
+    uint64_t AppendArrived(uint64_t upto, uint64_t unitBytes = 1);
     void SkipTo(uint64_t upto);
     // Stream position of the first byte held (the next produced when empty).
     uint64_t FrontPos() const { return segs_.empty() ? next_ : segs_.front().pos; }

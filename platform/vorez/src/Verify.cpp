@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,9 @@
 #include "CallLog.h"
 #include "EtiGenerator.h"
 #include "Generator.h"
+#include "IqGenerator.h"
+#include "L3Generator.h"
+#include "SdiGenerator.h"
 #include "TsGenerator.h"
 
 namespace vzsim {
@@ -66,6 +71,41 @@ struct SeqTrack {
     }
 };
 
+// The generators are pure functions of the position: a unit that carries its
+// index is compared, every byte, with what the generator wrote there.
+class Reference {
+public:
+    Reference(std::unique_ptr<Generator> g, size_t unitSize) : gen_(std::move(g)), unit_(unitSize), buf_(unitSize) {}
+    // First byte of unit `index` within [from, to) that differs, or -1.
+    int64_t Differs(const uint8_t* unit, uint64_t index, size_t from = 0, size_t to = SIZE_MAX)
+    {
+        to = std::min(to, unit_);
+        gen_->Fill(index * unit_, buf_.data(), unit_);
+        if (std::memcmp(unit + from, buf_.data() + from, to - from) == 0)
+            return -1;
+        size_t i = from;
+        while (unit[i] == buf_[i])
+            ++i;
+        return static_cast<int64_t>(i);
+    }
+
+private:
+    std::unique_ptr<Generator> gen_;
+    size_t unit_;
+    std::vector<uint8_t> buf_;
+};
+
+void CheckContent(VerifyReport& r, Reference& ref, const uint8_t* unit, uint64_t index, const char* what, int64_t at,
+                  size_t from = 0, size_t to = SIZE_MAX)
+{
+    const int64_t byte = ref.Differs(unit, index, from, to);
+    if (byte < 0)
+        return;
+    ++r.contentErrors;
+    Note(r, Fmt("%s %lld: byte %lld differs from the generated stream", what, static_cast<long long>(at),
+                static_cast<long long>(byte)));
+}
+
 bool TsSyncAt(const uint8_t* d, size_t size, size_t off, int p)
 {
     for (int k = 0; k < 4; ++k) {
@@ -106,6 +146,13 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
     int cc[0x2000];
     std::memset(cc, -1, sizeof cc);
     SeqTrack seq;
+    Reference ref(std::make_unique<TsGenerator>(P), static_cast<size_t>(P));
+    uint8_t tables[2][204];
+    {
+        TsGenerator g(P);
+        g.Fill(0, tables[0], static_cast<size_t>(P));
+        g.Fill(static_cast<uint64_t>(P), tables[1], static_cast<size_t>(P));
+    }
     int64_t index = 0;
     while (pos + static_cast<size_t>(P) <= size) {
         const uint8_t* pkt = d + pos;
@@ -134,8 +181,20 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
             }
             cc[pid] = c;
         }
-        if (payload && (pkt[3] & 0x20) == 0 && std::memcmp(pkt + 4, kTsSeqMagic, 4) == 0)
-            seq.See(r, index, GetBe64(pkt + 8), "packet");
+        if (payload && (pkt[3] & 0x20) == 0 && std::memcmp(pkt + 4, kTsSeqMagic, 4) == 0) {
+            const uint64_t k = GetBe64(pkt + 8);
+            seq.See(r, index, k, "packet");
+            CheckContent(r, ref, pkt, k, "packet", index);
+        } else if (seq.have && (pid == 0 || pid == kTsPmtPid)) {
+            // The tables are the same in every cycle; only the continuity counter moves.
+            const uint64_t slot = pid == 0 ? 0 : 1;
+            CheckContent(r, ref, pkt, slot, "packet", index, 4);
+            if (((pkt[1] ^ tables[slot][1]) | (pkt[2] ^ tables[slot][2]) | ((pkt[3] ^ tables[slot][3]) & 0xF0)) != 0) {
+                ++r.contentErrors;
+                Note(r, Fmt("packet %lld: table packet header differs from the generated stream",
+                            static_cast<long long>(index)));
+            }
+        }
         ++index;
         pos += static_cast<size_t>(P);
     }
@@ -181,13 +240,16 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
                     static_cast<long long>(frameSize)));
     }
     SeqTrack seq;
+    Reference ref(std::make_unique<SdiGenerator>(standard, tenBit), static_cast<size_t>(frameSize));
     int64_t index = 0;
     while (pos + static_cast<size_t>(frameSize) <= size) {
         if (std::memcmp(d + pos, kSdiMagic, 4) != 0) {
             ++r.syncErrors;
             Note(r, Fmt("frame %lld: no frame mark", static_cast<long long>(index)));
         } else {
-            seq.See(r, index, GetBe64(d + pos + 8), "frame");
+            const uint64_t k = GetBe64(d + pos + 8);
+            seq.See(r, index, k, "frame");
+            CheckContent(r, ref, d + pos, k, "frame", index);
         }
         ++index;
         pos += static_cast<size_t>(frameSize);
@@ -237,8 +299,12 @@ void VerifyIq(const uint8_t* d, size_t size, VerifyReport& r)
     SeqTrack seq;
     seq.modulo = 65536;
     int64_t index = 0;
-    for (; pos + 4 <= size; pos += 4, ++index)
-        seq.See(r, index, d[pos + 2] | d[pos + 3] << 8, "sample");
+    Reference ref(std::make_unique<IqGenerator>(), 4);
+    for (; pos + 4 <= size; pos += 4, ++index) {
+        const uint64_t q = static_cast<uint64_t>(d[pos + 2] | d[pos + 3] << 8);
+        seq.See(r, index, q, "sample");
+        CheckContent(r, ref, d + pos, q, "sample", index, 0, 2);
+    }
     r.units = index;
     r.trailingBytes = static_cast<int64_t>(size - pos);
     if (r.trailingBytes)
@@ -292,6 +358,9 @@ void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
     r.unitSize = static_cast<int>(std::min<uint64_t>(recordSize, INT_MAX));
     SeqTrack seq;
     seq.modulo = uint64_t{1} << 32;
+    // A length beyond the file gives no whole record to compare.
+    const size_t refSize = recordSize <= size ? static_cast<size_t>(recordSize) : 12;
+    Reference ref(std::make_unique<L3Generator>(static_cast<int>(refSize), d[2] == 2), refSize);
     int64_t index = 0;
     size_t pos = 0;
     for (; pos + recordSize <= size; pos += recordSize, ++index) {
@@ -300,7 +369,9 @@ void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
             Note(r, Fmt("record %lld: no record header", static_cast<long long>(index)));
             continue;
         }
-        seq.See(r, index, GetBe32(d + pos + 4), "record");
+        const uint64_t k = GetBe32(d + pos + 4);
+        seq.See(r, index, k, "record");
+        CheckContent(r, ref, d + pos, k, "record", index);
     }
     r.units = index;
     r.trailingBytes = static_cast<int64_t>(size - pos);
@@ -375,7 +446,7 @@ VerifyReport VerifyBuffer(const uint8_t* data, size_t size, StreamKind kind)
         return r;
     }
     r.intact = r.units > 0 && r.syncErrors == 0 && r.ccErrors == 0 && r.gaps == 0 && r.duplicates == 0 &&
-               r.headerErrors == 0 && r.trailingBytes == 0;
+               r.contentErrors == 0 && r.headerErrors == 0 && r.trailingBytes == 0;
     return r;
 }
 
@@ -420,11 +491,11 @@ std::string FormatReport(const VerifyReport& r)
         s += Fmt("counter: %lld to %lld\n", static_cast<long long>(r.firstSequence),
                  static_cast<long long>(r.lastSequence));
     s += Fmt("sync errors: %lld\ncontinuity errors: %lld\ngaps: %lld (%lld units lost)\nduplicates: %lld\n"
-             "header errors: %lld\nleading bytes: %lld\ntrailing bytes: %lld\n",
+             "content errors: %lld\nheader errors: %lld\nleading bytes: %lld\ntrailing bytes: %lld\n",
              static_cast<long long>(r.syncErrors), static_cast<long long>(r.ccErrors), static_cast<long long>(r.gaps),
              static_cast<long long>(r.lostUnits), static_cast<long long>(r.duplicates),
-             static_cast<long long>(r.headerErrors), static_cast<long long>(r.leadingBytes),
-             static_cast<long long>(r.trailingBytes));
+             static_cast<long long>(r.contentErrors), static_cast<long long>(r.headerErrors),
+             static_cast<long long>(r.leadingBytes), static_cast<long long>(r.trailingBytes));
     for (const auto& n : r.notes)
         s += "note: " + n + "\n";
     s += r.intact ? "result: intact\n" : "result: NOT intact\n";

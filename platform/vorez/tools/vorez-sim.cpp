@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,14 +20,17 @@
 
 namespace {
 
+const char kUsage[] = "usage: vorez-sim list\n"
+                      "       vorez-sim read SERIAL PORT BYTES [--realtime] [--raw] [--standard NAME]\n"
+                      "                 [--ip ADDRESS:PORT] [--source ADDRESS[:PORT]] [--protocol auto|udp|rtp]\n"
+                      "                 [--fec] [--dual ADDRESS:PORT] [--timeout SECONDS]\n"
+                      "       vorez-sim verify FILE\n"
+                      "       vorez-sim config      (prints the built-in adapter description)\n"
+                      "       vorez-sim --help\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: vorez-sim list\n"
-                         "       vorez-sim read SERIAL PORT BYTES [--realtime] [--raw] [--standard NAME]\n"
-                         "                 [--ip ADDRESS:PORT] [--source ADDRESS[:PORT]] [--protocol auto|udp|rtp]\n"
-                         "                 [--fec] [--dual ADDRESS:PORT] [--timeout SECONDS]\n"
-                         "       vorez-sim verify FILE\n"
-                         "       vorez-sim config      (prints the built-in adapter description)\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -323,8 +327,9 @@ int ReadCommand(int argc, char** argv)
             const char* v = next();
             char* end = nullptr;
             o.timeout = v ? std::strtod(v, &end) : -1;
-            if (!v || *end || o.timeout <= 0)
-                return Fail("--timeout needs a positive number of seconds");
+            // NaN compares false with everything: it would never time out.
+            if (!v || end == v || *end || !std::isfinite(o.timeout) || o.timeout <= 0)
+                return Fail("--timeout needs a positive, finite number of seconds");
         } else {
             return Fail("unknown option '" + a + "'");
         }
@@ -347,6 +352,10 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     const std::string cmd = argv[1];
+    if ((cmd == "--help" || cmd == "-h" || cmd == "help") && argc == 2) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (cmd == "list" && argc == 2)
         return List();
     if (cmd == "verify" && argc == 3)

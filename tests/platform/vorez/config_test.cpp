@@ -124,7 +124,9 @@ TEST_F(VzSimConfig, EnvironmentFileIsReadAndABadOneGivesNoAdapters)
     EXPECT_FALSE(vzsim::LoadConfigFile(bad, &err));
     EXPECT_EQ(err, bad + ":3: unknown input kind or capability 'teapot'");
     EXPECT_FALSE(vzsim::LoadConfigFile(dir + "/missing.ini", &err));
-    EXPECT_EQ(err, dir + "/missing.ini: cannot be read");
+    EXPECT_EQ(err, dir + "/missing.ini: No such file or directory");
+    EXPECT_FALSE(vzsim::LoadConfigFile(dir, &err));
+    EXPECT_EQ(err, dir + ": is a directory, not a description file");
     unsetenv("VOREZ_SIM_CONFIG");
 }
 

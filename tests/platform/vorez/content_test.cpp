@@ -217,6 +217,8 @@ TEST_F(VzSimContent, L3RecordsInBothL3Modes)
         EXPECT_EQ(v.kind, vzsim::StreamKind::L3);
         EXPECT_EQ(buf[2], mode == VZ_RXMODE_L3FULL ? 2 : 1);
         EXPECT_NE(buf[0], 0x47);
+        buf[buf.size() / 2 + 100] ^= 0x10; // inside a record's payload
+        EXPECT_EQ(vzsim::VerifyBuffer(buf.data(), buf.size()).contentErrors, 1);
         ASSERT_EQ(ch.Detach(VZ_DETACH_INSTANT), VOREZ_OK);
     }
     Attach(kAsi, 1);

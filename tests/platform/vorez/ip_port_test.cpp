@@ -80,10 +80,51 @@ public:
             settled(to - from);
     }
 
+    // All datagrams in one system call: the receiver cannot read in between.
+    void Burst(const std::vector<std::vector<uint8_t>>& datagrams)
+    {
+        std::vector<mmsghdr> m(datagrams.size());
+        std::vector<iovec> iov(datagrams.size());
+        for (size_t i = 0; i < datagrams.size(); ++i) {
+            iov[i] = {const_cast<uint8_t*>(datagrams[i].data()), datagrams[i].size()};
+            m[i] = {};
+            m[i].msg_hdr.msg_iov = &iov[i];
+            m[i].msg_hdr.msg_iovlen = 1;
+            m[i].msg_hdr.msg_name = &to_;
+            m[i].msg_hdr.msg_namelen = sizeof to_;
+        }
+        size_t done = 0;
+        while (done < m.size()) {
+            const int n = sendmmsg(fd_, m.data() + done, static_cast<unsigned>(m.size() - done), 0);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+    }
+    void SendOne(const std::vector<uint8_t>& d)
+    {
+        sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+    }
+
 private:
     int fd_;
     sockaddr_in to_{};
 };
+
+// The stream cut into datagrams of 7 packets; with rtp, each behind an RTP header numbered from 0.
+std::vector<std::vector<uint8_t>> Datagrams(const std::vector<uint8_t>& ts, bool rtp)
+{
+    std::vector<std::vector<uint8_t>> out;
+    uint16_t seq = 0;
+    for (size_t off = 0; off + 7 * 188 <= ts.size(); off += 7 * 188, ++seq) {
+        std::vector<uint8_t> d;
+        if (rtp)
+            d = {0x80, 33, uint8_t(seq >> 8), uint8_t(seq), 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78};
+        d.insert(d.end(), ts.begin() + static_cast<long>(off), ts.begin() + static_cast<long>(off + 7 * 188));
+        out.push_back(std::move(d));
+    }
+    return out;
+}
 
 class VzSimIpPort : public ::testing::Test {
 protected:
@@ -133,6 +174,9 @@ TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
     int pck = 0, clk = 0, lock = 0, res = 0;
     ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
     EXPECT_EQ(lock, VZ_STATUS_LOCK);
+    int status = 0, latched = 0;
+    ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
+    EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF) << "nothing was lost";
     EXPECT_EQ(pck, VZ_PCKSIZE_188);
     VzStatistic lost;
     lost.id = VZ_STAT_IP_LOST;
@@ -277,6 +321,94 @@ TEST_F(VzSimIpPort, FastModeReadWaitsForNetworkDataAfterAGeneratedStream)
     got.resize(ts.size());
     ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
     EXPECT_TRUE(got == ts) << "received bytes differ from those sent";
+}
+
+// Lost datagrams show as the port's overflow, as a real adapter's full FIFO does.
+TEST_F(VzSimIpPort, DatagramsTheSocketDroppedRaiseTheOverflow)
+{
+    ASSERT_TRUE(vzsim::SetIpReceiveBuffer(kIpAdapter, kIpPort, 1)); // the kernel's smallest
+    pars.protocol = VZ_IP_PROTO_UDP;
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto datagrams = Datagrams(MakeTs(7 * 400), false);
+    Sender s(port);
+    s.Burst(datagrams);
+    // The kernel tells its drop count with the next datagram it queues.
+    size_t next = 0;
+    int status = 0, latched = 0;
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        s.SendOne(datagrams[next++ % datagrams.size()]);
+        return ch.GetFlags(status, latched) == VOREZ_OK && (latched & VZ_RX_FLAG_FIFO_OVF);
+    }));
+    int load = 0;
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    EXPECT_LT(load, static_cast<int>(datagrams.size() * 7 * 188)) << "the FIFO itself had room";
+    ASSERT_EQ(ch.ClearFlags(VZ_RX_FLAG_ALL), VOREZ_OK);
+    ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
+    EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF);
+}
+
+TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
+{
+    for (const bool gap : {false, true}) {
+        SCOPED_TRACE(gap ? "gap" : "intact");
+        pars.port = FreeUdpPort();
+        pars.protocol = VZ_IP_PROTO_RTP;
+        ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+        ASSERT_EQ(ch.ClearFlags(VZ_RX_FLAG_ALL), VOREZ_OK);
+        ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+        const auto ts = MakeTs(7 * 200);
+        const auto datagrams = Datagrams(ts, true);
+        Sender s(pars.port);
+        size_t expected = 0;
+        for (size_t i = 0; i < datagrams.size(); ++i) {
+            if (gap && i >= 50 && i < 60)
+                continue;
+            s.SendOne(datagrams[i]);
+            expected += 7 * 188;
+            if (i % 16 == 15)
+                WaitLoad(static_cast<int>(expected)); // loopback then drops nothing
+        }
+        ASSERT_TRUE(WaitLoad(static_cast<int>(expected)));
+        VzStatistic lost;
+        lost.id = VZ_STAT_IP_LOST;
+        ASSERT_EQ(ch.GetStatistics(1, &lost), VOREZ_OK);
+        EXPECT_EQ(lost.value.i, gap ? 10 : 0);
+        int status = 0, latched = 0;
+        ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
+        EXPECT_EQ((latched & VZ_RX_FLAG_FIFO_OVF) != 0, gap);
+        ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_IDLE), VOREZ_OK);
+    }
+}
+
+TEST_F(VzSimIpPort, AnOverflowLosesWholePacketsSoTheStreamStaysAligned)
+{
+    const int max = 188 * 7 * 100 + 100; // room for a part of a packet at the end
+    ASSERT_TRUE(vzsim::SetMaxFifoSize(kIpAdapter, kIpPort, max));
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 300);
+    Sender s(port);
+    const size_t whole = 188 * 7 * 100;
+    s.Send(ts, 0, SIZE_MAX, [&](size_t sent) { WaitLoad(static_cast<int>(std::min(sent, whole))); });
+    int status = 0, latched = 0;
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return ch.GetFlags(status, latched) == VOREZ_OK && (latched & VZ_RX_FLAG_FIFO_OVF); }));
+    int load = 0;
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    EXPECT_EQ(load % 188, 0) << "no part of a packet is kept";
+    std::vector<uint8_t> got(static_cast<size_t>(load));
+    ASSERT_EQ(ch.Read(got.data(), load), VOREZ_OK);
+    // What arrives after the overflow begins on a packet.
+    s.Send(ts, 0, 188 * 7 * 10, [&](size_t sent) { WaitLoad(static_cast<int>(sent)); });
+    ASSERT_TRUE(WaitLoad(188 * 7 * 10));
+    ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+    got.resize(static_cast<size_t>(load));
+    ASSERT_EQ(ch.Read(got.data(), load), VOREZ_OK);
+    size_t unsynced = 0;
+    for (size_t at = 0; at < got.size(); at += 188)
+        unsynced += got[at] != 0x47;
+    EXPECT_EQ(unsynced, 0u);
 }
 
 } // namespace

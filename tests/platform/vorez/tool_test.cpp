@@ -112,6 +112,15 @@ TEST_F(VzSimTool, DamagedFilesAndBadArgumentsFail)
     }
     EXPECT_EQ(Run("verify '" + file + "'", out, err), 1);
     EXPECT_NE(out.find("result: NOT intact"), std::string::npos) << out;
+    ASSERT_EQ(Run("read 4702145000 1 " + std::to_string(188 * 1000), out, err, "", file), 0) << err;
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(188 * 20 + 120);
+        f.put(static_cast<char>(0x00)); // the middle of a packet's payload
+    }
+    EXPECT_EQ(Run("verify '" + file + "'", out, err), 1);
+    EXPECT_NE(out.find("content errors: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("result: NOT intact"), std::string::npos) << out;
 
     struct Row {
         const char* args;
@@ -125,6 +134,10 @@ TEST_F(VzSimTool, DamagedFilesAndBadArgumentsFail)
         {"read 4702160000 4 10 --protocol tcp --ip 239.1.2.3:5000", "--protocol needs auto, udp or rtp"},
         {"read 4702145000 1 10 --ip 127.0.0.1:5000", "IP options apply to IP ports only"},
         {"read 4702138000 1 10 --standard DAB", "the port has no demodulation standard 'DAB'"},
+        {"read 4702145000 1 10 --timeout nan", "--timeout needs a positive, finite number of seconds"},
+        {"read 4702145000 1 10 --timeout inf", "--timeout needs a positive, finite number of seconds"},
+        {"read 4702145000 1 10 --timeout -1", "--timeout needs a positive, finite number of seconds"},
+        {"read 4702145000 1 10 --timeout ''", "--timeout needs a positive, finite number of seconds"},
         {"verify /no/such/file", "/no/such/file: No such file or directory"},
         {"frobnicate", "usage:"},
     };
@@ -132,6 +145,27 @@ TEST_F(VzSimTool, DamagedFilesAndBadArgumentsFail)
         EXPECT_NE(Run(r.args, out, err), 0) << r.args;
         EXPECT_NE(err.find(r.message), std::string::npos) << r.args << ": " << err;
     }
+}
+
+TEST_F(VzSimTool, HelpPrintsTheUsageAndSucceeds)
+{
+    std::string out, err;
+    for (const char* arg : {"--help", "-h"}) {
+        EXPECT_EQ(Run(arg, out, err), 0) << arg << ": " << err;
+        EXPECT_EQ(out.rfind("usage: vorez-sim list", 0), 0u) << out;
+        EXPECT_NE(out.find("vorez-sim verify FILE"), std::string::npos) << out;
+    }
+}
+
+TEST_F(VzSimTool, ADescriptionThatIsNoRegularFileIsNamedInAMessage)
+{
+    std::string out, err;
+    ASSERT_EQ(Run("list", out, err, "VOREZ_SIM_CONFIG='" + dir + "'"), 0) << err;
+    EXPECT_EQ(out, "") << "no adapters";
+    EXPECT_NE(err.find(dir + ": is a directory, not a description file"), std::string::npos) << err;
+    ASSERT_EQ(Run("list", out, err, "VOREZ_SIM_CONFIG=/dev/null"), 0) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("/dev/null: not a regular file"), std::string::npos) << err;
 }
 
 } // namespace

@@ -162,6 +162,11 @@ TEST(VzSimVerify, IqAndUnknownContent)
     ASSERT_EQ(ch.Read(iq.data(), static_cast<int>(iq.size())), VOREZ_OK);
     auto rep = vzsim::VerifyBuffer(iq.data(), iq.size());
     EXPECT_TRUE(rep.intact) << vzsim::FormatReport(rep);
+    auto tone = iq;
+    tone[4 * 1000] ^= 0x02; // an I value
+    rep = vzsim::VerifyBuffer(tone.data(), tone.size());
+    EXPECT_FALSE(rep.intact);
+    EXPECT_EQ(rep.contentErrors, 1);
     Erase(iq, 4 * 70000, 4 * 5);
     rep = vzsim::VerifyBuffer(iq.data(), iq.size());
     EXPECT_EQ(rep.lostUnits, 5);
@@ -199,6 +204,33 @@ TEST(VzSimVerify, DamagedUnitSizesEndTheCheckInsideTheData)
     EXPECT_EQ(rep.kind, vzsim::StreamKind::Sdi);
     EXPECT_EQ(rep.syncErrors, 1);
     EXPECT_FALSE(rep.intact);
+}
+
+TEST(VzSimVerify, AByteChangedInsideAUnitIsFound)
+{
+    const size_t sdiFrame = 625 * 1728 * 5 / 4;
+    struct Row {
+        const char* what;
+        int64_t serial;
+        int port;
+        size_t bytes, at;
+    } rows[] = {
+        {"188-byte TS, middle of a video packet's payload", 4702145000, 1, 188 * 2000, 188 * 1002 + 100},
+        {"188-byte TS, last byte of a NULL packet", 4702145000, 1, 188 * 2000, 188 * 1006 - 1},
+        {"188-byte TS, inside the PAT", 4702145000, 1, 188 * 2000, 188 * 64 + 10},
+        {"188-byte TS, inside the PMT", 4702145000, 1, 188 * 2000, 188 * 65 + 20},
+        {"204-byte TS, in the parity bytes", 4702145000, 2, 204 * 2000, 204 * 1002 + 195},
+        {"SDI, middle of a frame", 4702154000, 1, sdiFrame * 4, sdiFrame * 2 + sdiFrame / 2},
+    };
+    for (const auto& r : rows) {
+        auto v = Stream(r.serial, r.port, r.bytes);
+        ASSERT_TRUE(vzsim::VerifyBuffer(v.data(), v.size()).intact) << r.what;
+        v[r.at] ^= 0x01;
+        const auto rep = vzsim::VerifyBuffer(v.data(), v.size());
+        EXPECT_FALSE(rep.intact) << r.what << "\n" << vzsim::FormatReport(rep);
+        EXPECT_EQ(rep.contentErrors, 1) << r.what;
+        EXPECT_EQ(rep.gaps + rep.duplicates + rep.syncErrors + rep.ccErrors, 0) << r.what;
+    }
 }
 
 } // namespace

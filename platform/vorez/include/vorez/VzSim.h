@@ -73,6 +73,9 @@ bool SetSignal(int64_t serial, int port, bool present);
 bool SetRate(int64_t serial, int port, int64_t bitsPerSecond);
 bool SetPacketSize(int64_t serial, int port, int packetSize); // 188 or 204
 bool SetMaxFifoSize(int64_t serial, int port, int bytes);
+// Socket receive buffer an IP port asks for when its reception next starts
+// (0: the default of 64 MiB); a small one makes the kernel drop datagrams.
+bool SetIpReceiveBuffer(int64_t serial, int port, int bytes);
 // SDI video standard on the input (0 = no signal).
 bool SetVideoStandard(int64_t serial, int port, int videoStandard);
 // Value of a statistic as the port answers it (overrides the generated one).

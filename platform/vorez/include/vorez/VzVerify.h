@@ -21,11 +21,12 @@ struct VerifyReport {
     int64_t leadingBytes = 0;  // bytes before the first sync
     int64_t trailingBytes = 0; // bytes of an incomplete last unit
     int64_t syncErrors = 0;
-    int64_t ccErrors = 0;     // continuity-counter errors (TS)
-    int64_t gaps = 0;         // jumps forward of the sequence / counter
-    int64_t lostUnits = 0;    // units missing in those jumps
-    int64_t duplicates = 0;   // jumps back (repeated or reordered units)
-    int64_t headerErrors = 0; // SDI header not matching the frames
+    int64_t ccErrors = 0;      // continuity-counter errors (TS)
+    int64_t gaps = 0;          // jumps forward of the sequence / counter
+    int64_t lostUnits = 0;     // units missing in those jumps
+    int64_t duplicates = 0;    // jumps back (repeated or reordered units)
+    int64_t contentErrors = 0; // units whose bytes differ from what the generator wrote at their index
+    int64_t headerErrors = 0;  // SDI header not matching the frames
     int64_t firstSequence = -1, lastSequence = -1;
     std::vector<std::string> notes; // what was found, one line each (at most 20)
 };

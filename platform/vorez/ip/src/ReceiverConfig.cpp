@@ -133,6 +133,17 @@ IpError Validate(const ReceiverConfig& c)
     return IpError::Ok;
 }
 
+IpError Validate(const VzTsIpPars& p)
+{
+    // The record's own mode fields first: a value the conversion would read
+    // as "off" or "single" is a caller's mistake, not a wish.
+    if (p.fecMode != VZ_IP_FEC_OFF && p.fecMode != VZ_IP_FEC_ON)
+        return IpError::InvalidParameter;
+    if (p.mode != VZ_IP_MODE_SINGLE && p.mode != VZ_IP_MODE_DUAL)
+        return IpError::InvalidParameter;
+    return Validate(FromVzTsIpPars(p));
+}
+
 namespace {
 
 bool IsLocalAddress(const Ipv4& a)

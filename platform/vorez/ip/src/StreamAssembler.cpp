@@ -311,6 +311,18 @@ void StreamAssembler::MarkLostHead()
     slot.hasData = false;
     ++lost_;
     ++next_;
+    sink_.OnDataLost();
+}
+
+void StreamAssembler::OnSocketDrops(uint64_t count)
+{
+    if (count == 0)
+        return;
+    socketDrops_ += count;
+    // An RTP stream shows its drops as gaps, which FEC or the second path may
+    // still fill; without sequence numbers nothing can.
+    if (detected_ != DetectedProtocol::Rtp)
+        sink_.OnDataLost();
 }
 
 void StreamAssembler::Drain(TimePoint now)
@@ -532,6 +544,7 @@ ReceiverStats StreamAssembler::Stats(TimePoint now) const
     st.filtered = filtered_;
     st.fecPackets = fecPackets_;
     st.resyncs = resyncs_;
+    st.socketDrops = socketDrops_;
     if (st.locked) {
         const RateSample& newest = rate_[(rateHead_ + kRateSamples - 1) % kRateSamples];
         const RateSample& oldest = rate_[rateHead_].t != TimePoint{} ? rate_[rateHead_] : rate_[0];

@@ -1,6 +1,7 @@
 #include "vorez_ip/TsIpReceiver.h"
 
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -24,9 +25,16 @@ namespace {
 
 constexpr int kBatch = 64;
 constexpr std::size_t kMaxDatagram = 2048; // a TS datagram is at most 7 x 204 plus headers
-constexpr int kBatchesPerTurn = 1;         // then the other sockets get their turn
+constexpr std::size_t kMaxMessage = 65536; // datagrams coalesced by the kernel (UDP GRO)
+constexpr int kBatchesPerTurn = 16;        // then the other sockets get their turn
 constexpr int kPollMs = 5;
 constexpr int kFecBufferBytes = 8 * 1024 * 1024;
+// While a stream flows, the thread lets datagrams gather in the socket for up
+// to this long between reads instead of waking for each few: far fewer
+// wake-ups and system calls. It waits less when the receive buffer would fill
+// up to a quarter in that time.
+constexpr auto kMaxGather = std::chrono::microseconds(1000);
+constexpr std::size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(int));
 
 enum Role { kMedia = 0, kColumns = 1, kRows = 2 };
 
@@ -45,6 +53,7 @@ struct TsIpReceiver::Impl {
         int index = 0;
         Source source;
         Fd fds[3];
+        int bufferBytes = 0; // granted for the media socket
         std::thread thread;
         std::atomic<int64_t> finalCpuNs{-1};
     };
@@ -81,11 +90,13 @@ IpError TsIpReceiver::Impl::OpenPath(Path& path, const ReceiverConfig& config)
         const uint16_t port = uint16_t(s.port + 2 * role);
         const int buffer =
             role == kMedia ? config.receiveBufferBytes : std::min(config.receiveBufferBytes, kFecBufferBytes);
-        OpenedSocket o = OpenReceiveSocket(s.address, port, s.filterAddress, config.multicastInterface, buffer);
+        OpenedSocket o = OpenReceiveSocket(s.address, port, s.filterAddress, config.multicastInterface, buffer,
+                                           role == kMedia, role == kMedia);
         if (o.error != IpError::Ok)
             return o.error;
         path.fds[role].reset(o.fd);
         if (role == kMedia) {
+            path.bufferBytes = o.grantedBufferBytes;
             grantedBuffer = path.index == 0 ? o.grantedBufferBytes : std::min(grantedBuffer, o.grantedBufferBytes);
             if (config.receiveBufferBytes > 0 && o.grantedBufferBytes < config.receiveBufferBytes) {
                 warnings.push_back("socket receive buffer capped by the kernel at " +
@@ -216,16 +227,22 @@ void TsIpReceiver::Impl::Run(Path& path)
         std::snprintf(name, sizeof name, "vz-ip-rx%d", path.index);
         ::pthread_setname_np(::pthread_self(), name);
     }
-    std::vector<uint8_t> buffer(kBatch * kMaxDatagram);
+    const uint32_t filterAddress = ToNetwork(path.source.filterAddress);
+    const uint16_t filterPort = htons(path.source.filterPort);
+    // The sender's address is asked for only where a filter needs it.
+    const bool wantNames = filterAddress != 0 || filterPort != 0;
+
+    std::vector<uint8_t> buffer(kBatch * kMaxMessage);
+    std::vector<uint8_t> control(kBatch * kControlBytes);
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
     sockaddr_in from[kBatch];
     std::memset(msgs, 0, sizeof msgs);
     for (int k = 0; k < kBatch; ++k) {
-        iov[k] = {buffer.data() + std::size_t(k) * kMaxDatagram, kMaxDatagram};
+        iov[k] = {buffer.data() + std::size_t(k) * kMaxMessage, kMaxMessage};
         msgs[k].msg_hdr.msg_iov = &iov[k];
         msgs[k].msg_hdr.msg_iovlen = 1;
-        msgs[k].msg_hdr.msg_name = &from[k];
+        msgs[k].msg_hdr.msg_name = wantNames ? &from[k] : nullptr;
     }
 
     pollfd pfd[4];
@@ -239,46 +256,109 @@ void TsIpReceiver::Impl::Run(Path& path)
         pfd[n] = {path.fds[role].get(), POLLIN, 0};
         roles[n++] = role;
     }
-    const uint32_t filterAddress = ToNetwork(path.source.filterAddress);
-    const uint16_t filterPort = htons(path.source.filterPort);
+    uint32_t drops = 0; // the media socket's drop count as last reported
     auto lastTick = clock();
+    auto lastRead = lastTick;
 
+    uint64_t datagramsRead = 0;
+    // One batch from socket i; the number of messages read.
+    auto readBatch = [&](int i) {
+        const bool media = roles[i] == kMedia;
+        for (int k = 0; k < kBatch; ++k) {
+            // The kernel shortens these to what it filled in.
+            msgs[k].msg_hdr.msg_namelen = wantNames ? sizeof(sockaddr_in) : 0;
+            msgs[k].msg_hdr.msg_control = media ? control.data() + std::size_t(k) * kControlBytes : nullptr;
+            msgs[k].msg_hdr.msg_controllen = media ? kControlBytes : 0;
+        }
+        const int got = ::recvmmsg(pfd[i].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+        if (got <= 0)
+            return 0;
+        // Each datagram carries the drop count as it stood when it was queued.
+        uint64_t dropped = 0;
+        const auto now = clock();
+        std::lock_guard<std::mutex> lock(data);
+        for (int k = 0; k < got; ++k) {
+            msghdr& h = msgs[k].msg_hdr;
+            std::size_t segment = 0;
+            if (media)
+                for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
+                    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+                        uint32_t count;
+                        std::memcpy(&count, CMSG_DATA(c), sizeof count);
+                        if (count != drops) {
+                            dropped += uint32_t(count - drops);
+                            drops = count;
+                        }
+                    } else if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) {
+                        int size;
+                        std::memcpy(&size, CMSG_DATA(c), sizeof size);
+                        segment = size > 0 ? std::size_t(size) : 0;
+                    }
+                }
+            const uint8_t* d = buffer.data() + std::size_t(k) * kMaxMessage;
+            const std::size_t size = (h.msg_flags & MSG_TRUNC) != 0 ? 0 : msgs[k].msg_len;
+            const std::size_t step = segment > 0 && segment < size ? segment : std::max<std::size_t>(size, 1);
+            if (wantNames && ((filterAddress != 0 && from[k].sin_addr.s_addr != filterAddress) ||
+                              (media && filterPort != 0 && from[k].sin_port != filterPort))) {
+                for (std::size_t off = 0; off < std::max<std::size_t>(size, 1); off += step)
+                    assembler->OnFiltered();
+                continue;
+            }
+            if (!media) {
+                assembler->OnFec(d, size, now);
+                continue;
+            }
+            std::size_t off = 0;
+            do {
+                assembler->OnMedia(path.index, d + off, std::min(step, size - off), now);
+                ++datagramsRead;
+                off += step;
+            } while (off < size);
+        }
+        assembler->OnSocketDrops(dropped);
+        return got;
+    };
+
+    bool flowing = false;
     while (!stopping.load(std::memory_order_relaxed)) {
-        const int ready = ::poll(pfd, nfds_t(n), kPollMs);
+        // Wait for data; while a stream flows, only for the stop while it gathers.
+        std::chrono::nanoseconds wait = std::chrono::milliseconds(kPollMs);
+        nfds_t waitOn = nfds_t(n);
+        if (flowing) {
+            const auto left = kMaxGather - (clock() - lastRead);
+            wait = std::max(std::chrono::nanoseconds(0), std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+            if (wait.count() > 0)
+                waitOn = 1;
+        }
+        const timespec ts{time_t(wait.count() / 1000000000), long(wait.count() % 1000000000)};
+        const int ready = ::ppoll(pfd, waitOn, &ts, nullptr);
         if (stopping.load(std::memory_order_relaxed))
             break;
-        for (int i = 1; ready > 0 && i < n; ++i) {
-            if (!(pfd[i].revents & POLLIN))
-                continue;
-            for (int turn = 0; turn < kBatchesPerTurn; ++turn) {
-                // The kernel shortens the name length of each datagram it fills.
-                for (mmsghdr& m : msgs)
-                    m.msg_hdr.msg_namelen = sizeof(sockaddr_in);
-                const int got = ::recvmmsg(pfd[i].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
-                if (got <= 0)
-                    break;
-                const auto now = clock();
-                std::lock_guard<std::mutex> lock(data);
-                for (int k = 0; k < got; ++k) {
-                    const uint8_t* d = buffer.data() + std::size_t(k) * kMaxDatagram;
-                    const std::size_t size = msgs[k].msg_len;
-                    const bool truncated = (msgs[k].msg_hdr.msg_flags & MSG_TRUNC) != 0;
-                    if ((filterAddress != 0 && from[k].sin_addr.s_addr != filterAddress) ||
-                        (roles[i] == kMedia && filterPort != 0 && from[k].sin_port != filterPort)) {
-                        assembler->OnFiltered();
-                        continue;
-                    }
-                    if (roles[i] == kMedia)
-                        assembler->OnMedia(path.index, d, truncated ? 0 : size, now);
-                    else
-                        assembler->OnFec(d, truncated ? 0 : size, now);
+        const auto start = clock();
+        datagramsRead = 0;
+        bool got = false;
+        if (ready > 0 || waitOn == 1) {
+            bool more = true;
+            for (int turn = 0; more && turn < kBatchesPerTurn; ++turn) {
+                more = false;
+                for (int i = 1; i < n; ++i) {
+                    const int g = readBatch(i);
+                    got = got || g > 0;
+                    more = more || g == kBatch;
                 }
-                if (got < kBatch)
-                    break;
             }
         }
         const auto now = clock();
-        if (now - lastTick >= std::chrono::milliseconds(kPollMs) || ready == 0) {
+        if (got) {
+            // Gather only while the buffer would stay below a quarter full until the next read.
+            const double seconds = std::chrono::duration<double>(now - lastRead).count();
+            const double bytesPerSecond = seconds > 0 ? double(datagramsRead) * double(kMaxDatagram) / seconds : 0;
+            flowing = bytesPerSecond * std::chrono::duration<double>(kMaxGather).count() < path.bufferBytes / 4.0;
+            lastRead = start;
+        } else {
+            flowing = false;
+        }
+        if (now - lastTick >= std::chrono::milliseconds(kPollMs) || (ready == 0 && waitOn != 1)) {
             lastTick = now;
             std::lock_guard<std::mutex> lock(data);
             assembler->Tick(now);

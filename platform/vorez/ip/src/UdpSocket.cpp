@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ OpenedSocket Fail(IpError e, const char* what)
 } // namespace
 
 OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& sourceFilter,
-                               const Ipv4& multicastInterface, int bufferBytes)
+                               const Ipv4& multicastInterface, int bufferBytes, bool countDrops, bool coalesce)
 {
     Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (fd.get() < 0)
@@ -63,6 +64,14 @@ OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& s
         // The forced form passes the administrator's limit where the process may.
         if (::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUFFORCE, &bufferBytes, sizeof bufferBytes) != 0)
             ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+    }
+    if (countDrops && ::setsockopt(fd.get(), SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one) != 0)
+        return Fail(IpError::SocketFailed, "drop count");
+    if (coalesce) {
+        // Datagrams of one flow may come as one read with their segment size
+        // (UDP GRO): one system call and one copy for many. Optional: older
+        // kernels simply deliver them one by one.
+        ::setsockopt(fd.get(), SOL_UDP, UDP_GRO, &one, sizeof one);
     }
     int granted = 0;
     socklen_t len = sizeof granted;

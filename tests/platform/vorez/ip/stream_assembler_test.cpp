@@ -209,6 +209,7 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec)
         Advance(milliseconds(6000));
         const auto st = Stats();
         EXPECT_EQ(st.lost, c.lost);
+        EXPECT_EQ(sink_.Losses(), c.lost) << "only what FEC could not rebuild is reported lost";
         EXPECT_EQ(st.recovered, c.dropped.size() - c.lost);
         if (c.lost == 0) {
             EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
@@ -369,6 +370,7 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay)
         Advance(milliseconds(1000));
         const auto st = Stats();
         EXPECT_EQ(st.lost, c.lost);
+        EXPECT_EQ(sink_.Losses(), c.lost) << "only what neither path brought is reported lost";
         std::set<int> missing;
         for (int i : c.lostA)
             if (c.lostB.count(i))
@@ -456,4 +458,30 @@ TEST_F(Assembler, ReportsLockAndTheMeasuredRate)
     Advance(milliseconds(1));
     EXPECT_FALSE(Stats().locked);
     EXPECT_EQ(Stats().tsRateBps, 0);
+}
+
+TEST_F(Assembler, SocketDropsAreLossOnlyWhereNoSequenceNumbersCanTellMore)
+{
+    // Bare UDP: whatever the kernel dropped is gone.
+    Make();
+    for (const Bytes& d : iptest::TsPayloads(3, 7, 188))
+        Push(d);
+    assembler_->OnSocketDrops(0);
+    EXPECT_EQ(sink_.Losses(), 0u);
+    assembler_->OnSocketDrops(5);
+    EXPECT_EQ(sink_.Losses(), 1u);
+    EXPECT_EQ(Stats().socketDrops, 5u);
+
+    // RTP: the drops show as gaps, and only a gap that stays open is loss.
+    Make();
+    sink_.Clear();
+    const auto media = iptest::RtpWrapAll(iptest::TsPayloads(200, 7, 188), 10);
+    for (int i = 0; i < 200; ++i)
+        if (i < 50 || i >= 53)
+            Push(media[std::size_t(i)]);
+    assembler_->OnSocketDrops(3);
+    Settle();
+    EXPECT_EQ(Stats().socketDrops, 3u);
+    EXPECT_EQ(Stats().lost, 3u);
+    EXPECT_EQ(sink_.Losses(), 3u) << "one report per datagram given up, none for the drops themselves";
 }

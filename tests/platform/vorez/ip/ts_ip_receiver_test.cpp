@@ -3,10 +3,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/udp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "support/Net.h"
@@ -386,4 +389,100 @@ TEST(TsIpReceiver, JoinsAMulticastGroupFromOneSource)
     EXPECT_EQ(rx.Stats().datagrams, 30u);
     EXPECT_EQ(rx.Stats().filtered, 0u);
     EXPECT_EQ(sink.Data(), Concat(mine));
+}
+
+namespace {
+
+// Keeps the receive thread inside its first delivery until released, so that
+// the kernel has to drop what arrives meanwhile.
+class HoldingSink : public CollectingSink {
+public:
+    void OnTsPackets(const uint8_t* data, std::size_t size) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+        }
+        CollectingSink::OnTsPackets(data, size);
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return entered_; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false, released_ = false;
+};
+
+} // namespace
+
+TEST(TsIpReceiver, DatagramsTheKernelDropsAreCountedAndReportedLost)
+{
+    HoldingSink sink;
+    TsIpReceiver rx;
+    ReceiverConfig c = LoopbackConfig(0, Protocol::Udp);
+    c.receiveBufferBytes = 1; // the kernel's smallest: room for a datagram or two
+    ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
+    UdpSender tx;
+    const auto payloads = TsPayloads(100, 7, 188);
+    tx.SendTo(c.primary.port, payloads[0]);
+    ASSERT_TRUE(sink.WaitEntered());
+    for (std::size_t i = 1; i < 50; ++i)
+        tx.SendTo(c.primary.port, payloads[i]);
+    sink.Release();
+    // The kernel tells the count with the next datagram it queues.
+    std::size_t next = 50;
+    ASSERT_TRUE(WaitUntil([&] {
+        tx.SendTo(c.primary.port, payloads[next++ % payloads.size()]);
+        return rx.Stats().socketDrops > 0;
+    }));
+    EXPECT_GE(rx.Stats().socketDrops, 40u);
+    EXPECT_GE(sink.Losses(), 1u);
+    rx.Stop();
+}
+
+TEST(TsIpReceiver, DatagramsTheKernelCoalescedAreTakenApart)
+{
+    // One send of many datagrams cut by the kernel (UDP GSO) reaches the
+    // receiving socket as one coalesced read; the last datagram may be short.
+    for (bool rtp : {false, true}) {
+        SCOPED_TRACE(rtp ? "rtp" : "udp");
+        CollectingSink sink;
+        TsIpReceiver rx;
+        ReceiverConfig c = LoopbackConfig(0);
+        ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
+        auto payloads = TsPayloads(20, 7, 188);
+        payloads.push_back(TsPayloads(1, 3, 188, 140)[0]);
+        const auto datagrams = rtp ? RtpWrapAll(payloads, 500) : payloads;
+        Bytes all;
+        for (const Bytes& d : datagrams)
+            all.insert(all.end(), d.begin(), d.end());
+        UdpSender tx;
+        int segment = int(datagrams[0].size());
+        if (::setsockopt(tx.fd(), SOL_UDP, UDP_SEGMENT, &segment, sizeof segment) != 0)
+            GTEST_SKIP() << "this kernel cannot send UDP GSO";
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(c.primary.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::sendto(tx.fd(), all.data(), all.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(all.size()));
+        ASSERT_TRUE(Delivered(sink, Concat(payloads).size()));
+        rx.Stop();
+        EXPECT_EQ(sink.Data(), Concat(payloads));
+        const auto st = rx.Stats();
+        EXPECT_EQ(st.datagrams, payloads.size());
+        EXPECT_EQ(st.invalid + st.lost, 0u);
+    }
 }

@@ -38,6 +38,8 @@ public:
     void OnMedia(int path, const uint8_t* data, std::size_t size, TimePoint now);
     void OnFec(const uint8_t* data, std::size_t size, TimePoint now);
     void OnFiltered() { ++filtered_; }
+    // The kernel dropped this many media datagrams before they were read.
+    void OnSocketDrops(uint64_t count);
     // Gives up missing datagrams that waited too long; call every few ms.
     void Tick(TimePoint now);
     // Delivers everything still held, in order; the gaps count as lost.
@@ -135,7 +137,8 @@ private:
     DetectedProtocol detected_ = DetectedProtocol::None;
     int packetSize_ = 0;
     uint64_t datagrams_ = 0, pathDatagrams_[2] = {0, 0}, tsBytes_ = 0, lost_ = 0, recovered_ = 0;
-    uint64_t duplicates_ = 0, reordered_ = 0, late_ = 0, invalid_ = 0, filtered_ = 0, fecPackets_ = 0, resyncs_ = 0;
+    uint64_t socketDrops_ = 0, duplicates_ = 0, reordered_ = 0, late_ = 0, invalid_ = 0, filtered_ = 0, fecPackets_ = 0,
+             resyncs_ = 0;
 };
 
 } // namespace vorez::ip

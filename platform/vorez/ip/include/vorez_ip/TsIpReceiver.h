@@ -61,6 +61,9 @@ const char* IpErrorName(IpError e);
 
 // Checks a configuration without touching the network.
 IpError Validate(const ReceiverConfig& config);
+// The same for the library's IP reception record, whose FEC and mode fields
+// must hold one of their defined values.
+IpError Validate(const VzTsIpPars& pars);
 // Validate, and also that every unicast address given is one of this host's
 // (what binding would find out later).
 IpError ValidateOnHost(const ReceiverConfig& config);
@@ -73,6 +76,11 @@ public:
     // thread that calls Stop for what was still held. Must return quickly,
     // never block, and not call back into the receiver.
     virtual void OnTsPackets(const uint8_t* data, std::size_t size) = 0;
+    // Called, under the same rules, when stream data was lost for good: the
+    // kernel dropped datagrams of a stream without sequence numbers, or
+    // datagrams of an RTP stream were given up (neither FEC nor the second
+    // path brought them back).
+    virtual void OnDataLost() {}
 };
 
 enum class DetectedProtocol { None, Udp, Rtp };
@@ -95,6 +103,7 @@ struct ReceiverStats {
     uint64_t filtered = 0;   // from a sender other than the source filter's
     uint64_t fecPackets = 0;
     uint64_t resyncs = 0;                       // sequence jumps taken as a new stream
+    uint64_t socketDrops = 0;                   // media datagrams the kernel dropped: the receive buffer was full
     int receiveBufferBytes = 0;                 // what the kernel granted for the media socket
     std::chrono::nanoseconds receiveCpuTime{0}; // CPU time of the receive threads
 };

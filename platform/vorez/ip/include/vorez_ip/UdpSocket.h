@@ -20,9 +20,13 @@ struct OpenedSocket {
 };
 
 // A non-blocking UDP socket bound to address:port (the group for multicast).
-// bufferBytes 0 keeps the system default.
+// bufferBytes 0 keeps the system default. With countDrops each datagram
+// carries the socket's drop count (SO_RXQ_OVFL) once it is not zero. With
+// coalesce, consecutive datagrams may be read as one, with a UDP_GRO control
+// message giving their size.
 OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& sourceFilter,
-                               const Ipv4& multicastInterface, int bufferBytes);
+                               const Ipv4& multicastInterface, int bufferBytes, bool countDrops = false,
+                               bool coalesce = false);
 
 // A scoped file descriptor.
 class Fd {

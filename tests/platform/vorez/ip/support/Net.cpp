@@ -69,6 +69,18 @@ void CollectingSink::OnTsPackets(const uint8_t* data, std::size_t size)
     data_.insert(data_.end(), data, data + size);
 }
 
+void CollectingSink::OnDataLost()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++losses_;
+}
+
+std::size_t CollectingSink::Losses() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return losses_;
+}
+
 Bytes CollectingSink::Data() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -85,6 +97,7 @@ void CollectingSink::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     data_.clear();
+    losses_ = 0;
 }
 
 uint16_t FreePort()

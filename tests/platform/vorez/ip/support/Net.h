@@ -34,13 +34,17 @@ private:
 class CollectingSink : public vorez::ip::PacketSink {
 public:
     void OnTsPackets(const uint8_t* data, std::size_t size) override;
+    void OnDataLost() override;
     Bytes Data() const;
     std::size_t Size() const;
+    // Times the receiver said data was lost for good.
+    std::size_t Losses() const;
     void Clear();
 
 private:
     mutable std::mutex mutex_;
     Bytes data_;
+    std::size_t losses_ = 0;
 };
 
 using testsupport::WaitUntil;
