@@ -111,10 +111,10 @@ void AdapterManager::DrainReceiverFifo()
 bool AdapterManager::PollOverflow()
 {
     Guard guard(receiverLock);
+    // A network device is asked too: datagrams lost before the recorder read
+    // them are its overflow, and must be counted like a FIFO's.
     CReceiver* r = Usable();
-    if (!r || GetDeviceType() == DEVICE_TYPE_NETWORK)
-        return false;
-    return r->CheckOverflow();
+    return r && r->CheckOverflow();
 }
 
 bool AdapterManager::StartReception(bool fullReset)

@@ -242,7 +242,7 @@ TEST_F(AdapterFacadeTest, ReadRefusalIsReportedOncePerCondition)
     EXPECT_THAT(reports.Texts(), ElementsAre("Receiver not allocated! Cannot read data from FIFO"));
 }
 
-TEST_F(AdapterFacadeTest, OverflowOfANetworkDeviceIsNeverAskedOfTheReceiver)
+TEST_F(AdapterFacadeTest, OverflowIsAskedOfTheReceiverOfEveryInputTheNetworkDeviceToo)
 {
     AdapterManager& m = Make();
     ASSERT_TRUE(Select(4799999000, 1));
@@ -250,9 +250,8 @@ TEST_F(AdapterFacadeTest, OverflowOfANetworkDeviceIsNeverAskedOfTheReceiver)
     ASSERT_TRUE(m.CreateReceiver(RX_TYPE_IP));
     vzsim::ClearTrace();
     EXPECT_FALSE(m.PollOverflow());
-    EXPECT_THAT(Calls("VzInpChannel::"), IsEmpty());
+    EXPECT_THAT(Calls("VzInpChannel::GetFlags"), ElementsAre("VzInpChannel::GetFlags()"));
 
-    // An ASI port is asked.
     ASSERT_TRUE(Select("asi"));
     ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));
     vzsim::ClearTrace();
