@@ -1,11 +1,8 @@
 #include "app/logic/TuningFrequency.h"
 
-#include <gtest/gtest.h>
+#include "input_message_print.h"
 
-void PrintTo(const InputMessage& m, std::ostream* os)
-{
-    *os << "{" << m.level << ", \"" << m.text << "\", bar " << m.toStatusBar << ", log " << m.toLog << "}";
-}
+#include <gtest/gtest.h>
 
 namespace {
 
