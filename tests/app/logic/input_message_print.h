@@ -1,0 +1,10 @@
+#pragma once
+// Readable failure output for the input controls' messages.
+#include "app/logic/InputMessage.h"
+
+#include <ostream>
+
+inline void PrintTo(const InputMessage& m, std::ostream* os)
+{
+    *os << "{" << m.level << ", \"" << m.text << "\", bar " << m.toStatusBar << ", log " << m.toLog << "}";
+}
