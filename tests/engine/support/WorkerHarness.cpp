@@ -80,8 +80,12 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
             HarnessFile f;
             words >> f.path >> f.size;
             r.files.push_back(f);
+        } else if (key == "earlier") {
+            words >> r.earlierAfterDeletions;
         } else if (key == "overflows") {
             words >> r.overflows;
+        } else if (key == "alarms") {
+            words >> r.alarms;
         }
     }
     return r;

@@ -18,8 +18,10 @@ struct HarnessRun {
     std::string out, err;
     bool started = false;
     std::uint64_t stoppedEarlier = 0, stoppedCurrent = 0;
+    std::uint64_t earlierAfterDeletions = 0; // once the file manager's work is done
     std::vector<HarnessFile> files;
     int overflows = -1;
+    int alarms = -1;
 };
 
 // The tool's path in KELVRA_BIN_DIR (or the test's own directory).

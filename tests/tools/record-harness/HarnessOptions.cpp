@@ -1,6 +1,7 @@
 #include "HarnessOptions.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ bool ParseNumber(const char* text, double& value)
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(text, &end);
-    if (errno || *end || !(v > 0))
+    if (errno || *end || !(v > 0) || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -95,8 +96,10 @@ const char* HarnessUsage()
            "Environment: VOREZ_SIM_CONFIG (simulated adapters), KELVRA_PROFILE (profile file).\n"
            "Deletion looks at every series file of the base name in the record directory.\n"
            "Output: 'stopped EARLIER CURRENT' (the byte counters of the stopped notice),\n"
-           "'seconds S' from the started to the stopped notice, 'file PATH SIZE' per file of the run,\n"
-           "'log PATH', 'overflows N', 'result clean|failed'.\n";
+           "'seconds S' from the started to the stopped notice, 'earlier N' (the earlier files' bytes\n"
+           "once the file manager's deletions are done), 'file PATH SIZE' per file the run wrote,\n"
+           "'log PATH', 'overflows N', 'alarms N' (alarms in the log), 'result clean|failed'.\n"
+           "A run is clean when it started and stopped with no alarm, overflow or message box.\n";
 }
 
 bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& error)

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/recording/FileWritingThread.h"
+#include "engine/threads/LoggingThread.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/recording/PathParts.h"
 #include "engine/settings/ProfileSection.h"
@@ -112,16 +115,65 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
     }
 }
 
-void ListFiles(const std::string& directory)
+// The record directory's files as they were before the run, so that the
+// listing holds only what the run wrote.
+struct FileState {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type mtime;
+};
+using DirectoryState = std::map<std::string, FileState>;
+
+DirectoryState ReadDirectoryState(const std::string& directory)
 {
-    std::vector<std::filesystem::path> files;
+    DirectoryState state;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(directory, ec))
-        if (e.is_regular_file() && e.path().filename() != kLogFileName)
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files)
-        std::printf("file %s %llu\n", f.c_str(), static_cast<unsigned long long>(std::filesystem::file_size(f, ec)));
+    for (const auto& e : std::filesystem::directory_iterator(directory, ec)) {
+        std::error_code fe;
+        if (e.is_regular_file(fe))
+            state[e.path().filename().string()] = {e.file_size(fe), e.last_write_time(fe)};
+    }
+    return state;
+}
+
+// Every file the recorder writes begins with the base name: the record
+// file, the files of a series and a loop file's re-ordering copy.
+void ListFilesOfTheRun(const std::string& directory, const std::string& baseName, const DirectoryState& before)
+{
+    for (const auto& [name, now] : ReadDirectoryState(directory)) {
+        if (name == kLogFileName || name.compare(0, baseName.size(), baseName) != 0)
+            continue;
+        const auto was = before.find(name);
+        if (was != before.end() && was->second.size == now.size && was->second.mtime == now.mtime)
+            continue;
+        std::printf("file %s%s %llu\n", directory.c_str(), name.c_str(), static_cast<unsigned long long>(now.size));
+    }
+}
+
+std::uintmax_t FileSize(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// Alarms of the run: the message log's lines (UTF-16LE) written since it
+// had logBytesBefore bytes. Alarms that go only to the log (a failed
+// re-ordering, a failed deletion) make a run as unclean as a message box.
+int AlarmsOfTheRun(const std::string& logPath, std::uintmax_t logBytesBefore)
+{
+    // Lines reach the log on the logging thread, in order: once a send has
+    // been answered there, every line reported before it is written.
+    CLoggingThread::GetInstance().SendToThread(WM_APP, 0, 0);
+    std::ifstream in(logPath, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(logBytesBefore & ~std::uintmax_t{1}));
+    std::string text;
+    char unit[2];
+    while (in.read(unit, 2))
+        text += unit[1] == 0 ? unit[0] : '?';
+    int alarms = 0;
+    for (std::size_t at = text.find(" ALAR : "); at != std::string::npos; at = text.find(" ALAR : ", at + 1))
+        ++alarms;
+    return alarms;
 }
 
 } // namespace
@@ -147,6 +199,10 @@ int main(int argc, char** argv)
     }
     ApplySettings(o, recordFile);
     SettingsStore& s = GetSettingsStore();
+    const std::string listed = s.GetRecordDirectory().empty() ? "./" : s.GetRecordDirectory();
+    const DirectoryState before = ReadDirectoryState(listed);
+    const std::string logPath = s.GetRecordDirectory() + kLogFileName;
+    const std::uintmax_t logBytesBefore = FileSize(logPath);
     CKelvraApp& app = GetKelvraApp();
     app.bufferSizeBytes = o.bufferMb > 0 ? o.bufferMb << 20 : -1;
 
@@ -161,6 +217,13 @@ int main(int argc, char** argv)
     VzHwFuncDesc port{};
     const int index = FindPort(manager, o, port);
     bool clean = true;
+    if (index < 0 && o.portGiven) {
+        // A port the command line names and the machine lacks is a mistake
+        // of the caller: nothing is started for it.
+        std::fprintf(stderr, "record-harness: no such input port %lld:%d\n", static_cast<long long>(o.serial), o.port);
+        manager.Shutdown();
+        return 1;
+    }
     if (index < 0) {
         std::fprintf(stderr, "record-harness: no such input port\n");
     } else if (!manager.SelectAdapter(index)) {
@@ -220,19 +283,27 @@ int main(int argc, char** argv)
         app.appState = APP_READY;
     }
     // What the file manager was given (deletions, a loop file's re-ordering)
-    // is done before the program ends: it handles messages in order.
-    CFileManagementThread::GetInstance().SendToThread(WM_APP, 0, 0);
+    // is done before the program ends; the deletions also lower the writer's
+    // count of earlier bytes.
+    if (!CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::minutes(30))) {
+        std::fprintf(stderr, "record-harness: the file manager did not finish its work\n");
+        clean = false;
+    }
+    std::printf("earlier %llu\n",
+                static_cast<unsigned long long>(CFileWritingThread::GetInstance().EarlierFilesBytes()));
+    const int alarms = AlarmsOfTheRun(logPath, logBytesBefore);
 
     const bool stoppedOk = window.Count(WM_RECORDING_STOPPED) > 0;
     worker.Stop();
     manager.Shutdown();
     MainWindowHolder::ClearWindow();
 
-    ListFiles(s.GetRecordDirectory().empty() ? "." : s.GetRecordDirectory());
-    std::printf("log %s%s\n", s.GetRecordDirectory().c_str(), kLogFileName);
+    ListFilesOfTheRun(listed, PathParts(recordFile.c_str()).fname, before);
+    std::printf("log %s\n", logPath.c_str());
     std::printf("overflows %d\n", window.Count(WM_HW_OVERFLOW));
+    std::printf("alarms %d\n", alarms);
     clean = clean && started && stoppedOk && window.MessageBoxes() == 0 && window.Count(WM_HW_OVERFLOW) == 0 &&
-            !app.HasFlag(APP_FLAG_FILE_ERROR);
+            alarms == 0 && !app.HasFlag(APP_FLAG_FILE_ERROR);
     std::printf("result %s\n", clean ? "clean" : "failed");
     return clean ? 0 : 1;
 }
