@@ -96,6 +96,10 @@ std::string CLoggingThread::LogFilePath() const
     SettingsStore* s = settings.load();
     SettingsStore& store = s ? *s : GetSettingsStore();
     std::string path = store.GetLogDirIsRecordDir() ? store.GetRecordDirectory() : store.GetLogDirectory();
+    // No folder (a record path that could not be split leaves none) is not
+    // the current folder: the line is lost, as with a missing folder.
+    if (path.empty())
+        return {};
     // The directory texts are meant to end with a separator; a missing one
     // must not glue the file name onto the folder's name.
     if (!path.empty() && path.back() != '/')

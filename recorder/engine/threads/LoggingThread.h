@@ -41,7 +41,8 @@ public:
     void SetClock(const os::Clock* clock);     // nullptr: the system clock
     void SetSettings(SettingsStore* settings); // nullptr: the global store
 
-    // The log file's path from the current settings.
+    // The log file's path from the current settings; empty (no log file)
+    // when they name no folder.
     std::string LogFilePath() const;
 
     bool LoggingEnabled() const { return loggingEnabled; }

@@ -226,19 +226,24 @@ struct OptionCase {
 TEST(E2eRecording, BadOptionsAreRefusedBeforeTheWorkerStartsAndHelpIsNoError)
 {
     const std::vector<OptionCase> cases = {
-        {{"--help"}, 0, "usage: record-harness"},     {{"--seconds", "inf"}, 2, "--seconds needs"},
-        {{"--seconds", "nan"}, 2, "--seconds needs"}, {{"--seconds", "1e999"}, 2, "--seconds needs"},
+        {{"--help"}, 0, "usage: record-harness"},
+        {{"--seconds", "inf"}, 2, "--seconds needs"},
+        {{"--seconds", "nan"}, 2, "--seconds needs"},
+        {{"--seconds", "1e999"}, 2, "--seconds needs"},
         {{"--port", "1:1"}, 1, "no such input port"},
+        {{"--record-file", "/tmp/" + std::string(5000, 'a') + ".ts"}, 2, "--record-file is too long: 5008 characters"},
+        {{"--record-file", "/tmp/"}, 2, "--record-file needs a file name"},
     };
     for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         testsupport::TempDir dir;
-        std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--record-file", dir.slash() + "rec"});
+        std::vector<std::string> args = {"--record-file", dir.slash() + "rec"};
+        args.insert(args.end(), c.args.begin(), c.args.end()); // a later --record-file holds
         const HarnessRun r = RunHarness(dir.path(), args);
         EXPECT_EQ(r.exitCode, c.exitCode) << Describe(r);
         EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << Describe(r);
-        // Nothing was started: no reception, no log, no record file.
+        // Nothing was started: no reception, no log (also none in the
+        // current folder), no record file.
         EXPECT_EQ(r.err.find("status:"), std::string::npos) << Describe(r);
         EXPECT_FALSE(testsupport::FileExists(dir.slash() + "KelvraLog.txt"));
         EXPECT_FALSE(testsupport::FileExists(dir.slash() + "rec.ts"));

@@ -28,7 +28,7 @@ struct HarnessRun {
 std::string ToolPath(const std::string& name);
 
 // Runs record-harness with the arguments; env adds "NAME=value" entries.
-// Every run gets its own profile file in workDir.
+// Every run gets its own profile file in workDir, and runs in workDir.
 HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});
 

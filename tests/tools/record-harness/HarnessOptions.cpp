@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/recording/PathParts.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace {
@@ -107,7 +108,7 @@ bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto bad = [&](const char* what) {
+        auto bad = [&](const std::string& what) {
             error = a + " " + what;
             return false;
         };
@@ -127,6 +128,14 @@ bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& 
         } else if (a == "--record-file") {
             if (!v || !*v)
                 return bad("needs a path");
+            // The recorder splits the path into folder and name; one that
+            // cannot be split would leave it neither.
+            PathParts parts;
+            if (!PathParts::Split(parts, v))
+                return bad("is too long: " + std::to_string(std::strlen(v)) + " characters, at most " +
+                           std::to_string(PathParts::kMaxPath));
+            if (parts.fname.empty())
+                return bad("needs a file name, not a folder");
             o.recordFile = v;
         } else if (a == "--mode") {
             const std::string m = v ? v : "";
