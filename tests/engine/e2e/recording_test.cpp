@@ -250,6 +250,29 @@ TEST(E2eRecording, BadOptionsAreRefusedBeforeTheWorkerStartsAndHelpIsNoError)
     }
 }
 
+// A port that delivers as fast as it is read must not run tens of MiB past
+// the bytes asked for: the run ends with the first reads past them.
+TEST(E2eRecording, AFastRunStopsAtTheBytesAskedFor)
+{
+    struct Case {
+        const char* port;
+        std::uint64_t bytes;
+        const char* extension;
+    };
+    const std::vector<Case> cases = {{"4702145000:1", 1000000, ".ts"}, {"4702138000:3", 6000000, ".iq"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        testsupport::TempDir dir;
+        const HarnessRun r = RunHarness(dir.path(), {"--port", c.port, "--fast", "--bytes", std::to_string(c.bytes),
+                                                     "--record-file", dir.slash() + "rec"});
+        ASSERT_EQ(r.exitCode, 0) << Describe(r);
+        ASSERT_EQ(r.files.size(), 1u) << Describe(r);
+        EXPECT_EQ(r.files[0].path, dir.slash() + "rec" + c.extension);
+        EXPECT_GE(r.files[0].size, c.bytes);
+        EXPECT_LE(r.files[0].size, c.bytes + c.bytes / 10) << Describe(r);
+    }
+}
+
 TEST(E2eRecording, NoAdapterAnswersTheStartWithAFailure)
 {
     testsupport::TempDir dir;

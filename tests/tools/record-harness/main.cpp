@@ -90,8 +90,61 @@ int FindPort(AdapterManager& m, const HarnessOptions& o, VzHwFuncDesc& port)
     return -1;
 }
 
+// --fast with --bytes: the simulated port produces no more than the run
+// still needs, so that it cannot run tens of MiB past the bytes asked for
+// between two looks. The engine reads in units of its own (whole packets,
+// frames); when the port has stopped short of a unit it is given more,
+// so the run ends at the first read past the bytes.
+class OutputLimit {
+public:
+    OutputLimit(const HarnessOptions& o, const VzHwFuncDesc& port)
+        : active(o.fast && o.bytes > 0 && port.serial != 0),
+          bytes(static_cast<std::uint64_t>(o.bytes)),
+          serial(port.serial),
+          number(port.port)
+    {
+        if (active)
+            vzsim::LimitOutput(serial, number, o.bytes);
+    }
+    ~OutputLimit()
+    {
+        if (active)
+            vzsim::LimitOutput(serial, number, -1);
+    }
+    OutputLimit(const OutputLimit&) = delete;
+    OutputLimit& operator=(const OutputLimit&) = delete;
+
+    void Update(std::uint64_t read)
+    {
+        vzsim::PortCounters c;
+        if (!active || read >= bytes || !vzsim::Counters(serial, number, c))
+            return;
+        const std::uint64_t needed = bytes - read;
+        const auto held = static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.produced - c.delivered - c.cleared));
+        // Stopped short of what the engine reads at once: give the missing
+        // bytes, twice as many at each further stop, until a read takes them.
+        if (c.produced != lastProduced || c.delivered != lastDelivered) {
+            granted = 0; // it moves: nothing to give yet
+        } else {
+            granted = std::max({needed, held, 2 * granted});
+            vzsim::LimitOutput(serial, number, static_cast<std::int64_t>(granted));
+        }
+        lastProduced = c.produced;
+        lastDelivered = c.delivered;
+    }
+
+private:
+    const bool active;
+    const std::uint64_t bytes;
+    const std::int64_t serial;
+    const int number;
+    std::int64_t lastProduced = -1;
+    std::int64_t lastDelivered = -1;
+    std::uint64_t granted = 0;
+};
+
 // Runs the recording from the start notice to the stopped notice.
-void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worker)
+void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worker, OutputLimit& limit)
 {
     CKelvraApp& app = GetKelvraApp();
     const auto start = Clock::now();
@@ -102,6 +155,7 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
         if (o.bytes > 0 ? worker.BytesRead() >= static_cast<std::uint64_t>(o.bytes)
                         : now - start >= std::chrono::duration<double>(o.seconds))
             break;
+        limit.Update(worker.BytesRead());
         // The main window's timer ends each period of a File Duration run.
         if (o.mode == RECORD_MODE_FILE_DURATION && o.durationSeconds > 0 && now >= nextPeriod) {
             nextPeriod += std::chrono::seconds(o.durationSeconds);
@@ -260,6 +314,7 @@ int main(int argc, char** argv)
 
     bool started = false;
     if (clean) {
+        OutputLimit limit(o, port);
         app.recordStartTime = std::time(nullptr);
         worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
         app.appState = APP_STARTING;
@@ -271,7 +326,7 @@ int main(int argc, char** argv)
             std::printf("started\n");
             const auto begin = Clock::now();
             app.appState = APP_RECORDING;
-            Record(o, window, worker);
+            Record(o, window, worker, limit);
             if (!window.WaitFor(WM_RECORDING_STOPPED, 1, milliseconds(120000)))
                 std::fprintf(stderr, "record-harness: no stopped notice\n");
             std::printf("seconds %.3f\n", std::chrono::duration<double>(Clock::now() - begin).count());

@@ -73,6 +73,9 @@ bool SetSignal(int64_t serial, int port, bool present);
 bool SetRate(int64_t serial, int port, int64_t bitsPerSecond);
 bool SetPacketSize(int64_t serial, int port, int packetSize); // 188 or 204
 bool SetMaxFifoSize(int64_t serial, int port, int bytes);
+// From now on the port's generator produces at most bytes more (in whole
+// units of its stream), as if its source had ended; -1 lifts the limit.
+bool LimitOutput(int64_t serial, int port, int64_t bytes);
 // SDI video standard on the input (0 = no signal).
 bool SetVideoStandard(int64_t serial, int port, int videoStandard);
 // Value of a statistic as the port answers it (overrides the generated one).
