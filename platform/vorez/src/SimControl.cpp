@@ -121,6 +121,14 @@ bool SetIpReceiveBuffer(int64_t serial, int port, int bytes)
     return WithPort(serial, port, [&](Port& p) { p.ipReceiveBuffer = bytes; });
 }
 
+bool LimitOutput(int64_t serial, int port, int64_t bytes)
+{
+    return WithPort(serial, port, [&](Port& p) {
+        p.Refresh();
+        p.fifo.LimitOutput(bytes < 0 ? UINT64_MAX : static_cast<uint64_t>(bytes));
+    });
+}
+
 bool SetVideoStandard(int64_t serial, int port, int videoStandard)
 {
     return WithPort(serial, port, [&](Port& p) { p.videoStd = videoStandard; });

@@ -49,7 +49,8 @@ uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
 {
     if (!producing_)
         return 0;
-    const uint64_t spaceUnits = (max_ > load_ ? max_ - load_ : 0) / unit_;
+    const uint64_t roomUnits = limit_ == UINT64_MAX ? UINT64_MAX : Room() / unit_;
+    const uint64_t spaceUnits = std::min((max_ > load_ ? max_ - load_ : 0) / unit_, roomUnits);
     if (fast) {
         Append(spaceUnits * unit_);
         t0_ = nowNs; // real-time production resumes from here
@@ -61,7 +62,7 @@ uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
     const auto elapsed = static_cast<unsigned __int128>(nowNs - t0_);
     const auto total128 = elapsed * num_ / (static_cast<unsigned __int128>(den_) * 1'000'000'000u);
     const uint64_t total = total128 > UINT64_MAX / 2 ? UINT64_MAX / 2 : static_cast<uint64_t>(total128);
-    const uint64_t fresh = total > accounted_ ? total - accounted_ : 0;
+    const uint64_t fresh = std::min(total > accounted_ ? total - accounted_ : 0, roomUnits); // none past the end
     accounted_ = total;
     const uint64_t accept = std::min(fresh, spaceUnits);
     Append(accept * unit_);

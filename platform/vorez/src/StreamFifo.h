@@ -23,6 +23,10 @@ public:
     bool Producing() const { return producing_; }
     // Brings production up to now. Returns the bytes lost for want of space.
     uint64_t Update(int64_t nowNs, bool fast);
+    // Production ends after bytes more (UINT64_MAX: no end).
+    void LimitOutput(uint64_t bytes) { limit_ = bytes == UINT64_MAX ? UINT64_MAX : produced + bytes; }
+    // Bytes that may still be produced before that end.
+    uint64_t Room() const { return limit_ > produced ? limit_ - produced : 0; }
     // Nanoseconds until `bytes` more are produced (0 when not producing).
     int64_t NsUntil(uint64_t bytes) const;
 
@@ -58,8 +62,9 @@ private:
     uint64_t unit_ = 188;
     bool producing_ = false;
     int64_t t0_ = 0;
-    uint64_t accounted_ = 0; // units produced since t0_
-    uint64_t next_ = 0;      // stream position of the next byte produced
+    uint64_t accounted_ = 0;      // units produced since t0_
+    uint64_t next_ = 0;           // stream position of the next byte produced
+    uint64_t limit_ = UINT64_MAX; // value of produced at which production ends
 };
 
 } // namespace vzsim

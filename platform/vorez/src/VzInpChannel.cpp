@@ -285,7 +285,8 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
                 TakeAndUpdateFlags(*p, dst, want);
                 return result(VOREZ_OK);
             }
-            const bool fast = Reg().fast.load(std::memory_order_relaxed);
+            // A source whose output was limited cannot fill the read: it waits.
+            const bool fast = Reg().fast.load(std::memory_order_relaxed) && p->fifo.Load() + p->fifo.Room() >= want;
             // More than the FIFO holds can never be waiting at once.
             if (want > p->fifo.Max() && !(fast && p->fifo.Producing()))
                 return result(VOREZ_E_INVALID_ARG);

@@ -145,7 +145,13 @@ CFileManagementThread::CFileManagementThread()
 {
 }
 
-CFileManagementThread::~CFileManagementThread() { Stop(); }
+CFileManagementThread::~CFileManagementThread()
+{
+    Stop();
+    // A thread that outlived the stop time-out still copies through
+    // copyBuffer and takes jobs: the object lives until it has ended.
+    WaitUntilEnded();
+}
 
 CFileManagementThread* CFileManagementThread::Start(VzBaseThread* w)
 {
@@ -153,8 +159,17 @@ CFileManagementThread* CFileManagementThread::Start(VzBaseThread* w)
         return nullptr;
     started = true;
     worker = w;
+    {
+        std::lock_guard<std::mutex> lock(jobLock);
+        running = true;
+    }
     // A thread that could not be created is no thread to hand work to.
-    return VzBaseThread::Start(nullptr, THREAD_PRIORITY_LOWEST, 10) ? this : nullptr;
+    if (VzBaseThread::Start(nullptr, THREAD_PRIORITY_LOWEST, 10))
+        return this;
+    std::lock_guard<std::mutex> lock(jobLock);
+    running = false;
+    jobDoneSignal.notify_all();
+    return nullptr;
 }
 
 void CFileManagementThread::Stop()
@@ -165,6 +180,35 @@ void CFileManagementThread::Stop()
 
 bool CFileManagementThread::OnStart(void*, int, uint32_t) { return true; }
 
+int CFileManagementThread::Run()
+{
+    const int code = VzBaseThread::Run();
+    // Stopped while jobs were waiting: they are the files of the run that
+    // just ended (a wrapped loop file, old files of a series), so they are
+    // carried out, in order, before the thread ends.
+    if (code == 0) {
+        try {
+            for (;;) {
+                std::optional<Job> job;
+                {
+                    std::lock_guard<std::mutex> lock(jobLock);
+                    if (jobs.empty())
+                        break;
+                    job = std::move(jobs.front());
+                    jobs.pop_front();
+                }
+                CarryOut(*job);
+            }
+        } catch (...) {
+            // Nothing more can be done here; the waiters learn it below.
+        }
+    }
+    std::lock_guard<std::mutex> lock(jobLock);
+    running = false;
+    jobDoneSignal.notify_all();
+    return code;
+}
+
 const os::Clock& CFileManagementThread::GetClock() const { return clock ? *clock : os::GetSystemClock(); }
 
 void CFileManagementThread::PostToDialog(int msg, uint64_t lParam) const
@@ -173,52 +217,74 @@ void CFileManagementThread::PostToDialog(int msg, uint64_t lParam) const
         MainWindowHolder::Post(msg, 0, lParam);
 }
 
-bool CFileManagementThread::PostEraseOldFiles(EraseOldFilesJob job)
+bool CFileManagementThread::PostJob(Job job, int msg)
 {
     std::lock_guard<std::mutex> lock(jobLock);
-    eraseJobs.push_back(std::move(job));
-    if (PostToThread(WM_ERASE_OLD_FILES, 0, 0))
+    jobs.push_back(std::move(job));
+    if (PostToThread(msg, 0, 0)) {
+        ++jobsPosted;
         return true;
-    eraseJobs.pop_back();
+    }
+    jobs.pop_back();
     return false;
+}
+
+bool CFileManagementThread::PostEraseOldFiles(EraseOldFilesJob job)
+{
+    return PostJob(std::move(job), WM_ERASE_OLD_FILES);
 }
 
 bool CFileManagementThread::PostReorderLoopFile(LoopReorderJob job)
 {
+    return PostJob(std::move(job), WM_REORDER_LOOP_FILE);
+}
+
+bool CFileManagementThread::WaitForQueuedJobs(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(jobLock);
+    const uint64_t target = jobsPosted;
+    jobDoneSignal.wait_for(lock, timeout, [&] { return jobsDone >= target || !running; });
+    return jobsDone >= target;
+}
+
+std::optional<CFileManagementThread::Job> CFileManagementThread::TakeJob(std::size_t index)
+{
     std::lock_guard<std::mutex> lock(jobLock);
-    reorderJobs.push_back(std::move(job));
-    if (PostToThread(WM_REORDER_LOOP_FILE, 0, 0))
-        return true;
-    reorderJobs.pop_back();
-    return false;
+    const auto it = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.index() == index; });
+    if (it == jobs.end())
+        return std::nullopt;
+    Job job = std::move(*it);
+    jobs.erase(it);
+    return job;
+}
+
+int CFileManagementThread::CarryOut(Job& job)
+{
+    const int rc = std::holds_alternative<EraseOldFilesJob>(job) ? EraseOldFiles(&std::get<EraseOldFilesJob>(job))
+                                                                 : ReorderLoopFile(std::get<LoopReorderJob>(job));
+    JobDone();
+    return rc;
+}
+
+void CFileManagementThread::JobDone()
+{
+    std::lock_guard<std::mutex> lock(jobLock);
+    ++jobsDone;
+    jobDoneSignal.notify_all();
 }
 
 int CFileManagementThread::OnMessage(ThreadMessage& msg)
 {
     switch (msg.id) {
     case WM_ERASE_OLD_FILES: {
-        std::optional<EraseOldFilesJob> job;
-        {
-            std::lock_guard<std::mutex> lock(jobLock);
-            if (!eraseJobs.empty()) {
-                job = std::move(eraseJobs.front());
-                eraseJobs.pop_front();
-            }
-        }
-        return EraseOldFiles(job ? &*job : nullptr);
+        if (std::optional<Job> job = TakeJob(0))
+            return CarryOut(*job);
+        return EraseOldFiles(nullptr);
     }
     case WM_REORDER_LOOP_FILE: {
-        std::optional<LoopReorderJob> job;
-        {
-            std::lock_guard<std::mutex> lock(jobLock);
-            if (!reorderJobs.empty()) {
-                job = std::move(reorderJobs.front());
-                reorderJobs.pop_front();
-            }
-        }
-        if (!job)
-            job = LoopJobFromSettings();
-        return ReorderLoopFile(*job);
+        if (std::optional<Job> job = TakeJob(1))
+            return CarryOut(*job);
+        return ReorderLoopFile(LoopJobFromSettings());
     }
     default:
         return -1;

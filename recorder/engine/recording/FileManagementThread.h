@@ -9,6 +9,11 @@
 // in the meantime cannot point a job at another file. The jobs wait in this
 // object; WM_ERASE_OLD_FILES and WM_REORDER_LOOP_FILE carry no payload and
 // each takes the oldest job of its kind.
+//
+// A stop does not drop work: the jobs still waiting when the thread is
+// stopped are carried out before it ends, and the object is never destroyed
+// under a thread that outlived the stop time-out (a re-ordering of a large
+// loop file can take longer).
 
 #include "engine/recording/LoopFileReorder.h"
 #include "engine/settings/SettingsStore.h"
@@ -16,6 +21,8 @@
 #include "os/Clock.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -23,6 +30,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 // A deletion pass after a new file of a series was opened.
 struct EraseOldFilesJob {
@@ -66,6 +74,11 @@ public:
     bool PostEraseOldFiles(EraseOldFilesJob job);
     bool PostReorderLoopFile(LoopReorderJob job);
 
+    // Waits until every job posted before the call has been carried out.
+    // False when the time ran out first, or when the thread does not run
+    // (never started, or ended) and so will not carry them out.
+    bool WaitForQueuedJobs(std::chrono::milliseconds timeout);
+
     // File index back to its start: 1 when a maximum number of files is set,
     // else 0; into the settings and the profile value. Returns true.
     bool StoreFileIndex();
@@ -85,13 +98,21 @@ public:
     void SetClock(const os::Clock* c) { clock = c; }
 
 protected:
+    int Run() override;
     int OnMessage(ThreadMessage& msg) override;
     bool OnStart(void* param, int priority, uint32_t idleTimeoutMs) override;
     void OnStop() override {}
 
 private:
+    using Job = std::variant<EraseOldFilesJob, LoopReorderJob>;
+
     const os::Clock& GetClock() const;
     void PostToDialog(int msg, uint64_t lParam = 0) const;
+    bool PostJob(Job job, int msg);
+    // The oldest waiting job of the kind of index (0 erase, 1 re-order).
+    std::optional<Job> TakeJob(std::size_t index);
+    int CarryOut(Job& job);
+    void JobDone();
 
     std::atomic<int64_t> recordStartTime{0};
     bool started = false;
@@ -103,6 +124,9 @@ private:
     const os::Clock* clock = nullptr;
 
     std::mutex jobLock;
-    std::deque<EraseOldFilesJob> eraseJobs;
-    std::deque<LoopReorderJob> reorderJobs;
+    std::condition_variable jobDoneSignal; // with jobLock
+    std::deque<Job> jobs;                  // oldest first
+    uint64_t jobsPosted = 0;               // guarded by jobLock
+    uint64_t jobsDone = 0;                 // guarded by jobLock
+    bool running = false;                  // guarded by jobLock: the thread takes jobs
 };

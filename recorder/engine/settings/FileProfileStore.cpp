@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,54 @@ bool WriteAll(int fd, const std::string& text)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+const char* KindOf(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return "a directory";
+    case S_IFCHR:
+        return "a character device";
+    case S_IFBLK:
+        return "a block device";
+    case S_IFIFO:
+        return "a FIFO";
+    case S_IFSOCK:
+        return "a socket";
+    default:
+        return "not a regular file";
+    }
+}
+
+// The file that a write replaces: the path itself or, when it is a symbolic
+// link, the file the link leads to (which need not exist yet), so that the
+// link stays and its target sees the change. False, with the reason, when
+// the path leads to anything but a regular file.
+bool ResolveTarget(const std::string& path, std::string* target, std::string* why)
+{
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
+            *target = p; // absent (or unreachable: the write says why)
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            *why = std::string("it is ") + KindOf(st.st_mode);
+            return false;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096, '\0');
+        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+        if (n < 0) {
+            *why = std::string("its link cannot be read (") + std::strerror(errno) + ")";
+            return false;
+        }
+        link.resize(static_cast<size_t>(n));
+        p = !link.empty() && link[0] == '/' ? link : ParentDir(p) + "/" + link;
+    }
+    *why = "it is a chain of too many symbolic links";
+    return false;
 }
 
 // Holds the advisory lock that serialises writers of one profile file.
@@ -108,6 +157,7 @@ FileProfileStore::FileIdentity FileProfileStore::Identify() const
     if (::stat(path_.c_str(), &st) != 0)
         return id;
     id.exists = true;
+    id.type = st.st_mode & S_IFMT;
     id.dev = st.st_dev;
     id.ino = st.st_ino;
     id.size = st.st_size;
@@ -130,16 +180,29 @@ void FileProfileStore::RefreshLocked()
         return;
     checked_ = true;
     loaded_ = now;
+    damaged_ = false;
+    damagedText_.clear();
     if (!now.exists) {
         data_ = ProfileData();
         return;
     }
 
+    std::string problem;
     std::string text;
     bool readOk = false;
     int err = 0;
-    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
+    // Reading a FIFO or a device would block or never end.
+    int fd = now.type == S_IFREG ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    struct stat opened {};
+    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
+        ::close(fd);
+        fd = -1;
+        now.type = opened.st_mode & S_IFMT;
+    }
+    if (now.type != S_IFREG) {
+        problem = "Profile file " + path_ + " is not a regular file (" + KindOf(now.type) +
+                  "); default settings are used and nothing is saved to it";
+    } else if (fd >= 0) {
         char buf[65536];
         for (;;) {
             ssize_t n = ::read(fd, buf, sizeof buf);
@@ -159,47 +222,57 @@ void FileProfileStore::RefreshLocked()
         err = errno;
     }
 
-    std::string problem;
-    if (!readOk) {
-        problem = "Profile file " + path_ + " cannot be read (" + std::strerror(err) + ")";
-    } else {
-        int badLine = 0;
-        if (auto parsed = ProfileData::Parse(text, &badLine)) {
-            data_ = std::move(*parsed);
-            return;
-        }
-        problem = "Profile file " + path_ + " is damaged at line " + std::to_string(badLine);
-    }
-    // Defaults apply; the damaged file stays untouched until a value is written.
     data_ = ProfileData();
+    if (problem.empty() && !readOk) {
+        problem = "Profile file " + path_ + " cannot be read (" + std::strerror(err) +
+                  "); default settings are used until a setting is saved";
+    } else if (problem.empty()) {
+        std::vector<int> badLines;
+        data_ = ProfileData::Parse(text, &badLines);
+        if (badLines.empty())
+            return;
+        // What can be read is kept; the file as it is stays beside the
+        // profile once a write replaces it.
+        damaged_ = true;
+        damagedText_ = std::move(text);
+        problem = "Profile file " + path_ + " is damaged at line";
+        problem += badLines.size() > 1 ? "s " : " ";
+        for (size_t k = 0; k < badLines.size() && k < 10; ++k)
+            problem += (k ? ", " : "") + std::to_string(badLines[k]);
+        if (badLines.size() > 10)
+            problem += ", ...";
+        problem += "; what cannot be read is dropped, the other settings are kept, and the file as it is now is "
+                   "kept as " +
+                   path_ + kDamagedSuffix + " before it is next saved";
+    }
     if (!hasReported_ || !(reported_ == now)) {
         hasReported_ = true;
         reported_ = now;
-        Report(problem + "; default settings are used until a setting is saved");
+        Report(problem);
     }
 }
 
-int FileProfileStore::WriteFileLocked(const std::string& text)
+int FileProfileStore::WriteFileLocked(const std::string& file, const std::string& text)
 {
-    std::string tmp = path_ + ".XXXXXX";
+    std::string tmp = file + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
     if (fd < 0)
         return errno;
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
     int err = 0;
     if (!WriteAll(fd, text) || ::fsync(fd) != 0)
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), path_.c_str()) != 0)
+    if (err == 0 && ::rename(tmp.c_str(), file.c_str()) != 0)
         err = errno;
     if (err != 0) {
         ::unlink(tmp.c_str());
         return err;
     }
-    int dfd = ::open(ParentDir(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(ParentDir(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -210,14 +283,34 @@ int FileProfileStore::WriteFileLocked(const std::string& text)
 bool FileProfileStore::CommitLocked(const std::function<bool(ProfileData&)>& change)
 {
     MakeDirs(ParentDir(path_));
-    ProcessLock lock(path_);
+    std::string target, why;
+    if (!ResolveTarget(path_, &target, &why)) {
+        if (lastWriteError_ != kRefused)
+            Report("Profile file " + path_ + " is not saved: " + why + ", and it is left as it is");
+        lastWriteError_ = kRefused;
+        return false;
+    }
+    ProcessLock lock(target);
     RefreshLocked();
     if (!change(data_))
         return true;
-    if (int err = WriteFileLocked(data_.Serialize()); err != 0) {
+    std::string failed;
+    int err = 0;
+    if (damaged_) {
+        err = WriteFileLocked(target + kDamagedSuffix, damagedText_);
+        if (err != 0)
+            failed = target + kDamagedSuffix; // the damaged file is not replaced without its copy
+        else
+            damaged_ = false;
+    }
+    if (err == 0) {
+        err = WriteFileLocked(target, data_.Serialize());
+        failed = path_;
+    }
+    if (err != 0) {
         // Reported once per kind of failure; every failed write still returns false.
         if (err != lastWriteError_)
-            Report("Profile file " + path_ + " could not be written (" + std::strerror(err) + ")");
+            Report("Profile file " + failed + " could not be written (" + std::strerror(err) + ")");
         lastWriteError_ = err;
         return false;
     }

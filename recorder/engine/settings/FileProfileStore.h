@@ -3,7 +3,11 @@
 // atomically (temporary file, fsync, rename), so a crash loses nothing that
 // was already written. Several recorder processes may share the file: a
 // write re-reads a file changed by another process under an advisory lock
-// and changes only its own value. A damaged or unreadable file is reported
+// and changes only its own value. A write goes to the file the path leads
+// to (a symbolic link stays a link); a path that leads to anything but a
+// regular file is never replaced. Of a damaged file, what can be read is
+// kept and the rest reported once; the first write over it keeps the file
+// as it was beside it ("<profile>.damaged"). An unreadable file is reported
 // once, defaults apply, and the file is left as it is until the first write.
 
 #include "engine/settings/ProfileData.h"
@@ -33,8 +37,12 @@ public:
     bool DeleteValue(const std::string& section, const std::string& name) override;
 
 private:
+    static constexpr const char* kDamagedSuffix = ".damaged";
+    static constexpr int kRefused = -1; // lastWriteError_: the path names no regular file
+
     struct FileIdentity {
         bool exists = false;
+        mode_t type = 0; // S_IFMT bits
         dev_t dev = 0;
         ino_t ino = 0;
         off_t size = 0;
@@ -45,7 +53,8 @@ private:
     FileIdentity Identify() const;
     void RefreshLocked();
     bool CommitLocked(const std::function<bool(ProfileData&)>& change);
-    int WriteFileLocked(const std::string& text); // 0 or errno
+    // Replaces file atomically by text: 0 or errno.
+    int WriteFileLocked(const std::string& file, const std::string& text);
     void Report(const std::string& text);
 
     const std::string path_;
@@ -57,4 +66,6 @@ private:
     FileIdentity reported_;
     bool hasReported_ = false;
     int lastWriteError_ = 0;
+    bool damaged_ = false;    // the loaded file had lines that could not be read
+    std::string damagedText_; // that file as it was
 };

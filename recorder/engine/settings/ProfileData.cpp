@@ -148,17 +148,18 @@ std::string ProfileData::Serialize() const
     return out;
 }
 
-std::optional<ProfileData> ProfileData::Parse(const std::string& text, int* errorLine)
+ProfileData ProfileData::Parse(const std::string& text, std::vector<int>* badLines)
 {
     ProfileData data;
-    bool inSection = false;
+    // Values below a section header that cannot be read have no section to
+    // go to: they are dropped with it.
+    enum class Place { None, Section, Lost } place = Place::None;
     std::string currentName;
     int lineNo = 0;
     size_t pos = 0;
-    auto fail = [&]() -> std::optional<ProfileData> {
-        if (errorLine)
-            *errorLine = lineNo;
-        return std::nullopt;
+    auto bad = [&] {
+        if (badLines)
+            badLines->push_back(lineNo);
     };
     while (pos < text.size()) {
         size_t eol = text.find('\n', pos);
@@ -172,41 +173,46 @@ std::optional<ProfileData> ProfileData::Parse(const std::string& text, int* erro
         if (line.empty() || line[0] == '#' || line[0] == ';')
             continue;
         if (line[0] == '[') {
-            if (line.back() != ']' || line.size() < 2)
-                return fail();
-            std::string raw = line.substr(1, line.size() - 2);
-            if (raw.find_first_of("[]") != std::string::npos)
-                return fail();
-            auto name = Unescape(raw);
-            if (!name)
-                return fail();
+            std::optional<std::string> name;
+            if (line.size() >= 2 && line.back() == ']') {
+                std::string raw = line.substr(1, line.size() - 2);
+                if (raw.find_first_of("[]") == std::string::npos)
+                    name = Unescape(raw);
+            }
+            if (!name) {
+                bad();
+                place = Place::Lost;
+                continue;
+            }
             currentName = *name;
-            inSection = true;
+            place = Place::Section;
             continue;
         }
-        if (!inSection)
-            return fail();
-        size_t eq = line.find('=');
-        if (eq == std::string::npos || line.size() < eq + 3 || line[eq + 2] != ':')
-            return fail();
-        auto name = Unescape(line.substr(0, eq));
-        if (!name)
-            return fail();
-        char type = line[eq + 1];
-        std::string payload = line.substr(eq + 3);
-        if (type == 'i') {
-            auto v = ParseInt(payload);
-            if (!v)
-                return fail();
-            data.sections_[currentName].insert_or_assign(*name, *v);
-        } else if (type == 's') {
-            auto v = Unescape(payload);
-            if (!v)
-                return fail();
-            data.sections_[currentName].insert_or_assign(*name, std::move(*v));
-        } else {
-            return fail();
+        if (place != Place::Section) {
+            bad();
+            continue;
         }
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || line.size() < eq + 3 || line[eq + 2] != ':') {
+            bad();
+            continue;
+        }
+        auto name = Unescape(line.substr(0, eq));
+        const char type = line[eq + 1];
+        const std::string payload = line.substr(eq + 3);
+        std::optional<ProfileValue> value;
+        if (type == 'i') {
+            if (auto v = ParseInt(payload))
+                value = *v;
+        } else if (type == 's') {
+            if (auto v = Unescape(payload))
+                value = std::move(*v);
+        }
+        if (!name || !value) {
+            bad();
+            continue;
+        }
+        data.sections_[currentName].insert_or_assign(*name, std::move(*value));
     }
     return data;
 }

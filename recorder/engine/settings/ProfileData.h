@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 using ProfileValue = std::variant<int32_t, std::string>;
 
@@ -26,9 +27,10 @@ public:
     // lines. Names and texts are percent-escaped where they hold characters
     // that would break the line structure, so any name survives a round trip.
     std::string Serialize() const;
-    // Returns nullopt when the text is not a well-formed profile; on error,
-    // *errorLine receives the 1-based number of the first bad line.
-    static std::optional<ProfileData> Parse(const std::string& text, int* errorLine = nullptr);
+    // Keeps every value that can be read. A line that cannot be read is
+    // dropped and its 1-based number added to *badLines; so are the values
+    // below a section header that cannot be read (they have no section).
+    static ProfileData Parse(const std::string& text, std::vector<int>* badLines = nullptr);
 
 private:
     std::map<std::string, Section> sections_;

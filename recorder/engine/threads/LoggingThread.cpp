@@ -98,9 +98,13 @@ void CLoggingThread::OnStop() {}
 std::string CLoggingThread::LogFilePath() const
 {
     std::string path = settings.GetLogDirIsRecordDir() ? settings.GetRecordDirectory() : settings.GetLogDirectory();
+    // No folder (a record path that could not be split leaves none) is not
+    // the current folder: the line is lost, as with a missing folder.
+    if (path.empty())
+        return {};
     // The directory texts are meant to end with a separator; a missing one
     // must not glue the file name onto the folder's name.
-    if (!path.empty() && path.back() != '/')
+    if (path.back() != '/')
         path += '/';
     return path + settings.GetLogFileName();
 }

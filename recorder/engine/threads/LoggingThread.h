@@ -44,7 +44,8 @@ public:
     // Stops the thread when it was started and closes the log file.
     void Stop();
 
-    // The log file's path from the current settings.
+    // The log file's path from the current settings; empty (no log file)
+    // when they name no folder.
     std::string LogFilePath() const;
 
     bool LoggingEnabled() const { return loggingEnabled; }

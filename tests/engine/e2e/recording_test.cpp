@@ -107,7 +107,6 @@ void ExpectContiguousSeries(const std::vector<HarnessFile>& files)
 TEST(E2eRecording, SeriesDeletionByCountKeepsTheNewestFiles)
 {
     testsupport::TempDir dir;
-    // In real time: each deletion pass has run before the next file begins.
     const HarnessRun r =
         RunHarness(dir.path(), {"--mode", "size", "--option", "multiple", "--size-mb", "2", "--max-files", "3",
                                 "--delete", "count", "--bytes", "20000000", "--record-file", dir.slash() + "news.ts"});
@@ -119,8 +118,9 @@ TEST(E2eRecording, SeriesDeletionByCountKeepsTheNewestFiles)
         EXPECT_THAT(f.path, testing::MatchesRegex(".*/news_[0-9]{8}_[0-9]{6}_[0-9]{5}\\.ts"));
         total += f.size;
     }
-    // The deleted files are taken off the earlier files' count.
-    EXPECT_EQ(r.stoppedEarlier + r.stoppedCurrent, total);
+    // The deleted files are taken off the earlier files' count, also those
+    // that the file manager (a low-priority thread) deleted after the stop.
+    EXPECT_EQ(r.earlierAfterDeletions + r.stoppedCurrent, total) << Describe(r);
     std::vector<HarnessFile> byIndex = r.files;
     std::sort(byIndex.begin(), byIndex.end(), [](const HarnessFile& a, const HarnessFile& b) {
         return a.path.substr(a.path.size() - 8) < b.path.substr(b.path.size() - 8);
@@ -186,6 +186,90 @@ TEST(E2eRecording, WrappedLoopFileIsPutBackIntoTimeOrder)
         const VerifyResult v = VerifyWithTool(r.files[0].path);
         EXPECT_EQ(v.exitCode, 0) << v.report;
         EXPECT_GT(v.first, 0) << "an earlier lap was overwritten";
+    }
+}
+
+// An alarm that reaches only the log (here: the re-ordering cannot create
+// its copy, as on a full disk) makes the run as unclean as a message box.
+TEST(E2eRecording, ARunWithAnAlarmIsNotClean)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.slash() + "loop.ts.temp");
+    const HarnessRun r =
+        RunHarness(dir.path(), {"--mode", "size", "--option", "single", "--loop", "--size-mb", "1", "--fast", "--bytes",
+                                "3000000", "--record-file", dir.slash() + "loop"});
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_GE(r.alarms, 1) << Describe(r);
+    EXPECT_NE(r.out.find("result failed"), std::string::npos) << Describe(r);
+}
+
+TEST(E2eRecording, OnlyTheFilesTheRunWroteAreListed)
+{
+    testsupport::TempDir dir;
+    const std::string earlierSeries = dir.slash() + "rec_20200101_000000_00001.ts";
+    for (const auto& p : {earlierSeries, dir.slash() + "other.ts", dir.slash() + "notes.txt"})
+        std::ofstream(p) << "before the run";
+    std::ofstream(dir.slash() + "rec.ts") << "overwritten by the run";
+    const HarnessRun r = RunHarness(dir.path(), {"--bytes", "500000", "--record-file", dir.slash() + "rec"});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    ASSERT_EQ(r.files.size(), 1u) << Describe(r);
+    EXPECT_EQ(r.files[0].path, dir.slash() + "rec.ts");
+    EXPECT_TRUE(testsupport::FileExists(earlierSeries));
+}
+
+struct OptionCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* says; // in the output
+};
+
+TEST(E2eRecording, BadOptionsAreRefusedBeforeTheWorkerStartsAndHelpIsNoError)
+{
+    const std::vector<OptionCase> cases = {
+        {{"--help"}, 0, "usage: record-harness"},
+        {{"--seconds", "inf"}, 2, "--seconds needs"},
+        {{"--seconds", "nan"}, 2, "--seconds needs"},
+        {{"--seconds", "1e999"}, 2, "--seconds needs"},
+        {{"--port", "1:1"}, 1, "no such input port"},
+        {{"--record-file", "/tmp/" + std::string(5000, 'a') + ".ts"}, 2, "--record-file is too long: 5008 characters"},
+        {{"--record-file", "/tmp/"}, 2, "--record-file needs a file name"},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+        testsupport::TempDir dir;
+        std::vector<std::string> args = {"--record-file", dir.slash() + "rec"};
+        args.insert(args.end(), c.args.begin(), c.args.end()); // a later --record-file holds
+        const HarnessRun r = RunHarness(dir.path(), args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << Describe(r);
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << Describe(r);
+        // Nothing was started: no reception, no log (also none in the
+        // current folder), no record file.
+        EXPECT_EQ(r.err.find("status:"), std::string::npos) << Describe(r);
+        EXPECT_FALSE(testsupport::FileExists(dir.slash() + "KelvraLog.txt"));
+        EXPECT_FALSE(testsupport::FileExists(dir.slash() + "rec.ts"));
+    }
+}
+
+// A port that delivers as fast as it is read must not run tens of MiB past
+// the bytes asked for: the run ends with the first reads past them.
+TEST(E2eRecording, AFastRunStopsAtTheBytesAskedFor)
+{
+    struct Case {
+        const char* port;
+        std::uint64_t bytes;
+        const char* extension;
+    };
+    const std::vector<Case> cases = {{"4702145000:1", 1000000, ".ts"}, {"4702138000:3", 6000000, ".iq"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        testsupport::TempDir dir;
+        const HarnessRun r = RunHarness(dir.path(), {"--port", c.port, "--fast", "--bytes", std::to_string(c.bytes),
+                                                     "--record-file", dir.slash() + "rec"});
+        ASSERT_EQ(r.exitCode, 0) << Describe(r);
+        ASSERT_EQ(r.files.size(), 1u) << Describe(r);
+        EXPECT_EQ(r.files[0].path, dir.slash() + "rec" + c.extension);
+        EXPECT_GE(r.files[0].size, c.bytes);
+        EXPECT_LE(r.files[0].size, c.bytes + c.bytes / 10) << Describe(r);
     }
 }
 

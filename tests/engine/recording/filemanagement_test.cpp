@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -424,6 +427,100 @@ TEST_F(FileManagementTest, FailedReorderLeavesTheLoopFileAndStillEndsTheReorderi
     fm.Stop();
     EXPECT_EQ(ReadBytes(path), data);
     EXPECT_EQ(window.Ids(), (std::vector<int>{WM_REORDER_BEGIN, WM_REORDER_DONE}));
+}
+
+// A main window that holds the re-ordering at its first progress step
+// until the test lets it go on; everything else is recorded.
+class GatedMainWindow final : public MainWindowSink {
+public:
+    bool PostMessage(int msg, std::uint64_t wParam, std::uint64_t lParam) override
+    {
+        if (msg == WM_REORDER_PROGRESS) {
+            std::unique_lock<std::mutex> guard(lock);
+            held = true;
+            signal.notify_all();
+            signal.wait(guard, [this] { return released; });
+        }
+        return window.PostMessage(msg, wParam, lParam);
+    }
+    void WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        signal.wait(guard, [this] { return held; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        released = true;
+        signal.notify_all();
+    }
+    RecordingMainWindow window;
+
+private:
+    std::mutex lock;
+    std::condition_variable signal;
+    bool held = false;
+    bool released = false;
+};
+
+// The thread outlives its stop inside a long re-ordering: the object must
+// not be freed under it (its copy buffer, its jobs), and what was queued
+// behind the running job is still done.
+TEST_F(FileManagementTest, AThreadThatOutlivesItsStopFinishesEveryQueuedJobBeforeTheObjectGoes)
+{
+    GatedMainWindow gate;
+    ScopedMainWindow installed(gate);
+    RecordingWorker worker;
+    const std::size_t wrap = 188 * 60000, end = 188 * 1000; // older part above one 8 MiB piece
+    const Bytes big = TsStream(wrap + end, 188);
+    const Bytes small = TsStream(188 * 30, 188);
+    const std::string first = dir.slash() + "first.ts", second = dir.slash() + "second.ts";
+    WriteBytes(first, LoopFile({}, big, wrap, end));
+    WriteBytes(second, LoopFile({}, small, 188 * 20, 188 * 10));
+    const std::string old = MakeSeriesFile(1, kNow - 3600, 777);
+    const std::string current = MakeSeriesFile(12, kNow);
+
+    auto manager = std::make_unique<CFileManagementThread>();
+    manager->SetClock(&clock);
+    manager->SetStopTimeoutMs(1);
+    ASSERT_EQ(manager->Start(&worker), manager.get());
+    ASSERT_TRUE(manager->PostReorderLoopFile({first, LoopFileKind::Other, 0, wrap, end}));
+    ASSERT_TRUE(manager->PostEraseOldFiles(Job(12, current)));
+    ASSERT_TRUE(manager->PostReorderLoopFile({second, LoopFileKind::Other, 0, 188 * 20, 188 * 10}));
+    gate.WaitUntilHeld();
+    manager->Stop(); // gives up after its time-out: the thread is still copying
+    EXPECT_FALSE(manager->HasEnded());
+    gate.Release();
+    manager.reset();
+
+    EXPECT_EQ(ReadBytes(first), Bytes(big.begin() + static_cast<std::ptrdiff_t>(end), big.end()));
+    EXPECT_EQ(ReadBytes(second), Bytes(small.begin() + 188 * 10, small.end()));
+    EXPECT_FALSE(fs::exists(dir.slash() + old));
+    EXPECT_EQ(worker.Lengths(), (std::vector<uint64_t>{777}));
+    EXPECT_EQ(gate.window.Of(WM_REORDER_DONE).size(), 2u);
+}
+
+TEST_F(FileManagementTest, WaitForQueuedJobsReturnsOnceTheJobsPostedBeforeAreDone)
+{
+    RecordingWorker worker;
+    GetSettingsStore().SetMaxFiles(2);
+    std::vector<std::string> names;
+    for (int g = 1; g <= 6; ++g)
+        names.push_back(MakeSeriesFile(g, kNow - 600 + g * 10, 100));
+    // Nothing runs that could carry the job out: no wait.
+    ASSERT_TRUE(fm.PostEraseOldFiles(Job(4, names[3])));
+    EXPECT_FALSE(fm.WaitForQueuedJobs(std::chrono::minutes(10)));
+
+    ASSERT_EQ(fm.Start(&worker), &fm);
+    ASSERT_TRUE(fm.PostEraseOldFiles(Job(5, names[4])));
+    ASSERT_TRUE(fm.PostEraseOldFiles(Job(6, names[5])));
+    ASSERT_TRUE(fm.WaitForQueuedJobs(std::chrono::minutes(10)));
+    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{names[3], names[4], names[5]}));
+    EXPECT_EQ(worker.Lengths(), (std::vector<uint64_t>{100, 100, 100}));
+
+    fm.Stop();
+    ASSERT_TRUE(fm.PostEraseOldFiles(Job(6, names[5])));
+    EXPECT_FALSE(fm.WaitForQueuedJobs(std::chrono::minutes(10)));
 }
 
 TEST_F(FileManagementTest, DeletionsAndReorderingsReachTheMessageLog)

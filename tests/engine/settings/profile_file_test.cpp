@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -148,7 +149,144 @@ TEST(FileProfileStore, DamagedFileIsReportedOnceAndKeptUntilTheFirstWrite)
         ASSERT_TRUE(store.WriteInt("S", "w", 3));
         EXPECT_EQ(reports.lines.size(), 1u);
         EXPECT_EQ(FileProfileStore(path).ReadInt("S", "w"), 3);
-        EXPECT_TRUE(ProfileData::Parse(ReadFile(path)).has_value());
+        std::vector<int> badLines;
+        ProfileData::Parse(ReadFile(path), &badLines);
+        EXPECT_TRUE(badLines.empty());
+        EXPECT_EQ(ReadFile(path + ".damaged"), content);
+    }
+}
+
+// One line that cannot be read costs that line, not the other sections.
+TEST(FileProfileStore, ADamagedLineIsDroppedAloneAndTheOldFileIsKeptBeforeTheFirstWrite)
+{
+    TempDir dir;
+    const std::string path = dir.file("Brisel+.conf");
+    const std::string content = "[SelectedDevice]\nDevice Index=s:4702145000_1\n"
+                                "[4702145000_1]\nFile index controlled by application=i:12\n"
+                                "broken=x:\x01\x02\n"
+                                "Base=s:news\n"
+                                "[broken section\nlost=i:1\n"
+                                "[SnmpEnable]\nOn=i:1\n";
+    WriteFile(path, content);
+    Reports reports;
+    FileProfileStore store(path, reports.sink());
+    EXPECT_EQ(store.ReadString("SelectedDevice", "Device Index"), "4702145000_1");
+    EXPECT_EQ(store.ReadInt("4702145000_1", "File index controlled by application"), 12);
+    EXPECT_EQ(store.ReadString("4702145000_1", "Base"), "news");
+    EXPECT_EQ(store.ReadInt("SnmpEnable", "On"), 1);
+    EXPECT_FALSE(store.ReadInt("4702145000_1", "lost").has_value()) << "a value without its section";
+    ASSERT_EQ(reports.lines.size(), 1u);
+    EXPECT_NE(reports.lines[0].find("lines 5, 7, 8"), std::string::npos) << reports.lines[0];
+    EXPECT_EQ(ReadFile(path), content) << "nothing changes before a write";
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+
+    ASSERT_TRUE(store.WriteInt("SnmpEnable", "On", 0));
+    EXPECT_EQ(ReadFile(path + ".damaged"), content);
+    FileProfileStore reopened(path);
+    EXPECT_EQ(reopened.ReadString("SelectedDevice", "Device Index"), "4702145000_1");
+    EXPECT_EQ(reopened.ReadInt("4702145000_1", "File index controlled by application"), 12);
+    EXPECT_EQ(reopened.ReadInt("SnmpEnable", "On"), 0);
+    // Only the first write over the damaged file keeps a copy.
+    WriteFile(path + ".damaged", "mine");
+    ASSERT_TRUE(store.WriteInt("SnmpEnable", "On", 1));
+    EXPECT_EQ(ReadFile(path + ".damaged"), "mine");
+}
+
+std::string FileType(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return "absent";
+    if (S_ISLNK(st.st_mode))
+        return "link";
+    if (S_ISREG(st.st_mode))
+        return "file";
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISDIR(st.st_mode))
+        return "directory";
+    if (S_ISCHR(st.st_mode))
+        return "device";
+    return "other";
+}
+
+// The write goes to the file the path leads to; anything but a regular
+// file is refused and left as it is.
+TEST(FileProfileStore, AWriteReplacesOnlyTheRegularFileThePathLeadsTo)
+{
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> make; // returns the profile path
+        bool written;
+        std::string type;  // of the profile path after the write
+        const char* where; // the file that holds the value afterwards (relative), or ""
+    };
+    const std::vector<Case> cases = {
+        {"regular file", [](const TempDir& d) { return d.file("p.conf"); }, true, "file", "p.conf"},
+        {"link to a file",
+         [](const TempDir& d) {
+             WriteFile(d.file("real.conf"), "[S]\nold=i:1\n");
+             std::filesystem::create_symlink("real.conf", d.file("p.conf"));
+             return d.file("p.conf");
+         },
+         true, "link", "real.conf"},
+        {"link to a link to a file in another folder",
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d.file("sub"));
+             WriteFile(d.file("sub/real.conf"), "[S]\nold=i:1\n");
+             std::filesystem::create_symlink(d.file("sub/real.conf"), d.file("mid.conf"));
+             std::filesystem::create_symlink("mid.conf", d.file("p.conf"));
+             return d.file("p.conf");
+         },
+         true, "link", "sub/real.conf"},
+        {"link to a file not there yet",
+         [](const TempDir& d) {
+             std::filesystem::create_symlink("later.conf", d.file("p.conf"));
+             return d.file("p.conf");
+         },
+         true, "link", "later.conf"},
+        {"FIFO",
+         [](const TempDir& d) {
+             ::mkfifo(d.file("p.conf").c_str(), 0600);
+             return d.file("p.conf");
+         },
+         false, "fifo", ""},
+        {"directory",
+         [](const TempDir& d) {
+             std::filesystem::create_directory(d.file("p.conf"));
+             return d.file("p.conf");
+         },
+         false, "directory", ""},
+        {"link to a FIFO",
+         [](const TempDir& d) {
+             ::mkfifo(d.file("fifo").c_str(), 0600);
+             std::filesystem::create_symlink("fifo", d.file("p.conf"));
+             return d.file("p.conf");
+         },
+         false, "link", ""},
+        {"device", [](const TempDir&) { return std::string("/dev/null"); }, false, "device", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = c.make(dir);
+        const auto before = dir.Files();
+        Reports reports;
+        FileProfileStore store(path, reports.sink());
+        EXPECT_FALSE(store.ReadInt("S", "v").has_value());
+        EXPECT_EQ(store.WriteInt("S", "v", 5), c.written);
+        EXPECT_EQ(FileType(path), c.type);
+        if (c.written) {
+            EXPECT_TRUE(reports.lines.empty()) << reports.lines[0];
+            EXPECT_EQ(FileType(dir.file(c.where)), "file");
+            EXPECT_EQ(FileProfileStore(dir.file(c.where)).ReadInt("S", "v"), 5);
+            EXPECT_EQ(FileProfileStore(path).ReadInt("S", "v"), 5);
+        } else {
+            ASSERT_FALSE(reports.lines.empty());
+            EXPECT_NE(reports.lines.back().find("left as it is"), std::string::npos) << reports.lines.back();
+            EXPECT_EQ(dir.Files(), before) << "nothing made beside it";
+            EXPECT_FALSE(store.WriteInt("S", "v", 6));
+        }
     }
 }
 
@@ -213,10 +351,11 @@ TEST(ProfileData, EveryByteSurvivesTheTextForm)
         all += static_cast<char>(c);
     data.Write(all, all, all);
     data.Write(all, "n", -1);
-    auto parsed = ProfileData::Parse(data.Serialize());
-    ASSERT_TRUE(parsed.has_value());
-    EXPECT_TRUE(*parsed == data);
-    EXPECT_EQ(parsed->ReadString(all, all), all);
+    std::vector<int> badLines;
+    const ProfileData parsed = ProfileData::Parse(data.Serialize(), &badLines);
+    EXPECT_TRUE(badLines.empty());
+    EXPECT_TRUE(parsed == data);
+    EXPECT_EQ(parsed.ReadString(all, all), all);
 }
 
 } // namespace

@@ -50,7 +50,9 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
     const std::string own = workDir + "/.harness";
     ::mkdir(own.c_str(), 0700);
     const std::string tag = own + "/run" + std::to_string(++runs);
-    std::string command = "env KELVRA_PROFILE=" + Quote(tag + ".conf") + " TMPDIR=" + Quote(workDir);
+    // In workDir, so that nothing the run leaves in its current folder goes unseen.
+    std::string command =
+        "cd " + Quote(workDir) + " && env KELVRA_PROFILE=" + Quote(tag + ".conf") + " TMPDIR=" + Quote(workDir);
     for (const auto& e : env)
         command += " " + Quote(e);
     command += " " + Quote(ToolPath("record-harness"));
@@ -80,8 +82,12 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
             HarnessFile f;
             words >> f.path >> f.size;
             r.files.push_back(f);
+        } else if (key == "earlier") {
+            words >> r.earlierAfterDeletions;
         } else if (key == "overflows") {
             words >> r.overflows;
+        } else if (key == "alarms") {
+            words >> r.alarms;
         }
     }
     return r;

@@ -18,15 +18,17 @@ struct HarnessRun {
     std::string out, err;
     bool started = false;
     std::uint64_t stoppedEarlier = 0, stoppedCurrent = 0;
+    std::uint64_t earlierAfterDeletions = 0; // once the file manager's work is done
     std::vector<HarnessFile> files;
     int overflows = -1;
+    int alarms = -1;
 };
 
 // The tool's path in KELVRA_BIN_DIR (or the test's own directory).
 std::string ToolPath(const std::string& name);
 
 // Runs record-harness with the arguments; env adds "NAME=value" entries.
-// Every run gets its own profile file in workDir.
+// Every run gets its own profile file in workDir, and runs in workDir.
 HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});
 

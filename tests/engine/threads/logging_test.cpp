@@ -132,6 +132,22 @@ TEST_F(LoggingTest, DirectoryIsTheRecordDirectoryOrTheLogDirectory)
     }
 }
 
+TEST_F(LoggingTest, WithoutAFolderNoLogIsWrittenIntoTheCurrentFolder)
+{
+    testsupport::TempDir cwd;
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(cwd.path().c_str()), 0);
+    settings.SetLogDirIsRecordDir(true);
+    settings.SetRecordDirectory("");
+    settings.SetLogFileName("nowhere.txt");
+    EXPECT_EQ(logging.LogFilePath(), "");
+    Log(LOG_ALARM, "lost");
+    Sync();
+    EXPECT_EQ(::chdir(previous), 0);
+    EXPECT_TRUE(cwd.Files().empty());
+}
+
 TEST_F(LoggingTest, ACutLineStillEndsWithCrLf)
 {
     Log(LOG_INFO, std::string(1500, 'x'));

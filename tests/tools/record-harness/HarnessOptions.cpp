@@ -1,10 +1,12 @@
 #include "HarnessOptions.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/recording/PathParts.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace {
@@ -29,7 +31,7 @@ bool ParseNumber(const char* text, double& value)
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(text, &end);
-    if (errno || *end || !(v > 0))
+    if (errno || *end || !(v > 0) || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -95,8 +97,10 @@ const char* HarnessUsage()
            "Environment: VOREZ_SIM_CONFIG (simulated adapters), KELVRA_PROFILE (profile file).\n"
            "Deletion looks at every series file of the base name in the record directory.\n"
            "Output: 'stopped EARLIER CURRENT' (the byte counters of the stopped notice),\n"
-           "'seconds S' from the started to the stopped notice, 'file PATH SIZE' per file of the run,\n"
-           "'log PATH', 'overflows N', 'result clean|failed'.\n";
+           "'seconds S' from the started to the stopped notice, 'earlier N' (the earlier files' bytes\n"
+           "once the file manager's deletions are done), 'file PATH SIZE' per file the run wrote,\n"
+           "'log PATH', 'overflows N', 'alarms N' (alarms in the log), 'result clean|failed'.\n"
+           "A run is clean when it started and stopped with no alarm, overflow or message box.\n";
 }
 
 bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& error)
@@ -104,7 +108,7 @@ bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& 
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto bad = [&](const char* what) {
+        auto bad = [&](const std::string& what) {
             error = a + " " + what;
             return false;
         };
@@ -124,6 +128,14 @@ bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& 
         } else if (a == "--record-file") {
             if (!v || !*v)
                 return bad("needs a path");
+            // The recorder splits the path into folder and name; one that
+            // cannot be split would leave it neither.
+            PathParts parts;
+            if (!PathParts::Split(parts, v))
+                return bad("is too long: " + std::to_string(std::strlen(v)) + " characters, at most " +
+                           std::to_string(PathParts::kMaxPath));
+            if (parts.fname.empty())
+                return bad("needs a file name, not a folder");
             o.recordFile = v;
         } else if (a == "--mode") {
             const std::string m = v ? v : "";

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -22,10 +24,13 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "engine/recording/FileManagementThread.h"
+#include "engine/recording/FileWritingThread.h"
+#include "engine/threads/LoggingThread.h"
 #include "engine/recording/PathParts.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/MainWindowHolder.h"
+#include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"
 
 namespace {
@@ -85,8 +90,61 @@ int FindPort(AdapterManager& m, const HarnessOptions& o, VzHwFuncDesc& port)
     return -1;
 }
 
+// --fast with --bytes: the simulated port produces no more than the run
+// still needs, so that it cannot run tens of MiB past the bytes asked for
+// between two looks. The engine reads in units of its own (whole packets,
+// frames); when the port has stopped short of a unit it is given more,
+// so the run ends at the first read past the bytes.
+class OutputLimit {
+public:
+    OutputLimit(const HarnessOptions& o, const VzHwFuncDesc& port)
+        : active(o.fast && o.bytes > 0 && port.serial != 0),
+          bytes(static_cast<std::uint64_t>(o.bytes)),
+          serial(port.serial),
+          number(port.port)
+    {
+        if (active)
+            vzsim::LimitOutput(serial, number, o.bytes);
+    }
+    ~OutputLimit()
+    {
+        if (active)
+            vzsim::LimitOutput(serial, number, -1);
+    }
+    OutputLimit(const OutputLimit&) = delete;
+    OutputLimit& operator=(const OutputLimit&) = delete;
+
+    void Update(std::uint64_t read)
+    {
+        vzsim::PortCounters c;
+        if (!active || read >= bytes || !vzsim::Counters(serial, number, c))
+            return;
+        const std::uint64_t needed = bytes - read;
+        const auto held = static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.produced - c.delivered - c.cleared));
+        // Stopped short of what the engine reads at once: give the missing
+        // bytes, twice as many at each further stop, until a read takes them.
+        if (c.produced != lastProduced || c.delivered != lastDelivered) {
+            granted = 0; // it moves: nothing to give yet
+        } else {
+            granted = std::max({needed, held, 2 * granted});
+            vzsim::LimitOutput(serial, number, static_cast<std::int64_t>(granted));
+        }
+        lastProduced = c.produced;
+        lastDelivered = c.delivered;
+    }
+
+private:
+    const bool active;
+    const std::uint64_t bytes;
+    const std::int64_t serial;
+    const int number;
+    std::int64_t lastProduced = -1;
+    std::int64_t lastDelivered = -1;
+    std::uint64_t granted = 0;
+};
+
 // Runs the recording from the start notice to the stopped notice.
-void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worker)
+void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worker, OutputLimit& limit)
 {
     CKelvraApp& app = GetKelvraApp();
     const auto start = Clock::now();
@@ -97,6 +155,7 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
         if (o.bytes > 0 ? worker.BytesRead() >= static_cast<std::uint64_t>(o.bytes)
                         : now - start >= std::chrono::duration<double>(o.seconds))
             break;
+        limit.Update(worker.BytesRead());
         // The main window's timer ends each period of a File Duration run.
         if (o.mode == RECORD_MODE_FILE_DURATION && o.durationSeconds > 0 && now >= nextPeriod) {
             nextPeriod += std::chrono::seconds(o.durationSeconds);
@@ -110,16 +169,65 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
     }
 }
 
-void ListFiles(const std::string& directory)
+// The record directory's files as they were before the run, so that the
+// listing holds only what the run wrote.
+struct FileState {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type mtime;
+};
+using DirectoryState = std::map<std::string, FileState>;
+
+DirectoryState ReadDirectoryState(const std::string& directory)
 {
-    std::vector<std::filesystem::path> files;
+    DirectoryState state;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(directory, ec))
-        if (e.is_regular_file() && e.path().filename() != kLogFileName)
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files)
-        std::printf("file %s %llu\n", f.c_str(), static_cast<unsigned long long>(std::filesystem::file_size(f, ec)));
+    for (const auto& e : std::filesystem::directory_iterator(directory, ec)) {
+        std::error_code fe;
+        if (e.is_regular_file(fe))
+            state[e.path().filename().string()] = {e.file_size(fe), e.last_write_time(fe)};
+    }
+    return state;
+}
+
+// Every file the recorder writes begins with the base name: the record
+// file, the files of a series and a loop file's re-ordering copy.
+void ListFilesOfTheRun(const std::string& directory, const std::string& baseName, const DirectoryState& before)
+{
+    for (const auto& [name, now] : ReadDirectoryState(directory)) {
+        if (name == kLogFileName || name.compare(0, baseName.size(), baseName) != 0)
+            continue;
+        const auto was = before.find(name);
+        if (was != before.end() && was->second.size == now.size && was->second.mtime == now.mtime)
+            continue;
+        std::printf("file %s%s %llu\n", directory.c_str(), name.c_str(), static_cast<unsigned long long>(now.size));
+    }
+}
+
+std::uintmax_t FileSize(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// Alarms of the run: the message log's lines (UTF-16LE) written since it
+// had logBytesBefore bytes. Alarms that go only to the log (a failed
+// re-ordering, a failed deletion) make a run as unclean as a message box.
+int AlarmsOfTheRun(const std::string& logPath, std::uintmax_t logBytesBefore)
+{
+    // Lines reach the log on the logging thread, in order: once a send has
+    // been answered there, every line reported before it is written.
+    CLoggingThread::GetInstance().SendToThread(WM_APP, 0, 0);
+    std::ifstream in(logPath, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(logBytesBefore & ~std::uintmax_t{1}));
+    std::string text;
+    char unit[2];
+    while (in.read(unit, 2))
+        text += unit[1] == 0 ? unit[0] : '?';
+    int alarms = 0;
+    for (std::size_t at = text.find(" ALAR : "); at != std::string::npos; at = text.find(" ALAR : ", at + 1))
+        ++alarms;
+    return alarms;
 }
 
 } // namespace
@@ -145,6 +253,10 @@ int main(int argc, char** argv)
     }
     ApplySettings(o, recordFile);
     SettingsStore& s = GetSettingsStore();
+    const std::string listed = s.GetRecordDirectory().empty() ? "./" : s.GetRecordDirectory();
+    const DirectoryState before = ReadDirectoryState(listed);
+    const std::string logPath = s.GetRecordDirectory() + kLogFileName;
+    const std::uintmax_t logBytesBefore = FileSize(logPath);
     CKelvraApp& app = GetKelvraApp();
     app.bufferSizeBytes = o.bufferMb > 0 ? o.bufferMb << 20 : -1;
 
@@ -159,10 +271,14 @@ int main(int argc, char** argv)
     EngineLifetime engine;
     int index = -1;
     bool clean = true;
+    VzHwFuncDesc port{};
     try {
         engine.Start([&] {
-            VzHwFuncDesc port{};
             index = FindPort(manager, o, port);
+            // A port the command line names and the machine lacks is the
+            // caller's mistake: nothing is started for it.
+            if (index < 0 && o.portGiven)
+                throw VzExc(TempString("no such input port %lld:%d", static_cast<long long>(o.serial), o.port).str());
             if (index < 0) {
                 std::fprintf(stderr, "record-harness: no such input port\n");
             } else if (!manager.SelectAdapter(index)) {
@@ -196,6 +312,7 @@ int main(int argc, char** argv)
 
     bool started = false;
     if (clean) {
+        OutputLimit limit(o, port);
         app.recordStartTime = std::time(nullptr);
         worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
         app.appState = APP_STARTING;
@@ -207,7 +324,7 @@ int main(int argc, char** argv)
             std::printf("started\n");
             const auto begin = Clock::now();
             app.appState = APP_RECORDING;
-            Record(o, window, worker);
+            Record(o, window, worker, limit);
             if (!window.WaitFor(WM_RECORDING_STOPPED, 1, milliseconds(120000)))
                 std::fprintf(stderr, "record-harness: no stopped notice\n");
             std::printf("seconds %.3f\n", std::chrono::duration<double>(Clock::now() - begin).count());
@@ -219,20 +336,26 @@ int main(int argc, char** argv)
         app.appState = APP_READY;
     }
     // What the file manager was given (deletions, a loop file's re-ordering)
-    // is done before the program ends: once nothing waits in its queue, its
-    // stop lets the job in hand finish.
-    CFileManagementThread& fileManager = CFileManagementThread::GetInstance();
-    while (fileManager.QueuedCount() > 0)
-        std::this_thread::sleep_for(milliseconds(5));
+    // is done before the program ends; the deletions also lower the writer's
+    // count of earlier bytes.
+    if (!CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::minutes(30))) {
+        std::fprintf(stderr, "record-harness: the file manager did not finish its work\n");
+        clean = false;
+    }
+    std::printf("earlier %llu\n",
+                static_cast<unsigned long long>(CFileWritingThread::GetInstance().EarlierFilesBytes()));
+    const int alarms = AlarmsOfTheRun(logPath, logBytesBefore);
+
     const bool stoppedOk = window.Count(WM_RECORDING_STOPPED) > 0;
     engine.Shutdown();
     MainWindowHolder::ClearWindow();
 
-    ListFiles(s.GetRecordDirectory().empty() ? "." : s.GetRecordDirectory());
-    std::printf("log %s%s\n", s.GetRecordDirectory().c_str(), kLogFileName);
+    ListFilesOfTheRun(listed, PathParts(recordFile.c_str()).fname, before);
+    std::printf("log %s\n", logPath.c_str());
     std::printf("overflows %d\n", window.Count(WM_HW_OVERFLOW));
+    std::printf("alarms %d\n", alarms);
     clean = clean && started && stoppedOk && window.MessageBoxes() == 0 && window.Count(WM_HW_OVERFLOW) == 0 &&
-            !app.HasFlag(APP_FLAG_FILE_ERROR);
+            alarms == 0 && !app.HasFlag(APP_FLAG_FILE_ERROR);
     std::printf("result %s\n", clean ? "clean" : "failed");
     return clean ? 0 : 1;
 }

@@ -16,11 +16,16 @@
 #include "VzEdit.h"
 #include "VzIpAddr.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +37,27 @@ QGroupBox* Box(const char* title, QLayout* layout)
 }
 
 QLabel* Caption(const char* text) { return new QLabel(QString::fromLatin1(text)); }
+
+} // namespace
+
+CLabel* RotatedLabel(const QString& text, int degrees)
+{
+    auto* label = new CLabel;
+    label->SetTextAngle(degrees, true).SetLabelText(text);
+    // The text starts on its baseline at the label's centre and turns about
+    // it, so each half of the label must hold the whole turned text.
+    const QFontMetrics fm(label->LabelFont());
+    const double a = qDegreesToRadians(static_cast<double>(degrees));
+    const double w = fm.horizontalAdvance(text);
+    const double up = std::abs(w * std::sin(a)) + fm.ascent() * std::cos(a);
+    const double across = std::abs(w * std::cos(a)) + fm.ascent() * std::abs(std::sin(a));
+    const int margin = 2;
+    label->setMinimumSize(std::max(220, 2 * static_cast<int>(std::ceil(across)) + 2 * margin),
+                          2 * static_cast<int>(std::ceil(up + fm.descent())) + 2 * margin);
+    return label;
+}
+
+namespace {
 
 QGroupBox* Fields()
 {
@@ -131,10 +157,7 @@ QGroupBox* Labels()
         l->setMinimumSize(220, 22);
         v->addWidget(l);
     }
-    auto* rotated = new CLabel;
-    rotated->SetTextAngle(30, true).SetLabelText(QStringLiteral("Rotated"));
-    rotated->setMinimumSize(220, 44);
-    v->addWidget(rotated);
+    v->addWidget(RotatedLabel(QStringLiteral("Rotated"), 30));
     return Box("CLabel", v);
 }
 

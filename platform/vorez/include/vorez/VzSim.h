@@ -76,6 +76,9 @@ bool SetMaxFifoSize(int64_t serial, int port, int bytes);
 // Socket receive buffer an IP port asks for when its reception next starts
 // (0: the default of 64 MiB); a small one makes the kernel drop datagrams.
 bool SetIpReceiveBuffer(int64_t serial, int port, int bytes);
+// From now on the port's generator produces at most bytes more (in whole
+// units of its stream), as if its source had ended; -1 lifts the limit.
+bool LimitOutput(int64_t serial, int port, int64_t bytes);
 // SDI video standard on the input (0 = no signal).
 bool SetVideoStandard(int64_t serial, int port, int videoStandard);
 // Value of a statistic as the port answers it (overrides the generated one).
