@@ -51,9 +51,8 @@ std::string Trimmed(const std::string& s)
 
 // The loop file as the settings describe it now; used only when a
 // WM_REORDER_LOOP_FILE arrives without the writer's own description.
-LoopReorderJob LoopJobFromSettings()
+LoopReorderJob LoopJobFromSettings(const SettingsStore& s)
 {
-    const SettingsStore& s = GetSettingsStore();
     RecordInputKind kind;
     kind.sdi = s.GetSdiMode();
     kind.iq = s.GetIqMode();
@@ -139,9 +138,14 @@ CFileManagementThread& CFileManagementThread::GetInstance()
     return instance;
 }
 
-CFileManagementThread::CFileManagementThread()
+CFileManagementThread::CFileManagementThread() : CFileManagementThread(Collaborators{}) {}
+
+CFileManagementThread::CFileManagementThread(const Collaborators& collaborators)
     : VzBaseThread("CFileManagementThread-Thread"),
-      copyBuffer(new uint8_t[kCopyBufferSize])
+      copyBuffer(new uint8_t[kCopyBufferSize]),
+      settings(collaborators.settings ? *collaborators.settings : GetSettingsStore()),
+      clock(collaborators.clock ? *collaborators.clock : os::GetSystemClock()),
+      report(collaborators.report)
 {
 }
 
@@ -208,8 +212,6 @@ int CFileManagementThread::Run()
     jobDoneSignal.notify_all();
     return code;
 }
-
-const os::Clock& CFileManagementThread::GetClock() const { return clock ? *clock : os::GetSystemClock(); }
 
 void CFileManagementThread::PostToDialog(int msg, uint64_t lParam) const
 {
@@ -284,7 +286,7 @@ int CFileManagementThread::OnMessage(ThreadMessage& msg)
     case WM_REORDER_LOOP_FILE: {
         if (std::optional<Job> job = TakeJob(1))
             return CarryOut(*job);
-        return ReorderLoopFile(LoopJobFromSettings());
+        return ReorderLoopFile(LoopJobFromSettings(settings));
     }
     default:
         return -1;
@@ -293,7 +295,7 @@ int CFileManagementThread::OnMessage(ThreadMessage& msg)
 
 bool CFileManagementThread::StoreFileIndex()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     const int32_t index = s.GetMaxFiles() != 0 ? 1 : 0;
     s.SetFileIndex(index);
     ProfileSection::WriteInt(FileIndexValueName(), index);
@@ -302,7 +304,7 @@ bool CFileManagementThread::StoreFileIndex()
 
 int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = settings;
     int32_t i = 0;
     std::string directory, base, current;
     if (job) {
@@ -323,7 +325,7 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     const int32_t method = s.GetDeletionMethod();
     const bool onlyOwn = s.GetEraseOnlyOwnFiles();
 
-    const int64_t now = GetClock().NowSeconds();
+    const int64_t now = clock.NowSeconds();
     ageLimit = now - static_cast<int64_t>(hours) * 3600;
     if (i == 1)
         runStart = now - 1;
@@ -341,7 +343,7 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
         text += "File Directory: " + directory + "\n";
         text += "File Current Index: " + std::to_string(i) + "\n";
         text += "<STOP> for File Manager setting info\n";
-        ReportInfo(text, false, true);
+        report.Info(text, false, true);
     }
     if (base.empty())
         return 0;
@@ -390,9 +392,9 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
                 uint64_t length = c.length;
                 worker->SendToThread(WM_OLD_FILE_DELETED, ToPayloadWord(&length), 0);
             }
-            ReportInfo("Deletion of old file: " + c.path, false, true);
+            report.Info("Deletion of old file: " + c.path, false, true);
         } else {
-            ReportAlarm("Failed deletion of old file, " + c.path, false, true);
+            report.Alarm("Failed deletion of old file, " + c.path, false, true);
         }
     }
     return 0;
@@ -401,7 +403,7 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
 int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
 {
     PostToDialog(WM_REORDER_BEGIN);
-    ReportInfo("File re-ordering started", false, true);
+    report.Info("File re-ordering started", false, true);
 
     std::string error;
     const int rc = WriteReorderedLoopFile(
@@ -411,7 +413,7 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     if (rc != 0) {
         // The loop file stays as it was; the main window must still learn
         // that the re-ordering is over.
-        ReportAlarm("File re-ordering failed: " + error, false, true);
+        report.Alarm("File re-ordering failed: " + error, false, true);
         PostToDialog(WM_REORDER_DONE);
         return -1;
     }
@@ -421,11 +423,11 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     // rename replaces the wrapped file in one step: there is always one whole file.
     const std::string tempName = LoopReorderTempName(job.path);
     if (std::rename(tempName.c_str(), job.path.c_str()) != 0) {
-        ReportAlarm("File re-ordering failed: cannot rename " + tempName, false, true);
+        report.Alarm("File re-ordering failed: cannot rename " + tempName, false, true);
         PostToDialog(WM_REORDER_DONE);
         return -1;
     }
     PostToDialog(WM_REORDER_DONE);
-    ReportInfo("File re-ordering finished", false, true);
+    report.Info("File re-ordering finished", false, true);
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "engine/recording/LoopFileReorder.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/Reporter.h"
 #include "engine/threads/VzBaseThread.h"
 #include "os/Clock.h"
 
@@ -57,9 +58,17 @@ public:
     static constexpr std::size_t kSdiPieceSize = 0xA00000;        // SDI piece
     static constexpr std::size_t kCopyBufferSize = kSdiPieceSize; // holds the largest piece
 
+    // What the thread uses; an empty member means the program's own.
+    struct Collaborators {
+        SettingsStore* settings = nullptr; // GetSettingsStore()
+        const os::Clock* clock = nullptr;  // the system clock (deletion by age)
+        Reporter report;                   // ReportMessage
+    };
+
     static CFileManagementThread& GetInstance();
 
     CFileManagementThread();
+    explicit CFileManagementThread(const Collaborators& collaborators);
     ~CFileManagementThread() override;
 
     // Refused (nullptr) when already started or when the thread could not be
@@ -94,9 +103,6 @@ public:
 
     int32_t GetPacketSize() const { return packetSize; }
 
-    // Clock for the deletion by age; tests set one. Null: the system clock.
-    void SetClock(const os::Clock* c) { clock = c; }
-
 protected:
     int Run() override;
     int OnMessage(ThreadMessage& msg) override;
@@ -106,7 +112,6 @@ protected:
 private:
     using Job = std::variant<EraseOldFilesJob, LoopReorderJob>;
 
-    const os::Clock& GetClock() const;
     void PostToDialog(int msg, uint64_t lParam = 0) const;
     bool PostJob(Job job, int msg);
     // The oldest waiting job of the kind of index (0 erase, 1 re-order).
@@ -121,7 +126,9 @@ private:
     VzBaseThread* worker = nullptr;
     int64_t ageLimit = 0;
     int64_t runStart = 0;
-    const os::Clock* clock = nullptr;
+    SettingsStore& settings;
+    const os::Clock& clock;
+    const Reporter report;
 
     std::mutex jobLock;
     std::condition_variable jobDoneSignal; // with jobLock

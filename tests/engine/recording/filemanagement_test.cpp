@@ -79,7 +79,6 @@ protected:
         s.SetDeletionMethod(DELETION_BY_COUNT);
         s.SetRecordDirectory(dir.slash());
         s.SetBaseFileName("news");
-        fm.SetClock(&clock);
     }
 
     // A file of the series with index g, named a minute apart per index.
@@ -98,7 +97,7 @@ protected:
     TempDir dir;
     ScopedMemoryProfile profile;
     testsupport::FakeClock clock{kNow, static_cast<std::uint64_t>(kNow) * 1000};
-    CFileManagementThread fm;
+    CFileManagementThread fm{{nullptr, &clock, {}}};
 };
 
 struct NameCase {
@@ -480,8 +479,7 @@ TEST_F(FileManagementTest, AThreadThatOutlivesItsStopFinishesEveryQueuedJobBefor
     const std::string old = MakeSeriesFile(1, kNow - 3600, 777);
     const std::string current = MakeSeriesFile(12, kNow);
 
-    auto manager = std::make_unique<CFileManagementThread>();
-    manager->SetClock(&clock);
+    auto manager = std::make_unique<CFileManagementThread>(CFileManagementThread::Collaborators{nullptr, &clock, {}});
     manager->SetStopTimeoutMs(1);
     ASSERT_EQ(manager->Start(&worker), manager.get());
     ASSERT_TRUE(manager->PostReorderLoopFile({first, LoopFileKind::Other, 0, wrap, end}));
