@@ -3,6 +3,12 @@
 // text, one byte per character (UTF-8 bytes for texts outside ASCII), every
 // line ending in CR LF, no escaping. Save and load of the editor's buttons;
 // the window shows the returned message.
+//
+// Save: file dialog, then ScheduleListFileName, then the overwrite question
+// for that name, then SaveScheduleList. Load: the erase question, the file
+// dialog, then LoadScheduleList; Cancel or an empty name at either step
+// changes nothing, and the editor refills its list from the profile after a
+// load that succeeded.
 #include <string>
 #include <string_view>
 #include <utility>

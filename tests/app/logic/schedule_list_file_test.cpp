@@ -262,6 +262,7 @@ TEST(ScheduleListFuzz, MutatedAndRandomFilesNeverStoreUnsoundEntries)
 {
     const std::string valid = FormatScheduleList({kOnce, kWeekly, kPeriodic});
     std::mt19937 random(20261218);
+    int accepted = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string bytes = valid;
         if (round % 4 == 0) {
@@ -293,6 +294,7 @@ TEST(ScheduleListFuzz, MutatedAndRandomFilesNeverStoreUnsoundEntries)
             EXPECT_FALSE(parsed.error.empty());
             continue;
         }
+        ++accepted;
         EXPECT_LE(parsed.elementCount, 100);
         for (const auto& [n, text] : parsed.entries) {
             EXPECT_GE(n, 1);
@@ -300,6 +302,7 @@ TEST(ScheduleListFuzz, MutatedAndRandomFilesNeverStoreUnsoundEntries)
             EXPECT_FALSE(CheckScheduleText(text)) << text;
         }
     }
+    EXPECT_GT(accepted, 0) << "no mutation kept a file sound";
 }
 
 } // namespace
