@@ -1,0 +1,308 @@
+#include "app/logic/ScheduleListFile.h"
+#include "app/logic/ScheduleEntry.h"
+#include "app/logic/ScheduleStore.h"
+#include "common/Files.h"
+#include "common/TempDir.h"
+#include "engine/settings/ProfileSection.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr const char* kOnce = "3|1148|2025|6|14|20|30|0|5400|22|0|0|0|0|D:\\rec\\match|0";
+constexpr const char* kWeekly = "4|1149|21|0|0|23|0|0|3600|0|0|0|0|600|D:\\rec\\news|0";
+constexpr const char* kPeriodic = "5|1150|2025|7|1|6|0|0|1800|6|30|0|172800|0|E:\\cap\\morning|0";
+
+std::string Lines(std::initializer_list<const char*> lines)
+{
+    std::string out;
+    for (const char* line : lines)
+        out += std::string(line) + "\r\n";
+    return out;
+}
+
+std::string Element(const std::string& n, const std::string& mode, const std::string& path,
+                    const std::string& every = "0")
+{
+    return "<Schedule Schedule=\"" + n + "\">\r\n<Mode val=\"" + mode +
+           "\"/>\r\n<Year val=\"2030\"/>\r\n<Month val=\"6\"/>\r\n<Day val=\"14\"/>\r\n<StartHour val=\"20\"/>\r\n"
+           "<StartMin val=\"30\"/>\r\n<StartSec val=\"0\"/>\r\n<TotalSec val=\"5400\"/>\r\n<StopHour val=\"22\"/>\r\n"
+           "<StopMin val=\"0\"/>\r\n<StopSec val=\"0\"/>\r\n<EveryDuration val=\"" +
+           every + "\"/>\r\n<MultipleSec val=\"0\"/>\r\n<FilePath val=\"" + path + "\"/>\r\n</Schedule>\r\n";
+}
+
+std::string List(const std::string& elements)
+{
+    return "<ScheduleSettings>\r\n" + elements + "</ScheduleSettings>\r\n";
+}
+
+class ScheduleList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProfileSection::Set("4711_01");
+        ProfileSection::WriteScheduleEntry(3, kOnce);
+        ProfileSection::WriteScheduleEntry(4, kWeekly);
+        ProfileSection::WriteScheduleEntry(5, kPeriodic);
+        WriteScheduleCounter(3);
+    }
+    void ExpectUnchanged()
+    {
+        EXPECT_EQ(ProfileSection::ReadScheduleEntry(3), kOnce);
+        EXPECT_EQ(ProfileSection::ReadScheduleEntry(4), kWeekly);
+        EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), kPeriodic);
+        EXPECT_EQ(ReadScheduleCounter(), 3);
+    }
+    ScopedMemoryProfile profile;
+    TempDir dir;
+};
+
+TEST_F(ScheduleList, SaveWritesTheExactForm)
+{
+    ProfileSection::WriteScheduleEntry(4, std::string(kWeekly).replace(std::string(kWeekly).size() - 1, 1, "1"));
+    const auto result = SaveScheduleList(dir.file("list.xml"));
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.message, "Schedule File is Saved.");
+    EXPECT_EQ(result.caption, "Save");
+    const std::string expected = Lines({"<ScheduleSettings>",
+                                        "<Schedule Schedule=\"3\">",
+                                        "<Mode val=\"1148\"/>",
+                                        "<Year val=\"2025\"/>",
+                                        "<Month val=\"6\"/>",
+                                        "<Day val=\"14\"/>",
+                                        "<StartHour val=\"20\"/>",
+                                        "<StartMin val=\"30\"/>",
+                                        "<StartSec val=\"0\"/>",
+                                        "<TotalSec val=\"5400\"/>",
+                                        "<StopHour val=\"22\"/>",
+                                        "<StopMin val=\"0\"/>",
+                                        "<StopSec val=\"0\"/>",
+                                        "<EveryDuration val=\"0\"/>",
+                                        "<MultipleSec val=\"0\"/>",
+                                        "<FilePath val=\"D:\\rec\\match\"/>",
+                                        "</Schedule>",
+                                        "<Schedule Schedule=\"4\">",
+                                        "<Mode val=\"1149\"/>",
+                                        "<SelectedWeekday val=\"21\"/>",
+                                        "<Month val=\"0\"/>",
+                                        "<Day val=\"0\"/>",
+                                        "<StartHour val=\"23\"/>",
+                                        "<StartMin val=\"0\"/>",
+                                        "<StartSec val=\"0\"/>",
+                                        "<TotalSec val=\"3600\"/>",
+                                        "<StopHour val=\"0\"/>",
+                                        "<StopMin val=\"0\"/>",
+                                        "<StopSec val=\"0\"/>",
+                                        "<EveryDuration val=\"0\"/>",
+                                        "<MultipleSec val=\"600\"/>",
+                                        "<FilePath val=\"D:\\rec\\news\"/>",
+                                        "</Schedule>",
+                                        "<Schedule Schedule=\"5\">",
+                                        "<Mode val=\"1150\"/>",
+                                        "<Year val=\"2025\"/>",
+                                        "<Month val=\"7\"/>",
+                                        "<Day val=\"1\"/>",
+                                        "<StartHour val=\"6\"/>",
+                                        "<StartMin val=\"0\"/>",
+                                        "<StartSec val=\"0\"/>",
+                                        "<TotalSec val=\"1800\"/>",
+                                        "<StopHour val=\"6\"/>",
+                                        "<StopMin val=\"30\"/>",
+                                        "<StopSec val=\"0\"/>",
+                                        "<EveryDuration val=\"172800\"/>",
+                                        "<MultipleSec val=\"0\"/>",
+                                        "<FilePath val=\"E:\\cap\\morning\"/>",
+                                        "</Schedule>",
+                                        "</ScheduleSettings>"});
+    EXPECT_EQ(expected.size(), 1093u);
+    EXPECT_EQ(ReadFile(dir.file("list.xml")), expected);
+}
+
+TEST_F(ScheduleList, SaveThenLoadGivesTheSameEntriesWithoutRunFlags)
+{
+    ProfileSection::WriteScheduleEntry(7, "7|1148|2025|6|14|20|30|0|5400|22|0|0|0|0||1");
+    ProfileSection::WriteScheduleEntry(8, "8|1148|2025|6|14|20|30|0|5400|22|0|0|0|0|/räc/ü|0");
+    ASSERT_TRUE(SaveScheduleList(dir.file("a.xml")).ok);
+    ProfileSection::WriteScheduleEntry(9, kOnce);
+    const auto loaded = LoadScheduleList(dir.file("a.xml"));
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    EXPECT_EQ(loaded.loaded, 5);
+    EXPECT_EQ(ReadScheduleCounter(), 5);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(3), kOnce);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(4), kWeekly);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), kPeriodic);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(7), "7|1148|2025|6|14|20|30|0|5400|22|0|0|0|0||0");
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(8), "8|1148|2025|6|14|20|30|0|5400|22|0|0|0|0|/räc/ü|0");
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(9), "");
+    ASSERT_TRUE(SaveScheduleList(dir.file("b.xml")).ok);
+    EXPECT_EQ(ReadFile(dir.file("a.xml")), ReadFile(dir.file("b.xml")));
+}
+
+TEST_F(ScheduleList, LoadQuirksOfTheFormAreKept)
+{
+    // Weekly month and day become 0; a later element of the same number wins
+    // and both count; a missing FilePath takes the one before it.
+    std::string weekly = Element("7", "1149", "/rec/w");
+    weekly.replace(weekly.find("<Year val=\"2030\"/>"), 18, "<SelectedWeekday val=\"21\"/>");
+    std::string second = Element("6", "1148", "x");
+    second.erase(second.find("<FilePath"), second.find("</Schedule>") - second.find("<FilePath"));
+    const std::string file = List(weekly + Element("6", "1148", "/rec/one") + second);
+    WriteFile(dir.file("q.xml"), file);
+    const auto loaded = LoadScheduleList(dir.file("q.xml"));
+    ASSERT_TRUE(loaded.ok) << loaded.message;
+    EXPECT_EQ(ReadScheduleCounter(), 3);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(6), "6|1148|2030|6|14|20|30|0|5400|22|0|0|0|0|/rec/one|0");
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(7), "7|1149|21|0|0|20|30|0|5400|22|0|0|0|0|/rec/w|0");
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(3), "");
+
+    // LF-only lines read the same.
+    std::string lf = List(Element("2", "1148", "/p"));
+    for (std::size_t at; (at = lf.find("\r\n")) != std::string::npos;)
+        lf.erase(at, 1);
+    const auto parsed = ParseScheduleList(lf);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    ASSERT_EQ(parsed.entries.size(), 1u);
+    EXPECT_EQ(parsed.entries[0].second, "2|1148|2030|6|14|20|30|0|5400|22|0|0|0|0|/p|0");
+}
+
+TEST_F(ScheduleList, DamagedAndHostileFilesAreRefusedAndChangeNothing)
+{
+    const std::string good = List(Element("2", "1148", "/p"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"wrong first tag", "<Schedules>\r\n" + good},
+        {"indented first line", " " + good},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"no closing line", "<ScheduleSettings>\r\n" + Element("2", "1148", "/p")},
+        {"no closing >", good.substr(0, good.size() - 3)},
+        {"open quote", "<ScheduleSettings>\r\n<Schedule Schedule=\"2>\r\n</ScheduleSettings>\r\n"},
+        {"number 0", List(Element("0", "1148", "/p"))},
+        {"number 101", List(Element("101", "1148", "/p"))},
+        {"number text", List(Element("x", "1148", "/p"))},
+        {"huge number", List(Element("99999999999999999999", "1148", "/p"))},
+        {"unknown mode", List(Element("2", "1", "/p"))},
+        {"bar in path", List(Element("2", "1148", "/a|b"))},
+        {"quote in path", List(Element("2", "1148", "/a\"b"))},
+        {"period 0", List(Element("2", "1150", "/p", "0"))},
+        {"hour out of range",
+         [&] {
+             std::string s = good;
+             return s.replace(s.find("StartHour val=\"20"), 17, "StartHour val=\"25");
+         }()},
+        {"indented lines", List("  " + Element("2", "1148", "/p"))},
+        {"long value", List(Element("2", "1148", std::string(5000, 'a')))},
+        {"101 elements",
+         [] {
+             std::string e;
+             for (int i = 0; i < 101; ++i)
+                 e += Element("2", "1148", "/p");
+             return List(e);
+         }()},
+        {"no >", "<ScheduleSettings" + std::string(200000, 'a')},
+    };
+    for (const Case& c : cases) {
+        WriteFile(dir.file("bad.xml"), c.bytes);
+        const auto result = LoadScheduleList(dir.file("bad.xml"));
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_EQ(result.caption, "Error") << c.what;
+        EXPECT_TRUE(result.message.starts_with("Incorrect XML format")) << c.what << ": " << result.message;
+        ExpectUnchanged();
+    }
+}
+
+TEST_F(ScheduleList, OversizedAndMissingFilesAreRefused)
+{
+    {
+        std::string big(100u << 20, ' ');
+        big.replace(0, 20, "<ScheduleSettings>\r\n");
+        WriteFile(dir.file("big.xml"), big);
+    }
+    const auto big = LoadScheduleList(dir.file("big.xml"));
+    EXPECT_FALSE(big.ok);
+    EXPECT_NE(big.message.find("too large"), std::string::npos);
+    const auto missing = LoadScheduleList(dir.file("none.xml"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.message.find("none.xml"), std::string::npos);
+    ExpectUnchanged();
+}
+
+TEST_F(ScheduleList, FailedSaveIsAFailure)
+{
+    const auto noFolder = SaveScheduleList(dir.file("missing/list.xml"));
+    EXPECT_FALSE(noFolder.ok);
+    EXPECT_NE(noFolder.message, "Schedule File is Saved.");
+    EXPECT_EQ(noFolder.caption, "Error");
+    struct stat st {};
+    if (stat("/dev/full", &st) == 0) {
+        const auto full = SaveScheduleList("/dev/full");
+        EXPECT_FALSE(full.ok);
+        EXPECT_NE(full.message, "Schedule File is Saved.");
+    }
+}
+
+TEST(ScheduleListName, XmlIsAppendedUnlessTheNameEndsInIt)
+{
+    EXPECT_EQ(ScheduleListFileName("list"), "list.xml");
+    EXPECT_EQ(ScheduleListFileName("list.XML"), "list.XML.xml");
+    EXPECT_EQ(ScheduleListFileName("myxml"), "myxml");
+    EXPECT_EQ(ScheduleListFileName("/a.b/list.xml"), "/a.b/list.xml");
+}
+
+TEST(ScheduleListFuzz, MutatedAndRandomFilesNeverStoreUnsoundEntries)
+{
+    const std::string valid = FormatScheduleList({kOnce, kWeekly, kPeriodic});
+    std::mt19937 random(20261218);
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes = valid;
+        if (round % 4 == 0) {
+            bytes.resize(random() % 2000);
+            for (char& c : bytes)
+                c = static_cast<char>(random());
+        } else {
+            const int edits = 1 + static_cast<int>(random() % 8);
+            for (int i = 0; i < edits && !bytes.empty(); ++i) {
+                const std::size_t at = random() % bytes.size();
+                switch (random() % 4) {
+                case 0:
+                    bytes[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    bytes.erase(at, 1 + random() % 16);
+                    break;
+                case 2:
+                    bytes.insert(at, 1, "<>\"| \n\r/"[random() % 8]);
+                    break;
+                default:
+                    bytes.insert(at, bytes.substr(random() % bytes.size(), random() % 64));
+                    break;
+                }
+            }
+        }
+        const ScheduleListParse parsed = ParseScheduleList(bytes);
+        if (!parsed.ok) {
+            EXPECT_FALSE(parsed.error.empty());
+            continue;
+        }
+        ++accepted;
+        EXPECT_LE(parsed.elementCount, 100);
+        for (const auto& [n, text] : parsed.entries) {
+            EXPECT_GE(n, 1);
+            EXPECT_LE(n, 100);
+            EXPECT_FALSE(CheckScheduleText(text)) << text;
+        }
+    }
+    EXPECT_GT(accepted, 0) << "no mutation kept a file sound";
+}
+
+} // namespace
