@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-// The part of the frame that must be visible: its title-bar corner.
+// The frame's title-bar corner must lie on a screen: the middle of this square.
 constexpr int kGrip = 40;
 
 } // namespace
@@ -24,8 +24,7 @@ QPoint PlaceOnScreen(QPoint topLeft, QSize frame, const std::vector<QRect>& scre
 {
     if (screens.empty())
         return topLeft;
-    const QRect grip(topLeft,
-                     QSize(std::min(kGrip, std::max(frame.width(), 1)), std::min(kGrip, std::max(frame.height(), 1))));
+    const QPoint grip = topLeft + QPoint(std::min(kGrip, frame.width()) / 2, std::min(kGrip, frame.height()) / 2);
     for (const QRect& s : screens)
         if (s.contains(grip))
             return topLeft;
