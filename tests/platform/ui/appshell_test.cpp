@@ -23,9 +23,8 @@ using Param = std::tuple<std::string, bool, bool>;
 std::vector<Param> Parse(const std::vector<std::string>& words)
 {
     std::vector<Param> seen;
-    ui::ParseCommandLine(words, [&](const std::string& text, bool isFlag, bool isLast) {
-        seen.emplace_back(text, isFlag, isLast);
-    });
+    ui::ParseCommandLine(
+        words, [&](const std::string& text, bool isFlag, bool isLast) { seen.emplace_back(text, isFlag, isLast); });
     return seen;
 }
 

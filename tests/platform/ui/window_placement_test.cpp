@@ -20,13 +20,13 @@ TEST(PlaceOnScreen, APositionOnAScreenStaysAndOneOutsideAllComesBack)
         QPoint placed;
     };
     const Case cases[] = {
-        {{100, 50}, {100, 50}},       // on the first screen
-        {{2000, 100}, {2000, 100}},   // on the second
-        {{1900, 100}, {1900, 100}},   // across the border, the title corner visible
-        {{5000, 100}, {2400, 100}},   // right of everything: onto the second, whole frame shown
-        {{100, 3000}, {100, 480}},    // below the first
-        {{3300, 2000}, {2400, 424}},  // below and right of the second
-        {{1910, 1070}, {1120, 480}},  // only a sliver visible
+        {{100, 50}, {100, 50}},      // on the first screen
+        {{2000, 100}, {2000, 100}},  // on the second
+        {{1900, 100}, {1900, 100}},  // across the border, the title corner visible
+        {{5000, 100}, {2400, 100}},  // right of everything: onto the second, whole frame shown
+        {{100, 3000}, {100, 480}},   // below the first
+        {{3300, 2000}, {2400, 424}}, // below and right of the second
+        {{1910, 1070}, {1120, 480}}, // only a sliver visible
     };
     for (const Case& c : cases)
         EXPECT_EQ(ui::PlaceOnScreen(c.stored, frame, screens), c.placed) << c.stored.x() << "," << c.stored.y();

@@ -1,0 +1,62 @@
+#include "support/WindowFixture.h"
+
+#include "ProgramResources.h"
+#include "core/KelvraApp.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/threads/MainWindowHolder.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <fstream>
+
+void WindowFixture::SetUp()
+{
+    const std::string profile = dir.file("profile.conf");
+    {
+        std::ofstream out(profile);
+        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << kPortSection << "\n[" << kPortSection
+            << "]\nRecord File=s:" << RecordFile() << ".ts\n"
+            << PortSectionLines();
+    }
+    ::setenv("KELVRA_PROFILE", profile.c_str(), 1);
+    ::unsetenv("VOREZ_SIM_CONFIG");
+    ui::SetServices(&boxes);
+    InstallProgramResources();
+
+    CKelvraApp& app = GetKelvraApp();
+    ProfileSection::Set("SelectedDevice");
+    app.selectedDevice = ProfileSection::ReadString("Device Index");
+    AdapterManager::GetInstance().ScanAdapters();
+    dlg = std::make_unique<CKelvraDlg>();
+    bridge = std::make_unique<MainWindowBridge>(dlg->Port());
+    MainWindowHolder::SetWindow(bridge.get());
+    ASSERT_TRUE(engine.StartWorker(dlg.get()));
+    dlg->InitDialog();
+    dlg->show();
+}
+
+void WindowFixture::TearDown()
+{
+    engine.Stop();
+    MainWindowHolder::ClearWindow();
+    if (dlg)
+        dlg->DestroyWindow();
+    dlg.reset();
+    ui::SetServices(nullptr);
+}
+
+bool WindowFixture::Until(const std::function<bool()>& pred, int timeoutMs)
+{
+    return testing_support::WaitUntil(pred, timeoutMs);
+}
+
+void WindowFixture::PostAndHandle(int msg, std::uint64_t wParam, std::uint64_t lParam)
+{
+    ASSERT_EQ(MainWindowHolder::Post(msg, wParam, lParam), 1);
+    ASSERT_TRUE(Until([&] { return dlg->Port()->Pending() == 0; }));
+    QCoreApplication::processEvents();
+}
+
+QString WindowFixture::StatusText() const { return dlg->statusBar->GetMessageText(); }
