@@ -17,8 +17,10 @@ class QObject;
 
 namespace ui {
 
+// The engine's message words, unsigned on both sides; a result may be
+// negative.
 using WPARAM = std::uint64_t;
-using LPARAM = std::int64_t;
+using LPARAM = std::uint64_t;
 using LRESULT = std::int64_t;
 
 class MessagePort {

@@ -59,7 +59,7 @@ int Services::MessageBox(QWidget* parent, const QString& text, const QString& ca
     QMessageBox box(parent);
     box.setText(text);
     box.setWindowTitle(caption);
-    switch (type & 0xF0u) {
+    switch (type & MB_ICONMASK) {
     case MB_ICONERROR:
         box.setIcon(QMessageBox::Critical);
         break;
@@ -75,7 +75,7 @@ int Services::MessageBox(QWidget* parent, const QString& text, const QString& ca
     default:
         break;
     }
-    switch (type & 0x0Fu) {
+    switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;

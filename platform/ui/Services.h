@@ -6,21 +6,23 @@
 #include <QString>
 #include <QStringList>
 
+#include "os/MessageBoxFlags.h"
+
 class QWidget;
 
 namespace ui {
 
-// Buttons and icons of a message box, and its answers.
-enum : unsigned {
-    MB_OK = 0x0,
-    MB_OKCANCEL = 0x1,
-    MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4,
-    MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40,
-};
+// Buttons and icons of a message box (shared with the engine), and its answers.
+using ::MB_ICONERROR;
+using ::MB_ICONINFORMATION;
+using ::MB_ICONMASK;
+using ::MB_ICONQUESTION;
+using ::MB_ICONWARNING;
+using ::MB_OK;
+using ::MB_OKCANCEL;
+using ::MB_TYPEMASK;
+using ::MB_YESNO;
+using ::MB_YESNOCANCEL;
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 struct FileDialogRequest {

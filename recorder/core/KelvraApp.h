@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/VzExc.h"
+
 enum AppState : std::int32_t {
     APP_UNUSABLE = 0,  // no usable adapter; nothing can be recorded
     APP_READY = 1,     // idle, ready to record
@@ -18,20 +20,6 @@ enum AppState : std::int32_t {
 inline constexpr std::int32_t APP_FLAG_FILE_ERROR = 1;
 inline constexpr std::int32_t APP_FLAG_NO_ADAPTER = 2;
 inline constexpr std::int32_t APP_FLAG_SDI_SIGNAL_INVALID = 8;
-
-// The program's exception, thrown and caught by value.
-struct VzExc {
-    std::int32_t type = 0;
-    std::string message; // UTF-8, meant for the operator
-
-    VzExc() = default;
-    explicit VzExc(std::string text) : message(std::move(text)) {}
-    VzExc(std::int32_t excType, std::string text) : type(excType), message(std::move(text)) {}
-    VzExc(const VzExc&) = default;
-    VzExc(VzExc&&) noexcept = default;
-    VzExc& operator=(const VzExc&) = default;
-    VzExc& operator=(VzExc&&) noexcept = default;
-};
 
 class CKelvraApp {
 public:

@@ -64,7 +64,7 @@ TEST_F(TrapSender, OnlyConnectRecordsGiveNoTrapAndCatchUp)
 
 TEST_F(TrapSender, PendingTrapsGoOutAsOneTrapWithABindingEach)
 {
-    clock_.tickMs += 5000; // 5 s after Init
+    clock_.AdvanceTicks(5000); // 5 s after Init
     SnmpLinkRecord notATrap = SnmpRecord::MakeTrap(9, 4, 1, 1, "path byte 2");
     notATrap.oidSuffix[2] = 2;
     Pending({SnmpRecord::MakeTrap(1, 4, 1, 1, "info line"), SnmpRecord::MakeConnect(4, 1), notATrap,

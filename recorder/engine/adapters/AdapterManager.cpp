@@ -39,18 +39,20 @@ AdapterManager& AdapterManager::GetInstance()
     return *instance;
 }
 
-AdapterManager::AdapterManager() : AdapterManager(Services{}) {}
+AdapterManager::AdapterManager() : AdapterManager(Collaborators{}, Polling{}) {}
 
-AdapterManager::AdapterManager(Services services)
-    : app(services.app ? *services.app : GetKelvraApp()),
-      settings(services.settings ? *services.settings : GetSettingsStore()),
-      report(std::move(services.report)),
-      startPolling(services.startPolling),
+AdapterManager::AdapterManager(const Collaborators& collaborators) : AdapterManager(collaborators, Polling{}) {}
+
+AdapterManager::AdapterManager(const Collaborators& collaborators, const Polling& polling)
+    : app(collaborators.app ? *collaborators.app : GetKelvraApp()),
+      settings(collaborators.settings ? *collaborators.settings : GetSettingsStore()),
+      report(collaborators.report),
+      startPolling(polling.startPolling),
       statistics(kMaxStatistics),
       functions(kMaxFunctions),
       statisticsScratch(kMaxStatistics),
       context(*this),
-      infoThread(std::make_unique<CAdapterInfoThread>(*this, app, services.pollPause))
+      infoThread(std::make_unique<CAdapterInfoThread>(*this, app, polling.pollPause))
 {
     inputPorts.reserve(kMaxFunctions);
 }
@@ -75,10 +77,7 @@ void AdapterManager::Shutdown()
 
 void AdapterManager::Report(LogLevel level, const std::string& text, bool toStatusBar, bool toLog)
 {
-    if (report)
-        report(level, text, toStatusBar, toLog);
-    else
-        ReportMessage(level, text, toStatusBar, toLog);
+    report(level, text, toStatusBar, toLog);
 }
 
 bool AdapterManager::IsInputPort(const VzHwFuncDesc& descriptor)

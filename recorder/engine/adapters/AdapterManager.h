@@ -13,7 +13,8 @@
 #include "engine/receivers/C2DataSlice.h"
 #include "engine/receivers/DabServiceEntry.h"
 #include "engine/receivers/Receiver.h"
-#include "engine/threads/ReportMessage.h"
+#include "engine/threads/RepeatedFailure.h"
+#include "engine/threads/Reporter.h"
 
 #include <vorez/VzDemodPars.h>
 #include <vorez/VzDevice.h>
@@ -24,7 +25,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,13 +49,15 @@ public:
     static constexpr int kMaxFunctions = 100;
     static constexpr int kMaxStatistics = 100;
 
-    using ReportFn = std::function<void(LogLevel level, const std::string& text, bool toStatusBar, bool toLog)>;
-
-    struct Services {
-        CKelvraApp* app = nullptr;         // nullptr: the program's application object
-        SettingsStore* settings = nullptr; // nullptr: the program's settings store
-        ReportFn report;                   // empty: ReportMessage
-        bool startPolling = true;          // ScanAdapters starts the polling thread
+    // What the manager uses; an empty member means the program's own.
+    struct Collaborators {
+        CKelvraApp* app = nullptr;         // GetKelvraApp()
+        SettingsStore* settings = nullptr; // GetSettingsStore()
+        Reporter report;                   // ReportMessage
+    };
+    // How the polling thread runs.
+    struct Polling {
+        bool startPolling = true; // ScanAdapters starts the polling thread
         std::chrono::milliseconds pollPause{500};
     };
 
@@ -63,7 +65,8 @@ public:
     static AdapterManager& GetInstance();
 
     AdapterManager();
-    explicit AdapterManager(Services services);
+    explicit AdapterManager(const Collaborators& collaborators);
+    AdapterManager(const Collaborators& collaborators, const Polling& polling);
     // Runs Shutdown when it has not run yet.
     ~AdapterManager();
     AdapterManager(const AdapterManager&) = delete;
@@ -170,7 +173,7 @@ private:
     bool WithKind(std::initializer_list<ReceiverType> kinds, const char* wrongKind, const char* notUsable, F&& call);
     // Runs a repeated query of the polling thread; see AdapterManagerContext.
     template <typename F>
-    bool Polled(PolledReportFilter& filter, F&& query);
+    bool Polled(RepeatedFailure<std::string>& failures, F&& query);
     // Under statisticsLock: the first entry with the id and value type (any
     // type for valueType -1), or nullptr.
     const VzStatistic* FindStatistic(std::int32_t id, std::int32_t valueType, std::int32_t subId = -1) const;
@@ -179,7 +182,7 @@ private:
 
     CKelvraApp& app;
     SettingsStore& settings;
-    ReportFn report;
+    const Reporter report;
     bool startPolling;
     bool shutDown = false;
 
@@ -209,9 +212,10 @@ private:
     std::atomic<bool> demodControlRefreshFailed{false};
     std::vector<VzStatistic> statisticsScratch; // deviceLock
     AdapterManagerContext context;              // receiverLock
-    PolledReportFilter inputStatusFailures, tsRateFailures, ioStandardFailures, statisticsFailures,
-        demodControlFailures;    // polling thread
-    std::string lastReadRefusal; // receiverLock
-    AdapterInfoTree tree;        // user-interface thread
+    // The condition of a failing query: the texts it reported.
+    RepeatedFailure<std::string> inputStatusFailures, tsRateFailures, ioStandardFailures, statisticsFailures,
+        demodControlFailures;                  // polling thread
+    RepeatedFailure<std::string> readRefusals; // receiverLock
+    AdapterInfoTree tree;                      // user-interface thread
     std::unique_ptr<CAdapterInfoThread> infoThread;
 };

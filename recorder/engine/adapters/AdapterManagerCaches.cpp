@@ -18,18 +18,17 @@ constexpr std::int32_t kAsctyDabPlus = 63;
 } // namespace
 
 template <typename F>
-bool AdapterManager::Polled(PolledReportFilter& filter, F&& query)
+bool AdapterManager::Polled(RepeatedFailure<std::string>& failures, F&& query)
 {
-    // Under receiverLock. The query's reports are held back and passed on
-    // only when its condition differs from the one reported last.
+    // Under receiverLock. The query's reports are held back: those of a
+    // success pass, those of a failure only when they differ from the last.
     context.BeginHold();
     const bool ok = query();
     std::vector<AdapterManagerContext::HeldReport> held = context.EndHold();
     std::string condition;
     for (const auto& h : held)
         condition += h.text + '\n';
-    const bool pass = ok || condition != filter.lastCondition;
-    filter.lastCondition = ok ? std::string() : condition;
+    const bool pass = failures.Track(!ok, condition) || ok;
     if (pass)
         for (const auto& h : held)
             Report(h.level, h.text, h.toStatusBar, h.toLog);

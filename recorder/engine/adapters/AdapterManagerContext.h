@@ -12,11 +12,6 @@
 
 class AdapterManager;
 
-// The last condition a repeated query reported (empty after a success).
-struct PolledReportFilter {
-    std::string lastCondition;
-};
-
 class AdapterManagerContext : public ReceiverContext {
 public:
     struct HeldReport {

@@ -60,7 +60,7 @@ bool AdapterManager::CreateReceiver(ReceiverType type)
     Guard guard(receiverLock);
     receiverInitialised = false;
     receiver.reset();
-    lastReadRefusal.clear();
+    readRefusals.Clear();
     receiver.reset(CReceiver::CreateByType(type, context));
     if (!receiver)
         return false;
@@ -88,16 +88,14 @@ VzResult AdapterManager::ReadData(void* buffer, int& length)
 {
     Guard guard(receiverLock);
     if (CReceiver* r = Usable()) {
-        lastReadRefusal.clear();
+        readRefusals.Clear();
         return r->Read(buffer, length);
     }
     // The worker reads in a tight loop: one message per change of condition.
     const char* text = receiver ? "Receiver is not initialized. Cannot read data from FIFO"
                                 : "Receiver not allocated! Cannot read data from FIFO";
-    if (lastReadRefusal != text) {
-        lastReadRefusal = text;
+    if (readRefusals.ShouldReport(text))
         Alarm(text);
-    }
     return RX_REFUSED;
 }
 

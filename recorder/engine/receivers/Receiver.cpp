@@ -87,7 +87,7 @@ int CReceiver::ReadFifoLoadForRead()
 {
     int load = 0;
     VzResult r = channel.GetFifoLoad(load);
-    if (fifoLoadFailures.ShouldReport(r))
+    if (ShouldReport(fifoLoadFailures, r))
         Info(false, TempString("Error: failed to get FIFO load (%s)", Name(r)).str());
     return r == VOREZ_OK ? std::max(load, 0) : 0;
 }
@@ -176,7 +176,7 @@ bool CReceiver::CheckOverflow()
     int status = 0;
     int latched = 0;
     VzResult r = channel.GetFlags(status, latched);
-    if (flagsFailures.ShouldReport(r))
+    if (ShouldReport(flagsFailures, r))
         Warning(false, TempString("Error: failed to get status flags (%s)", Name(r)).str());
     if (r != VOREZ_OK) {
         status = 0;

@@ -5,6 +5,7 @@
 // under its receiver lock only, so a receiver takes no lock of its own.
 
 #include "engine/receivers/ReceiverContext.h"
+#include "engine/threads/RepeatedFailure.h"
 
 #include <vorez/VzInpChannel.h>
 #include <vorez/VzResult.h>
@@ -78,24 +79,12 @@ protected:
     // repeats with the same code is reported once.
     int ReadFifoLoadForRead();
 
-    // Passes a failure to report when its code differs from the last one at
-    // the same place; a success re-arms it.
-    class RepeatFilter {
-    public:
-        bool ShouldReport(VzResult result)
-        {
-            if (result == VOREZ_OK) {
-                last_ = VOREZ_OK;
-                return false;
-            }
-            bool report = result != last_;
-            last_ = result;
-            return report;
-        }
-
-    private:
-        VzResult last_ = VOREZ_OK;
-    };
+    // One attempt of a repeated device call: true when its result is a
+    // failure unlike the last one reported at the same place.
+    static bool ShouldReport(RepeatedFailure<VzResult>& failures, VzResult result)
+    {
+        return failures.Track(result != VOREZ_OK, result);
+    }
 
     VzInpChannel channel;
     bool receiving = false;
@@ -104,6 +93,6 @@ protected:
 
     ReceiverContext& ctx;
     ReceiverType type;
-    RepeatFilter fifoLoadFailures;
-    RepeatFilter flagsFailures;
+    RepeatedFailure<VzResult> fifoLoadFailures;
+    RepeatedFailure<VzResult> flagsFailures;
 };

@@ -54,14 +54,12 @@ VzResult CSdiReceiver::Read(void* buffer, int& length)
     const int scaling = ctx.SdiScaling();
     if (scaling == 1 || scaling == 2) {
         // Scaled frames are not recorded; say so once, not at every read.
-        if (!scaledRefusalReported) {
-            scaledRefusalReported = true;
+        if (scaledRefusals.ShouldReport())
             Warning(true, "Scaled SDI capture cannot be recorded: no frame is read");
-        }
         length = 0;
         return RX_REFUSED;
     }
-    scaledRefusalReported = false;
+    scaledRefusals.Clear();
     return channel.ReadFrame(buffer, length, kFrameTimeoutMs);
 }
 

@@ -18,5 +18,5 @@ public:
     bool GetTsRate(int64_t& rate) override;
 
 private:
-    bool scaledRefusalReported = false;
+    RepeatedFailure<> scaledRefusals;
 };

@@ -20,7 +20,7 @@ VzResult CTsReceiver::Read(void* buffer, int& length)
     if (n == 0)
         return VOREZ_OK;
     VzResult r = channel.Read(buffer, n);
-    if (readFailures.ShouldReport(r))
+    if (ShouldReport(readFailures, r))
         Alarm(false, TempString("Error: failed to Read (%s)", VzResultName(r)).str());
     if (r != VOREZ_OK)
         length = 0; // nothing usable was delivered

@@ -21,5 +21,5 @@ protected:
     bool InitTsPort(int ioStandard, const char* kind);
 
 private:
-    RepeatFilter readFailures;
+    RepeatedFailure<VzResult> readFailures;
 };

@@ -47,23 +47,18 @@ CWorkerThread& CWorkerThread::GetInstance()
     return instance;
 }
 
-CWorkerThread::CWorkerThread() : VzBaseThread("W-Thread")
-{
-    writer = &CFileWritingThread::GetInstance();
-    fileManager = &CFileManagementThread::GetInstance();
-    loggingThread = &CLoggingThread::GetInstance();
-    input = &adapterInput;
-}
+CWorkerThread::CWorkerThread() : CWorkerThread(Collaborators{}) {}
 
-CWorkerThread::CWorkerThread(const Parts& parts)
+CWorkerThread::CWorkerThread(const Collaborators& c)
     : VzBaseThread("W-Thread"),
-      writer(parts.writer),
-      fileManager(parts.fileManager),
-      snmpThread(parts.snmpThread),
-      loggingThread(parts.loggingThread),
-      input(parts.input),
-      settings(parts.settings),
-      app(parts.app)
+      writer(c.writer ? c.writer : &CFileWritingThread::GetInstance()),
+      fileManager(c.fileManager ? c.fileManager : &CFileManagementThread::GetInstance()),
+      snmpThread(c.snmpThread),
+      loggingThread(c.loggingThread ? c.loggingThread : &CLoggingThread::GetInstance()),
+      input(c.input ? c.input : &adapterInput),
+      settings(c.settings ? *c.settings : GetSettingsStore()),
+      app(c.app ? *c.app : GetKelvraApp()),
+      report(c.report)
 {
 }
 
@@ -72,17 +67,6 @@ CWorkerThread::~CWorkerThread()
     // The thread must not run on in a half-destroyed object.
     Stop();
     WaitUntilEnded();
-}
-
-SettingsStore& CWorkerThread::Settings() { return settings ? *settings : GetSettingsStore(); }
-CKelvraApp& CWorkerThread::App() { return app ? *app : GetKelvraApp(); }
-
-void CWorkerThread::Report(LogLevel level, std::string_view text, bool toStatusBar, bool toLog)
-{
-    if (reporter)
-        reporter(level, text, toStatusBar, toLog);
-    else
-        ReportMessage(level, text, toStatusBar, toLog);
 }
 
 // ---------------------------------------------------------------------------
@@ -108,25 +92,23 @@ std::int32_t CWorkerThread::ChunkCount(std::int64_t sizeBytes)
     return static_cast<std::int32_t>((sizeBytes - 1) / RawByteBuffer::kChunkSize + 1);
 }
 
-bool CWorkerThread::OnStart(void* param, int, std::uint32_t)
+bool CWorkerThread::OnStart(void*, int, std::uint32_t)
 {
-    mainDialog = param ? *static_cast<CKelvraDlg**>(param) : nullptr;
-
-    CFileManagementThread* manager = fileManager ? fileManager->Start(this) : nullptr;
+    CFileManagementThread* manager = fileManager->Start(this);
     if (manager)
         manager->SetThreadName("FileManagementThread");
-    CLoggingThread* logging = loggingThread ? loggingThread->Start(this) : nullptr;
+    CLoggingThread* logging = loggingThread->Start(this);
     if (logging)
         logging->SetThreadName("LoggingThread");
-    // Without an SNMP link in this build there is nothing to start.
+    // Without an SNMP link there is nothing to start.
     const bool snmpStarted = snmpThread ? snmpThread->Start(*this) : true;
 
-    const std::int64_t size = BufferSizeBytes(App().bufferSizeBytes.load(), os::QueryMemoryStatus());
-    CFileWritingThread* started = writer ? writer->Start(ChunkCount(size), 0, this) : nullptr;
+    const std::int64_t size = BufferSizeBytes(app.bufferSizeBytes.load(), os::QueryMemoryStatus());
+    CFileWritingThread* started = writer->Start(ChunkCount(size), 0, this);
     if (started)
         started->SetThreadName("FileWritingThread");
 
-    if (manager && writer)
+    if (manager)
         writer->SetFileManagementThread(manager);
     overflowCount.store(0);
     return manager && logging && snmpStarted && started;
@@ -136,33 +118,26 @@ void CWorkerThread::OnStop()
 {
     if (snmpThread)
         snmpThread->Stop();
-    if (writer)
-        writer->Shutdown();
-    if (loggingThread)
-        loggingThread->Stop();
-    if (fileManager)
-        fileManager->Stop();
+    writer->Shutdown();
+    loggingThread->Stop();
+    fileManager->Stop();
 }
 
 // ---------------------------------------------------------------------------
 // The read passes
 
-bool CWorkerThread::AlwaysReceiving()
-{
-    return (input && input->GetDeviceType() == kNetworkDeviceType) || Settings().GetDabMode();
-}
+bool CWorkerThread::AlwaysReceiving() { return input->GetDeviceType() == kNetworkDeviceType || settings.GetDabMode(); }
 
 void CWorkerThread::OnIdle()
 {
-    SettingsStore& s = Settings();
-    if (input && input->Attached() && s.GetRecordingActive()) {
+    if (input->Attached() && settings.GetRecordingActive()) {
         CheckOverflow();
         ReadPass();
         return;
     }
     // Network and DAB inputs receive all the time; keep their FIFO from
     // overflowing while nothing is recorded.
-    if (input && AlwaysReceiving())
+    if (AlwaysReceiving())
         input->DrainReceiverFifo();
 }
 
@@ -173,10 +148,10 @@ void CWorkerThread::CheckOverflow()
     const std::uint8_t count = static_cast<std::uint8_t>(overflowCount.load() + 1);
     if (count >= kOverflowPurgeCount) {
         overflowCount.store(0);
-        if (RawByteBuffer* buffer = writer ? writer->GetBuffer() : nullptr)
+        if (RawByteBuffer* buffer = writer->GetBuffer())
             buffer->Reset();
         MainWindowHolder::Post(WM_HW_OVERFLOW, 0, 0);
-        Report(LOG_ALARM, kPurgeText, false, true);
+        report.Alarm(kPurgeText, false, true);
         return;
     }
     overflowCount.store(count);
@@ -185,18 +160,17 @@ void CWorkerThread::CheckOverflow()
 
 void CWorkerThread::ReadPass()
 {
-    SettingsStore& s = Settings();
-    const bool sdi = s.GetSdiMode();
-    const bool iq = s.GetIqMode();
-    const bool dab = s.GetDabMode();
-    const bool debug2 = App().debug2.load();
+    const bool sdi = settings.GetSdiMode();
+    const bool iq = settings.GetIqMode();
+    const bool dab = settings.GetDabMode();
+    const bool debug2 = app.debug2.load();
 
     for (int i = 0; i < kReadsPerPass; ++i) {
-        RawByteBuffer* buffer = writer ? writer->GetBuffer() : nullptr;
+        RawByteBuffer* buffer = writer->GetBuffer();
         // A buffer whose allocation failed is as unusable as none at all.
         if (!buffer || !buffer->Allocated()) {
-            if (bufferFailures.ShouldReport(0))
-                Report(LOG_ALARM, kNoBufferText, false, true);
+            if (bufferFailures.ShouldReport())
+                report.Alarm(kNoBufferText, false, true);
             return;
         }
         bufferFailures.Clear();
@@ -210,15 +184,14 @@ void CWorkerThread::ReadPass()
         const VzResult result = input->ReadData(space, length);
         if (result != VOREZ_OK) {
             if (sdi) {
-                const bool show = App().appState.load() != APP_STOPPING;
+                const bool show = app.appState.load() != APP_STOPPING;
                 const bool log = result != VOREZ_E_TIMEOUT;
                 if ((show || log) && readFailures.ShouldReport(result))
-                    Report(LOG_ALARM, TempString("Error: failed to read SDI frame (%s)", VzResultName(result)), show,
-                           log);
+                    report.Alarm(TempString("Error: failed to read SDI frame (%s)", VzResultName(result)), show, log);
                 return;
             }
             if (readFailures.ShouldReport(result))
-                Report(LOG_ALARM, TempString("Error: failed to read data (%s)", VzResultName(result)), true, true);
+                report.Alarm(TempString("Error: failed to read data (%s)", VzResultName(result)), true, true);
             continue;
         }
         readFailures.Clear();
@@ -236,16 +209,15 @@ void CWorkerThread::ReadPass()
                 std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
             std::tm local{};
             localtime_r(&t, &local);
-            Report(LOG_INFO,
-                   TempString("Read SDI frame: %d bytes (%02d:%02d:%02d.%03d)", length, local.tm_hour, local.tm_min,
-                              local.tm_sec, static_cast<int>(ms)),
-                   false, true);
+            report.Info(TempString("Read SDI frame: %d bytes (%02d:%02d:%02d.%03d)", length, local.tm_hour,
+                                   local.tm_min, local.tm_sec, static_cast<int>(ms)),
+                        false, true);
         } else if (iq) {
-            Report(LOG_INFO, TempString("Read %d bytes in IQ mode", length), false, true);
+            report.Info(TempString("Read %d bytes in IQ mode", length), false, true);
         } else if (dab) {
-            Report(LOG_INFO, TempString("Read %d bytes in DAB mode", length), false, true);
+            report.Info(TempString("Read %d bytes in DAB mode", length), false, true);
         } else if (length > 0) {
-            Report(LOG_INFO, TempString("Read %d bytes in ASI mode", length), false, true);
+            report.Info(TempString("Read %d bytes in ASI mode", length), false, true);
         }
     }
 }
@@ -274,14 +246,10 @@ int CWorkerThread::OnMessage(ThreadMessage& message)
     case WM_GET_BUFFER_LOAD:
         return OnGetBufferLoad(FromPayloadWord<std::int32_t>(message.lParam));
     case WM_DURATION_ELAPSED:
-        if (writer)
-            writer->SetDurationReached(FromPayloadWord<std::int64_t>(message.wParam));
-        else
-            delete FromPayloadWord<std::int64_t>(message.wParam);
+        writer->SetDurationReached(FromPayloadWord<std::int64_t>(message.wParam));
         return 0;
     case WM_SET_RECORD_START_TIME:
-        if (fileManager)
-            fileManager->SetRecordStartTime(App().recordStartTime.load());
+        fileManager->SetRecordStartTime(app.recordStartTime.load());
         return 0;
     case WM_PARSE_PID_FILTER:
         return OnParsePidFilter();
@@ -292,8 +260,7 @@ int CWorkerThread::OnMessage(ThreadMessage& message)
     case WM_WRITER_STOPPED:
         return OnWriterStopped(message.wParam, message.lParam);
     case WM_OLD_FILE_DELETED:
-        if (writer)
-            writer->SubtractBytes(FromPayloadWord<std::uint64_t>(message.wParam));
+        writer->SubtractBytes(FromPayloadWord<std::uint64_t>(message.wParam));
         return 0;
     default:
         return -1;
@@ -302,50 +269,45 @@ int CWorkerThread::OnMessage(ThreadMessage& message)
 
 int CWorkerThread::OnStartRecording()
 {
-    SettingsStore& s = Settings();
-    bool ok = input && input->Attached() && writer;
+    bool ok = input->Attached();
     if (ok) {
         // Network and DAB inputs are already receiving.
         if (!AlwaysReceiving())
-            ok = input->StartReception(s.GetResetInputOnStart());
+            ok = input->StartReception(settings.GetResetInputOnStart());
         // The writer thread is not writing yet (the flag is off), so the
         // first file is opened from here.
         if (ok)
             ok = writer->StartRecording();
     }
-    s.SetRecordingActive(ok);
+    settings.SetRecordingActive(ok);
     if (ok) {
         readFailures.Clear();
         bytesRead.store(0);
         MainWindowHolder::Post(WM_RECORDING_STARTED, 0, 0);
-        Report(LOG_INFO, kStartedText, true, true);
+        report.Info(kStartedText, true, true);
     } else {
         MainWindowHolder::Post(WM_RECORDING_STOPPED, 0, 0);
-        Report(LOG_ALARM, kStartFailedText, true, true);
+        report.Alarm(kStartFailedText, true, true);
     }
     return 0;
 }
 
 int CWorkerThread::OnStopRecording()
 {
-    SettingsStore& s = Settings();
-    if (input && input->Attached() && !AlwaysReceiving())
+    if (input->Attached() && !AlwaysReceiving())
         input->StopReception(true);
-    s.SetRecordingActive(false);
+    settings.SetRecordingActive(false);
     auto current = std::make_unique<std::uint64_t>(0);
     auto earlier = std::make_unique<std::uint64_t>(0);
     // The writer writes what is buffered and closes the file on its thread.
-    if (writer)
-        writer->StopRecording(current.get(), earlier.get());
+    writer->StopRecording(current.get(), earlier.get());
     MainWindowHolder::Post(WM_RECORDING_STOPPED, ToPayloadWord(earlier.release()), ToPayloadWord(current.release()));
-    Report(LOG_INFO, kStoppedText, false, true);
+    report.Info(kStoppedText, false, true);
     return 0;
 }
 
 int CWorkerThread::OnSelectAdapter(std::int32_t index)
 {
-    if (!input)
-        return 1;
     if (input->Attached())
         input->StopReception(false);
     // An index outside the list would select whatever lies beyond it.
@@ -353,17 +315,16 @@ int CWorkerThread::OnSelectAdapter(std::int32_t index)
         return 1;
     if (!input->SelectAdapter(index))
         return 1;
-    App().adapterIndex.store(index);
+    app.adapterIndex.store(index);
     return 0;
 }
 
 int CWorkerThread::OnRestartFileWriting()
 {
-    if (writer)
-        writer->RequestNextFile();
-    Settings().SetRecordingActive(true);
+    writer->RequestNextFile();
+    settings.SetRecordingActive(true);
     MainWindowHolder::Post(WM_RECORDING_STARTED, 0, 0);
-    Report(LOG_INFO, kStartedText, true, true);
+    report.Info(kStartedText, true, true);
     return 0;
 }
 
@@ -372,25 +333,23 @@ int CWorkerThread::OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t cur
     MainWindowHolder::Post(WM_RECORDING_STOPPED, earlierBytes, currentBytes);
     // Network and DAB inputs stay receiving: nothing but their set-up would
     // start them again for the next recording.
-    if (input && input->Attached() && !AlwaysReceiving())
+    if (input->Attached() && !AlwaysReceiving())
         input->StopReception(false);
-    Settings().SetRecordingActive(false);
+    settings.SetRecordingActive(false);
     return 0;
 }
 
 int CWorkerThread::OnResetFileIndex()
 {
-    SettingsStore& s = Settings();
-    s.SetFileIndex(s.GetMaxFiles() != 0 ? 1 : 0);
+    settings.SetFileIndex(settings.GetMaxFiles() != 0 ? 1 : 0);
     MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
-    if (fileManager)
-        fileManager->StoreFileIndex();
+    fileManager->StoreFileIndex();
     return 0;
 }
 
 int CWorkerThread::OnGetBufferLoad(std::int32_t* percent)
 {
-    RawByteBuffer* buffer = writer ? writer->GetBuffer() : nullptr;
+    RawByteBuffer* buffer = writer->GetBuffer();
     if (percent)
         *percent = buffer ? buffer->GetFillPercent() : 0;
     return 0;
@@ -398,7 +357,5 @@ int CWorkerThread::OnGetBufferLoad(std::int32_t* percent)
 
 int CWorkerThread::OnParsePidFilter()
 {
-    if (!writer)
-        return 0;
-    return ApplyPidFilterExpression(Settings().GetPidFilterString(), writer->GetPidFilter());
+    return ApplyPidFilterExpression(settings.GetPidFilterString(), writer->GetPidFilter());
 }

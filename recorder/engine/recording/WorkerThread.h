@@ -7,13 +7,13 @@
 // the buffer after too many of them.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
 #include <vorez/VzResult.h>
 
-#include "engine/threads/ReportMessage.h"
+#include "engine/threads/RepeatedFailure.h"
+#include "engine/threads/Reporter.h"
 #include "engine/threads/VzBaseThread.h"
 #include "os/SystemMemory.h"
 
@@ -21,7 +21,6 @@ class AdapterManager;
 class CFileManagementThread;
 class CFileWritingThread;
 class CKelvraApp;
-class CKelvraDlg;
 class CLoggingThread;
 class CWorkerThread;
 class SettingsStore;
@@ -68,7 +67,7 @@ private:
 };
 
 // How the worker starts and stops the SNMP processing thread. Without one
-// (a build or a test without the SNMP link) there is nothing to start.
+// (a program or a test without the SNMP link) there is nothing to start.
 class WorkerSnmpThread {
 public:
     virtual ~WorkerSnmpThread() = default;
@@ -76,9 +75,6 @@ public:
     virtual bool Start(CWorkerThread& worker) = 0;
     virtual void Stop() = 0;
 };
-
-// Where the worker's messages go: ReportMessage unless a test listens.
-using WorkerReporter = std::function<void(LogLevel level, std::string_view text, bool toStatusBar, bool toLog)>;
 
 class CWorkerThread : public VzBaseThread {
 public:
@@ -89,29 +85,24 @@ public:
     static constexpr std::int64_t kMaxBufferBytes = 0x40000000; // 1 GiB
     static constexpr std::int32_t kNetworkDeviceType = 99999;
 
-    // The collaborators; the singleton takes the singletons.
-    struct Parts {
-        CFileWritingThread* writer = nullptr;
-        CFileManagementThread* fileManager = nullptr;
-        WorkerSnmpThread* snmpThread = nullptr; // may be null
-        CLoggingThread* loggingThread = nullptr;
-        WorkerInput* input = nullptr;      // null: no adapter
-        SettingsStore* settings = nullptr; // null: the global store
-        CKelvraApp* app = nullptr;         // null: the application object
+    // What the worker uses; an empty member means the program's own.
+    struct Collaborators {
+        CFileWritingThread* writer = nullptr;         // the writer singleton
+        CFileManagementThread* fileManager = nullptr; // the file-management singleton
+        CLoggingThread* loggingThread = nullptr;      // the logging singleton
+        WorkerSnmpThread* snmpThread = nullptr;       // none: there is no SNMP link to start
+        WorkerInput* input = nullptr;                 // the program's adapter manager
+        SettingsStore* settings = nullptr;            // GetSettingsStore()
+        CKelvraApp* app = nullptr;                    // GetKelvraApp()
+        Reporter report;                              // ReportMessage
     };
 
+    // The program's worker, built with the program's collaborators.
     static CWorkerThread& GetInstance();
 
-    // The program's worker: the singletons and the adapter manager.
     CWorkerThread();
-    explicit CWorkerThread(const Parts& parts);
+    explicit CWorkerThread(const Collaborators& collaborators);
     ~CWorkerThread() override;
-
-    // Set before Start (the application binds the adapter manager and the
-    // SNMP processing thread once they exist).
-    void SetInput(WorkerInput* newInput) { input = newInput; }
-    void SetSnmpThread(WorkerSnmpThread* thread) { snmpThread = thread; }
-    void SetReporter(WorkerReporter newReporter) { reporter = std::move(newReporter); }
 
     // The recording buffer's size: the "bufsize" option in bytes when it is
     // not -1, else a quarter of the physical memory (an eighth at a memory
@@ -124,7 +115,6 @@ public:
     // writer's PID table, 0 when it was refused (the old table stays).
     int OnParsePidFilter();
 
-    CKelvraDlg* MainDialog() const { return mainDialog; }
     std::uint8_t OverflowCount() const { return overflowCount.load(); }
     // Bytes put into the recording buffer since the current run started.
     std::uint64_t BytesRead() const { return bytesRead.load(); }
@@ -136,31 +126,14 @@ public:
     int HandleMessage(int id, std::uint64_t wParam, std::uint64_t lParam);
 
 protected:
-    // param: the address of the main dialog pointer (a CKelvraDlg**, may be null).
+    // param is not used: the worker and the threads it starts reach the main
+    // dialog through MainWindowHolder only.
     bool OnStart(void* param, int priority, std::uint32_t idleTimeoutMs) override;
     void OnStop() override;
     void OnIdle() override;
     int OnMessage(ThreadMessage& message) override;
 
 private:
-    // Passes a failure on when it differs from the last one at the same
-    // place; a success re-arms it, so a failing input does not flood the log.
-    class RepeatFilter {
-    public:
-        bool ShouldReport(std::int64_t code)
-        {
-            const bool report = !failing || code != last;
-            failing = true;
-            last = code;
-            return report;
-        }
-        void Clear() { failing = false; }
-
-    private:
-        bool failing = false;
-        std::int64_t last = 0;
-    };
-
     int OnStartRecording();
     int OnStopRecording();
     int OnSelectAdapter(std::int32_t index);
@@ -171,23 +144,20 @@ private:
     void ReadPass();
     void CheckOverflow();
     bool AlwaysReceiving();
-    void Report(LogLevel level, std::string_view text, bool toStatusBar, bool toLog);
-    SettingsStore& Settings();
-    CKelvraApp& App();
 
-    CKelvraDlg* mainDialog = nullptr;
     std::atomic<std::uint8_t> overflowCount{0};
     std::atomic<std::uint64_t> bytesRead{0};
-    CFileWritingThread* writer = nullptr;
-    CFileManagementThread* fileManager = nullptr;
-    WorkerSnmpThread* snmpThread = nullptr;
-    CLoggingThread* loggingThread = nullptr;
+    CFileWritingThread* const writer;
+    CFileManagementThread* const fileManager;
+    WorkerSnmpThread* const snmpThread;
+    CLoggingThread* const loggingThread;
 
     AdapterManagerInput adapterInput;
-    WorkerInput* input = nullptr;
-    SettingsStore* settings = nullptr;
-    CKelvraApp* app = nullptr;
-    WorkerReporter reporter;
-    RepeatFilter readFailures;
-    RepeatFilter bufferFailures;
+    WorkerInput* const input;
+    SettingsStore& settings;
+    CKelvraApp& app;
+    const Reporter report;
+    // A failing input is reported once per change of its result.
+    RepeatedFailure<VzResult> readFailures;
+    RepeatedFailure<> bufferFailures;
 };

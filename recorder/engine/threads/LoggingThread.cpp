@@ -52,7 +52,15 @@ CLoggingThread& CLoggingThread::GetInstance()
     return instance;
 }
 
-CLoggingThread::CLoggingThread() : VzBaseThread("CLoggingThread-Thread") {}
+CLoggingThread::CLoggingThread() : CLoggingThread(Collaborators{}) {}
+
+CLoggingThread::CLoggingThread(const Collaborators& c)
+    : VzBaseThread("CLoggingThread-Thread"),
+      settings(c.settings ? *c.settings : GetSettingsStore()),
+      clock(c.clock ? *c.clock : os::GetSystemClock()),
+      snmpSink(c.snmpSink)
+{
+}
 
 CLoggingThread::~CLoggingThread()
 {
@@ -83,24 +91,18 @@ void CLoggingThread::Stop()
         CloseLogFile();
 }
 
-void CLoggingThread::SetClock(const os::Clock* c) { clock = c; }
-
-void CLoggingThread::SetSettings(SettingsStore* s) { settings = s; }
-
 bool CLoggingThread::OnStart(void*, int, std::uint32_t) { return true; }
 
 void CLoggingThread::OnStop() {}
 
 std::string CLoggingThread::LogFilePath() const
 {
-    SettingsStore* s = settings.load();
-    SettingsStore& store = s ? *s : GetSettingsStore();
-    std::string path = store.GetLogDirIsRecordDir() ? store.GetRecordDirectory() : store.GetLogDirectory();
+    std::string path = settings.GetLogDirIsRecordDir() ? settings.GetRecordDirectory() : settings.GetLogDirectory();
     // The directory texts are meant to end with a separator; a missing one
     // must not glue the file name onto the folder's name.
     if (!path.empty() && path.back() != '/')
         path += '/';
-    return path + store.GetLogFileName();
+    return path + settings.GetLogFileName();
 }
 
 int CLoggingThread::OnMessage(ThreadMessage& message)
@@ -141,11 +143,9 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
     if (!textPayload)
         return 1;
 
-    const os::Clock* c = clock.load();
-    const os::Clock& now = c ? *c : os::GetSystemClock();
     char timeText[64] = "";
     std::tm tm{};
-    if (!now.LocalNow(tm) || std::strftime(timeText, sizeof timeText, "%Y-%m-%d %H:%M:%S", &tm) == 0)
+    if (!clock.LocalNow(tm) || std::strftime(timeText, sizeof timeText, "%Y-%m-%d %H:%M:%S", &tm) == 0)
         timeText[0] = '\0';
 
     std::string line = timeText;
@@ -160,8 +160,9 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
         CloseLogFile();
     }
     if (level != 0 && forwardToSnmp) {
-        if (SnmpTrapSink* sink = snmpSink.load())
-            sink->PostToThread(WM_SNMP_TRAP, NewPayload<std::int32_t>(level), NewPayload<std::string>(std::move(line)));
+        if (snmpSink)
+            snmpSink->PostToThread(WM_SNMP_TRAP, NewPayload<std::int32_t>(level),
+                                   NewPayload<std::string>(std::move(line)));
     }
     return 0;
 }

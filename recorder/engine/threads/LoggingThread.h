@@ -24,10 +24,18 @@ class CLoggingThread : public VzBaseThread {
 public:
     static constexpr std::size_t kLineUnits = 1024; // UTF-16 units per line, with the terminator
 
+    // What the thread uses; an empty member means the program's own.
+    struct Collaborators {
+        SettingsStore* settings = nullptr; // GetSettingsStore()
+        const os::Clock* clock = nullptr;  // the system clock
+        SnmpTrapSink* snmpSink = nullptr;  // none: there is no SNMP link to forward to
+    };
+
+    // The program's logging thread, built with the program's collaborators.
     static CLoggingThread& GetInstance();
 
-    // A thread object of its own (tests); the program uses GetInstance.
     CLoggingThread();
+    explicit CLoggingThread(const Collaborators& collaborators);
     ~CLoggingThread() override;
 
     // Starts the thread with logging on and forwarding off; returns this,
@@ -35,11 +43,6 @@ public:
     CLoggingThread* Start(CWorkerThread* worker);
     // Stops the thread when it was started and closes the log file.
     void Stop();
-
-    // Collaborators; each may be changed while the thread runs.
-    void SetSnmpSink(SnmpTrapSink* sink) { snmpSink = sink; }
-    void SetClock(const os::Clock* clock);     // nullptr: the system clock
-    void SetSettings(SettingsStore* settings); // nullptr: the global store
 
     // The log file's path from the current settings.
     std::string LogFilePath() const;
@@ -67,7 +70,7 @@ private:
     bool started = false;
     CWorkerThread* worker = nullptr; // kept only
 
-    std::atomic<SnmpTrapSink*> snmpSink{nullptr};
-    std::atomic<const os::Clock*> clock{nullptr};
-    std::atomic<SettingsStore*> settings{nullptr};
+    SettingsStore& settings;
+    const os::Clock& clock;
+    SnmpTrapSink* const snmpSink;
 };

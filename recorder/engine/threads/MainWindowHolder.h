@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "os/MessageBoxFlags.h" // the flags of MessageBoxRequest
+
 // Implemented by the main dialog's window. PostMessage queues the message
 // for the user-interface thread and returns at once; it returns true only
 // when it took the message (and with it the message's heap payloads).
@@ -13,15 +15,6 @@ public:
     virtual ~MainWindowSink() = default;
     virtual bool PostMessage(int msg, std::uint64_t wParam, std::uint64_t lParam) = 0;
 };
-
-// Message-box bits of the original platform, for MessageBoxRequest::flags.
-inline constexpr unsigned MB_OK = 0x00000000u;
-inline constexpr unsigned MB_OKCANCEL = 0x00000001u;
-inline constexpr unsigned MB_ICONERROR = 0x00000010u;
-inline constexpr unsigned MB_ICONQUESTION = 0x00000020u;
-inline constexpr unsigned MB_ICONWARNING = 0x00000030u;
-inline constexpr unsigned MB_ICONINFORMATION = 0x00000040u;
-inline constexpr unsigned MB_ICONMASK = 0x000000F0u;
 
 class MainWindowHolder {
 public:

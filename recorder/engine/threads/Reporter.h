@@ -3,6 +3,7 @@
 // unless a test hands the part a function of its own at construction.
 #include <functional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "engine/threads/ReportMessage.h"
@@ -12,7 +13,12 @@ public:
     using Fn = std::function<void(LogLevel level, std::string_view text, bool toStatusBar, bool toLog)>;
 
     Reporter() = default;
-    Reporter(Fn function) : fn(std::move(function)) {}
+    // Any function of that form, a lambda included.
+    template <typename F>
+    requires(!std::is_same_v<std::decay_t<F>, Reporter> && std::is_constructible_v<Fn, F>) Reporter(F&& function)
+        : fn(std::forward<F>(function))
+    {
+    }
 
     void operator()(LogLevel level, std::string_view text, bool toStatusBar, bool toLog) const
     {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/KelvraApp.h"
+#include "core/VzExc.h"
 
 // Thread priorities, with the values of the original platform. They are
 // applied as nice values, best effort: a raise that the system refuses to

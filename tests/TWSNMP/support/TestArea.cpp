@@ -21,16 +21,3 @@ void RemoveAreas()
         os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
     }
 }
-
-void FakeClock::SetLocal(int hour, int minute, int second)
-{
-    std::tm tm{};
-    tm.tm_year = 2026 - 1900;
-    tm.tm_mon = 11;
-    tm.tm_mday = 18;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    seconds = static_cast<std::int64_t>(std::mktime(&tm));
-}

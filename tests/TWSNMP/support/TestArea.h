@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for tests of the shared-memory protocol.
+#include "common/FakeClock.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
-#include "os/Clock.h"
 #include "twsnmp/SnmpProtocol.h"
 
 #include <cstdint>
@@ -23,21 +23,6 @@ struct LocalArea {
 std::string UsePrivatePrefix();
 void RemoveAreas();
 
+using testsupport::FakeClock;
 using testsupport::ReadFile;
 using testsupport::TempDir;
-
-// A clock that stands still until the test moves it.
-class FakeClock : public os::Clock {
-public:
-    std::int64_t NowSeconds() const override { return seconds; }
-    std::chrono::system_clock::time_point Now() const override
-    {
-        return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
-    }
-    std::uint64_t TickMs() const override { return tickMs; }
-    // Local wall time at the given hour, minute and second.
-    void SetLocal(int hour, int minute, int second);
-
-    std::int64_t seconds = 1'800'000'000;
-    std::uint64_t tickMs = 1'000'000;
-};

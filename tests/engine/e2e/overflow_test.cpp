@@ -57,9 +57,7 @@ TEST(E2eOverflow, TenthOverflowOfThePortPurgesTheBuffer)
     s.SetMaxFileSizeBytes(0);
     s.SetRecordingActive(false);
 
-    AdapterManager::Services services;
-    services.startPolling = false;
-    AdapterManager manager(services);
+    AdapterManager manager(AdapterManager::Collaborators{}, AdapterManager::Polling{.startPolling = false});
     ASSERT_TRUE(manager.ScanAdapters());
     int asi = -1;
     VzHwFuncDesc port{};
@@ -75,12 +73,12 @@ TEST(E2eOverflow, TenthOverflowOfThePortPurgesTheBuffer)
     AdapterManagerInput input(&manager);
     CFileWritingThread writer;
     CFileManagementThread fileManager;
-    CWorkerThread::Parts parts;
+    CWorkerThread::Collaborators parts;
     parts.writer = &writer;
     parts.fileManager = &fileManager;
     parts.input = &input;
+    parts.report = listener.Reporter();
     CWorkerThread worker(parts);
-    worker.SetReporter(listener.Reporter());
     ASSERT_TRUE(writer.Prepare(3, &worker));
     const std::int32_t freeEmpty = writer.GetBuffer()->GetFreeBytes();
 

@@ -6,7 +6,7 @@
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "os/FreeDiskSpace.h"
-#include "support/FakeClock.h"
+#include "common/FakeClock.h"
 #include "support/RecordingMainWindow.h"
 #include "support/TestSupport.h"
 #include "support/FileManagementFakes.h"
@@ -426,16 +426,6 @@ TEST_F(FileManagementTest, FailedReorderLeavesTheLoopFileAndStillEndsTheReorderi
     EXPECT_EQ(window.Ids(), (std::vector<int>{WM_REORDER_BEGIN, WM_REORDER_DONE}));
 }
 
-// The message log as text (its UTF-16LE units carry ASCII here).
-std::string ReadLogText(const std::string& path)
-{
-    const Bytes raw = ReadBytes(path);
-    std::string text;
-    for (std::size_t k = 0; k + 1 < raw.size(); k += 2)
-        text += static_cast<char>(raw[k]);
-    return text;
-}
-
 TEST_F(FileManagementTest, DeletionsAndReorderingsReachTheMessageLog)
 {
     SettingsStore& s = GetSettingsStore();
@@ -458,13 +448,13 @@ TEST_F(FileManagementTest, DeletionsAndReorderingsReachTheMessageLog)
         "ALAR : File re-ordering failed: cannot open " + dir.slash() + "missing.ts",
     };
     auto allThere = [&] {
-        const std::string text = ReadLogText(logDir.slash() + "KelvraLog.txt");
+        const std::string text = testsupport::ReadUtf16LeFile(logDir.slash() + "KelvraLog.txt");
         return std::all_of(lines.begin(), lines.end(),
                            [&](const std::string& l) { return text.find(l) != std::string::npos; });
     };
     testsupport::WaitUntil(allThere, std::chrono::seconds(30), std::chrono::milliseconds(5));
     log.Stop();
-    const std::string text = ReadLogText(logDir.slash() + "KelvraLog.txt");
+    const std::string text = testsupport::ReadUtf16LeFile(logDir.slash() + "KelvraLog.txt");
     EXPECT_TRUE(allThere()) << text;
     // Run in one process with the other tests, the log also holds their
     // lines, written before this test's first one.

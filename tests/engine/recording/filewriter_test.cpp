@@ -1,6 +1,7 @@
 // test-label: threads
 #include "support/WriterFixture.h"
 
+#include "common/Files.h"
 #include "common/WaitUntil.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/threads/LoggingThread.h"
@@ -62,16 +63,6 @@ SdiStandardDescription SmallDescription(bool twoFields)
 bool Eventually(const std::function<bool()>& condition)
 {
     return testsupport::WaitUntil(condition, std::chrono::seconds(20));
-}
-
-// The message log is UTF-16LE; these texts are ASCII.
-std::string ReadLog(const std::string& path)
-{
-    const auto bytes = ReadAll(path);
-    std::string text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text += static_cast<char>(bytes[i]);
-    return text;
 }
 
 uint32_t Be32(const std::vector<uint8_t>& b, std::size_t at)
@@ -420,8 +411,8 @@ TEST_F(FileWriter, FailedDiskWriteReachesTheMessageLog)
     Commit(Buffer(), TsPackets(50, 188).data(), 50 * 188, 50 * 188);
     writer->WriteLoop();
     EXPECT_TRUE(Eventually([&] {
-        return ReadLog(logDir.file("log.txt")).find("ALAR : failed with error 28: No space left on device") !=
-               std::string::npos;
+        return testsupport::ReadUtf16LeFile(logDir.file("log.txt"))
+                   .find("ALAR : failed with error 28: No space left on device") != std::string::npos;
     }));
     log.Stop();
 }

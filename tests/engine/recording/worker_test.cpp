@@ -72,14 +72,14 @@ protected:
         app.adapterIndex = 0;
         app.ClearAllFlags();
 
-        CWorkerThread::Parts parts;
+        CWorkerThread::Collaborators parts;
         parts.writer = &writer;
         parts.fileManager = &fileManager;
         parts.snmpThread = &snmp;
         parts.loggingThread = &logging;
         parts.input = &input;
+        parts.report = listener.Reporter();
         worker = std::make_unique<CWorkerThread>(parts);
-        worker->SetReporter(listener.Reporter());
     }
 
     void TearDown() override
@@ -158,12 +158,13 @@ TEST_F(WorkerTest, FailedStartsLeaveTheFlagOff)
         SCOPED_TRACE(c.what);
         worker.reset();
         CFileWritingThread localWriter;
-        CWorkerThread::Parts parts;
+        CWorkerThread::Collaborators parts;
         parts.writer = &localWriter;
         parts.fileManager = &fileManager;
+        parts.loggingThread = &logging;
         parts.input = &input;
+        parts.report = listener.Reporter();
         worker = std::make_unique<CWorkerThread>(parts);
-        worker->SetReporter(listener.Reporter());
         ASSERT_TRUE(localWriter.Prepare(3, worker.get()));
         input.startOk = c.startOk;
         s.SetRecordFile(c.fileOpens ? dir.file("rec") : dir.file("missing/rec"));
@@ -536,9 +537,7 @@ TEST_F(WorkerTest, ThreadStartsItsPartsRecordsAndStops)
     app.bufferSizeBytes = 32 * MiB;
     input.readBytes = 188 * 1000;
     input.limit = 188 * 60000; // about 11 MB, then the port is quiet
-    CKelvraDlg* dialog = reinterpret_cast<CKelvraDlg*>(&window);
-    ASSERT_TRUE(worker->Start(&dialog, THREAD_PRIORITY_ABOVE_NORMAL, 1));
-    EXPECT_EQ(worker->MainDialog(), dialog);
+    ASSERT_TRUE(worker->Start(nullptr, THREAD_PRIORITY_ABOVE_NORMAL, 1));
     EXPECT_EQ(snmp.starts, 1);
     EXPECT_TRUE(fileManager.IsStarted());
     EXPECT_TRUE(logging.IsStarted());
@@ -577,7 +576,6 @@ TEST_F(WorkerTest, RefusedSnmpStartRefusesTheWorker)
     snmp.startOk = false;
     app.bufferSizeBytes = 32 * MiB;
     EXPECT_FALSE(worker->Start(nullptr, THREAD_PRIORITY_ABOVE_NORMAL, 1));
-    EXPECT_EQ(worker->MainDialog(), nullptr);
     EXPECT_FALSE(worker->IsStarted());
 }
 

@@ -57,15 +57,13 @@ void AdapterManagerTest::LoadAdapters(const std::string& description)
 
 AdapterManager& AdapterManagerTest::Make(bool startPolling, std::chrono::milliseconds pollPause)
 {
-    AdapterManager::Services services;
-    services.app = &app;
-    services.settings = &settings;
-    services.report = [this](LogLevel level, const std::string& text, bool toStatusBar, bool toLog) {
-        reports.Add({level, text, toStatusBar, toLog});
+    AdapterManager::Collaborators collaborators;
+    collaborators.app = &app;
+    collaborators.settings = &settings;
+    collaborators.report = [this](LogLevel level, std::string_view text, bool toStatusBar, bool toLog) {
+        reports.Add({level, std::string(text), toStatusBar, toLog});
     };
-    services.startPolling = startPolling;
-    services.pollPause = pollPause;
-    manager = std::make_unique<AdapterManager>(std::move(services));
+    manager = std::make_unique<AdapterManager>(collaborators, AdapterManager::Polling{startPolling, pollPause});
     return *manager;
 }
 

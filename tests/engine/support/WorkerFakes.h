@@ -4,6 +4,7 @@
 // of the facade calls. Also a listener for the worker's messages.
 
 #include "engine/recording/WorkerThread.h"
+#include "engine/threads/Reporter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -149,7 +150,7 @@ struct Reported {
 
 class ReportListener {
 public:
-    WorkerReporter Reporter()
+    ::Reporter Reporter()
     {
         return [this](LogLevel level, std::string_view text, bool bar, bool log) {
             std::lock_guard g(lock);

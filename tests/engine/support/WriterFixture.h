@@ -4,7 +4,7 @@
 // they start its thread.
 
 #include "common/TempDir.h"
-#include "support/FakeClock.h"
+#include "common/FakeClock.h"
 #include "support/RecordingMainWindow.h"
 #include "support/WriterSupport.h"
 

@@ -12,13 +12,13 @@
 #include "engine/threads/ReportMessage.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
-#include "support/FakeClock.h"
+#include "os/Utf16.h"
+#include "common/FakeClock.h"
 #include "support/RecordingTrapSink.h"
 #include "support/TestSupport.h"
 
 using testsupport::FileExists;
 using testsupport::ReadFile;
-using testsupport::Utf16le;
 
 namespace {
 
@@ -31,9 +31,6 @@ protected:
     {
         settings.SetRecordDirectory(dir.slash());
         settings.SetLogFileName("KelvraLog.txt");
-        logging.SetSettings(&settings);
-        logging.SetClock(&clock);
-        logging.SetSnmpSink(&traps);
         ASSERT_EQ(logging.Start(nullptr), &logging);
     }
     void TearDown() override { logging.Stop(); }
@@ -50,7 +47,7 @@ protected:
     testsupport::FakeClock clock{kTime};
     testsupport::RecordingTrapSink traps;
     SettingsStore settings;
-    CLoggingThread logging;
+    CLoggingThread logging{{&settings, &clock, &traps}};
 };
 
 TEST_F(LoggingTest, LinesAreUtf16LittleEndianWithPrefixTimeAndCrLf)
@@ -66,7 +63,7 @@ TEST_F(LoggingTest, LinesAreUtf16LittleEndianWithPrefixTimeAndCrLf)
                                     u"2026-03-04 05:06:07 ALAR : three\r\n"
                                     u"2026-03-04 05:06:07 DEBUG : four\r\n"
                                     u"2026-03-04 05:06:07  five\r\n";
-    EXPECT_EQ(ReadFile(LogPath()), Utf16le(expected)); // no BOM before the first line
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(expected)); // no BOM before the first line
 }
 
 // True when any descriptor of this process refers to the file.
@@ -96,21 +93,17 @@ TEST_F(LoggingTest, TheFileIsClosedBetweenLines)
 TEST_F(LoggingTest, ExistingLogIsAppendedToAndTextIsConvertedFromUtf8)
 {
     logging.Stop();
-    CLoggingThread second;
-    second.SetSettings(&settings);
-    second.SetClock(&clock);
+    CLoggingThread second({&settings, &clock});
     second.Start(nullptr);
     second.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(1),
                         NewPayload<std::string>("caf\xC3\xA9 \xF0\x9F\x98\x80"));
     second.Stop();
-    CLoggingThread third;
-    third.SetSettings(&settings);
-    third.SetClock(&clock);
+    CLoggingThread third({&settings, &clock});
     third.Start(nullptr);
     third.PostToThread(WM_LOG_MESSAGE, NewPayload<std::int32_t>(2), NewPayload<std::string>("again"));
     third.Stop();
-    EXPECT_EQ(ReadFile(LogPath()), Utf16le(u"2026-03-04 05:06:07 INFO : caf\u00E9 \U0001F600\r\n"
-                                           u"2026-03-04 05:06:07 WARN : again\r\n"));
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(u"2026-03-04 05:06:07 INFO : caf\u00E9 \U0001F600\r\n"
+                                                    u"2026-03-04 05:06:07 WARN : again\r\n"));
 }
 
 TEST_F(LoggingTest, DirectoryIsTheRecordDirectoryOrTheLogDirectory)
@@ -146,7 +139,7 @@ TEST_F(LoggingTest, ACutLineStillEndsWithCrLf)
     Sync();
     const std::u16string head = u"2026-03-04 05:06:07 INFO : ";
     std::u16string first = head + std::u16string(1021 - head.size(), u'x') + u"\r\n";
-    EXPECT_EQ(ReadFile(LogPath()), Utf16le(first + head + u"next\r\n"));
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(first + head + u"next\r\n"));
 }
 
 TEST_F(LoggingTest, WithLoggingOffAndForwardingOnNoFileIsTouchedButTheTrapGoesOut)
@@ -181,7 +174,7 @@ TEST_F(LoggingTest, AMissingDirectoryLosesLinesUntilItExists)
     ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
     Log(LOG_INFO, "kept");
     Sync();
-    EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), Utf16le(u"2026-03-04 05:06:07 INFO : kept\r\n"));
+    EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), os::Utf16LeBytes(u"2026-03-04 05:06:07 INFO : kept\r\n"));
 }
 
 // True when the thread sleeps inside a write() call.
@@ -227,7 +220,7 @@ TEST_F(LoggingTest, AFailingClockLeavesTheTimeEmpty)
     clock.FailLocalTime(true);
     Log(LOG_INFO, "x");
     Sync();
-    EXPECT_EQ(ReadFile(LogPath()), Utf16le(u" INFO : x\r\n"));
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(u" INFO : x\r\n"));
 }
 
 TEST_F(LoggingTest, HandlersKeepTheirFlagsAndRefuseOtherMessages)

@@ -30,9 +30,10 @@ TEST(ThreadMessages, TableIsWellFormedAndFindsEveryEntry)
     EXPECT_STREQ(MessageName(0x7FFF), "?");
 }
 
-TEST(ThreadMessages, ValuesThatOtherDeliverablesAndTheDialogRelyOn)
+TEST(ThreadMessages, ValuesTheMainWindowAndTheSnmpLinkDispatchOnStayFixed)
 {
-    // The values named in the system's overview, which pin the numbering.
+    // The main window picks its handler by these values and the SNMP link's
+    // threads exchange them, so a renumbering must not go unnoticed.
     struct Known {
         int value;
         const char* name;

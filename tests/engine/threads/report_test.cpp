@@ -2,6 +2,7 @@
 // Reporting through the program's own logging thread and main window.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "engine/threads/LoggingThread.h"
@@ -9,12 +10,10 @@
 #include "engine/threads/ReportMessage.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
-#include "support/FakeClock.h"
 #include "support/RecordingMainWindow.h"
 #include "support/TestSupport.h"
 
-using testsupport::ReadFile;
-using testsupport::Utf16le;
+using testsupport::ReadUtf16LeFile;
 using testsupport::WaitUntil;
 
 namespace {
@@ -28,16 +27,13 @@ protected:
     static void SetUpTestSuite()
     {
         static testsupport::TempDir theDir;
-        static testsupport::FakeClock theClock(1772600767); // 2026-03-04 05:06:07 UTC
         if (dir)
             return;
         dir = &theDir;
-        clock = &theClock;
         SettingsStore& s = GetSettingsStore();
         s.SetRecordDirectory(dir->slash());
         s.SetLogDirIsRecordDir(true);
         s.SetLogFileName("KelvraLog.txt");
-        CLoggingThread::GetInstance().SetClock(clock);
         // Reported before the logging thread runs: written once it runs.
         ReportInfo("before start", false, true);
         ASSERT_NE(CLoggingThread::GetInstance().Start(nullptr), nullptr);
@@ -45,32 +41,27 @@ protected:
     void SetUp() override { MainWindowHolder::SetWindow(&window); }
     void TearDown() override { MainWindowHolder::ClearWindow(); }
 
-    static std::u16string Logged()
+    static std::string Logged()
     {
         CLoggingThread::GetInstance().SendToThread(kSync, 0, 0);
-        const std::string bytes = ReadFile(dir->slash() + "KelvraLog.txt");
-        std::u16string out;
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                static_cast<unsigned char>(bytes[i + 1]) << 8));
-        return out;
+        return ReadUtf16LeFile(dir->slash() + "KelvraLog.txt");
     }
-    static bool Contains(const std::u16string& haystack, const std::u16string& needle)
+    static bool Contains(const std::string& haystack, const std::string& needle)
     {
-        return haystack.find(needle) != std::u16string::npos;
+        return haystack.find(needle) != std::string::npos;
     }
 
     static testsupport::TempDir* dir;
-    static testsupport::FakeClock* clock;
     testsupport::RecordingMainWindow window;
 };
 
 testsupport::TempDir* ReportTest::dir = nullptr;
-testsupport::FakeClock* ReportTest::clock = nullptr;
 
 TEST_F(ReportTest, ReportsMadeBeforeTheThreadRanAreWritten)
 {
-    EXPECT_TRUE(WaitUntil([] { return Contains(Logged(), u"05:06:07 INFO : before start\r\n"); }));
+    // The program's logging thread writes the machine's local time.
+    const std::regex line(R"((^|\n)\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO : before start\r\n)");
+    EXPECT_TRUE(WaitUntil([&] { return std::regex_search(Logged(), line); }));
 }
 
 TEST_F(ReportTest, EachRouteIsTakenOnlyWhenAsked)
@@ -88,7 +79,7 @@ TEST_F(ReportTest, EachRouteIsTakenOnlyWhenAsked)
     };
     for (const Case& c : cases)
         ReportMessage(LOG_INFO, c.text, c.toStatusBar, c.toLog);
-    const std::u16string log = Logged();
+    const std::string log = Logged();
     const auto posted = window.Posted();
     std::vector<std::string> shown;
     for (const auto& p : posted) {
@@ -97,10 +88,10 @@ TEST_F(ReportTest, EachRouteIsTakenOnlyWhenAsked)
         shown.push_back(p.text);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"route bar", "route both"}));
-    EXPECT_FALSE(Contains(log, u"route none"));
-    EXPECT_TRUE(Contains(log, u"INFO : route log\r\n"));
-    EXPECT_FALSE(Contains(log, u"route bar"));
-    EXPECT_TRUE(Contains(log, u"INFO : route both\r\n"));
+    EXPECT_FALSE(Contains(log, "route none"));
+    EXPECT_TRUE(Contains(log, "INFO : route log\r\n"));
+    EXPECT_FALSE(Contains(log, "route bar"));
+    EXPECT_TRUE(Contains(log, "INFO : route both\r\n"));
 }
 
 TEST_F(ReportTest, ShorthandsSetTheLevelAndWarningsAreAlwaysLogged)
@@ -108,10 +99,10 @@ TEST_F(ReportTest, ShorthandsSetTheLevelAndWarningsAreAlwaysLogged)
     ReportWarning("warned quietly", false);
     ReportAlarm("alarmed", true, true);
     ReportInfo(TempString("info %d", 7), false, true);
-    const std::u16string log = Logged();
-    EXPECT_TRUE(Contains(log, u"WARN : warned quietly\r\n"));
-    EXPECT_TRUE(Contains(log, u"ALAR : alarmed\r\n"));
-    EXPECT_TRUE(Contains(log, u"INFO : info 7\r\n"));
+    const std::string log = Logged();
+    EXPECT_TRUE(Contains(log, "WARN : warned quietly\r\n"));
+    EXPECT_TRUE(Contains(log, "ALAR : alarmed\r\n"));
+    EXPECT_TRUE(Contains(log, "INFO : info 7\r\n"));
     const auto posted = window.Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].text, "alarmed");
@@ -122,9 +113,9 @@ TEST_F(ReportTest, AMessageBoxFromAWorkerThreadIsAlsoLogged)
     MainWindowHolder::PostMessageBox("Not a correct expression!", "", MB_OK | MB_ICONERROR);
     MainWindowHolder::PostMessageBox("failed with error 28: No space left on device", "Error", MB_OK | MB_ICONERROR,
                                      false);
-    const std::u16string log = Logged();
-    EXPECT_TRUE(Contains(log, u"ALAR : Not a correct expression!\r\n"));
-    EXPECT_FALSE(Contains(log, u"No space left"));
+    const std::string log = Logged();
+    EXPECT_TRUE(Contains(log, "ALAR : Not a correct expression!\r\n"));
+    EXPECT_FALSE(Contains(log, "No space left"));
     EXPECT_EQ(window.Count(), 2u);
 }
 
@@ -132,7 +123,7 @@ TEST_F(ReportTest, StatusTextWithoutAWindowIsDroppedButStillLogged)
 {
     MainWindowHolder::ClearWindow();
     ReportInfo("nobody sees this", true, true);
-    EXPECT_TRUE(Contains(Logged(), u"INFO : nobody sees this\r\n"));
+    EXPECT_TRUE(Contains(Logged(), "INFO : nobody sees this\r\n"));
     EXPECT_EQ(window.Count(), 0u);
 }
 

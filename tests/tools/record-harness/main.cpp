@@ -18,16 +18,15 @@
 #include "HarnessWindow.h"
 #include "ReceptionSetup.h"
 #include "core/KelvraApp.h"
+#include "core/VzExc.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/lifetime/EngineLifetime.h"
 #include "engine/recording/FileManagementThread.h"
-#include "engine/recording/FileWritingThread.h"
-#include "engine/threads/MainWindowHolder.h"
 #include "engine/recording/PathParts.h"
-#include "engine/settings/ProfileSection.h"
-#include "engine/settings/SettingsStore.h"
-#include "engine/threads/ThreadMessages.h"
 #include "engine/recording/WorkerThread.h"
-#include "res/StringTable.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/MainWindowHolder.h"
+#include "engine/threads/ThreadMessages.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* kLogFileName = "KelvraLog.txt";
-constexpr unsigned kDeviceIndexValueId = 51; // "Device Index"
 
 std::string FreshRecordFile()
 {
@@ -153,38 +151,39 @@ int main(int argc, char** argv)
     HarnessWindow window;
     MainWindowHolder::SetWindow(&window);
 
-    // Start-up: the stored port, the scan, the selection and its reception.
-    ProfileSection::Set("SelectedDevice");
-    app.selectedDevice = ProfileSection::ReadString(ResString(kDeviceIndexValueId));
+    // Start-up as the program's: the stored port, the scan, then (where the
+    // program builds its window) the port's selection and reception, then
+    // the worker with its threads.
     AdapterManager& manager = AdapterManager::GetInstance();
-    manager.ScanAdapters();
-    VzHwFuncDesc port{};
-    const int index = FindPort(manager, o, port);
-    bool clean = true;
-    if (index < 0) {
-        std::fprintf(stderr, "record-harness: no such input port\n");
-    } else if (!manager.SelectAdapter(index)) {
-        std::fprintf(stderr, "record-harness: the port could not be selected\n");
-    } else {
-        app.adapterIndex = index;
-        ReceptionKind kind;
-        if (!SetUpReception(manager, port, o, kind, error)) {
-            std::fprintf(stderr, "record-harness: %s\n", error.c_str());
-            clean = false;
-        } else {
-            std::printf("port %lld:%d %s\n", static_cast<long long>(port.serial), port.port, kind.name.c_str());
-        }
-    }
-    app.appState = index >= 0 ? APP_READY : APP_UNUSABLE;
-
     CWorkerThread& worker = CWorkerThread::GetInstance();
-    CKelvraDlg* dialog = nullptr;
-    if (!worker.Start(&dialog, THREAD_PRIORITY_ABOVE_NORMAL, 1)) {
-        std::fprintf(stderr, "record-harness: the worker did not start\n");
-        manager.Shutdown();
+    EngineLifetime engine;
+    int index = -1;
+    bool clean = true;
+    try {
+        engine.Start([&] {
+            VzHwFuncDesc port{};
+            index = FindPort(manager, o, port);
+            if (index < 0) {
+                std::fprintf(stderr, "record-harness: no such input port\n");
+            } else if (!manager.SelectAdapter(index)) {
+                std::fprintf(stderr, "record-harness: the port could not be selected\n");
+            } else {
+                app.adapterIndex = index;
+                ReceptionKind kind;
+                if (!SetUpReception(manager, port, o, kind, error)) {
+                    std::fprintf(stderr, "record-harness: %s\n", error.c_str());
+                    clean = false;
+                } else {
+                    std::printf("port %lld:%d %s\n", static_cast<long long>(port.serial), port.port, kind.name.c_str());
+                }
+            }
+            app.appState = index >= 0 ? APP_READY : APP_UNUSABLE;
+        });
+    } catch (const VzExc& e) {
+        std::fprintf(stderr, "record-harness: %s\n", e.message.c_str());
+        engine.Shutdown();
         return 1;
     }
-    worker.SetThreadName("WorkerThread");
 
     if (s.GetPidFilterActive() && worker.SendToThread(WM_PARSE_PID_FILTER, 0, 0) != 1) {
         std::fprintf(stderr, "record-harness: the PID expression was refused\n");
@@ -220,12 +219,13 @@ int main(int argc, char** argv)
         app.appState = APP_READY;
     }
     // What the file manager was given (deletions, a loop file's re-ordering)
-    // is done before the program ends: it handles messages in order.
-    CFileManagementThread::GetInstance().SendToThread(WM_APP, 0, 0);
-
+    // is done before the program ends: once nothing waits in its queue, its
+    // stop lets the job in hand finish.
+    CFileManagementThread& fileManager = CFileManagementThread::GetInstance();
+    while (fileManager.QueuedCount() > 0)
+        std::this_thread::sleep_for(milliseconds(5));
     const bool stoppedOk = window.Count(WM_RECORDING_STOPPED) > 0;
-    worker.Stop();
-    manager.Shutdown();
+    engine.Shutdown();
     MainWindowHolder::ClearWindow();
 
     ListFiles(s.GetRecordDirectory().empty() ? "." : s.GetRecordDirectory());

@@ -1,5 +1,5 @@
 #pragma once
-// A clock that tests set by hand; local time is UTC so results do not
+// A clock that tests set by hand; local time is UTC, so that results do not
 // depend on the machine's time zone.
 #include <atomic>
 #include <cstdint>
@@ -10,9 +10,15 @@ namespace testsupport {
 
 class FakeClock final : public os::Clock {
 public:
-    explicit FakeClock(std::int64_t seconds = 0, std::uint64_t tickMs = 0) : now(seconds), ticks(tickMs) {}
+    // By default a fixed moment (2027-01-15) and a tick count far from 0.
+    explicit FakeClock(std::int64_t seconds = 1'800'000'000, std::uint64_t tickMs = 1'000'000)
+        : now(seconds), ticks(tickMs)
+    {
+    }
 
     void Set(std::int64_t seconds) { now = seconds; }
+    // 2026-12-18 at the given local hour, minute and second.
+    void SetLocal(int hour, int minute, int second);
     void Advance(std::int64_t seconds) { now += seconds; }
     void SetTickMs(std::uint64_t ms) { ticks = ms; }
     void AdvanceTicks(std::uint64_t ms) { ticks += ms; }

@@ -1,8 +1,20 @@
-#include "support/FakeClock.h"
+#include "common/FakeClock.h"
 
 #include <ctime>
 
 namespace testsupport {
+
+void FakeClock::SetLocal(int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 11;
+    tm.tm_mday = 18;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    now = static_cast<std::int64_t>(timegm(&tm));
+}
 
 std::chrono::system_clock::time_point FakeClock::Now() const
 {
