@@ -2,10 +2,9 @@
 // the worker thread, the main window run modally, and the ordered shutdown.
 #include "core/KelvraApp.h"
 
-#include "EngineLifetime.h"
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
-#include "engine/adapters/AdapterManager.h"
+#include "engine/lifetime/EngineLifetime.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "os/DebugOutput.h"
@@ -24,6 +23,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -116,21 +116,18 @@ bool CKelvraApp::InitInstance()
         }
         if (commandLine.Lookup("autostart", value))
             autostart = true;
-        adapterIndex = 0;
-
-        ProfileSection::Set("SelectedDevice");
-        selectedDevice = ProfileSection::ReadString(ResString(51));
-        AdapterManager::GetInstance().ScanAdapters();
-
-        CKelvraDlg dialog;
-        ui::SetMainWindow(&dialog);
-        MainWindowBridge bridge(dialog.Port());
-        HolderGuard holderGuard;
-        MainWindowHolder::SetWindow(&bridge);
-
+        // The stored port, the adapter scan, the main window (through which
+        // every thread posts to it) and the worker thread.
         EngineLifetime engine;
-        if (!engine.StartWorker(&dialog))
-            throw VzExc(0, "Failed to initialise worker thread");
+        std::unique_ptr<CKelvraDlg> dialog;
+        std::unique_ptr<MainWindowBridge> bridge;
+        HolderGuard holderGuard;
+        engine.Start([&] {
+            dialog = std::make_unique<CKelvraDlg>();
+            ui::SetMainWindow(dialog.get());
+            bridge = std::make_unique<MainWindowBridge>(dialog->Port());
+            MainWindowHolder::SetWindow(bridge.get());
+        });
 
         try {
             const std::string name = ui::ModuleName();
@@ -144,23 +141,23 @@ bool CKelvraApp::InitInstance()
             }
             // Words starting with "/" are flags, so the picture's path comes from the environment.
             if (const char* picture = std::getenv("KELVRA_WINDOW_PICTURE"); picture && *picture)
-                SavePictureWhenShown(dialog, picture);
-            dialog.DoModal();
+                SavePictureWhenShown(*dialog, picture);
+            dialog->DoModal();
         } catch (const VzExc& e) {
             os::DebugOutput(e.message + "\n");
             ShowError(ui::LoadString(30));
         }
 
         // What the worker had buffered is written before the program ends.
-        engine.Stop();
+        engine.Shutdown();
         MainWindowHolder::ClearWindow();
-        dialog.DestroyWindow();
+        dialog->DestroyWindow();
         ui::SetMainWindow(nullptr);
     } catch (const VzExc& e) {
         os::DebugOutput(e.message + "\n");
         ShowError(QString::fromStdString(e.message));
-        AdapterManager::GetInstance().Shutdown();
     }
+    ui::SetMainWindow(nullptr);
     return false;
 }
 

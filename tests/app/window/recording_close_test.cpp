@@ -49,7 +49,7 @@ TEST_F(RecordingCloseTest, ClosingTheWindowDuringARecordingLosesNothing)
     dlg->close();
     EXPECT_TRUE(dlg->isHidden());
     const std::uint64_t read = CWorkerThread::GetInstance().BytesRead();
-    engine.Stop();
+    engine.Shutdown();
 
     const std::uintmax_t written = FileSize(file);
     EXPECT_GE(written, read - read % 188);

@@ -2,8 +2,6 @@
 
 #include "ProgramResources.h"
 #include "core/KelvraApp.h"
-#include "engine/adapters/AdapterManager.h"
-#include "engine/settings/ProfileSection.h"
 #include "engine/threads/MainWindowHolder.h"
 
 #include <QCoreApplication>
@@ -25,21 +23,18 @@ void WindowFixture::SetUp()
     ui::SetServices(&boxes);
     InstallProgramResources();
 
-    CKelvraApp& app = GetKelvraApp();
-    ProfileSection::Set("SelectedDevice");
-    app.selectedDevice = ProfileSection::ReadString("Device Index");
-    AdapterManager::GetInstance().ScanAdapters();
-    dlg = std::make_unique<CKelvraDlg>();
-    bridge = std::make_unique<MainWindowBridge>(dlg->Port());
-    MainWindowHolder::SetWindow(bridge.get());
-    ASSERT_TRUE(engine.StartWorker(dlg.get()));
+    engine.Start([this] {
+        dlg = std::make_unique<CKelvraDlg>();
+        bridge = std::make_unique<MainWindowBridge>(dlg->Port());
+        MainWindowHolder::SetWindow(bridge.get());
+    });
     dlg->InitDialog();
     dlg->show();
 }
 
 void WindowFixture::TearDown()
 {
-    engine.Stop();
+    engine.Shutdown();
     MainWindowHolder::ClearWindow();
     if (dlg)
         dlg->DestroyWindow();

@@ -5,10 +5,10 @@
 // boxes are recorded instead of shown.
 #include "support/QtTestApp.h"
 
-#include "EngineLifetime.h"
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
 #include "common/TempDir.h"
+#include "engine/lifetime/EngineLifetime.h"
 #include "ui/Services.h"
 
 #include <memory>
