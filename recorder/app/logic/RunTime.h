@@ -1,0 +1,45 @@
+#pragma once
+// The run-time displays and the splitting of a recording by File Duration,
+// passed every 250 ms while a recording runs.
+#include "core/KelvraApp.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// "%02d:%02d:%02d" of a number of seconds; whole days are dropped.
+std::string FormatRunTime(std::int64_t seconds);
+
+// The window's file and task times (seconds since 1970) and the last texts
+// of its two run-time displays.
+struct RecordTimes {
+    std::int64_t fileStartTime = 0;
+    std::int64_t fileEndTime = 0;
+    std::int64_t taskStartTime = 0;
+    bool periodElapsed = false; // a period elapsed or the writer started a new file
+    bool splitPending = false;  // a split was asked and the writer has not answered yet
+    std::string fileRunTimeText = "00:00:00";
+    std::string taskRunTimeText = "00:00:00";
+};
+
+struct SplitSettings {
+    std::int32_t recordMode = 0;
+    std::int32_t recordOption = 0;
+    bool loopFile = false;
+    std::int32_t deletionMethod = 0;
+    std::int32_t maxFiles = 0;
+    std::uint32_t fileDurationSec = 0;
+    // "File index controlled by application" of the current section; read
+    // from the profile when empty.
+    std::optional<std::int32_t> storedFileIndex;
+};
+
+// What one pass asks of the window.
+struct RunTimePass {
+    bool ran = false;                 // false outside a recording: nothing changed
+    bool fileTextChanged = false;     // the file display shows times.fileRunTimeText anew
+    bool sendDurationElapsed = false; // tell the worker the period ended at `now`
+    bool stop = false;                // stop as if Stop were pressed
+};
+
+RunTimePass RunTimerPass(RecordTimes& times, AppState state, const SplitSettings& settings, std::int64_t now);
