@@ -4,6 +4,7 @@
 
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
+#include "app/logic/CommandLine.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/threads/MainWindowHolder.h"
@@ -20,57 +21,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cctype>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
 namespace {
-
-constexpr int kMinBufsizeMb = 32;
-constexpr int kMaxBufsizeMb = 1024;
-
-// The options of the command line: a flag's entry is "TRUE" until a plain
-// word that follows gives it a value. Names are compared exactly.
-class CommandLineOptions {
-public:
-    void ParseParam(const std::string& text, bool isFlag, bool)
-    {
-        if (isFlag) {
-            options[text] = "TRUE";
-            pendingOption = text;
-        } else if (!pendingOption.empty()) {
-            options[pendingOption] = text;
-            pendingOption.clear();
-        }
-    }
-    bool Lookup(const std::string& name, std::string& value) const
-    {
-        const auto it = options.find(name);
-        if (it == options.end())
-            return false;
-        value = it->second;
-        return true;
-    }
-
-private:
-    std::map<std::string, std::string> options;
-    std::string pendingOption;
-};
-
-// Leading decimal digits; none give 0.
-int LeadingNumber(const std::string& text)
-{
-    long long n = 0;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            break;
-        n = n * 10 + (c - '0');
-        if (n > 1'000'000'000)
-            break;
-    }
-    return static_cast<int>(n);
-}
 
 void ShowError(const QString& text) { ui::MessageBox(text, QString(), ui::MB_ICONERROR); }
 
@@ -96,26 +50,22 @@ bool CKelvraApp::InitInstance()
     // The 1 ms timer resolution, ActiveX hosting and themes: nothing to do here.
     try {
         // Profile: KELVRA_PROFILE or the user's VEREZE/Brisel+.conf (the store picks it).
-        CommandLineOptions commandLine;
+        CKelvraCommandLineInfo commandLine;
         bufferSizeBytes = -1;
         ui::ParseCommandLine(ui::CommandLineWords(), [&](const std::string& text, bool isFlag, bool isLast) {
-            commandLine.ParseParam(text, isFlag, isLast);
+            commandLine.ParseParam(text.c_str(), isFlag, isLast);
         });
 
         if (VzCheckDriverCompatibility() == VOREZ_E_DRIVER_INCOMP)
             throw VzExc(0, "Please install the latest version of the Ruz1uz driver.");
 
-        std::string value;
-        if (commandLine.Lookup("bufsize", value)) {
-            const int n = LeadingNumber(value);
-            if (n >= kMinBufsizeMb && n <= kMaxBufsizeMb)
-                bufferSizeBytes = n << 20;
-            else
-                ShowError(
-                    QString::asprintf("Invalid argument for -bufsize option: '%dMB'\nValid range: 32MB - 1024MB", n));
-        }
-        if (commandLine.Lookup("autostart", value))
+        const StartOptions start = ReadStartOptions(commandLine);
+        if (start.bufsizeError)
+            ShowError(QString::fromStdString(*start.bufsizeError));
+        bufferSizeBytes = start.bufferSizeBytes;
+        if (start.autostart)
             autostart = true;
+
         // The stored port, the adapter scan, the main window (through which
         // every thread posts to it) and the worker thread.
         EngineLifetime engine;
@@ -130,15 +80,11 @@ bool CKelvraApp::InitInstance()
         });
 
         try {
-            const std::string name = ui::ModuleName();
-            if (name.find("DBG12") != std::string::npos) {
+            const DebugSwitches debug = DebugSwitchesFromName(ui::ModuleName());
+            if (debug.debug1)
                 debug1 = true;
+            if (debug.debug2)
                 debug2 = true;
-            } else if (name.find("DBG1") != std::string::npos) {
-                debug1 = true;
-            } else if (name.find("DBG2") != std::string::npos) {
-                debug2 = true;
-            }
             // Words starting with "/" are flags, so the picture's path comes from the environment.
             if (const char* picture = std::getenv("KELVRA_WINDOW_PICTURE"); picture && *picture)
                 SavePictureWhenShown(*dialog, picture);

@@ -7,6 +7,7 @@
 #include "ProgramResources.h"
 #include "ui/Module.h"
 #include "core/KelvraApp.h"
+#include "app/logic/SettingsProfile.h"
 #include "engine/adapters/AdapterListModel.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/ProfileSection.h"
@@ -26,12 +27,6 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kPositionAbsent = -32768;
-
-} // namespace
 
 CKelvraDlg::CKelvraDlg(QWidget* parent) : ui::Dialog(parent)
 {
@@ -326,11 +321,10 @@ void CKelvraDlg::OnInitDialog()
 
     // 19. SNMP switches.
     const std::string section = ProfileSection::Get();
-    ProfileSection::Set("SnmpEnable");
-    const int remote = ProfileSection::ReadIntDefault(ResString(1305), 0);
-    trapSending = ProfileSection::ReadIntDefault(ResString(1308), 0) != 0;
-    ProfileSection::Set(section);
-    if (remote != 0)
+    MainSettings snmp;
+    SettingsProfile::LoadSnmpSwitches(snmp);
+    trapSending = snmp.trapSending;
+    if (snmp.remoteControl)
         OnRemoteControlButton();
 
     // 20-22. Settings and the input.
@@ -383,10 +377,8 @@ void CKelvraDlg::OnInitDialog()
     if (scheduleMode && scheduleResume)
         resumeEntryIndex = CreateResumeEntry();
     // 29. Window position, brought back onto a screen of this display.
-    const int x = ProfileSection::ReadIntDefault(ResString(113), kPositionAbsent);
-    const int y = ProfileSection::ReadIntDefault(ResString(114), kPositionAbsent);
-    if (x != kPositionAbsent && y != kPositionAbsent) {
-        const QPoint p = ui::PlaceOnScreen(QPoint(std::max(x, 0), std::max(y, 0)), frameGeometry().size());
+    if (const auto stored = SettingsProfile::LoadWindowPosition()) {
+        const QPoint p = ui::PlaceOnScreen(QPoint(stored->x, stored->y), frameGeometry().size());
         SetWindowPos(p.x(), p.y());
     }
     // 31.

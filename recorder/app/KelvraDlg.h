@@ -16,6 +16,8 @@
 #include "VzCombo.h"
 #include "VzEdit.h"
 #include "VzIpAddr.h"
+#include "app/logic/DiskMonitor.h"
+#include "app/logic/MainSettings.h"
 #include "engine/receivers/DabServiceEntry.h"
 
 #include <QIcon>
@@ -29,7 +31,9 @@
 class QKeyEvent;
 class MainWindowBridge;
 
-class CKelvraDlg : public ui::Dialog {
+// The window's own settings and the disk monitor's memory are its members
+// too (CKelvraDlg::diskInfoMb, CKelvraDlg::freeDiskMb, ...).
+class CKelvraDlg : public ui::Dialog, public MainSettings, public DiskMonitorState {
 public:
     static constexpr int IDD = 13;
     static constexpr int kScheduleTableSize = 101;
@@ -226,25 +230,11 @@ public:
     const ChannelPlanEntry* currentChannelTable = nullptr;
     std::int32_t currentChannelCount = 0;
     std::string previousRecordFile;
-    std::string moduleDirectory;
-    std::uint32_t fileDurationSec = 30;
-    std::int32_t maxSizeMb = 10;
     std::int32_t maxSizeMbAtStart = 0;
     std::uint64_t maxFileSizeBytes = 0;
     double tsRateMbps = 0.0;
     std::int32_t packetSizeCode = 0;
-    bool scheduleMode = false;
-    bool remoteControl = false;
-    bool trapSending = false;
-    bool loggingEnabled = true;
-    bool diskMonitorEnabled = true;
-    bool cancelStartIfShort = true;
-    std::int32_t diskInfoMb = 2000;
-    std::int32_t diskWarnMb = 200;
-    std::int32_t diskErrorMb = 100;
-    bool scheduleResume = false;
     bool truncateToPacketSize = true;
-    std::int32_t modulationEx = 0;
     bool receptionReady = false;
     bool recordRequested = false;
     bool overflowShown = false;
@@ -260,15 +250,12 @@ public:
     std::array<ScheduleEntry, kScheduleTableSize> scheduleTable{};
     CAdapterInfoDlg* adapterInfoDlg = nullptr;
     std::vector<DabServiceEntry> dabServices;
-    std::int32_t freeDiskMb = 0;
     std::int32_t fileSizeMb = 0;
     std::int32_t usedSpaceMb = 0;
     std::string reorderFile;
     bool periodElapsed = false;
     bool splitPending = false;
     bool reorderInProgress = false;
-    bool diskWarnShown = false;
-    bool diskInfoShown = false;
     bool signalDetected = false;
     bool sdiSignalValid = false;
     bool pidLedPhase = false;
@@ -291,7 +278,5 @@ private:
     void EnableMenuCommand(int id, bool enable);
     void EnableOptionGroup(bool enable);
     QString RecordFileName() const;
-    // The disk-monitor texts given once per change of condition.
-    void GiveDiskText(const QString& text, int level);
     QString lastStateAlarm_;
 };

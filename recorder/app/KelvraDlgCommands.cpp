@@ -2,7 +2,7 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "engine/settings/ProfileSection.h"
+#include "app/logic/SettingsProfile.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/threads/ReportMessage.h"
 #include "res/StringTable.h"
@@ -32,8 +32,7 @@ void CKelvraDlg::OnCancelCommand()
 {
     // The restored position, also when the window is minimised.
     const QPoint p = GetRestoredPosition();
-    ProfileSection::WriteInt(ResString(113), p.x());
-    ProfileSection::WriteInt(ResString(114), p.y());
+    SettingsProfile::SaveWindowPosition(p.x(), p.y());
     DestroyWindow();
     EndDialog(ui::IDCANCEL);
 }

@@ -14,7 +14,7 @@
 #include "engine/threads/LoggingThread.h"
 #include "engine/threads/ReportMessage.h"
 #include "engine/threads/ThreadMessages.h"
-#include "os/FreeDiskSpace.h"
+#include "app/logic/SizeLadders.h"
 #include "res/StringTable.h"
 #include "ui/MenuBar.h"
 #include "ui/Services.h"
@@ -22,7 +22,6 @@
 
 #include <vorez/VzConstants.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <initializer_list>
 
@@ -44,42 +43,6 @@ const std::initializer_list<int> kOptionGroup = {IDC_OPTION_SINGLE,       IDC_OP
                                                  IDC_REQUIRED_SIZE,       IDC_SIZE_ESTIMATE_UNIT,
                                                  IDC_REQUIRED_SIZE_UNIT};
 const std::initializer_list<int> kButtons = {IDC_RECORD, IDC_STOP, IDC_SCHEDULE, IDC_REMOTE_CONTROL, IDC_PID_FILTER};
-
-// A size in MB as the displays show it, with its unit.
-struct SizeText {
-    QString value;
-    QString unit;
-};
-
-SizeText SizeLadder(double mb)
-{
-    if (mb >= 90000)
-        return {QString::asprintf("%5.01f", mb / 1024), QStringLiteral("GB")};
-    if (mb >= 9000)
-        return {QString::asprintf("%5.02f", mb / 1024), QStringLiteral("GB")};
-    if (mb >= 1000)
-        return {QString::asprintf("%.0f", mb), QStringLiteral("MB")};
-    return {QString::asprintf("%5.01f", mb), QStringLiteral("MB")};
-}
-
-SizeText FreeLadder(double mb)
-{
-    if (mb >= 90000)
-        return {QString::asprintf("%5.01f", mb / 1024), QStringLiteral("GB")};
-    if (mb >= 1000)
-        return {QString::asprintf("%5.02f", mb / 1024), QStringLiteral("GB")};
-    return {QString::asprintf("%5.01f", mb), QStringLiteral("MB")};
-}
-
-// The folder whose file system is asked: the record file's nearest existing
-// folder, the user's home folder for an empty path.
-std::string DiskCheckPath(const std::string& recordFile)
-{
-    if (!recordFile.empty())
-        return recordFile;
-    const char* home = std::getenv("HOME");
-    return home && *home ? std::string(home) : std::string("/");
-}
 
 } // namespace
 
@@ -437,65 +400,30 @@ ui::LRESULT CKelvraDlg::OnShowMessageBox(ui::WPARAM wParam, ui::LPARAM)
 
 void CKelvraDlg::ShowSizes(std::uint64_t currentFileBytes, std::uint64_t otherBytes)
 {
-    const double fileMb = static_cast<double>(currentFileBytes) / 1048576.0;
-    fileSizeMb = static_cast<std::int32_t>(fileMb);
-    const SizeText file = SizeLadder(fileMb);
-    fileSizeDisplay->SetText(file.value);
-    SetDlgItemText(IDC_FILE_SIZE_UNIT, file.unit);
-    const double usedMb = static_cast<double>(currentFileBytes + otherBytes) / 1048576.0;
-    usedSpaceMb = static_cast<std::int32_t>(usedMb);
-    const SizeText used = SizeLadder(usedMb);
-    usedSpaceDisplay->SetText(used.value);
-    SetDlgItemText(IDC_USED_SPACE_UNIT, used.unit);
+    const ShownSizes sizes = ShowSizesFor(currentFileBytes, otherBytes);
+    fileSizeMb = sizes.fileSizeMb;
+    usedSpaceMb = sizes.usedSpaceMb;
+    fileSizeDisplay->SetText(QString::fromStdString(sizes.file.value));
+    SetDlgItemText(IDC_FILE_SIZE_UNIT, QString::fromStdString(sizes.file.unit));
+    usedSpaceDisplay->SetText(QString::fromStdString(sizes.used.value));
+    SetDlgItemText(IDC_USED_SPACE_UNIT, QString::fromStdString(sizes.used.unit));
     CheckDiskSpace();
-}
-
-void CKelvraDlg::GiveDiskText(const QString& text, int level)
-{
-    ShowStatus(text);
-    ReportMessage(static_cast<LogLevel>(level), text.toStdString(), false, true);
 }
 
 int CKelvraDlg::CheckDiskSpace()
 {
-    const std::string path = DiskCheckPath(ProfileSection::ReadString(ResString(52)));
-    os::DiskSpace space;
-    // A file system that cannot be asked keeps the last figures.
-    if (!os::GetFreeDiskSpace(path, space))
-        return freeDiskMb;
-    const double freeMb = static_cast<double>(space.availableBytes) / 1048576.0;
-    freeDiskMb = static_cast<std::int32_t>(freeMb);
-    if (diskMonitorEnabled) {
-        if (freeMb > diskInfoMb - 1) {
-            freeSpaceDisplay->SetColor(0x003700, 0x00FF00);
-            diskWarnShown = false;
-            diskInfoShown = false;
-        } else if (freeMb > diskWarnMb - 1) {
-            freeSpaceDisplay->SetColor(0x0A3C50, 0x0096FF);
-            if (!diskInfoShown) {
-                GiveDiskText(QString::asprintf("Information: Less than %d MB remaining on local Disk", diskInfoMb),
-                             LOG_INFO);
-                diskInfoShown = true;
-            }
-            diskWarnShown = false;
-        } else {
-            freeSpaceDisplay->SetColor(0x0A3C50, 0x0000FF);
-            if (!diskWarnShown) {
-                GiveDiskText(QString::asprintf("WARNING! less than %d MB remaining on local Disk", diskWarnMb),
-                             LOG_WARN);
-                diskWarnShown = true;
-            }
-        }
-        if (GetKelvraApp().appState.load() == APP_RECORDING && freeMb < diskErrorMb - 1) {
-            OnStop();
-            freeSpaceDisplay->SetColor(0x0A3C50, 0x0000FF);
-            GiveDiskText(QStringLiteral("DANGEROUS! Recording stopped due to unsufficient Hard-Disk space"), LOG_ALARM);
-        }
+    const DiskCheck check = DiskMonitor().CheckProfileRecordFile(GetKelvraApp().appState.load(), *this, *this);
+    if (check.stopRecording)
+        OnStop();
+    if (check.colours)
+        freeSpaceDisplay->SetColor(check.colours->off, check.colours->on);
+    for (const DiskNotice& n : check.notices) {
+        ShowStatus(QString::fromStdString(n.text));
+        ReportMessage(n.level, n.text, false, true);
     }
-    const SizeText free = FreeLadder(freeMb);
-    freeSpaceDisplay->SetText(free.value);
-    SetDlgItemText(IDC_FREE_SPACE_UNIT, free.unit);
-    return freeDiskMb;
+    freeSpaceDisplay->SetText(QString::fromStdString(check.display.value));
+    SetDlgItemText(IDC_FREE_SPACE_UNIT, QString::fromStdString(check.display.unit));
+    return check.freeMb;
 }
 
 void CKelvraDlg::ShowBufferLoad()
