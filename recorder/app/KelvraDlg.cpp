@@ -28,7 +28,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-CKelvraDlg::CKelvraDlg(QWidget* parent) : ui::Dialog(parent)
+CKelvraDlg::CKelvraDlg(QWidget* parent) : CKelvraDlg(Collaborators{}, parent) {}
+
+CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
+    : ui::Dialog(parent),
+      report_(std::move(collaborators.reporter))
 {
     // A text no path equals, so that the first record file is always applied.
     previousRecordFile = std::string("\x01<none>\x01");

@@ -19,6 +19,7 @@
 #include "app/logic/DiskMonitor.h"
 #include "app/logic/MainSettings.h"
 #include "engine/receivers/DabServiceEntry.h"
+#include "engine/threads/Reporter.h"
 
 #include <QIcon>
 
@@ -38,7 +39,13 @@ public:
     static constexpr int IDD = 13;
     static constexpr int kScheduleTableSize = 101;
 
+    // What the window uses besides the program's singletons.
+    struct Collaborators {
+        Reporter reporter; // ReportMessage when empty
+    };
+
     explicit CKelvraDlg(QWidget* parent = nullptr);
+    explicit CKelvraDlg(Collaborators collaborators, QWidget* parent = nullptr);
     ~CKelvraDlg() override;
 
     // ---- Construction, controls, initialisation ----
@@ -279,4 +286,5 @@ private:
     void EnableOptionGroup(bool enable);
     QString RecordFileName() const;
     QString lastStateAlarm_;
+    Reporter report_;
 };

@@ -24,7 +24,7 @@ QIcon CKelvraDlg::OnQueryDragIcon() const { return bigIcon; }
 
 void CKelvraDlg::OnAbout()
 {
-    ReportInfo("About window opened", false, true);
+    report_.Info("About window opened", false, true);
     ui::MessageBox(QStringLiteral("KELVRA\nBroadcast signal recorder"), QString(), ui::MB_ICONINFORMATION, this);
 }
 
@@ -70,5 +70,5 @@ void CKelvraDlg::OnClearAlarm()
     overflowShown = false;
     EnableWindow(IDC_CLEAR_ALARM, false);
     ShowStatus(ui::LoadString(59));
-    ReportInfo(ResString(59), false, true);
+    report_.Info(ResString(59), false, true);
 }

@@ -59,6 +59,6 @@ void CKelvraDlg::ShowStatus(const QString& text)
 
 void CKelvraDlg::ShowAlarm(const QString& text)
 {
-    ReportAlarm(text.toStdString(), false, true);
+    report_.Alarm(text.toStdString(), false, true);
     ShowStatus(text);
 }

@@ -273,7 +273,7 @@ ui::LRESULT CKelvraDlg::OnHwOverflow(ui::WPARAM, ui::LPARAM)
     }
     overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
-    ReportAlarm("Hardware Overflow", false, true);
+    report_.Alarm("Hardware Overflow", false, true);
     return 0;
 }
 
@@ -289,7 +289,7 @@ void CKelvraDlg::OnBufferOverflow()
     }
     overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
-    ReportAlarm("Buffer Overflow", false, true);
+    report_.Alarm("Buffer Overflow", false, true);
 }
 
 ui::LRESULT CKelvraDlg::OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam)
@@ -419,7 +419,7 @@ int CKelvraDlg::CheckDiskSpace()
         freeSpaceDisplay->SetColor(check.colours->off, check.colours->on);
     for (const DiskNotice& n : check.notices) {
         ShowStatus(QString::fromStdString(n.text));
-        ReportMessage(n.level, n.text, false, true);
+        report_(n.level, n.text, false, true);
     }
     freeSpaceDisplay->SetText(QString::fromStdString(check.display.value));
     SetDlgItemText(IDC_FREE_SPACE_UNIT, QString::fromStdString(check.display.unit));

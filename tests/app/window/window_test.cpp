@@ -357,3 +357,31 @@ TEST_F(MainWindowTest, AThreadsMessageBoxIsShownByTheWindow)
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0], QStringLiteral("Disk write failed"));
 }
+
+TEST_F(MainWindowTest, AStateAlarmReachesTheLogWhenItsConditionStartsNotOnEveryRefresh)
+{
+    GetSettingsStore().SetRecordFile("");
+    dlg->ApplyRecordFile();
+    for (int i = 0; i < 3; ++i)
+        dlg->SetState(GetKelvraApp().appState.load());
+    EXPECT_EQ(StatusText(), QStringLiteral("No file selected"));
+    EXPECT_EQ(Reported(LOG_ALARM, "No file selected"), 1);
+
+    GetSettingsStore().SetRecordFile(dir.file("again.ts"));
+    dlg->ApplyRecordFile();
+    EXPECT_EQ(StatusText(), QStringLiteral("Ready"));
+    GetSettingsStore().SetRecordFile("");
+    dlg->ApplyRecordFile();
+    EXPECT_EQ(Reported(LOG_ALARM, "No file selected"), 2);
+
+    // Every overflow of a run is logged; its state text once.
+    GetSettingsStore().SetRecordFile(dir.file("again.ts"));
+    dlg->ApplyRecordFile();
+    dlg->SetState(APP_STARTING);
+    dlg->SetState(APP_RECORDING);
+    PostAndHandle(WM_HW_OVERFLOW);
+    PostAndHandle(WM_HW_OVERFLOW);
+    dlg->SetState(APP_RECORDING);
+    EXPECT_EQ(Reported(LOG_ALARM, "Hardware Overflow"), 2);
+    EXPECT_EQ(Reported(LOG_ALARM, "File contents corrupted due to overflow"), 1);
+}

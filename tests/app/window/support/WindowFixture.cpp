@@ -24,7 +24,11 @@ void WindowFixture::SetUp()
     InstallProgramResources();
 
     engine.Start([this] {
-        dlg = std::make_unique<CKelvraDlg>();
+        CKelvraDlg::Collaborators c;
+        c.reporter = [this](LogLevel level, std::string_view text, bool, bool) {
+            reports.emplace_back(level, std::string(text));
+        };
+        dlg = std::make_unique<CKelvraDlg>(std::move(c));
         bridge = std::make_unique<MainWindowBridge>(dlg->Port());
         MainWindowHolder::SetWindow(bridge.get());
     });
@@ -55,3 +59,11 @@ void WindowFixture::PostAndHandle(int msg, std::uint64_t wParam, std::uint64_t l
 }
 
 QString WindowFixture::StatusText() const { return dlg->statusBar->GetMessageText(); }
+
+int WindowFixture::Reported(LogLevel level, const std::string& text) const
+{
+    int n = 0;
+    for (const auto& [l, t] : reports)
+        n += l == level && t == text ? 1 : 0;
+    return n;
+}

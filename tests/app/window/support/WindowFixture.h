@@ -42,7 +42,11 @@ protected:
     QString StatusText() const;
     std::string RecordFile() const { return dir.file("rec"); }
 
+    // How often the window itself reported this text at this level.
+    int Reported(LogLevel level, const std::string& text) const;
+
     testsupport::TempDir dir{"kelvra-window"};
+    std::vector<std::pair<LogLevel, std::string>> reports; // the window's own, on its thread
     RecordedBoxes boxes;
     std::unique_ptr<CKelvraDlg> dlg;
     std::unique_ptr<MainWindowBridge> bridge;
