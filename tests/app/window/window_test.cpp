@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include <typeinfo>
 
@@ -384,4 +385,20 @@ TEST_F(MainWindowTest, AStateAlarmReachesTheLogWhenItsConditionStartsNotOnEveryR
     dlg->SetState(APP_RECORDING);
     EXPECT_EQ(Reported(LOG_ALARM, "Hardware Overflow"), 2);
     EXPECT_EQ(Reported(LOG_ALARM, "File contents corrupted due to overflow"), 1);
+}
+
+class StoredPositionTest : public WindowFixture {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "Application X Position=i:50000\nApplication Y Position=i:-40\n";
+    }
+};
+
+TEST_F(StoredPositionTest, APositionOutsideEveryScreenIsBroughtBackOntoOne)
+{
+    const QRect screen = dlg->screen()->availableGeometry();
+    const QPoint p = dlg->GetRestoredPosition();
+    EXPECT_TRUE(screen.contains(p)) << p.x() << "," << p.y();
+    EXPECT_EQ(p.y(), std::max(screen.top(), 0));
 }
