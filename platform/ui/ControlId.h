@@ -27,6 +27,14 @@ public:
     virtual int SetCheck(int state) = 0;
 };
 
+// Controls whose enabling also changes their own look (background colours)
+// implement this, so that the dialog's EnableWindow reaches it.
+class EnableControl {
+public:
+    virtual ~EnableControl() = default;
+    virtual void Enable(bool enable) = 0;
+};
+
 class NotifyTarget {
 public:
     virtual ~NotifyTarget() = default;

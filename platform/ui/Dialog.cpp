@@ -128,7 +128,10 @@ QWidget* Dialog::GetDlgItem(int id) const
 
 void Dialog::EnableWindow(int id, bool enable)
 {
-    if (QWidget* w = GetDlgItem(id))
+    QWidget* w = GetDlgItem(id);
+    if (auto* own = dynamic_cast<EnableControl*>(w))
+        own->Enable(enable);
+    else if (w != nullptr)
         w->setEnabled(enable);
 }
 

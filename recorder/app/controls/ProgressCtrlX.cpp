@@ -2,6 +2,9 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
 
 CProgressCtrlX::CProgressCtrlX(QWidget* parent) : QProgressBar(parent)
 {
@@ -37,9 +40,12 @@ void CProgressCtrlX::SetBkColor(ui::COLORREF colour)
     update();
 }
 
-void CProgressCtrlX::SetTextColor(ui::COLORREF colour)
+void CProgressCtrlX::SetTextColor(ui::COLORREF colour) { SetTextColor(colour, colour); }
+
+void CProgressCtrlX::SetTextColor(ui::COLORREF overBar, ui::COLORREF overBackground)
 {
-    textColour_ = colour;
+    textColour_ = overBar;
+    textBkColour_ = overBackground;
     update();
 }
 
@@ -94,7 +100,14 @@ void CProgressCtrlX::paintEvent(QPaintEvent*)
         p.fillRect(QRect(r.left(), r.top(), filled, r.height()), g);
     }
     if (isTextVisible()) {
+        const QRect bar(r.left(), r.top(), std::max(filled, 0), r.height());
+        p.save();
+        p.setClipRect(bar);
         p.setPen(ui::FromColorRef(textColour_));
         p.drawText(r, Qt::AlignCenter, text());
+        p.setClipRegion(QRegion(r).subtracted(QRegion(bar)));
+        p.setPen(ui::FromColorRef(textBkColour_));
+        p.drawText(r, Qt::AlignCenter, text());
+        p.restore();
     }
 }

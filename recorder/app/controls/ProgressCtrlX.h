@@ -14,7 +14,13 @@ public:
     int GetPos() const { return value(); }
     void SetGradientColors(ui::COLORREF start, ui::COLORREF end);
     void SetBkColor(ui::COLORREF colour);
+    // One text colour for the whole text.
     void SetTextColor(ui::COLORREF colour);
+    // The text's part over the filled bar in one colour, over the background
+    // in the other.
+    void SetTextColor(ui::COLORREF overBar, ui::COLORREF overBackground);
+    ui::COLORREF GetTextColorOverBar() const { return textColour_; }
+    ui::COLORREF GetTextColorOverBackground() const { return textBkColour_; }
     // "%d" stands for the position, "%%" for a percent sign.
     void SetTextFormat(const QString& format);
     // A fixed text shown instead of the formatted position; empty to go back.
@@ -35,6 +41,7 @@ private:
     ui::COLORREF end_ = 0x0000FF;
     ui::COLORREF bk_ = 0xFFFFFF;
     ui::COLORREF textColour_ = 0x000000;
+    ui::COLORREF textBkColour_ = 0x000000;
     QString format_ = QStringLiteral("%d%%");
     QString fixedText_;
 };

@@ -1,14 +1,15 @@
 #pragma once
 // A combo box in the house colours (see VzEdit).
 #include "ui/ColorRef.h"
+#include "ui/ControlId.h"
 
 #include <QComboBox>
 
-class VzCombo : public QComboBox {
+class VzCombo : public QComboBox, public ui::EnableControl {
 public:
     explicit VzCombo(QWidget* parent = nullptr);
 
-    void Enable(bool enable);
+    void Enable(bool enable) override;
     void SetBkColor(ui::COLORREF colour);
     void RebuildBrush(ui::COLORREF colour);
 

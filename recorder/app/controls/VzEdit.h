@@ -2,16 +2,17 @@
 // An edit field in the house colours: light blue background, dark blue text,
 // the button-face colour when disabled, light yellow when read-only.
 #include "ui/ColorRef.h"
+#include "ui/ControlId.h"
 
 #include <QLineEdit>
 
-class VzEdit : public QLineEdit {
+class VzEdit : public QLineEdit, public ui::EnableControl {
 public:
     explicit VzEdit(QWidget* parent = nullptr);
 
     // Disabling shows the button-face colour; the stored colour stays and
     // comes back on enabling.
-    void Enable(bool enable);
+    void Enable(bool enable) override;
     // Only a different colour changes anything (a red entry stays red).
     void SetBkColor(ui::COLORREF colour);
     // Forces the read-only or the normal background, whatever was set before.

@@ -13,13 +13,13 @@
 
 class QLineEdit;
 
-class VzIpAddr : public QFrame, public ui::TextControl {
+class VzIpAddr : public QFrame, public ui::TextControl, public ui::EnableControl {
 public:
     explicit VzIpAddr(QWidget* parent = nullptr);
 
     // Enabling always returns to the normal colours; a background set before
     // is not restored.
-    void Enable(bool enable);
+    void Enable(bool enable) override;
     void SetBkColor(ui::COLORREF colour);
     void SetTextColor(ui::COLORREF colour);
 

@@ -1,0 +1,412 @@
+// The main window: construction, control binding, the message map and the
+// initialisation that runs once before the window is first shown.
+#include "KelvraDlg.h"
+
+#include "KelvraDlgIds.h"
+#include "LedBitmaps.h"
+#include "ProgramResources.h"
+#include "ui/Module.h"
+#include "core/KelvraApp.h"
+#include "app/logic/SettingsProfile.h"
+#include "engine/adapters/AdapterListModel.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/TempString.h"
+#include "engine/threads/ThreadMessages.h"
+#include "res/StringTable.h"
+#include "ui/IconTable.h"
+#include "ui/MenuBar.h"
+#include "ui/StringTable.h"
+#include "ui/WindowPlacement.h"
+
+#include <vorez/VzConstants.h>
+#include <vorez/VzHwFuncDesc.h>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+CKelvraDlg::CKelvraDlg(QWidget* parent) : CKelvraDlg(Collaborators{}, parent) {}
+
+CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
+    : ui::Dialog(parent),
+      report_(std::move(collaborators.reporter))
+{
+    // A text no path equals, so that the first record file is always applied.
+    previousRecordFile = std::string("\x01<none>\x01");
+    moduleDirectory = ui::ModuleDirectory();
+    const ChannelPlan& plan = GetChannelPlan();
+    currentChannelTable = plan.tables[2].data();
+    currentChannelCount = plan.regions[2].channelCount;
+    for (ScheduleEntry& e : scheduleTable)
+        e = ScheduleEntry{};
+    bigIcon = ui::LoadIcon(IDI_MAINFRAME);
+    smallIcon = bigIcon;
+
+    setWindowTitle(QStringLiteral("KELVRA"));
+    setWindowFlags(Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    auto* menu = new ui::MenuBar(this);
+    QMenu* recorder = menu->AddPopup(QStringLiteral("&Recorder"));
+    menu->AddItem(recorder, ID_FILE_SAVE_AS, QStringLiteral("File &Save As"));
+    menu->AddItem(recorder, ID_TOOLS_OPTIONS, QStringLiteral("&Options"));
+    menu->AddSeparator(recorder);
+    menu->AddItem(recorder, ID_APP_EXIT, QStringLiteral("&Exit"));
+    QMenu* tools = menu->AddPopup(QStringLiteral("&Tools"));
+    menu->AddItem(tools, ID_TOOLS_MERGE, QStringLiteral("&Merge File"));
+    menu->AddItem(tools, ID_TOOLS_SCHEDULE, QStringLiteral("&Schedule"));
+    menu->AddItem(tools, ID_TOOLS_PID_FILTERING, QStringLiteral("&PID Filtering"));
+    QMenu* adapter = menu->AddPopup(QStringLiteral("&Adapter"));
+    menu->AddItem(adapter, ID_ADAPTER_SETTINGS, QStringLiteral("&Settings"));
+    menu->AddSeparator(adapter);
+    menu->AddItem(adapter, ID_ADAPTER_INFO, QStringLiteral("&Info"));
+    QMenu* help = menu->AddPopup(QStringLiteral("&Help"));
+    menu->AddItem(help, ID_HELP_ABOUT, QStringLiteral("A&bout"));
+    SetMenu(menu);
+
+    BuildControls();
+    DoDataExchange();
+    WireMessageMap();
+}
+
+CKelvraDlg::~CKelvraDlg()
+{
+    // The handlers use this object's members: the window ends first.
+    DestroyWindow();
+}
+
+void CKelvraDlg::DoDataExchange()
+{
+    // The controls were made with their classes; binding checks each one.
+    adapterCombo = Item<VzCombo>(IDC_ADAPTER);
+    adapterInfoButton = Item<CButtonST>(IDC_ADAPTER_INFO);
+    ipAddress = Item<VzIpAddr>(IDC_IP_ADDRESS);
+    unusedIpEdit = Item<VzEdit>(IDC_UNUSED_IP_EDIT);
+    modulationCombo = Item<VzCombo>(IDC_MODULATION);
+    modulationOptionCombo = Item<VzCombo>(IDC_MODULATION_OPTION);
+    channelCombo = Item<VzCombo>(IDC_CHANNEL);
+    frequencyEdit = Item<VzEdit>(IDC_FREQUENCY);
+    packetSizeEdit = Item<VzEdit>(IDC_PACKET_SIZE);
+    symbolRateEdit = Item<VzEdit>(IDC_SYMBOL_RATE);
+    plpCombo = Item<VzCombo>(IDC_PLP);
+    dataSliceCombo = Item<VzCombo>(IDC_DATA_SLICE);
+    plpEdit = Item<VzEdit>(IDC_PLP_EDIT);
+    bitRateEdit = Item<VzEdit>(IDC_BIT_RATE);
+    hiddenEdit = Item<VzEdit>(IDC_HIDDEN_EDIT);
+    bandwidthCombo = Item<VzCombo>(IDC_BANDWIDTH);
+    constellationCombo = Item<VzCombo>(IDC_CONSTELLATION);
+    rfLevelBar = Item<CProgressCtrlX>(IDC_RF_LEVEL);
+    recordButton = Item<CButtonST>(IDC_RECORD);
+    stopButton = Item<CButtonST>(IDC_STOP);
+    scheduleButton = Item<CButtonST>(IDC_SCHEDULE);
+    remoteControlButton = Item<CButtonST>(IDC_REMOTE_CONTROL);
+    pidFilterButton = Item<CButtonST>(IDC_PID_FILTER);
+    recordFileEdit = Item<VzEdit>(IDC_RECORD_FILE);
+    saveAsButton = Item<CButtonST>(IDC_SAVE_AS);
+    fileDurationEdit = Item<CTimerEdit>(IDC_FILE_DURATION);
+    fileSizeEdit = Item<VzEdit>(IDC_FILE_SIZE);
+    maxFilesEdit = Item<VzEdit>(IDC_MAX_FILES);
+    eraseHoursEdit = Item<VzEdit>(IDC_ERASE_HOURS);
+    durationDisplay = Item<CTimerEdit>(IDC_DURATION_ESTIMATE);
+    sizeDisplay = Item<VzEdit>(IDC_SIZE_ESTIMATE);
+    requiredSizeDisplay = Item<CTimerEdit>(IDC_REQUIRED_SIZE);
+    signalLed = Item<CLedButton>(IDC_SIGNAL_LED);
+    tsSyncLed = Item<CLedButton>(IDC_TS_SYNC_LED);
+    bufferBar = Item<CProgressCtrlX>(IDC_BUFFER_LOAD);
+    overflowLed = Item<CLedButton>(IDC_OVERFLOW_LED);
+    clearAlarmButton = Item<CButtonST>(IDC_CLEAR_ALARM);
+    taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
+    fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
+    fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
+    usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
+    freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
+}
+
+void CKelvraDlg::WireMessageMap()
+{
+    OnCommand(ID_SYS_ABOUT, [this] { OnSysCommand(ID_SYS_ABOUT); });
+    ui::Dialog::OnTimer([this](int id) { OnTimer(id); });
+    OnCommand(ID_HELP_ABOUT, [this] { OnAbout(); });
+    OnCommand(ui::IDCANCEL, [this] { OnCancelCommand(); });
+    OnCommand(ID_APP_EXIT, [this] { OnCancelCommand(); });
+    OnCommand(ID_ADAPTER_INFO, [this] { OnAdapterInfo(); });
+    OnCommand(IDC_ADAPTER_INFO, [this] { OnAdapterInfo(); });
+    OnSelChange(IDC_ADAPTER, [this] { OnSelchangeAdapter(); });
+    OnCommand(ID_ADAPTER_SETTINGS, [this] { OnAdapterSettings(); });
+    OnSelChange(IDC_MODULATION, [this] { OnSelchangeModulation(); });
+    OnCommand(IDC_SDI_CHECK, [this] { OnSdiCheck(); });
+    OnKillFocus(IDC_FREQUENCY, [this] { OnKillfocusFrequency(); });
+    OnSelChange(IDC_CHANNEL, [this] { OnSelchangeChannel(); });
+    OnKillFocus(IDC_IP_ADDRESS, [this] { OnKillfocusIpAddress(); });
+    OnCommand(ID_TOOLS_MERGE, [this] { OnMergeFile(); });
+    OnCommand(ID_TOOLS_SCHEDULE, [this] { OnSchedule(); });
+    OnCommand(ID_TOOLS_PID_FILTERING, [this] { OnPidFiltering(); });
+    OnCommand(ID_TOOLS_OPTIONS, [this] { OnOptions(); });
+    OnSelChange(IDC_DATA_SLICE, [this] { OnSelchangeDataSlice(); });
+    OnSelChange(IDC_PLP, [this] { OnSelchangePlp(); });
+    OnKillFocus(IDC_PLP_EDIT, [this] { OnKillfocusPlp(); });
+    OnKillFocus(IDC_BIT_RATE, [this] { OnKillfocusBitRate(); });
+    OnCommand(IDC_APSK, [this] { OnApskCheck(); });
+    OnCommand(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    OnCommand(IDC_SAVE_AS, [this] { OnFileSaveAs(); });
+    OnKillFocus(IDC_RECORD_FILE, [this] { OnKillfocusRecordFile(); });
+    OnCommand(IDC_CLEAR_ALARM, [this] { OnClearAlarm(); });
+    OnCommand(IDC_RECORD, [this] { OnRecordButton(); });
+    OnCommand(IDC_STOP, [this] { OnStop(); });
+    OnKillFocus(IDC_FILE_SIZE, [this] { OnKillfocusFileSize(); });
+    OnKillFocus(IDC_FILE_DURATION, [this] { OnKillfocusFileDuration(); });
+    OnCommandRange(IDC_MODE_DURATION, IDC_MODE_MANUAL, [this](int id) { OnRecordMode(id); });
+    OnKillFocus(IDC_ERASE_HOURS, [this] { OnKillfocusEraseHours(); });
+    OnKillFocus(IDC_MAX_FILES, [this] { OnKillfocusMaxFiles(); });
+    OnCommandRange(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, [this](int id) { OnRecordOption(id); });
+    OnCommand(IDC_ERASE_AFTER, [this] { OnAutoEraseAfter(); });
+    OnCommand(IDC_ERASE_MAX_FILES, [this] { OnAutoEraseMaxFiles(); });
+    OnCommand(IDC_LOOP_FILE, [this] { OnLoopFileCheck(); });
+    OnCommand(IDC_SCHEDULE, [this] { OnScheduleButton(); });
+    OnCommand(IDC_REMOTE_CONTROL, [this] { OnRemoteControlButton(); });
+    OnCommand(IDC_PID_FILTER, [this] { OnPidFilterButton(); });
+
+    struct Handler {
+        int msg;
+        ui::LRESULT (CKelvraDlg::*fn)(ui::WPARAM, ui::LPARAM);
+    };
+    static constexpr Handler kThreadMessages[] = {
+        {WM_RECORDING_STARTED, &CKelvraDlg::OnRecordingStarted},
+        {WM_RECORDING_STOPPED, &CKelvraDlg::OnRecordingStopped},
+        {WM_NEW_FILE_CREATED, &CKelvraDlg::OnNewFileCreated},
+        {WM_REORDER_BEGIN, &CKelvraDlg::OnReorderBegin},
+        {WM_REORDER_PROGRESS, &CKelvraDlg::OnReorderProgress},
+        {WM_GENERATING_RESULT, &CKelvraDlg::OnGeneratingResult},
+        {WM_ERASING_TEMP_DATA, &CKelvraDlg::OnErasingTempData},
+        {WM_REORDER_DONE, &CKelvraDlg::OnReorderDone},
+        {WM_FILE_PROGRESS, &CKelvraDlg::OnFileProgress},
+        {WM_HW_OVERFLOW, &CKelvraDlg::OnHwOverflow},
+        {WM_FILE_TIME_RESET, &CKelvraDlg::OnFileTimeReset},
+        {WM_RESET_FILE_INDEX, &CKelvraDlg::OnResetFileIndex},
+        {WM_STATUS_TEXT, &CKelvraDlg::OnStatusText},
+        {WM_SNMP_FORWARD_ON, &CKelvraDlg::OnSnmpForwardOn},
+        {WM_SNMP_INSTANCE_TITLE, &CKelvraDlg::OnSnmpInstanceTitle},
+        {WM_SNMP_REQUEST, &CKelvraDlg::OnSnmpRequest},
+        {WM_SHOW_MESSAGE_BOX, &CKelvraDlg::OnShowMessageBox},
+    };
+    for (const Handler& h : kThreadMessages)
+        OnMessage(h.msg, [this, fn = h.fn](ui::WPARAM w, ui::LPARAM l) { return (this->*fn)(w, l); });
+
+    OnSelChange(IDC_MODULATION_OPTION, [this] { OnSelchangeModulationOption(); });
+    OnKillFocus(IDC_SYMBOL_RATE, [this] { OnKillfocusSymbolRate(); });
+    OnCommand(IDC_DEFAULT, [this] { OnDefaultSampleRate(); });
+    OnCommand(IDC_AUTO, [this] { OnAutoT2miRate(); });
+    OnKillFocus(IDC_HIDDEN_EDIT, [this] { OnKillfocusHiddenEdit(); });
+    OnSelChange(IDC_CONSTELLATION, [this] { OnSelchangeConstellation(); });
+
+    SetRadioGroup(IDC_MODE_DURATION, IDC_MODE_MANUAL);
+    SetRadioGroup(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE);
+    SetPreTranslateKey([this](QKeyEvent* key) { return PreTranslateMessage(key); });
+}
+
+void CKelvraDlg::OnInitDialog()
+{
+    CKelvraApp& app = GetKelvraApp();
+    AdapterManager& manager = AdapterManager::GetInstance();
+
+    // 2. The window menu's About entry.
+    if (const QString about = ui::LoadString(17); !about.isEmpty())
+        ui::AddSystemMenuItem(*this, ID_SYS_ABOUT, about);
+    // 3. Icons.
+    setWindowIcon(bigIcon);
+    // 4. Status bar.
+    statusBar = new CFmkStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    ui::SetDlgCtrlID(statusBar, ID_STATUS_BAR);
+    RootLayout()->addWidget(statusBar);
+    statusBar->SetMessageText(ui::LoadString(72));
+
+    // 5. Buttons and LEDs.
+    saveAsButton->SetIcon(IDI_SET_FILE);
+    saveAsButton->SetTooltipText(QStringLiteral("Set File"));
+    adapterInfoButton->SetIcon(IDI_ADAPTER_INFO);
+    adapterInfoButton->SetTooltipText(QStringLiteral("Adapter Information"));
+    for (CLedButton* led : {signalLed, tsSyncLed}) {
+        led->LoadLedBitmap(IDB_LED_GREEN_RED);
+        led->SetCheck(1);
+    }
+    // 6. Read-only look.
+    for (VzEdit* e : {packetSizeEdit, bitRateEdit, unusedIpEdit, sizeDisplay, static_cast<VzEdit*>(durationDisplay),
+                      static_cast<VzEdit*>(requiredSizeDisplay)}) {
+        e->SetBkColor(kReadOnlyBk);
+        e->ResetTextColor();
+    }
+    // 7. The button row.
+    recordButton->SetIcon(IDI_RECORD);
+    recordButton->SetTooltipText(QStringLiteral("Record"));
+    stopButton->SetIcon(IDI_STOP);
+    stopButton->SetTooltipText(QStringLiteral("Stop"));
+    scheduleButton->SetIcon(IDI_SCHEDULE_OFF);
+    scheduleButton->SetTooltipText(QStringLiteral("Schedule"));
+    remoteControlButton->SetIcon(IDI_SNMP_OFF);
+    remoteControlButton->SetTooltipText(QStringLiteral("SNMP Control"));
+    pidFilterButton->SetIcon(IDI_PID_OFF);
+    pidFilterButton->SetTooltipText(QStringLiteral("Pid Filtering Control"));
+
+    // 8. Time displays.
+    const QString zero = QString::asprintf(ui::LoadString(46).toUtf8().constData(), 0, 0, 0);
+    for (CDigiStatic* d : {fileRunTimeDisplay, taskRunTimeDisplay}) {
+        d->SetBkColor(kTimeDisplayBk);
+        d->SetColor(kTimeDisplayUnlit, kTimeDisplayLit);
+        d->SetText(zero);
+    }
+    fileRunTimeText = zero;
+    taskRunTimeText = zero;
+    ShowSizes(0, 0);
+
+    // 9. State.
+    signalDetected = sdiSignalValid = plpListFilled = plpApplied = t2miPlpApplied = false;
+    diskMonitorEnabled = cancelStartIfShort = true;
+    diskInfoMb = 2000;
+    diskWarnMb = 200;
+    diskErrorMb = 100;
+    recordRequested = false;
+
+    // 10. Alarm LED.
+    overflowLed->LoadLedBitmap(IDB_LED_GREEN_ORANGE);
+    overflowLed->SetWindowText(QStringLiteral("Ok"));
+    overflowLed->SetCheck(0);
+    EnableWindow(IDC_CLEAR_ALARM, false);
+
+    // 11, 12. Bars.
+    bufferBar->SetRange(0, 100);
+    bufferBar->SetTextFormat(QStringLiteral("%d%%"));
+    bufferBar->SetGradientColors(0x00FF00, 0x0000FF);
+    bufferBar->SetBkColor(kReadOnlyBk);
+    rfLevelBar->SetRange(-600, -300);
+    rfLevelBar->SetTextFormat(QStringLiteral("%d dBmV"));
+    rfLevelBar->SetGradientColors(0x0096E6, 0x00FF00);
+    rfLevelBar->SetBkColor(kReadOnlyBk);
+
+    // 13, 14. Lists.
+    for (const char* b : {"5M Hz", "10M Hz", "20M Hz", "40M Hz", "80M Hz", "160M Hz"})
+        ComboAddString(IDC_BANDWIDTH, QString::fromLatin1(b));
+    ComboSetCurSel(IDC_BANDWIDTH, 0);
+    for (const char* c : {"DVB-S2 QPSK", "DVB-S2 8PSK", "DVB-S2X 8APSK_L", "DVB-S2 16APSK", "DVB-S2X 16APSK_L",
+                          "DVB-S2 32APSK", "DVB-S2X 32APSK_L", "DVB-S2X 64APSK", "DVB-S2X  64APSK_L", "DVB-S2X 128APSK",
+                          "DVB-S2X 256APSK", "DVB-S2X  256APSK_L"})
+        ComboAddString(IDC_CONSTELLATION, QString::fromLatin1(c));
+    ComboSetCurSel(IDC_CONSTELLATION, 0);
+
+    // 15.
+    maxFileSizeBytes = 0;
+    receptionReady = false;
+    loggingEnabled = true;
+
+    // 16, 17. Adapters.
+    AdapterListModel list;
+    manager.FillAdapterCombo(list);
+    ComboResetContent(IDC_ADAPTER);
+    for (const std::string& line : list.Lines())
+        ComboAddString(IDC_ADAPTER, QString::fromStdString(line));
+    ComboSetCurSel(IDC_ADAPTER, list.Selected());
+    const bool attached = manager.IsAttached();
+    if (attached) {
+        app.ClearFlag(APP_FLAG_NO_ADAPTER);
+        app.appState = APP_READY;
+    } else {
+        app.SetFlag(APP_FLAG_NO_ADAPTER);
+    }
+    // 18.
+    const VzHwFuncDesc* port = attached ? manager.GetSelectedFunction() : nullptr;
+    if (port != nullptr) {
+        CFmkStatusBar::DeviceInfo info{port->typeNumber, VzDescString(*port, VZ_DESC_TYPE_NAME),
+                                       VzDescString(*port, VZ_DESC_IF_SHORT)};
+        statusBar->ShowDevice(&info);
+    } else {
+        statusBar->ShowDevice(nullptr);
+    }
+
+    // 19. SNMP switches.
+    const std::string section = ProfileSection::Get();
+    MainSettings snmp;
+    SettingsProfile::LoadSnmpSwitches(snmp);
+    trapSending = snmp.trapSending;
+    if (snmp.remoteControl)
+        OnRemoteControlButton();
+
+    // 20-22. Settings and the input.
+    LoadSettings();
+    if (attached) {
+        UpdateInputControls(false);
+        EnableWindow(IDC_RECORD, true);
+        receptionReady = ConfigureReception();
+        if (!receptionReady)
+            EnableWindow(IDC_RECORD, false);
+        MigrateLegacySchedules();
+    }
+    if (receptionReady && port != nullptr && port->caps.Has(VZ_CAP_IP)) {
+        const VzTsIpPars* ip = GetSettingsStore().GetIpParameters();
+        const TempString perSource("%s_%d.%d.%d.%d:%d", section.c_str(), int(ip->ip[0]), int(ip->ip[1]), int(ip->ip[2]),
+                                   int(ip->ip[3]), int(ip->port));
+        ProfileSection::Set(perSource.str());
+        MigrateLegacySchedules();
+        LoadSettings();
+    }
+    // 23.
+    ApplyRecordFile();
+    ShowSizes(0, 0);
+
+    // The information window exists before the first timer can reach it.
+    adapterInfoDlg = new CAdapterInfoDlg(this);
+    adapterInfoDlg->hide();
+    // 24. Timers.
+    for (const MainTimer& t : kMainTimers)
+        SetTimer(t.id, t.periodMs);
+    // 25.
+    diskWarnShown = diskInfoShown = false;
+    // 26. Record-mode controls.
+    const SettingsStore& s = GetSettingsStore();
+    EnableWindow(IDC_FILE_DURATION, s.GetRecordMode() == IDC_MODE_DURATION);
+    EnableWindow(IDC_FILE_SIZE, s.GetRecordMode() == IDC_MODE_SIZE);
+    if (s.GetRecordMode() != IDC_MODE_MANUAL && s.GetRecordOption() == IDC_OPTION_MULTIPLE) {
+        const bool byAge = s.GetDeletionMethod() == IDC_ERASE_AFTER;
+        EnableWindow(IDC_ERASE_HOURS, byAge);
+        EnableWindow(IDC_HOUR_LABEL, byAge);
+        EnableWindow(IDC_MAX_FILES, !byAge);
+        EnableWindow(IDC_FILE_LABEL, !byAge);
+    }
+    // 27.
+    scheduledStartActive = false;
+    savedRecordFile = s.GetRecordFile();
+    // 28.
+    resumeEntryIndex = 0;
+    ReloadScheduleTable();
+    if (scheduleMode && scheduleResume)
+        resumeEntryIndex = CreateResumeEntry();
+    // 29. Window position, brought back onto a screen of this display.
+    if (const auto stored = SettingsProfile::LoadWindowPosition()) {
+        const QPoint p = ui::PlaceOnScreen(QPoint(stored->x, stored->y), frameGeometry().size());
+        SetWindowPos(p.x(), p.y());
+    }
+    // 31.
+    if (app.autostart)
+        OnRecordButton();
+}
+
+void CKelvraDlg::paintEvent(QPaintEvent* e)
+{
+    ui::Dialog::paintEvent(e);
+    OnPaint();
+}
+
+void CKelvraDlg::SetButtonPressed(int id, bool pressed) { CheckDlgButton(id, pressed ? ui::BST_CHECKED : 0); }
+
+void CKelvraDlg::EnableMenuCommand(int id, bool enable)
+{
+    if (ui::MenuBar* menu = GetMenu())
+        menu->EnableMenuItem(id, enable);
+}
+
+QString CKelvraDlg::RecordFileName() const
+{
+    const std::string file = GetSettingsStore().GetRecordFile();
+    const auto slash = file.find_last_of('/');
+    return QString::fromStdString(slash == std::string::npos ? file : file.substr(slash + 1));
+}

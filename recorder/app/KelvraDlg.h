@@ -1,0 +1,290 @@
+#pragma once
+// CKelvraDlg: the program's one window. Its member functions are defined in
+// one file per concern (KelvraDlg*.cpp); the controls are found by their ids
+// (KelvraDlgIds.h) and built from the table in KelvraDlgTemplate.cpp.
+#include "ui/Dialog.h"
+
+#include "AdapterInfoDlg.h"
+#include "ButtonST.h"
+#include "ChannelPlan.h"
+#include "DigiStatic.h"
+#include "FmkStatusBar.h"
+#include "LedButton.h"
+#include "ProgressCtrlX.h"
+#include "ScheduleEntry.h"
+#include "TimerEdit.h"
+#include "VzCombo.h"
+#include "VzEdit.h"
+#include "VzIpAddr.h"
+#include "app/logic/DiskMonitor.h"
+#include "app/logic/MainSettings.h"
+#include "engine/receivers/DabServiceEntry.h"
+#include "engine/threads/Reporter.h"
+
+#include <QIcon>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QKeyEvent;
+class MainWindowBridge;
+
+// The window's own settings and the disk monitor's memory are its members
+// too (CKelvraDlg::diskInfoMb, CKelvraDlg::freeDiskMb, ...).
+class CKelvraDlg : public ui::Dialog, public MainSettings, public DiskMonitorState {
+public:
+    static constexpr int IDD = 13;
+    static constexpr int kScheduleTableSize = 101;
+
+    // What the window uses besides the program's singletons.
+    struct Collaborators {
+        Reporter reporter; // ReportMessage when empty
+    };
+
+    explicit CKelvraDlg(QWidget* parent = nullptr);
+    explicit CKelvraDlg(Collaborators collaborators, QWidget* parent = nullptr);
+    ~CKelvraDlg() override;
+
+    // ---- Construction, controls, initialisation ----
+    void DoDataExchange();
+    bool PreTranslateMessage(QKeyEvent* key);
+
+    // ---- Settings ----
+    void LoadSettings();
+    void SaveSettings();
+
+    // ---- Menu and window commands ----
+    void OnSysCommand(int id);
+    void OnPaint();
+    QIcon OnQueryDragIcon() const;
+    void OnAbout();
+    void OnCancelCommand();
+    void OnAdapterInfo();
+    void OnAdapterSettings();
+    void OnMergeFile();
+    void OnSchedule();
+    void OnPidFiltering();
+    void OnOptions();
+    void OnFileSaveAs();
+    void OnClearAlarm();
+
+    // ---- Recording-option controls ----
+    void ApplyRecordFile();
+    void UpdateMaxFileSize();
+    void SetDeletionMethod(int method);
+    void OnRecordMode(int mode);
+    void OnRecordOption(int option);
+    void OnKillfocusRecordFile();
+    void OnKillfocusFileSize();
+    void OnKillfocusFileDuration();
+    void OnKillfocusEraseHours();
+    void OnKillfocusMaxFiles();
+    void OnAutoEraseAfter();
+    void OnAutoEraseMaxFiles();
+
+    // ---- Adapter selection, channel lists, size displays ----
+    void OnSelchangeAdapter();
+    bool ChangeAdapter(int index);
+    void FillChannelCombo(int band);
+    void FillAtscChannelCombo(int band);
+    void UpdateSizeDisplays();
+
+    // ---- Main timers ----
+    void OnTimer(int timerId);
+
+    // ---- Record and Stop ----
+    void OnRecordButton();
+    bool StartRecording();
+    ui::LRESULT OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM lParam);
+    void OnStop();
+    void OnLoopFileCheck();
+    void OnRemoteControlButton();
+    void OnPidFilterButton();
+
+    // ---- Application state, thread notifications and alarms ----
+    void SetState(int state);
+    void UpdateControlsForState(int state);
+    ui::LRESULT OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnHwOverflow(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnNewFileCreated(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnReorderBegin(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnReorderProgress(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnReorderDone(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnGeneratingResult(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnErasingTempData(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnFileTimeReset(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnResetFileIndex(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnStatusText(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnSnmpForwardOn(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnShowMessageBox(ui::WPARAM wParam, ui::LPARAM lParam);
+    void ShowSizes(std::uint64_t currentFileBytes, std::uint64_t otherBytes);
+    int CheckDiskSpace();
+    void ShowBufferLoad();
+    void OnBufferOverflow();
+    void BlinkPidLed();
+    void OnCtlColor();
+
+    // ---- Schedule execution ----
+    void OnScheduleButton();
+    void ReloadScheduleTable();
+    int CreateResumeEntry();
+    void MigrateLegacySchedules();
+    void ComputeNextStartTimes();
+    int FindClosestSchedule();
+    void ShowNextSchedule(int index);
+    void RestartWriterForSchedule();
+
+    // ---- Input status display ----
+    void RefreshStatusDisplay();
+    void ShowRfLevel(int deviceType);
+
+    // ---- Input selection and reception set-up ----
+    bool ConfigureReception();
+    bool ConfigureAsiSdi();
+    bool PrepareSdiCapture();
+    void OnSelchangeModulationOption();
+    void OnKillfocusIpAddress();
+    void OnKillfocusHiddenEdit();
+    void OnSelchangeConstellation();
+    bool ReadIpControls();
+    void UpdateIpSettings();
+    void ShowStatus(const QString& text);
+    void ShowAlarm(const QString& text);
+
+    // ---- Tuning controls ----
+    void OnSelchangeModulation();
+    void OnSdiCheck();
+    void OnKillfocusFrequency();
+    void OnSelchangeChannel();
+    void OnSelchangeDataSlice();
+    void OnSelchangePlp();
+    void OnKillfocusPlp();
+    void OnKillfocusBitRate();
+    void OnApskCheck();
+    void OnKillfocusSymbolRate();
+    void OnDefaultSampleRate();
+    void OnAutoT2miRate();
+    std::int32_t ParseFrequency(std::int32_t minKHz, std::int32_t maxKHz);
+    bool ApplyTunerFrequency(std::int64_t frequencyHz);
+    void ApplyT2miOutput();
+    void ApplyT2miRateText();
+    void ShowSampleRate();
+    void SelectChannel(int channel);
+    void UpdateSdiMode();
+    static void SetTitleFromFile(QWidget* window, const QString& path);
+
+    // ---- Input control layout ----
+    void UpdateInputControls(bool keepOptions);
+    void ResetInputControls(bool keepOptions);
+
+    // ---- SNMP requests ----
+    ui::LRESULT OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM lParam);
+
+    // ---- Members ----
+    // Controls bound by DoDataExchange.
+    VzCombo* adapterCombo = nullptr;           // 1013
+    CButtonST* adapterInfoButton = nullptr;    // 1001
+    VzIpAddr* ipAddress = nullptr;             // 1128
+    VzEdit* unusedIpEdit = nullptr;            // 1390
+    VzCombo* modulationCombo = nullptr;        // 1102
+    VzCombo* modulationOptionCombo = nullptr;  // 1103
+    VzCombo* channelCombo = nullptr;           // 1118
+    VzEdit* frequencyEdit = nullptr;           // 1109
+    VzEdit* packetSizeEdit = nullptr;          // 1022
+    VzEdit* symbolRateEdit = nullptr;          // 1403
+    VzCombo* plpCombo = nullptr;               // 1396
+    VzCombo* dataSliceCombo = nullptr;         // 1398
+    VzEdit* plpEdit = nullptr;                 // 1400
+    VzEdit* bitRateEdit = nullptr;             // 1014
+    VzEdit* hiddenEdit = nullptr;              // 1430
+    VzCombo* bandwidthCombo = nullptr;         // 1431
+    VzCombo* constellationCombo = nullptr;     // 1432
+    CProgressCtrlX* rfLevelBar = nullptr;      // 1091
+    CButtonST* recordButton = nullptr;         // 1007
+    CButtonST* stopButton = nullptr;           // 1008
+    CButtonST* scheduleButton = nullptr;       // 1009
+    CButtonST* remoteControlButton = nullptr;  // 1163
+    CButtonST* pidFilterButton = nullptr;      // 1367
+    VzEdit* recordFileEdit = nullptr;          // 1020
+    CButtonST* saveAsButton = nullptr;         // 1003
+    CTimerEdit* fileDurationEdit = nullptr;    // 1023
+    VzEdit* fileSizeEdit = nullptr;            // 1025
+    VzEdit* maxFilesEdit = nullptr;            // 1027
+    VzEdit* eraseHoursEdit = nullptr;          // 1026
+    CTimerEdit* durationDisplay = nullptr;     // 1019
+    VzEdit* sizeDisplay = nullptr;             // 1015
+    CTimerEdit* requiredSizeDisplay = nullptr; // 1016
+    CLedButton* signalLed = nullptr;           // 1034
+    CLedButton* tsSyncLed = nullptr;           // 1143
+    CProgressCtrlX* bufferBar = nullptr;       // 1032
+    CLedButton* overflowLed = nullptr;         // 1037
+    CButtonST* clearAlarmButton = nullptr;     // 1002
+    CDigiStatic* taskRunTimeDisplay = nullptr; // 1052
+    CDigiStatic* fileRunTimeDisplay = nullptr; // 1050
+    CDigiStatic* fileSizeDisplay = nullptr;    // 1047
+    CDigiStatic* usedSpaceDisplay = nullptr;   // 1051
+    CDigiStatic* freeSpaceDisplay = nullptr;   // 1144
+
+    CFmkStatusBar* statusBar = nullptr;
+    QIcon bigIcon;
+    QIcon smallIcon;
+
+    const ChannelPlanEntry* currentChannelTable = nullptr;
+    std::int32_t currentChannelCount = 0;
+    std::string previousRecordFile;
+    std::int32_t maxSizeMbAtStart = 0;
+    std::uint64_t maxFileSizeBytes = 0;
+    double tsRateMbps = 0.0;
+    std::int32_t packetSizeCode = 0;
+    bool truncateToPacketSize = true;
+    bool receptionReady = false;
+    bool recordRequested = false;
+    bool overflowShown = false;
+    std::int64_t fileStartTime = 0;
+    std::int64_t fileEndTime = 0;
+    std::int64_t taskStartTime = 0;
+    QString fileRunTimeText;
+    QString taskRunTimeText;
+    bool scheduledStartActive = false;
+    std::string savedRecordFile;
+    std::int32_t currentScheduleIndex = 0;
+    std::int32_t resumeEntryIndex = 0;
+    std::array<ScheduleEntry, kScheduleTableSize> scheduleTable{};
+    CAdapterInfoDlg* adapterInfoDlg = nullptr;
+    std::vector<DabServiceEntry> dabServices;
+    std::int32_t fileSizeMb = 0;
+    std::int32_t usedSpaceMb = 0;
+    std::string reorderFile;
+    bool periodElapsed = false;
+    bool splitPending = false;
+    bool reorderInProgress = false;
+    bool signalDetected = false;
+    bool sdiSignalValid = false;
+    bool pidLedPhase = false;
+    bool rfSynced = false;
+    bool plpListFilled = false;
+    bool plpApplied = false;
+    bool t2miPlpApplied = false;
+
+protected:
+    void OnInitDialog() override;
+    void OnDestroy() override;
+    void OnCancel() override { OnCancelCommand(); }
+    void OnOK() override {}
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void BuildControls();
+    void WireMessageMap();
+    void SetButtonPressed(int id, bool pressed);
+    void EnableMenuCommand(int id, bool enable);
+    void EnableOptionGroup(bool enable);
+    QString RecordFileName() const;
+    QString lastStateAlarm_;
+    Reporter report_;
+};

@@ -1,0 +1,4 @@
+// The options property sheet, opened from the Recorder menu.
+#include "KelvraDlg.h"
+
+void CKelvraDlg::OnOptions() {}

@@ -1,0 +1,31 @@
+// Settings of the current profile section, loaded and saved as a whole, and
+// the controls that show them.
+#include "KelvraDlg.h"
+
+#include "KelvraDlgIds.h"
+#include "app/logic/SettingsProfile.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/SettingsStore.h"
+
+void CKelvraDlg::LoadSettings()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    const PortTraits port{manager.GetDeviceType(), manager.GetPortNumber(), manager.PortHasSdi()};
+    SettingsProfile().Load(*this, port);
+
+    const SettingsStore& s = GetSettingsStore();
+    CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, s.GetRecordMode());
+    CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, s.GetRecordOption());
+    CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    CheckDlgButton(IDC_ERASE_AFTER, s.GetDeletionMethod() == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    CheckDlgButton(IDC_ERASE_MAX_FILES,
+                   s.GetDeletionMethod() == IDC_ERASE_MAX_FILES ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    fileDurationEdit->SetSeconds(fileDurationSec);
+    SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
+    SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());
+    SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());
+    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(s.GetRecordFile()));
+    UpdateMaxFileSize();
+}
+
+void CKelvraDlg::SaveSettings() { SettingsProfile().Save(*this); }

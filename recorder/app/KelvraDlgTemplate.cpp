@@ -1,0 +1,359 @@
+// The main window's controls and their arrangement: the input group above,
+// the recording group below, then the button row and the status bar. Every
+// control keeps its id; the layouts size them for the font in use.
+#include "KelvraDlg.h"
+#include "KelvraDlgIds.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* Caption(const char* text, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+void DigitsOnly(QLineEdit* e)
+{
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+}
+
+} // namespace
+
+void CKelvraDlg::BuildControls()
+{
+    auto* client = new QWidget(this);
+    auto* outer = new QVBoxLayout(client);
+    outer->setContentsMargins(10, 8, 10, 6);
+    outer->setSpacing(8);
+
+    auto add = [this](int id, QWidget* w) {
+        AddControl(id, w);
+        return w;
+    };
+    auto label = [&](int id, const char* text, QWidget* parent) {
+        auto* l = Caption(text, parent);
+        add(id, l);
+        return l;
+    };
+    auto combo = [&](int id, QWidget* parent) {
+        auto* c = new VzCombo(parent);
+        add(id, c);
+        return c;
+    };
+    auto edit = [&](int id, QWidget* parent) {
+        auto* e = new VzEdit(parent);
+        add(id, e);
+        return e;
+    };
+    auto button = [&](int id, const char* text, QWidget* parent) {
+        auto* b = new QPushButton(QString::fromUtf8(text), parent);
+        b->setAutoDefault(false);
+        add(id, b);
+        return b;
+    };
+    auto check = [&](int id, const char* text, QWidget* parent) {
+        auto* b = new QCheckBox(QString::fromUtf8(text), parent);
+        add(id, b);
+        return b;
+    };
+    auto radio = [&](int id, const char* text, QWidget* parent) {
+        auto* b = new QRadioButton(QString::fromUtf8(text), parent);
+        b->setAutoExclusive(false);
+        add(id, b);
+        return b;
+    };
+    auto led = [&](int id, const char* text, QWidget* parent) {
+        auto* b = new CLedButton(parent);
+        b->SetWindowText(QString::fromUtf8(text));
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->GetWindowText()) + 32);
+        add(id, b);
+        return b;
+    };
+    auto iconButton = [&](int id, QWidget* parent, int size) {
+        auto* b = new CButtonST(parent);
+        b->setFixedSize(size, size);
+        b->setIconSize(QSize(size - 8, size - 8));
+        add(id, b);
+        return b;
+    };
+    auto digits = [&](int id, QWidget* parent, int chars) {
+        auto* d = new CDigiStatic(parent);
+        d->setMinimumSize(chars * 15 + 8, 30);
+        d->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        add(id, d);
+        return d;
+    };
+
+    // ---- Input ----
+    auto* input = new QGroupBox(QStringLiteral("Input"), client);
+    add(IDC_INPUT_GROUP, input);
+    auto* ig = new QGridLayout(input);
+    ig->setHorizontalSpacing(8);
+    ig->setVerticalSpacing(6);
+    ig->setColumnStretch(1, 3);
+    ig->setColumnStretch(4, 2);
+
+    ig->addWidget(Caption("Adapter:", input), 0, 0);
+    adapterCombo = combo(IDC_ADAPTER, input);
+    adapterCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    adapterCombo->setMinimumContentsLength(30);
+    ig->addWidget(adapterCombo, 0, 1, 1, 5);
+    adapterInfoButton = iconButton(IDC_ADAPTER_INFO, input, 30);
+    ig->addWidget(adapterInfoButton, 0, 6);
+
+    // The address field, and in its place the field that no input uses.
+    ig->addWidget(label(IDC_IP_LABEL, "IP Addr:", input), 1, 0);
+    auto* ipCell = new QWidget(input);
+    auto* ipStack = new QHBoxLayout(ipCell);
+    ipStack->setContentsMargins(0, 0, 0, 0);
+    ipAddress = new VzIpAddr(ipCell);
+    ipAddress->setMinimumSize(150, 24);
+    add(IDC_IP_ADDRESS, ipAddress);
+    unusedIpEdit = edit(IDC_UNUSED_IP_EDIT, ipCell);
+    unusedIpEdit->hide();
+    ipStack->addWidget(ipAddress);
+    ipStack->addWidget(unusedIpEdit);
+    ig->addWidget(ipCell, 1, 1);
+    modulationCombo = combo(IDC_MODULATION, input);
+    ig->addWidget(modulationCombo, 1, 2, 1, 2);
+    modulationOptionCombo = combo(IDC_MODULATION_OPTION, input);
+    ig->addWidget(modulationOptionCombo, 1, 4, 1, 2);
+    auto* sdi = check(IDC_SDI_CHECK, "SDI", input);
+    sdi->hide();
+    ig->addWidget(sdi, 1, 6);
+
+    auto* channelCell = new QWidget(input);
+    auto* channelLabels = new QHBoxLayout(channelCell);
+    channelLabels->setContentsMargins(0, 0, 0, 0);
+    channelLabels->addWidget(label(IDC_CHANNEL_LABEL, "Channel:", channelCell));
+    ig->addWidget(channelCell, 2, 0);
+    channelCombo = combo(IDC_CHANNEL, input);
+    ig->addWidget(channelCombo, 2, 1);
+    ig->addWidget(label(IDC_PORT_LABEL, "Port:", input), 2, 2, Qt::AlignRight);
+    frequencyEdit = edit(IDC_FREQUENCY, input);
+    ig->addWidget(frequencyEdit, 2, 3, 1, 2);
+    ig->addWidget(label(IDC_MHZ_LABEL, "Mhz", input), 2, 5);
+
+    ig->addWidget(label(IDC_SYMBOL_RATE_LABEL, "Symbol Rate:", input), 3, 0);
+    symbolRateEdit = edit(IDC_SYMBOL_RATE, input);
+    ig->addWidget(symbolRateEdit, 3, 1);
+    ig->addWidget(label(IDC_SYMBOL_RATE_UNIT, "baud", input), 3, 2);
+    ig->addWidget(check(IDC_APSK, "Enable APSK", input), 3, 3, 1, 2);
+    auto* defaults = new QWidget(input);
+    auto* dh = new QHBoxLayout(defaults);
+    dh->setContentsMargins(0, 0, 0, 0);
+    dh->addWidget(button(IDC_DEFAULT, "Default", defaults));
+    dh->addWidget(button(IDC_AUTO, "Auto", defaults));
+    ig->addWidget(defaults, 3, 5, 1, 2);
+
+    ig->addWidget(label(IDC_PLP_LABEL, "PLP:", input), 4, 0);
+    auto* plpCell = new QWidget(input);
+    auto* plpRow = new QHBoxLayout(plpCell);
+    plpRow->setContentsMargins(0, 0, 0, 0);
+    plpCombo = combo(IDC_PLP, plpCell);
+    plpEdit = edit(IDC_PLP_EDIT, plpCell);
+    plpEdit->setMaximumWidth(60);
+    plpRow->addWidget(plpCombo, 1);
+    plpRow->addWidget(plpEdit);
+    ig->addWidget(plpCell, 4, 1);
+    ig->addWidget(label(IDC_DATA_SLICE_LABEL, "Dataslice:", input), 4, 2, Qt::AlignRight);
+    dataSliceCombo = combo(IDC_DATA_SLICE, input);
+    ig->addWidget(dataSliceCombo, 4, 3, 1, 2);
+
+    ig->addWidget(label(IDC_BIT_RATE_LABEL, "Bit Rate:", input), 5, 0);
+    bitRateEdit = edit(IDC_BIT_RATE, input);
+    ig->addWidget(bitRateEdit, 5, 1);
+    ig->addWidget(label(IDC_BIT_RATE_UNIT, "Mbps", input), 5, 2);
+    ig->addWidget(label(IDC_PACKET_SIZE_LABEL, "Packet Size:", input), 5, 3, Qt::AlignRight);
+    packetSizeEdit = edit(IDC_PACKET_SIZE, input);
+    ig->addWidget(packetSizeEdit, 5, 4);
+    ig->addWidget(label(IDC_PACKET_SIZE_UNIT, "Byte", input), 5, 5);
+
+    auto* leds = new QWidget(input);
+    auto* lh = new QHBoxLayout(leds);
+    lh->setContentsMargins(0, 0, 0, 0);
+    signalLed = led(IDC_SIGNAL_LED, "Signal", leds);
+    tsSyncLed = led(IDC_TS_SYNC_LED, "TS Sync", leds);
+    lh->addWidget(signalLed);
+    lh->addWidget(tsSyncLed);
+    lh->addStretch();
+    ig->addWidget(leds, 6, 0, 1, 2);
+    auto* levelLabel = label(IDC_RF_LEVEL_LABEL, "Level:", input);
+    levelLabel->hide();
+    ig->addWidget(levelLabel, 6, 2, Qt::AlignRight);
+    rfLevelBar = new CProgressCtrlX(input);
+    rfLevelBar->setMinimumHeight(20);
+    add(IDC_RF_LEVEL, rfLevelBar);
+    ig->addWidget(rfLevelBar, 6, 3, 1, 4);
+
+    // Entry fields and lists that the input set-up shows only for some ports.
+    hiddenEdit = edit(IDC_HIDDEN_EDIT, input);
+    bandwidthCombo = combo(IDC_BANDWIDTH, input);
+    constellationCombo = combo(IDC_CONSTELLATION, input);
+    for (QWidget* w : {static_cast<QWidget*>(hiddenEdit), static_cast<QWidget*>(bandwidthCombo),
+                       static_cast<QWidget*>(constellationCombo)})
+        w->hide();
+    ig->addWidget(hiddenEdit, 7, 1);
+    ig->addWidget(bandwidthCombo, 7, 3, 1, 2);
+    ig->addWidget(constellationCombo, 7, 5, 1, 2);
+    outer->addWidget(input);
+
+    // ---- Recording ----
+    auto* rec = new QGroupBox(QStringLiteral("Recording"), client);
+    add(IDC_RECORDING_GROUP, rec);
+    auto* rv = new QVBoxLayout(rec);
+    rv->setSpacing(8);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(Caption("Record File:", rec));
+    recordFileEdit = edit(IDC_RECORD_FILE, rec);
+    recordFileEdit->setMinimumWidth(360);
+    fileRow->addWidget(recordFileEdit, 1);
+    saveAsButton = new CButtonST(rec);
+    saveAsButton->setText(QStringLiteral("Save As"));
+    saveAsButton->setMinimumHeight(28);
+    add(IDC_SAVE_AS, saveAsButton);
+    fileRow->addWidget(saveAsButton);
+    rv->addLayout(fileRow);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(18);
+    auto* mode = new QGridLayout;
+    mode->setVerticalSpacing(6);
+    mode->addWidget(radio(IDC_MODE_DURATION, "File Duration", rec), 0, 0);
+    fileDurationEdit = new CTimerEdit(rec);
+    fileDurationEdit->setMinimumWidth(fileDurationEdit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) +
+                                      24);
+    add(IDC_FILE_DURATION, fileDurationEdit);
+    mode->addWidget(fileDurationEdit, 0, 1, 1, 2);
+    mode->addWidget(radio(IDC_MODE_SIZE, "File Size", rec), 1, 0);
+    fileSizeEdit = edit(IDC_FILE_SIZE, rec);
+    DigitsOnly(fileSizeEdit);
+    fileSizeEdit->setMaximumWidth(90);
+    mode->addWidget(fileSizeEdit, 1, 1);
+    mode->addWidget(label(IDC_FILE_SIZE_MB_LABEL, "MB", rec), 1, 2);
+    mode->addWidget(radio(IDC_MODE_MANUAL, "Manual Recording", rec), 2, 0, 1, 3);
+    mode->setRowStretch(3, 1);
+    columns->addLayout(mode);
+
+    auto* option = new QGridLayout;
+    option->setVerticalSpacing(6);
+    option->addWidget(radio(IDC_OPTION_SINGLE, "Single File Recording", rec), 0, 0);
+    option->addWidget(check(IDC_LOOP_FILE, "Loop File", rec), 0, 1, 1, 2);
+    option->addWidget(radio(IDC_OPTION_MULTIPLE, "Multiple Files", rec), 1, 0, 1, 3);
+    option->addWidget(check(IDC_ERASE_MAX_FILES, "Auto-erase with max. number of Files", rec), 2, 0);
+    maxFilesEdit = edit(IDC_MAX_FILES, rec);
+    DigitsOnly(maxFilesEdit);
+    maxFilesEdit->setMaximumWidth(70);
+    option->addWidget(maxFilesEdit, 2, 1);
+    option->addWidget(label(IDC_FILE_LABEL, "File", rec), 2, 2);
+    option->addWidget(check(IDC_ERASE_AFTER, "Auto-erase after", rec), 3, 0);
+    eraseHoursEdit = edit(IDC_ERASE_HOURS, rec);
+    DigitsOnly(eraseHoursEdit);
+    eraseHoursEdit->setMaximumWidth(70);
+    option->addWidget(eraseHoursEdit, 3, 1);
+    option->addWidget(label(IDC_HOUR_LABEL, "Hour", rec), 3, 2);
+    option->setRowStretch(4, 1);
+    columns->addLayout(option);
+
+    auto* estimate = new QGridLayout;
+    estimate->setVerticalSpacing(6);
+    estimate->addWidget(label(IDC_DURATION_ESTIMATE_LABEL, "File Duration", rec), 0, 0);
+    durationDisplay = new CTimerEdit(rec);
+    durationDisplay->setMinimumWidth(durationDisplay->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) +
+                                     24);
+    add(IDC_DURATION_ESTIMATE, durationDisplay);
+    estimate->addWidget(durationDisplay, 0, 1);
+    estimate->addWidget(label(IDC_SIZE_ESTIMATE_LABEL, "File Size", rec), 1, 0);
+    sizeDisplay = edit(IDC_SIZE_ESTIMATE, rec);
+    estimate->addWidget(sizeDisplay, 1, 1);
+    estimate->addWidget(label(IDC_SIZE_ESTIMATE_UNIT, "MB", rec), 1, 2);
+    estimate->addWidget(label(IDC_REQUIRED_SIZE_LABEL, "Required Total Size", rec), 2, 0);
+    requiredSizeDisplay = new CTimerEdit(rec);
+    add(IDC_REQUIRED_SIZE, requiredSizeDisplay);
+    estimate->addWidget(requiredSizeDisplay, 2, 1);
+    estimate->addWidget(label(IDC_REQUIRED_SIZE_UNIT, "MB", rec), 2, 2);
+    estimate->setRowStretch(3, 1);
+    columns->addLayout(estimate);
+    rv->addLayout(columns);
+
+    // The run displays: times, sizes and free space, then the buffer load.
+    auto* displays = new QGridLayout;
+    displays->setHorizontalSpacing(10);
+    displays->setVerticalSpacing(2);
+    struct Display {
+        const char* caption;
+        int id;
+        int unitId;
+        int chars;
+    };
+    const Display shown[] = {{"Task Run Time", IDC_TASK_RUN_TIME, 0, 8},
+                             {"File Run Time", IDC_FILE_RUN_TIME, 0, 8},
+                             {"Actual File Size", IDC_FILE_SIZE_DISPLAY, IDC_FILE_SIZE_UNIT, 6},
+                             {"Disk Used Space", IDC_USED_SPACE_DISPLAY, IDC_USED_SPACE_UNIT, 6},
+                             {"Disk Available", IDC_FREE_SPACE_DISPLAY, IDC_FREE_SPACE_UNIT, 6}};
+    int column = 0;
+    for (const Display& d : shown) {
+        displays->addWidget(Caption(d.caption, rec), 0, column, 1, d.unitId ? 2 : 1);
+        displays->addWidget(digits(d.id, rec, d.chars), 1, column);
+        if (d.unitId)
+            displays->addWidget(label(d.unitId, "MB", rec), 1, column + 1);
+        column += d.unitId ? 2 : 1;
+    }
+    rv->addLayout(displays);
+    taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
+    fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
+    fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
+    usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
+    freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
+
+    auto* bufferRow = new QHBoxLayout;
+    bufferRow->addWidget(Caption("Buffer:", rec));
+    bufferBar = new CProgressCtrlX(rec);
+    bufferBar->setMinimumHeight(20);
+    add(IDC_BUFFER_LOAD, bufferBar);
+    bufferRow->addWidget(bufferBar, 1);
+    overflowLed = led(IDC_OVERFLOW_LED, "Buffer overflow", rec);
+    bufferRow->addWidget(overflowLed);
+    clearAlarmButton = new CButtonST(rec);
+    clearAlarmButton->setText(QStringLiteral("Clear Alarm"));
+    clearAlarmButton->setDefault(true);
+    clearAlarmButton->setMinimumHeight(28);
+    add(IDC_CLEAR_ALARM, clearAlarmButton);
+    bufferRow->addWidget(clearAlarmButton);
+    rv->addLayout(bufferRow);
+    outer->addWidget(rec);
+
+    // ---- Buttons ----
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    recordButton = iconButton(IDC_RECORD, client, 44);
+    stopButton = iconButton(IDC_STOP, client, 44);
+    scheduleButton = iconButton(IDC_SCHEDULE, client, 44);
+    remoteControlButton = iconButton(IDC_REMOTE_CONTROL, client, 44);
+    pidFilterButton = iconButton(IDC_PID_FILTER, client, 44);
+    for (CButtonST* b : {recordButton, stopButton, scheduleButton, remoteControlButton, pidFilterButton})
+        b->setCheckable(true);
+    row->addWidget(recordButton);
+    row->addWidget(stopButton);
+    row->addSpacing(16);
+    row->addWidget(scheduleButton);
+    row->addWidget(remoteControlButton);
+    row->addWidget(pidFilterButton);
+    row->addStretch();
+    outer->addLayout(row);
+
+    RootLayout()->addWidget(client, 1);
+}

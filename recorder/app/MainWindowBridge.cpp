@@ -1,0 +1,15 @@
+#include "MainWindowBridge.h"
+
+#include "engine/threads/ThreadMessages.h"
+
+MainWindowBridge::MainWindowBridge(std::shared_ptr<ui::MessagePort> port) : port_(std::move(port))
+{
+    port_->SetDropHandler([](int msg, ui::WPARAM wParam, ui::LPARAM lParam) {
+        FreeMessagePayload(msg, wParam, static_cast<std::uint64_t>(lParam));
+    });
+}
+
+bool MainWindowBridge::PostMessage(int msg, std::uint64_t wParam, std::uint64_t lParam)
+{
+    return port_->Post(msg, wParam, static_cast<ui::LPARAM>(lParam));
+}

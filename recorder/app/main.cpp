@@ -1,0 +1,19 @@
+// kelvra: the recorder program.
+#include "ProgramResources.h"
+#include "core/KelvraApp.h"
+#include "ui/AppShell.h"
+
+// Under the leak checker: the system libraries that the desktop platform
+// loads keep one-time allocations until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libfontconfig.so\n"; }
+
+int main(int argc, char** argv)
+{
+    ui::AppEntry entry;
+    entry.initInstance = [] {
+        InstallProgramResources();
+        return GetKelvraApp().InitInstance();
+    };
+    entry.exitInstance = [] { return GetKelvraApp().ExitInstance(); };
+    return ui::RunApplication(argc, argv, entry);
+}

@@ -1,0 +1,79 @@
+// Recording from the window and closing it while the recording runs: the
+// program's end writes everything that was read, and the file checks out.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "common/ChildProcess.h"
+#include "core/KelvraApp.h"
+#include "engine/recording/WorkerThread.h"
+#include "engine/threads/MainWindowHolder.h"
+#include "engine/threads/ThreadMessages.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string Verify(const std::string& file)
+{
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    const std::string tool = std::string(bin ? bin : ".") + "/vorez-sim";
+    return testsupport::RunCommand({tool, "verify", file}, std::chrono::seconds(60)).output;
+}
+
+std::uintmax_t FileSize(const std::string& file)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+} // namespace
+
+class RecordingCloseTest : public WindowFixture {};
+
+TEST_F(RecordingCloseTest, ClosingTheWindowDuringARecordingLosesNothing)
+{
+    CKelvraApp& app = GetKelvraApp();
+    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Recording"))) << StatusText().toStdString();
+    const std::string file = RecordFile() + ".ts";
+    ASSERT_TRUE(Until([&] { return FileSize(file) > 4u << 20; }, 30000));
+
+    // The close box, as a signal or the Exit command close it.
+    dlg->close();
+    EXPECT_TRUE(dlg->isHidden());
+    const std::uint64_t read = CWorkerThread::GetInstance().BytesRead();
+    engine.Shutdown();
+
+    const std::uintmax_t written = FileSize(file);
+    EXPECT_GE(written, read - read % 188);
+    const std::string report = Verify(file);
+    EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+    EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
+    // The window is gone: a late post is refused and its payload freed.
+    EXPECT_EQ(MainWindowHolder::Post(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(1), NewPayload<std::uint64_t>(2)), 0);
+}
+
+TEST_F(RecordingCloseTest, StopEndsTheRunAndTheWindowReturnsToReady)
+{
+    CKelvraApp& app = GetKelvraApp();
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    const std::string file = RecordFile() + ".ts";
+    ASSERT_TRUE(Until([&] { return FileSize(file) > 1u << 20; }, 30000));
+    dlg->RouteCommand(IDC_STOP);
+    EXPECT_EQ(app.appState.load(), APP_STOPPING);
+    EXPECT_EQ(StatusText(), QStringLiteral("Stopping recording"));
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP));
+    EXPECT_GT(dlg->fileSizeMb, 0);
+    const std::string report = Verify(file);
+    EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+}

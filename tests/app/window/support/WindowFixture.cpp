@@ -1,0 +1,69 @@
+#include "support/WindowFixture.h"
+
+#include "ProgramResources.h"
+#include "core/KelvraApp.h"
+#include "engine/threads/MainWindowHolder.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+#include <fstream>
+
+void WindowFixture::SetUp()
+{
+    const std::string profile = dir.file("profile.conf");
+    {
+        std::ofstream out(profile);
+        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << kPortSection << "\n[" << kPortSection
+            << "]\nRecord File=s:" << RecordFile() << ".ts\n"
+            << PortSectionLines();
+    }
+    ::setenv("KELVRA_PROFILE", profile.c_str(), 1);
+    ::unsetenv("VOREZ_SIM_CONFIG");
+    ui::SetServices(&boxes);
+    InstallProgramResources();
+
+    engine.Start([this] {
+        CKelvraDlg::Collaborators c;
+        c.reporter = [this](LogLevel level, std::string_view text, bool, bool) {
+            reports.emplace_back(level, std::string(text));
+        };
+        dlg = std::make_unique<CKelvraDlg>(std::move(c));
+        bridge = std::make_unique<MainWindowBridge>(dlg->Port());
+        MainWindowHolder::SetWindow(bridge.get());
+    });
+    dlg->InitDialog();
+    dlg->show();
+}
+
+void WindowFixture::TearDown()
+{
+    engine.Shutdown();
+    MainWindowHolder::ClearWindow();
+    if (dlg)
+        dlg->DestroyWindow();
+    dlg.reset();
+    ui::SetServices(nullptr);
+}
+
+bool WindowFixture::Until(const std::function<bool()>& pred, int timeoutMs)
+{
+    return testing_support::WaitUntil(pred, timeoutMs);
+}
+
+void WindowFixture::PostAndHandle(int msg, std::uint64_t wParam, std::uint64_t lParam)
+{
+    ASSERT_EQ(MainWindowHolder::Post(msg, wParam, lParam), 1);
+    ASSERT_TRUE(Until([&] { return dlg->Port()->Pending() == 0; }));
+    QCoreApplication::processEvents();
+}
+
+QString WindowFixture::StatusText() const { return dlg->statusBar->GetMessageText(); }
+
+int WindowFixture::Reported(LogLevel level, const std::string& text) const
+{
+    int n = 0;
+    for (const auto& [l, t] : reports)
+        n += l == level && t == text ? 1 : 0;
+    return n;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The main window as the program builds it, on the real engine: a private
+// profile, the simulated adapters scanned, the worker with its threads, the
+// window's message port behind the engine's main-window holder. Message
+// boxes are recorded instead of shown.
+#include "support/QtTestApp.h"
+
+#include "KelvraDlg.h"
+#include "MainWindowBridge.h"
+#include "common/TempDir.h"
+#include "engine/lifetime/EngineLifetime.h"
+#include "ui/Services.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class RecordedBoxes : public ui::Services {
+public:
+    int MessageBox(QWidget*, const QString& text, const QString&, unsigned) override
+    {
+        texts.push_back(text);
+        return ui::IDOK;
+    }
+    std::vector<QString> texts;
+};
+
+class WindowFixture : public testing_support::QtTest {
+protected:
+    // The profile's port section for the first ASI port of the built-in set.
+    static constexpr const char* kPortSection = "4702145000_01";
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Lines added to the port's section before the window starts.
+    virtual std::string PortSectionLines() const { return {}; }
+    // Waits, handling events, until pred holds.
+    bool Until(const std::function<bool()>& pred, int timeoutMs = 10000);
+    // Posts as a thread does and waits until the window handled it.
+    void PostAndHandle(int msg, std::uint64_t wParam = 0, std::uint64_t lParam = 0);
+    QString StatusText() const;
+    std::string RecordFile() const { return dir.file("rec"); }
+
+    // How often the window itself reported this text at this level.
+    int Reported(LogLevel level, const std::string& text) const;
+
+    testsupport::TempDir dir{"kelvra-window"};
+    std::vector<std::pair<LogLevel, std::string>> reports; // the window's own, on its thread
+    RecordedBoxes boxes;
+    std::unique_ptr<CKelvraDlg> dlg;
+    std::unique_ptr<MainWindowBridge> bridge;
+    EngineLifetime engine;
+};
