@@ -7,7 +7,6 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QPointer>
 
 #include <thread>
 
@@ -149,15 +148,10 @@ int CMergeFileDlg::MergeFiles()
     const std::string target = MergeTargetName(sources.front(), extension_, local, sources);
 
     MergeOptions options = co_.copy;
-    QPointer<CMergeFileDlg> self(this);
-    options.progress = [self](int file, int files, double percent) {
+    // Queued to the window; the copy ends before the dialog does.
+    options.progress = [this](int file, int files, double percent) {
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, file, files, percent] {
-                if (self)
-                    self->ShowProgress(file, files, percent);
-            },
-            Qt::QueuedConnection);
+            this, [this, file, files, percent] { ShowProgress(file, files, percent); }, Qt::QueuedConnection);
     };
 
     SetBusy(true);

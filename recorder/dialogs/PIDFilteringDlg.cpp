@@ -10,6 +10,8 @@
 #include "res/StringTable.h"
 #include "ui/DialogTemplate.h"
 
+#include <QApplication>
+
 namespace {
 
 using ui::ControlKind;
@@ -54,7 +56,12 @@ CPIDFilteringDlg::CPIDFilteringDlg(QWidget* parent, Collaborators collaborators)
     OnCommand(IDC_DROP_NULL, [this] { OnDropNullClicked(); });
     OnCommand(IDC_POSITIVE, [this] { OnPositiveClicked(); });
     OnCommand(IDC_CLOSE, [this] { OnCloseButton(); });
-    OnKillFocus(IDC_EXPRESSION, [this] { CheckExpression(); });
+    OnKillFocus(IDC_EXPRESSION, [this] {
+        // Leaving for "Close" is checked by Close itself: one message, not two.
+        // A dialog that is ending checks nothing.
+        if (!ending_ && QApplication::focusWidget() != GetDlgItem(IDC_CLOSE))
+            CheckExpression();
+    });
 }
 
 CPIDFilteringDlg::~CPIDFilteringDlg() { DestroyWindow(); }
@@ -75,6 +82,13 @@ void CPIDFilteringDlg::OnInitDialog()
     CheckDlgButton(IDC_DROP_NULL, dropNull_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     SetDlgItemText(IDC_EXPRESSION, QString::fromStdString(expression_));
     CheckDlgButton(IDC_POSITIVE, positive_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+}
+
+void CPIDFilteringDlg::OnCancel()
+{
+    ending_ = true;
+    ui::Dialog::OnCancel();
+    ending_ = false;
 }
 
 void CPIDFilteringDlg::OnEnableClicked() { active_ = IsDlgButtonChecked(IDC_ENABLE) == ui::BST_CHECKED; }
@@ -114,7 +128,9 @@ void CPIDFilteringDlg::OnCloseButton()
     ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), active_ ? 1 : 0);
     ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), dropNull_ ? 1 : 0);
     ProfileSection::WriteInt(ResString(IDS_PID_FILTER_POSITIVE), positive_ ? 1 : 0);
+    ending_ = true;
     EndDialog(ui::IDOK);
+    ending_ = false;
 }
 
 void CPIDFilteringDlg::StoreSettings(SettingsStore& settings) const

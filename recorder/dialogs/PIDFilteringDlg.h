@@ -56,6 +56,7 @@ public:
 protected:
     void OnInitDialog() override;
     void OnOK() override { OnCloseButton(); }
+    void OnCancel() override;
 
 private:
     SettingsStore& Settings() const;
@@ -68,4 +69,5 @@ private:
     bool dropNull_ = false;
     bool expressionValid_ = false;
     bool checking_ = false;
+    bool ending_ = false;
 };

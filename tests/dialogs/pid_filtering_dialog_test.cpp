@@ -142,3 +142,44 @@ TEST_F(PidFilteringDialogTest, CancelWritesNothingAndLeavesTheStoreAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PidFilteringDialogTest, EscapeWithTheFocusInAWrongExpressionChecksNothing)
+{
+    CPIDFilteringDlg dlg(nullptr, {&store});
+    auto* edit = dlg.Item<VzEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
+    bool focused = false;
+    const int result = Run(dlg, [&] {
+        dlg.activateWindow();
+        edit->setFocus();
+        focused = testing_support::WaitUntil([&] { return edit->hasFocus(); });
+        edit->setText(QStringLiteral("5a"));
+        dlg.RouteCommand(ui::IDCANCEL);
+    });
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_TRUE(services.boxes.empty());
+}
+
+TEST_F(PidFilteringDialogTest, ClickingCloseFromAWrongExpressionShowsOneMessage)
+{
+    CPIDFilteringDlg dlg(nullptr, {&store});
+    auto* edit = dlg.Item<VzEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
+    auto* close = dlg.Item<QPushButton>(CPIDFilteringDlg::IDC_CLOSE);
+    bool stayedOpen = false;
+    Run(dlg, [&] {
+        dlg.activateWindow();
+        edit->setFocus();
+        testing_support::WaitUntil([&] { return edit->hasFocus(); });
+        edit->setText(QStringLiteral("5 -6"));
+        close->setFocus(); // what a click on the button does first
+        close->click();
+        stayedOpen = dlg.isVisible();
+        dlg.RouteCommand(ui::IDCANCEL);
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(services.boxes.size(), 1u);
+}
+
+} // namespace
