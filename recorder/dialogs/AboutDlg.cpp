@@ -1,0 +1,56 @@
+#include "AboutDlg.h"
+
+#include "Label.h"
+#include "ProductLogo.h"
+#include "VersionLine.h"
+#include "WrappingStatic.h"
+#include "res/StringIds.h"
+#include "ui/DialogTemplate.h"
+#include "ui/StringTable.h"
+
+#include <QLabel>
+
+namespace {
+
+using ui::ControlKind;
+
+const ui::ControlDef kControls[] = {
+    {CAboutDlg::IDC_PRODUCT, ControlKind::Static, "KELVRA Advanced TS/SDI Capturing Software", QRect(16, 92, 328, 22)},
+    {CAboutDlg::IDC_VERSION, ControlKind::Static, "Version", QRect(16, 116, 328, 22)},
+    {CAboutDlg::IDC_NOTICE, ControlKind::Static, "Copyright (C) VEREZE Broadcast Systems. All rights reserved.",
+     QRect(16, 142, 328, 40)},
+    {CAboutDlg::IDC_NOTICE_CENTRED, ControlKind::Static,
+     "This program is protected by copyright law and international treaties.", QRect(16, 186, 328, 40)},
+    {CAboutDlg::IDC_LINK, ControlKind::Custom, nullptr, QRect(16, 232, 328, 22)},
+    {ui::IDOK, ControlKind::DefaultButton, "OK", QRect(130, 266, 100, 28)},
+};
+
+} // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(parent)
+{
+    SetWindowText(QStringLiteral("About KELVRA"));
+    setFixedSize(360, 306);
+    auto* logo = new QLabel(this);
+    logo->setPixmap(ProductLogo(QSize(328, 68)));
+    logo->setGeometry(16, 14, 328, 68);
+    ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
+        if (d.id == IDC_LINK)
+            return link_ = new CLabel(p, CLabel::SS_CENTER);
+        return MakeWrappingStatic(d, p);
+    });
+    Item<QLabel>(IDC_NOTICE_CENTRED)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+CAboutDlg::~CAboutDlg() { DestroyWindow(); }
+
+void CAboutDlg::OnInitDialog()
+{
+    link_->SetLabelText(ui::LoadString(IDS_MAKER_WEB_ADDRESS));
+    link_->SetLinkMode(true, false);
+    link_->SetHoverCursor(Qt::PointingHandCursor);
+    link_->SetTextColor(0xFF0000);
+    link_->SetUnderline(true);
+    const QString label = GetDlgItemText(IDC_VERSION).left(127);
+    SetDlgItemText(IDC_VERSION, QString::fromStdString(FormatVersionLine(label.toStdString(), kProgramFileVersion)));
+}

@@ -1,0 +1,142 @@
+#include "PIDFilteringDlg.h"
+
+#include "HouseColors.h"
+#include "PidExpressionCheck.h"
+#include "VzEdit.h"
+#include "WrappingStatic.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
+#include "ui/DialogTemplate.h"
+
+#include <QApplication>
+
+namespace {
+
+using ui::ControlKind;
+
+const ui::ControlDef kControls[] = {
+    {CPIDFilteringDlg::IDC_ENABLE, ControlKind::CheckBox, "Enable PID filtering", QRect(14, 10, 352, 22),
+     ui::CTL_HIDDEN},
+    {CPIDFilteringDlg::IDC_DROP_NULL, ControlKind::CheckBox, "Drop NULL packets after filtering",
+     QRect(14, 10, 352, 22)},
+    {-1, ControlKind::Static, "Enter here your list of PIDs.", QRect(14, 44, 352, 20)},
+    {CPIDFilteringDlg::IDC_EXPRESSION, ControlKind::Custom, nullptr, QRect(14, 66, 352, 28)},
+    {CPIDFilteringDlg::IDC_RANGE_EXAMPLE, ControlKind::Static,
+     "Use \"-\" for a range of PIDs. Example: \"  101-120  3560  4100  4500-4600  \" selects the PIDs 101 to 120, "
+     "3560, 4100 and 4500 to 4600.",
+     QRect(14, 102, 352, 54)},
+    {CPIDFilteringDlg::IDC_POSITIVE, ControlKind::CheckBox, "Check here for positive filtering",
+     QRect(14, 164, 352, 22)},
+    {CPIDFilteringDlg::IDC_HELP_TEXT, ControlKind::Static,
+     "When positive filtering is checked, all listed PID will be filtered and replaced by NULL Packet. When "
+     "unchecked (negative selection), all PIDs that do not belong to the list will be filtered and replaced by "
+     "NULL Packets.",
+     QRect(14, 194, 352, 96)},
+    {CPIDFilteringDlg::IDC_CLOSE, ControlKind::DefaultButton, "Close", QRect(266, 300, 100, 28)},
+};
+
+} // namespace
+
+CPIDFilteringDlg::CPIDFilteringDlg(QWidget* parent) : CPIDFilteringDlg(parent, Collaborators{}) {}
+
+CPIDFilteringDlg::CPIDFilteringDlg(QWidget* parent, Collaborators collaborators)
+    : ui::Dialog(parent),
+      co_(collaborators)
+{
+    SetWindowText(QStringLiteral("PID Filtering Settings"));
+    setFixedSize(380, 340);
+    ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
+        if (d.id == IDC_EXPRESSION)
+            return edit_ = new VzEdit(p);
+        return MakeWrappingStatic(d, p);
+    });
+    OnCommand(IDC_ENABLE, [this] { OnEnableClicked(); });
+    OnCommand(IDC_DROP_NULL, [this] { OnDropNullClicked(); });
+    OnCommand(IDC_POSITIVE, [this] { OnPositiveClicked(); });
+    OnCommand(IDC_CLOSE, [this] { OnCloseButton(); });
+    OnKillFocus(IDC_EXPRESSION, [this] {
+        // Leaving for "Close" is checked by Close itself: one message, not two.
+        // A dialog that is ending checks nothing.
+        if (!ending_ && QApplication::focusWidget() != GetDlgItem(IDC_CLOSE))
+            CheckExpression();
+    });
+}
+
+CPIDFilteringDlg::~CPIDFilteringDlg() { DestroyWindow(); }
+
+SettingsStore& CPIDFilteringDlg::Settings() const
+{
+    return co_.settings != nullptr ? *co_.settings : GetSettingsStore();
+}
+
+void CPIDFilteringDlg::OnInitDialog()
+{
+    const SettingsStore& s = Settings();
+    expression_ = s.GetPidFilterString();
+    active_ = s.GetPidFilterActive();
+    dropNull_ = s.GetPidFilterDropNull();
+    positive_ = s.GetPidFilterPositive();
+    CheckDlgButton(IDC_ENABLE, active_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    CheckDlgButton(IDC_DROP_NULL, dropNull_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    SetDlgItemText(IDC_EXPRESSION, QString::fromStdString(expression_));
+    CheckDlgButton(IDC_POSITIVE, positive_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+}
+
+void CPIDFilteringDlg::OnCancel()
+{
+    ending_ = true;
+    ui::Dialog::OnCancel();
+    ending_ = false;
+}
+
+void CPIDFilteringDlg::OnEnableClicked() { active_ = IsDlgButtonChecked(IDC_ENABLE) == ui::BST_CHECKED; }
+
+void CPIDFilteringDlg::OnDropNullClicked() { dropNull_ = IsDlgButtonChecked(IDC_DROP_NULL) == ui::BST_CHECKED; }
+
+void CPIDFilteringDlg::OnPositiveClicked() { positive_ = IsDlgButtonChecked(IDC_POSITIVE) == ui::BST_CHECKED; }
+
+void CPIDFilteringDlg::CheckExpression()
+{
+    // The message box takes the focus from the edit; that is no second check.
+    if (checking_)
+        return;
+    checking_ = true;
+    expression_ = GetDlgItemText(IDC_EXPRESSION).toStdString();
+    expressionValid_ = false;
+    const PidExpressionCheck check = CheckPidExpression(expression_);
+    if (check.correct) {
+        expressionValid_ = true;
+        edit_->SetBkColor(house::kNormalBk);
+    } else {
+        edit_->SetBkColor(house::kRejectedBk);
+        ui::MessageBox(QString::fromStdString(check.error), QString(), ui::MB_ICONERROR, this);
+    }
+    checking_ = false;
+}
+
+void CPIDFilteringDlg::OnCloseButton()
+{
+    CheckExpression();
+    if (!expressionValid_)
+        return;
+    active_ = IsDlgButtonChecked(IDC_ENABLE) == ui::BST_CHECKED;
+    expression_ = GetDlgItemText(IDC_EXPRESSION).toStdString();
+    positive_ = IsDlgButtonChecked(IDC_POSITIVE) == ui::BST_CHECKED;
+    ProfileSection::WriteString(ResString(IDS_PID_FILTER_STRING), expression_);
+    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), active_ ? 1 : 0);
+    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), dropNull_ ? 1 : 0);
+    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_POSITIVE), positive_ ? 1 : 0);
+    ending_ = true;
+    EndDialog(ui::IDOK);
+    ending_ = false;
+}
+
+void CPIDFilteringDlg::StoreSettings(SettingsStore& settings) const
+{
+    settings.SetPidFilterString(expression_);
+    settings.SetPidFilterActive(active_);
+    settings.SetPidFilterPositive(positive_);
+    settings.SetPidFilterDropNull(dropNull_);
+}

@@ -1,0 +1,94 @@
+// The adapter information window: refreshes only while shown, keeps the
+// operator's place across rebuilds, hides on Close.
+#include "AdapterInfoDlg.h"
+#include "InfoTreeCtrl.h"
+#include "ProgramResources.h"
+#include "support/FakeServices.h"
+#include "support/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+namespace {
+
+class AdapterInfoDialogTest : public testing_support::QtTest {
+protected:
+    AdapterInfoDialogTest() { InstallProgramResources(); }
+
+    CAdapterInfoDlg::Collaborators Builder()
+    {
+        return {[this](InfoTreeModel& tree, bool full) {
+            (full ? fullBuilds : updates)++;
+            if (full) {
+                tree.Clear();
+                const int root = tree.InsertLast(InfoTreeModel::kNoItem, "root", "VZA-2162 (#1)");
+                tree.Expand(root);
+                const int port = tree.InsertLast(root, "port", "Port 1");
+                tree.Expand(port);
+                tree.InsertLast(port, "status", "Input status: no lock");
+                tree.InsertLast(root, "fw", "Firmware: 4");
+            } else {
+                tree.SetText(tree.IdOf("status"), "Input status: locked " + std::to_string(updates));
+            }
+        }};
+    }
+
+    int fullBuilds = 0;
+    int updates = 0;
+    FakeServices services;
+};
+
+TEST_F(AdapterInfoDialogTest, HiddenWindowBuildsNothing)
+{
+    CAdapterInfoDlg dlg(nullptr, Builder());
+    dlg.InitDialog();
+    dlg.RefreshInfo(false);
+    dlg.RefreshInfo(true);
+    EXPECT_EQ(fullBuilds + updates, 0);
+    EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(dlg.Tree()->GetTextColor(), 0x800000u);
+}
+
+TEST_F(AdapterInfoDialogTest, ShowBuildsTheTreeAndTimerRefreshesUpdateIt)
+{
+    CAdapterInfoDlg dlg(nullptr, Builder());
+    dlg.InitDialog();
+    dlg.ShowInfo();
+    EXPECT_EQ(fullBuilds, 1);
+    InfoTreeCtrl* tree = dlg.Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "VZA-2162 (#1)");
+    EXPECT_TRUE(root->isExpanded());
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->child(0)->text(0), "Input status: no lock");
+
+    // The operator closes the port line and selects the firmware line.
+    root->child(0)->setExpanded(false);
+    tree->setCurrentItem(root->child(1));
+    dlg.RefreshInfo(false);
+    EXPECT_EQ(updates, 1);
+    root = tree->topLevelItem(0);
+    EXPECT_EQ(root->child(0)->child(0)->text(0), "Input status: locked 1");
+    EXPECT_FALSE(root->child(0)->isExpanded());
+    EXPECT_EQ(tree->currentItem(), root->child(1));
+}
+
+TEST_F(AdapterInfoDialogTest, CloseHidesAndInfoShowsAFreshTree)
+{
+    CAdapterInfoDlg dlg(nullptr, Builder());
+    dlg.InitDialog();
+    dlg.ShowInfo();
+    dlg.Item<QPushButton>(ui::IDOK)->click();
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.RefreshInfo(false);
+    EXPECT_EQ(updates, 0);
+    dlg.ShowInfo();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(fullBuilds, 2);
+    dlg.RouteCommand(ui::IDCANCEL);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+} // namespace

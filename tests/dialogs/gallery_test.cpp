@@ -1,0 +1,108 @@
+// Renders every dialog to a PNG under the build folder for looking at, and
+// checks that no control lies outside its dialog or on top of another one.
+#include "AboutDlg.h"
+#include "AdapterInfoDlg.h"
+#include "MergeFileDlg.h"
+#include "PIDFilteringDlg.h"
+#include "ProgramResources.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "support/FakeServices.h"
+#include "support/QtTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+
+namespace {
+
+class DialogsGalleryTest : public testing_support::QtTest {
+protected:
+    DialogsGalleryTest() { InstallProgramResources(); }
+
+    void Shoot(ui::Dialog& dlg, const QString& name)
+    {
+        dlg.show();
+        QCoreApplication::processEvents();
+        QDir().mkpath(QStringLiteral(KELVRA_GALLERY_DIR));
+        const QString path = QStringLiteral(KELVRA_GALLERY_DIR "/") + name + QStringLiteral(".png");
+        ASSERT_TRUE(dlg.grab().save(path, "PNG")) << path.toStdString();
+        EXPECT_FALSE(QImage(path).isNull());
+        CheckLayout(dlg, name);
+    }
+
+    // Visible controls stay inside the dialog, and none but a group box's
+    // contents overlaps another.
+    static void CheckLayout(QWidget& dlg, const QString& name)
+    {
+        std::vector<QWidget*> controls;
+        for (QWidget* w : dlg.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                controls.push_back(w);
+        for (QWidget* w : controls) {
+            EXPECT_TRUE(dlg.rect().contains(w->geometry()))
+                << name.toStdString() << " " << w->metaObject()->className();
+            if (qobject_cast<QGroupBox*>(w))
+                continue;
+            for (QWidget* v : controls) {
+                if (v == w || qobject_cast<QGroupBox*>(v))
+                    continue;
+                EXPECT_FALSE(w->geometry().intersects(v->geometry()))
+                    << name.toStdString() << ": " << w->metaObject()->className() << " and "
+                    << v->metaObject()->className();
+            }
+        }
+    }
+
+    FakeServices services;
+};
+
+TEST_F(DialogsGalleryTest, EveryDialogRendersWithinItsFrame)
+{
+    {
+        CMergeFileDlg dlg;
+        dlg.InitDialog();
+        dlg.ListAddString(CMergeFileDlg::IDC_FILE_LIST, QStringLiteral("/home/rec/capture_20250614_201500.ts"));
+        dlg.ListAddString(CMergeFileDlg::IDC_FILE_LIST, QStringLiteral("/home/rec/capture_20250614_203000.ts"));
+        dlg.ShowProgress(1, 2, 45.2);
+        Shoot(dlg, QStringLiteral("merge_files"));
+    }
+    {
+        ScopedMemoryProfile profile;
+        SettingsStore store;
+        store.SetPidFilterString("  101-120  3560  4100  4500-4600  ");
+        store.SetPidFilterPositive(true);
+        CPIDFilteringDlg dlg(nullptr, {&store});
+        dlg.InitDialog();
+        Shoot(dlg, QStringLiteral("pid_filtering"));
+    }
+    {
+        CAboutDlg dlg;
+        dlg.InitDialog();
+        Shoot(dlg, QStringLiteral("about"));
+    }
+    {
+        CAdapterInfoDlg dlg(nullptr, {[](InfoTreeModel& tree, bool) {
+                                tree.Clear();
+                                const int root = tree.InsertLast(0, "root", "VZA-2162 Adapter (serial 4620001234)");
+                                tree.Expand(root);
+                                const int vpd = tree.InsertLast(root, "vpd", "VPD");
+                                tree.Expand(vpd);
+                                tree.InsertLast(vpd, "pn", "Part number: VZA-2162-R2");
+                                tree.InsertLast(vpd, "ec", "Engineering change: B");
+                                tree.InsertLast(root, "loc", "Location: bus 3, slot 0");
+                                tree.InsertLast(root, "fw", "Firmware version: 4");
+                                const int port = tree.InsertLast(root, "port", "Port 1 (ASI/SDI input)");
+                                tree.Expand(port);
+                                tree.InsertLast(port, "status", "Input status: locked, 38.015 Mbps");
+                                tree.InsertLast(port, "rf", "RF level: -42.5 dBm");
+                            }});
+        dlg.InitDialog();
+        dlg.ShowInfo();
+        Shoot(dlg, QStringLiteral("adapter_information"));
+    }
+}
+
+} // namespace

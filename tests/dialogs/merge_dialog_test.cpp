@@ -1,0 +1,214 @@
+// The merge dialog with real files; the file dialog and the message boxes
+// are replaced.
+#include "MergeFileDlg.h"
+#include "ProgramResources.h"
+#include "ProgressCtrlX.h"
+#include "support/FakeServices.h"
+#include "support/QtTestApp.h"
+#include "support/TestTime.h"
+#include "common/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MergeDialogTest : public testing_support::QtTest {
+protected:
+    MergeDialogTest() { InstallProgramResources(); }
+
+    QString Make(const QString& relative, const std::string& bytes)
+    {
+        const std::string path = dir + relative.toStdString();
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+        return QString::fromStdString(path);
+    }
+    static std::time_t Noon()
+    {
+        std::tm t = MergePressTime();
+        return std::mktime(&t);
+    }
+    CMergeFileDlg::Collaborators At()
+    {
+        return {[] { return Noon(); }, {}};
+    }
+    std::vector<std::string> Merged(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().starts_with("mergedFile_"))
+                names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    std::string dir = testing_support::MakeTempDir().toStdString() + "/";
+    FakeServices services;
+};
+
+TEST_F(MergeDialogTest, MergesInAlphabeticalOrderIntoTheFolderOfTheFirst)
+{
+    const QString b = Make("rec/b.ts", "BB");
+    const QString a = Make("rec/A.ts", "aa");
+    const QString c = Make("x/c.ts", "cc");
+    CMergeFileDlg dlg(nullptr, At());
+    dlg.InitDialog();
+    services.answers.push_back({b, a, c});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    ASSERT_EQ(services.requests.size(), 1u);
+    EXPECT_TRUE(services.requests[0].multiSelect);
+    EXPECT_EQ(services.requests[0].title, "Select files to merge");
+    EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 3);
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 0), a);
+    EXPECT_TRUE(services.boxes.empty());
+
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "Merge file is created in the same folder.");
+    EXPECT_EQ(services.boxes[0].caption, "finished");
+    EXPECT_EQ(dlg.LastMergedFile(), dir + "rec/mergedFile_20250614_203000.ts");
+    EXPECT_EQ(testsupport::ReadFile(dlg.LastMergedFile()), "aaBBcc");
+    EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 0);
+    EXPECT_EQ(dlg.GetDlgItemText(CMergeFileDlg::IDC_PROGRESS_TEXT), "03/03 100.0%");
+    EXPECT_EQ(dlg.Item<CProgressCtrlX>(CMergeFileDlg::IDC_PROGRESS)->GetPos(), 100);
+
+    // A second merge in the same second keeps the first.
+    services.answers.push_back({a, b});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    EXPECT_EQ(dlg.LastMergedFile(), dir + "rec/mergedFile_20250614_203000_2.ts");
+    EXPECT_EQ(testsupport::ReadFile(dir + "rec/mergedFile_20250614_203000.ts"), "aaBBcc");
+}
+
+TEST_F(MergeDialogTest, SelectionRulesAndMessages)
+{
+    std::vector<QString> f;
+    for (const char* n : {"1.ts", "2.ts", "3.ts", "4.ts", "5.ts", "6.ts"})
+        f.push_back(Make(n, "x"));
+    const QString iq = Make("7.IQ", "y");
+    CMergeFileDlg dlg(nullptr, At());
+    dlg.InitDialog();
+
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "No Merge possible. You should select at least two files");
+    EXPECT_EQ(services.boxes[0].caption, "error");
+    EXPECT_EQ(services.boxes[0].type & ui::MB_ICONMASK, unsigned(ui::MB_ICONERROR));
+
+    services.answers.push_back({f[0], f[1], f[2]});
+    services.answers.push_back({f[3], f[4], f[5]});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 0);
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[1].text, "Maximum 5 files can be merged together. Retry selection");
+
+    // Cancel of the file dialog changes nothing.
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    EXPECT_EQ(services.boxes.size(), 2u);
+
+    services.answers.push_back({f[0], iq});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    ASSERT_EQ(services.boxes.size(), 3u);
+    EXPECT_TRUE(services.boxes[2].text.startsWith("Warning: All file extensions are not identical."));
+    EXPECT_EQ(dlg.RememberedExtension(), ".ts");
+
+    dlg.RouteCommand(CMergeFileDlg::IDC_RESET);
+    EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 0);
+    EXPECT_EQ(dlg.RememberedExtension(), ".ts");
+}
+
+TEST_F(MergeDialogTest, FailuresAreReportedAndLeaveNoFile)
+{
+    const QString a = Make("a.ts", "aaaa");
+    const QString empty = Make("b.ts", "");
+    const QString c = Make("c.ts", "cccc");
+    auto co = At();
+    std::size_t room = 6;
+    co.copy.write = [&room](const char* d, std::size_t n, std::FILE* out) {
+        const std::size_t k = std::min(n, room);
+        room -= k;
+        return std::fwrite(d, 1, k, out);
+    };
+    CMergeFileDlg dlg(nullptr, co);
+    dlg.InitDialog();
+    services.answers.push_back({a, empty, c});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "One of selected file is empty");
+    EXPECT_EQ(services.boxes[0].caption, "error");
+    EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 3);
+
+    dlg.RouteCommand(CMergeFileDlg::IDC_RESET);
+    services.answers.push_back({a, c});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE); // the disk fills after 6 of 8 bytes
+    ASSERT_EQ(services.boxes.size(), 2u);
+    EXPECT_EQ(services.boxes[1].text, "Couldn't create merge file");
+    EXPECT_TRUE(Merged(dir).empty());
+    EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 2);
+}
+
+TEST_F(MergeDialogTest, TheWindowStaysAliveDuringTheCopyAndCannotBeClosed)
+{
+    const QString a = Make("a.ts", std::string(4096, 'a'));
+    const QString b = Make("b.ts", std::string(4096, 'b'));
+    auto co = At();
+    co.copy.pieceBytes = 1024;
+    std::atomic<bool> release{false};
+    co.copy.write = [&release](const char* d, std::size_t n, std::FILE* out) {
+        while (!release.load())
+            std::this_thread::yield();
+        return std::fwrite(d, 1, n, out);
+    };
+    CMergeFileDlg dlg(nullptr, co);
+    dlg.show();
+    services.answers.push_back({a, b});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    int ticks = 0;
+    bool closeRefused = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (ticks == 3) {
+            EXPECT_TRUE(dlg.IsMerging());
+            EXPECT_FALSE(dlg.IsWindowEnabled(CMergeFileDlg::IDC_CLOSE));
+            dlg.RouteCommand(ui::IDCANCEL);
+            closeRefused = dlg.isVisible();
+            release = true;
+        }
+    });
+    timer.start(1);
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    EXPECT_GE(ticks, 3); // the event loop ran while the copy went on
+    EXPECT_TRUE(closeRefused);
+    EXPECT_FALSE(dlg.IsMerging());
+    EXPECT_TRUE(dlg.IsWindowEnabled(CMergeFileDlg::IDC_CLOSE));
+    EXPECT_EQ(testsupport::ReadFile(dlg.LastMergedFile()), std::string(4096, 'a') + std::string(4096, 'b'));
+}
+
+TEST_F(MergeDialogTest, CloseAndEscapeEndTheDialog)
+{
+    for (int id : {int(CMergeFileDlg::IDC_CLOSE), int(ui::IDCANCEL)}) {
+        CMergeFileDlg dlg(nullptr, At());
+        QTimer::singleShot(0, &dlg, [&dlg, id] { dlg.RouteCommand(id); });
+        EXPECT_EQ(dlg.DoModal(), id == ui::IDCANCEL ? ui::IDCANCEL : ui::IDOK);
+    }
+}
+
+TEST(MergeProgressText, FileNumbersAndARightAlignedPercent)
+{
+    EXPECT_EQ(CMergeFileDlg::ProgressText(2, 3, 45.2), "02/03  45.2%");
+    EXPECT_EQ(CMergeFileDlg::ProgressText(1, 2, 0.0), "01/02   0.0%");
+    EXPECT_EQ(CMergeFileDlg::ProgressText(1, 2, 100.0), "01/02 100.0%");
+}
+
+} // namespace
