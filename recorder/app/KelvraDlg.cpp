@@ -355,7 +355,7 @@ void CKelvraDlg::OnInitDialog()
 
     // The information window exists before the first timer can reach it.
     adapterInfoDlg = new CAdapterInfoDlg(this);
-    adapterInfoDlg->hide();
+    adapterInfoDlg->InitDialog();
     // 24. Timers.
     for (const MainTimer& t : kMainTimers)
         SetTimer(t.id, t.periodMs);

@@ -4,7 +4,7 @@
 // (KelvraDlgIds.h) and built from the table in KelvraDlgTemplate.cpp.
 #include "ui/Dialog.h"
 
-#include "AdapterInfoDlg.h"
+#include "dialogs/AdapterInfoDlg.h"
 #include "ButtonST.h"
 #include "ChannelPlan.h"
 #include "DigiStatic.h"

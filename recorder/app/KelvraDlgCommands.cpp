@@ -3,6 +3,12 @@
 
 #include "KelvraDlgIds.h"
 #include "app/logic/SettingsProfile.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/MergeFileDlg.h"
+#include "dialogs/PIDFilteringDlg.h"
+#include "engine/recording/WorkerThread.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/ThreadMessages.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/threads/ReportMessage.h"
 #include "res/StringTable.h"
@@ -25,7 +31,8 @@ QIcon CKelvraDlg::OnQueryDragIcon() const { return bigIcon; }
 void CKelvraDlg::OnAbout()
 {
     report_.Info("About window opened", false, true);
-    ui::MessageBox(QStringLiteral("KELVRA\nBroadcast signal recorder"), QString(), ui::MB_ICONINFORMATION, this);
+    CAboutDlg dlg(this);
+    dlg.DoModal();
 }
 
 void CKelvraDlg::OnCancelCommand()
@@ -47,19 +54,31 @@ void CKelvraDlg::OnDestroy()
 
 void CKelvraDlg::OnAdapterInfo()
 {
-    if (adapterInfoDlg != nullptr) {
-        adapterInfoDlg->show();
-        adapterInfoDlg->raise();
-    }
+    if (adapterInfoDlg != nullptr)
+        adapterInfoDlg->ShowInfo();
 }
 
 void CKelvraDlg::OnAdapterSettings() {}
 
-void CKelvraDlg::OnMergeFile() {}
+void CKelvraDlg::OnMergeFile()
+{
+    CMergeFileDlg dlg(this);
+    dlg.DoModal();
+}
 
 void CKelvraDlg::OnSchedule() {}
 
-void CKelvraDlg::OnPidFiltering() {}
+void CKelvraDlg::OnPidFiltering()
+{
+    CPIDFilteringDlg dlg(this);
+    // A cancelled dialog leaves the store and the worker's table as they were.
+    if (dlg.DoModal() != ui::IDOK)
+        return;
+    SettingsStore& s = GetSettingsStore();
+    dlg.StoreSettings(s);
+    OnRecordOption(s.GetRecordOption());
+    CWorkerThread::GetInstance().SendToThread(WM_PARSE_PID_FILTER, 0, 0);
+}
 
 void CKelvraDlg::OnFileSaveAs() {}
 

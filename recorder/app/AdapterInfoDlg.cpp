@@ -1,8 +1,0 @@
-#include "AdapterInfoDlg.h"
-
-CAdapterInfoDlg::CAdapterInfoDlg(QWidget* parent) : ui::Dialog(parent)
-{
-    setWindowTitle(QStringLiteral("Adapter Information"));
-    setModal(false);
-    resize(420, 360);
-}
