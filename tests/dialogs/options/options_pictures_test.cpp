@@ -1,6 +1,7 @@
 // Each page drawn to a PNG beside the binaries (options-pages/), for a look
 // by eye; here only that every control lies inside its page and none
 // overlaps another of the same kind.
+#include "dialogs/options/OptionDiskMonPage.h"
 #include "support/OptionsFixture.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,10 @@ TEST_F(OptionsPicturesTest, EveryPageIsDrawnWithItsControlsInsideAndApart)
             const QString name = QStringLiteral("%1/page-%2.png").arg(dir).arg(i + 1);
             EXPECT_TRUE(s.grab().save(name, "PNG")) << name.toStdString();
         }
+        // A refused level is shown in the house's red until corrected.
+        ASSERT_TRUE(s.SetActivePage(1));
+        Type(*s.GetPage(1), COptionDiskMonPropertyPage::IDC_WARN, QStringLiteral("2500"), true);
+        EXPECT_TRUE(s.grab().save(dir + QStringLiteral("/page-2-refused.png"), "PNG"));
         s.PressCancel();
     });
 }
