@@ -1,0 +1,60 @@
+// Each page drawn to a PNG beside the binaries (options-pages/), for a look
+// by eye; here only that every control lies inside its page and none
+// overlaps another of the same kind.
+#include "dialogs/options/OptionDiskMonPage.h"
+#include "support/OptionsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+
+using namespace options_test;
+using OptionsPicturesTest = OptionsTest;
+
+QString PictureDir()
+{
+    const QByteArray bin = qgetenv("KELVRA_BIN_DIR");
+    const QString dir =
+        (bin.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(bin)) + QStringLiteral("/../options-pages");
+    QDir().mkpath(dir);
+    return QDir(dir).absolutePath();
+}
+
+TEST_F(OptionsPicturesTest, EveryPageIsDrawnWithItsControlsInsideAndApart)
+{
+    Run([&](ui::PropertySheet& s) {
+        const QString dir = PictureDir();
+        for (int i = 0; i < s.GetPageCount(); ++i) {
+            ASSERT_TRUE(s.SetActivePage(i));
+            ui::PropertyPage* page = s.GetPage(i);
+            SCOPED_TRACE(page->Title().toStdString());
+            std::vector<QRect> boxes;
+            for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                EXPECT_TRUE(page->rect().contains(w->geometry())) << w->metaObject()->className();
+                if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w))
+                    boxes.push_back(w->geometry());
+                // A text wider than its control would be cut.
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                    EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+                }
+            }
+            for (size_t a = 0; a < boxes.size(); ++a)
+                for (size_t b = a + 1; b < boxes.size(); ++b)
+                    EXPECT_FALSE(boxes[a].intersects(boxes[b]));
+            const QString name = QStringLiteral("%1/page-%2.png").arg(dir).arg(i + 1);
+            EXPECT_TRUE(s.grab().save(name, "PNG")) << name.toStdString();
+        }
+        // A refused level is shown in the house's red until corrected.
+        ASSERT_TRUE(s.SetActivePage(1));
+        Type(*s.GetPage(1), COptionDiskMonPropertyPage::IDC_WARN, QStringLiteral("2500"), true);
+        EXPECT_TRUE(s.grab().save(dir + QStringLiteral("/page-2-refused.png"), "PNG"));
+        s.PressCancel();
+    });
+}
+
+} // namespace
