@@ -76,6 +76,8 @@ public:
     void UpdateMaxFileSize();
     void SetDeletionMethod(int method);
     void OnRecordMode(int mode);
+    // The message log switch to the logging thread.
+    void PostLoggingSwitch();
     void OnRecordOption(int option);
     void OnKillfocusRecordFile();
     void OnKillfocusFileSize();

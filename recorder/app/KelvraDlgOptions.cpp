@@ -1,4 +1,28 @@
 // The options property sheet, opened from the Recorder menu.
 #include "KelvraDlg.h"
 
-void CKelvraDlg::OnOptions() {}
+#include "dialogs/options/OptionsSheet.h"
+#include "engine/recording/WorkerThread.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/LoggingThread.h"
+#include "engine/threads/ThreadMessages.h"
+
+void CKelvraDlg::OnOptions()
+{
+    MainSettings& settings = *this;
+    COptionsSheet sheet(
+        settings, {&GetSettingsStore(), [] { CWorkerThread::GetInstance().PostToThread(WM_RESET_FILE_INDEX, 0, 0); }},
+        this);
+    const OptionsChanges changes = sheet.DoModal();
+    if (!changes.accepted)
+        return;
+    if (changes.loggingChanged)
+        PostLoggingSwitch();
+    OnRecordMode(GetSettingsStore().GetRecordMode());
+    // The trap switch reaches the SNMP processing thread once the link exists.
+}
+
+void CKelvraDlg::PostLoggingSwitch()
+{
+    CLoggingThread::GetInstance().PostToThread(WM_ENABLE_LOGGING, 0, NewPayload<std::uint8_t>(loggingEnabled ? 1 : 0));
+}

@@ -12,6 +12,7 @@ void CKelvraDlg::LoadSettings()
     AdapterManager& manager = AdapterManager::GetInstance();
     const PortTraits port{manager.GetDeviceType(), manager.GetPortNumber(), manager.PortHasSdi()};
     SettingsProfile().Load(*this, port);
+    PostLoggingSwitch();
 
     const SettingsStore& s = GetSettingsStore();
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, s.GetRecordMode());
