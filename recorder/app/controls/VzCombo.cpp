@@ -1,37 +1,29 @@
 #include "VzCombo.h"
 
-#include "HouseColors.h"
-
 #include <QEvent>
 
-VzCombo::VzCombo(QWidget* parent)
-    : QComboBox(parent),
-      bkColour_(house::kNormalBk),
-      textColour_(house::kText),
-      brushColour_(house::kNormalBk)
-{
-    ApplyPalette();
-}
+VzCombo::VzCombo(QWidget* parent) : QComboBox(parent) { ApplyPalette(); }
 
 void VzCombo::Enable(bool enable)
 {
-    RebuildBrush(enable ? bkColour_ : ui::SysColorButtonFace());
+    colours_.Enable(enable);
+    ApplyPalette();
     setEnabled(enable);
 }
 
 void VzCombo::SetBkColor(ui::COLORREF colour)
 {
-    bkColour_ = colour;
+    colours_.bk = colour;
     RebuildBrush(colour);
 }
 
 void VzCombo::RebuildBrush(ui::COLORREF colour)
 {
-    brushColour_ = colour;
+    colours_.brush = colour;
     ApplyPalette();
 }
 
-ui::COLORREF VzCombo::DrawnBkColor() const { return isEnabled() ? brushColour_ : ui::SysColorButtonFace(); }
+ui::COLORREF VzCombo::DrawnBkColor() const { return colours_.Drawn(isEnabled()); }
 
 void VzCombo::changeEvent(QEvent* e)
 {
@@ -40,17 +32,4 @@ void VzCombo::changeEvent(QEvent* e)
         ApplyPalette();
 }
 
-void VzCombo::ApplyPalette()
-{
-    QPalette p = palette();
-    const QColor bk = ui::FromColorRef(DrawnBkColor());
-    const QColor text = ui::FromColorRef(textColour_);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window})
-            p.setColor(group, role, bk);
-        for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-            p.setColor(group, role, text);
-    }
-    setPalette(p);
-    update();
-}
+void VzCombo::ApplyPalette() { PaintHouseColours(*this, DrawnBkColor(), colours_.text, true); }

@@ -1,5 +1,6 @@
 #pragma once
 // A combo box in the house colours (see VzEdit).
+#include "HouseColourState.h"
 #include "ui/ColorRef.h"
 #include "ui/ControlId.h"
 
@@ -13,9 +14,9 @@ public:
     void SetBkColor(ui::COLORREF colour);
     void RebuildBrush(ui::COLORREF colour);
 
-    ui::COLORREF GetBkColor() const { return bkColour_; }
-    ui::COLORREF GetTextColor() const { return textColour_; }
-    ui::COLORREF GetBrushColor() const { return brushColour_; }
+    ui::COLORREF GetBkColor() const { return colours_.bk; }
+    ui::COLORREF GetTextColor() const { return colours_.text; }
+    ui::COLORREF GetBrushColor() const { return colours_.brush; }
     ui::COLORREF DrawnBkColor() const;
 
 protected:
@@ -24,7 +25,5 @@ protected:
 private:
     void ApplyPalette();
 
-    ui::COLORREF bkColour_;
-    ui::COLORREF textColour_;
-    ui::COLORREF brushColour_;
+    HouseColourState colours_;
 };

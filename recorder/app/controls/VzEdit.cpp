@@ -4,41 +4,35 @@
 
 #include <QEvent>
 
-VzEdit::VzEdit(QWidget* parent)
-    : QLineEdit(parent),
-      bkColour_(house::kNormalBk),
-      textColour_(house::kText),
-      brushColour_(house::kNormalBk)
-{
-    ApplyPalette();
-}
+VzEdit::VzEdit(QWidget* parent) : QLineEdit(parent) { ApplyPalette(); }
 
 void VzEdit::Enable(bool enable)
 {
-    RebuildBrush(enable ? bkColour_ : ui::SysColorButtonFace());
+    colours_.Enable(enable);
+    ApplyPalette();
     setEnabled(enable);
 }
 
 void VzEdit::SetBkColor(ui::COLORREF colour)
 {
-    if (colour == bkColour_)
+    if (colour == colours_.bk)
         return;
-    bkColour_ = colour;
+    colours_.bk = colour;
     RebuildBrush(colour);
 }
 
 void VzEdit::SetReadOnly(bool readOnly)
 {
     readOnly_ = readOnly;
-    bkColour_ = readOnly ? house::kReadOnlyBk : house::kNormalBk;
-    textColour_ = house::kText;
-    RebuildBrush(bkColour_);
+    colours_.bk = readOnly ? house::kReadOnlyBk : house::kNormalBk;
+    colours_.text = house::kText;
+    RebuildBrush(colours_.bk);
     setReadOnly(readOnly);
 }
 
 void VzEdit::ResetTextColor()
 {
-    if (textColour_ != house::kText)
+    if (colours_.text != house::kText)
         SetTextColour(house::kText);
 }
 
@@ -48,17 +42,17 @@ void VzEdit::SetTextIfChanged(const QString& text)
         setText(text);
 }
 
-ui::COLORREF VzEdit::DrawnBkColor() const { return isEnabled() ? brushColour_ : ui::SysColorButtonFace(); }
+ui::COLORREF VzEdit::DrawnBkColor() const { return colours_.Drawn(isEnabled()); }
 
 void VzEdit::SetTextColour(ui::COLORREF colour)
 {
-    textColour_ = colour;
+    colours_.text = colour;
     ApplyPalette();
 }
 
 void VzEdit::RebuildBrush(ui::COLORREF colour)
 {
-    brushColour_ = colour;
+    colours_.brush = colour;
     ApplyPalette();
 }
 
@@ -69,15 +63,4 @@ void VzEdit::changeEvent(QEvent* e)
         ApplyPalette();
 }
 
-void VzEdit::ApplyPalette()
-{
-    QPalette p = palette();
-    const QColor bk = ui::FromColorRef(DrawnBkColor());
-    const QColor text = ui::FromColorRef(textColour_);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Base, bk);
-        p.setColor(group, QPalette::Text, text);
-    }
-    setPalette(p);
-    update();
-}
+void VzEdit::ApplyPalette() { PaintHouseColours(*this, DrawnBkColor(), colours_.text); }

@@ -1,6 +1,7 @@
 #pragma once
 // An edit field in the house colours: light blue background, dark blue text,
 // the button-face colour when disabled, light yellow when read-only.
+#include "HouseColourState.h"
 #include "ui/ColorRef.h"
 #include "ui/ControlId.h"
 
@@ -22,9 +23,9 @@ public:
     // change notification and no caret movement.
     void SetTextIfChanged(const QString& text);
 
-    ui::COLORREF GetBkColor() const { return bkColour_; }
-    ui::COLORREF GetTextColor() const { return textColour_; }
-    ui::COLORREF GetBrushColor() const { return brushColour_; }
+    ui::COLORREF GetBkColor() const { return colours_.bk; }
+    ui::COLORREF GetTextColor() const { return colours_.text; }
+    ui::COLORREF GetBrushColor() const { return colours_.brush; }
     bool IsReadOnlyFlag() const { return readOnly_; }
     // The colour the field's background is drawn in now.
     ui::COLORREF DrawnBkColor() const;
@@ -37,8 +38,6 @@ protected:
 private:
     void ApplyPalette();
 
-    ui::COLORREF bkColour_;
-    ui::COLORREF textColour_;
-    ui::COLORREF brushColour_;
+    HouseColourState colours_;
     bool readOnly_ = false;
 };

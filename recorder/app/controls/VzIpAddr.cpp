@@ -7,11 +7,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
-VzIpAddr::VzIpAddr(QWidget* parent)
-    : QFrame(parent),
-      bkColour_(house::kNormalBk),
-      textColour_(house::kText),
-      brushColour_(house::kNormalBk)
+VzIpAddr::VzIpAddr(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
@@ -40,48 +36,39 @@ std::array<int, 3> VzIpAddr::DotColumns(int width)
 void VzIpAddr::Enable(bool enable)
 {
     if (enable) {
-        bkColour_ = house::kNormalBk;
-        textColour_ = house::kText;
+        colours_.bk = house::kNormalBk;
+        colours_.text = house::kText;
     } else {
-        bkColour_ = ui::SysColorButtonFace();
-        textColour_ = ui::SysColorGrayText();
+        colours_.bk = ui::SysColorButtonFace();
+        colours_.text = ui::SysColorGrayText();
     }
-    RebuildBrush(bkColour_);
+    RebuildBrush(colours_.bk);
     setEnabled(enable);
 }
 
 void VzIpAddr::SetBkColor(ui::COLORREF colour)
 {
-    bkColour_ = colour;
+    colours_.bk = colour;
     RebuildBrush(colour);
 }
 
 void VzIpAddr::SetTextColor(ui::COLORREF colour)
 {
-    textColour_ = colour;
+    colours_.text = colour;
     ApplyColours();
 }
 
 void VzIpAddr::RebuildBrush(ui::COLORREF colour)
 {
-    brushColour_ = colour;
+    colours_.brush = colour;
     ApplyColours();
 }
 
 void VzIpAddr::ApplyColours()
 {
     // The fields take the stored colours, enabled or not.
-    const QColor bk = ui::FromColorRef(bkColour_);
-    const QColor text = ui::FromColorRef(textColour_);
-    for (QLineEdit* f : fields_) {
-        QPalette p = f->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            p.setColor(group, QPalette::Base, bk);
-            p.setColor(group, QPalette::Text, text);
-        }
-        f->setPalette(p);
-        f->update();
-    }
+    for (QLineEdit* f : fields_)
+        PaintHouseColours(*f, colours_.bk, colours_.text);
     update();
 }
 
@@ -215,8 +202,8 @@ void VzIpAddr::paintEvent(QPaintEvent* e)
 {
     {
         QPainter p(this);
-        p.fillRect(rect(), ui::FromColorRef(brushColour_));
-        p.setPen(ui::FromColorRef(textColour_));
+        p.fillRect(rect(), ui::FromColorRef(colours_.brush));
+        p.setPen(ui::FromColorRef(colours_.text));
         for (int x : DotColumns(width())) {
             p.drawPoint(x, 11);
             p.drawPoint(x, 12);

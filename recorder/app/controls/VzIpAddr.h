@@ -3,6 +3,7 @@
 // behind which the control paints its own background and separator dots.
 // Focus moving between the four fields stays inside the control; a dialog's
 // focus-loss handler for it runs only when focus leaves the whole control.
+#include "HouseColourState.h"
 #include "ui/ColorRef.h"
 #include "ui/ControlId.h"
 
@@ -36,9 +37,9 @@ public:
     QString GetWindowText() const override;
     void SetWindowText(const QString& text) override;
 
-    ui::COLORREF GetBkColor() const { return bkColour_; }
-    ui::COLORREF GetTextColor() const { return textColour_; }
-    ui::COLORREF GetBrushColor() const { return brushColour_; }
+    ui::COLORREF GetBkColor() const { return colours_.bk; }
+    ui::COLORREF GetTextColor() const { return colours_.text; }
+    ui::COLORREF GetBrushColor() const { return colours_.brush; }
 
     // Columns of the three separator dots for a control this wide; each dot
     // covers rows 11 and 12.
@@ -56,7 +57,5 @@ private:
     void LayoutFields();
 
     std::array<QLineEdit*, 4> fields_{};
-    ui::COLORREF bkColour_;
-    ui::COLORREF textColour_;
-    ui::COLORREF brushColour_;
+    HouseColourState colours_;
 };
