@@ -343,9 +343,12 @@ TEST_F(VzSimIpPort, DatagramsTheSocketDroppedRaiseTheOverflow)
     int load = 0;
     ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
     EXPECT_LT(load, static_cast<int>(datagrams.size() * 7 * 188)) << "the FIFO itself had room";
-    ASSERT_EQ(ch.ClearFlags(VZ_RX_FLAG_ALL), VOREZ_OK);
-    ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
-    EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF);
+    // Datagrams of the burst still queued may report further drops after a
+    // clear; once they are through, the cleared latch stays clear.
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+        return ch.ClearFlags(VZ_RX_FLAG_ALL) == VOREZ_OK && ch.GetFlags(status, latched) == VOREZ_OK &&
+               !(latched & VZ_RX_FLAG_FIFO_OVF);
+    }));
 }
 
 TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
