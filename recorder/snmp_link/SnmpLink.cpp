@@ -44,8 +44,10 @@ void SnmpLink::CheckAlive(const std::string& line) const
 LinkResult SnmpLink::Attach()
 {
     if (main.IsOpen() && AgentGone()) {
-        CheckAlive("The SNMP service's shared memory is gone, attaching again");
+        // Its session is gone with it; the next call attaches afresh.
+        CheckAlive("The SNMP service's shared memory is gone or no longer kept");
         Detach();
+        return LinkResult::NoAgent;
     }
     if (main.IsOpen())
         return LinkResult::Done;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <gmock/gmock.h>
 #include <thread>
 
@@ -221,6 +222,20 @@ TEST_F(ProcessingThreadTest, TheAgentRestartingIsSurvived)
     EXPECT_TRUE(WaitUntil([&] { return Get(kVersionOid).find("Kelvra answer") != std::string::npos; }, 10s));
 }
 
+TEST_F(ProcessingThreadTest, AStalledAgentIsLeftAndTheRecorderConnectsAgainOnceItRuns)
+{
+    StartService();
+    StartThread();
+    ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
+    service_.Signal(SIGSTOP); // its heartbeat stops, its area stays
+    ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED));
+    EXPECT_FALSE(thread.Connected());
+    service_.Signal(SIGCONT);
+    ASSERT_TRUE(WaitUntil([&] { return thread.Connected(); }, 30s));
+    const std::string oid = "1.3.6.1.4.1.47251.4." + std::to_string(thread.Instance()) + ".2.7";
+    EXPECT_TRUE(WaitUntil([&] { return Get(oid).find("Kelvra answer") != std::string::npos; }, 10s));
+}
+
 TEST_F(ProcessingThreadTest, ASessionTheAgentClosesIsAskedForAgain)
 {
     StartService();
@@ -272,6 +287,23 @@ TEST_F(ProcessingThreadTest, WithTrapSendingOffNoTrapIsSent)
     // Traps keep their order: the second one arriving shows the first never went.
     ASSERT_TRUE(WaitUntil([&] { return Traps().find("sent after the switch") != std::string::npos; }, 10s));
     EXPECT_THAT(Traps(), Not(HasSubstr("not to be sent")));
+}
+
+TEST_F(ProcessingThreadTest, MessagesOutsideASessionAreRefusedAndTheirPayloadsFreed)
+{
+    ASSERT_TRUE(static_cast<WorkerSnmpThread&>(thread).Start(*worker));
+    EXPECT_EQ(thread.SendToThread(WM_SNMP_SET_INSTANCE, NewPayload<std::uint8_t>(9), 0), 1);
+    EXPECT_EQ(thread.Instance(), 9); // kept all the same, as asked
+    EXPECT_EQ(thread.SendToThread(WM_SNMP_SET_INSTANCE, NewPayload<std::uint8_t>(3), 0), 0);
+    EXPECT_EQ(thread.Instance(), 3);
+    EXPECT_EQ(thread.SendToThread(WM_SNMP_RESPONSE, NewPayload<SnmpRecordBlock>(), 0), 1);
+    EXPECT_EQ(thread.SendToThread(WM_SNMP_TRAP, NewPayload<std::int32_t>(1), NewPayload<std::string>("x")), 0);
+    EXPECT_EQ(thread.SendToThread(WM_SNMP_DISCONNECT, 0, 0), 1);
+    EXPECT_EQ(thread.SendToThread(kSync, 0, 0), -1);
+    // Remote control off: a tick neither connects nor reports.
+    EXPECT_EQ(thread.SendToThread(WM_SNMP_CONNECT, 0, 0), 0);
+    EXPECT_EQ(window.recorded.Count(), 0u);
+    EXPECT_FALSE(thread.Connecting());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "snmp_link/SnmpLink.h"
 #include "support/AnsweringWindow.h"
 #include "support/SnmpServiceFixture.h"
+#include "twsnmp/SharedFields.h"
 #include "twsnmp/SnmpArea.h"
 #include "twsnmp/SnmpRecord.h"
 #include "twsnmp/SnmpRing.h"
@@ -145,4 +146,21 @@ TEST_F(LinkTest, AnAgentStartedAnewIsAttachedAgain)
                           [&] { return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output; });
     AnswerUntil(get, 1, "again");
     EXPECT_THAT(get.get(), HasSubstr("STRING: \"again\""));
+}
+
+TEST_F(LinkTest, AnAcknowledgeOfASlotAnotherRecorderTookFailsAndHoldsNothing)
+{
+    StartService(kConfig);
+    os::SharedMemory main;
+    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
+    TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
+    ASSERT_EQ(link.Connect(kId, 1, false), LinkResult::Done);
+    ASSERT_TRUE(WaitUntil([&] { return Shared::Load(header->sessionState[0]) == SESSION_CREATED; }, 10s));
+    // A second recorder on the same instance acknowledged first.
+    Shared::Store(header->sessionState[0], std::uint8_t(SESSION_CONNECTED));
+    EXPECT_EQ(link.ConnectAck(kId, 1), LinkResult::NotCreated);
+    EXPECT_FALSE(link.HasSessionViews());
+    std::uint8_t instance = 0;
+    ASSERT_TRUE(link.FindFreeInstance(kId, instance));
+    EXPECT_EQ(instance, 2);
 }
