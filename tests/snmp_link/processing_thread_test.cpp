@@ -174,6 +174,18 @@ TEST_F(ProcessingThreadTest, AGetIsAnsweredByTheWindowThroughTheWholeChain)
     EXPECT_EQ(window.recorded.Of(WM_SNMP_INSTANCE_TITLE).front().lValue, 1u);
 }
 
+TEST_F(ProcessingThreadTest, ASetReachesTheWindowAndItsAnswerTheManager)
+{
+    config += "rwcommunity private 127.0.0.1\n";
+    StartService();
+    StartThread();
+    ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
+    const CommandResult set = Snmp("snmpset", "2c", "private", {"1.3.6.1.4.1.47251.4.1.1.5", "s", "D:/Records/"});
+    EXPECT_EQ(set.exitCode, 0) << set.output;
+    EXPECT_THAT(set.output, HasSubstr(".1.3.6.1.4.1.47251.4.1.1.5 = STRING: \"D:/Records/\"")) << set.output;
+    EXPECT_EQ(window.LastSetText(), "D:/Records/");
+}
+
 TEST_F(ProcessingThreadTest, WithoutTheServiceOneAlarmAndTheFailureTextOnEveryTick)
 {
     StartThread();

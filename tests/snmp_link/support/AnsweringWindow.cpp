@@ -24,9 +24,19 @@ bool AnsweringWindow::PostMessage(int msg, std::uint64_t wParam, std::uint64_t l
     const auto block = TakePayload<SnmpRecordBlock>(wParam);
     SnmpLinkRecord request;
     std::memcpy(&request, block->data(), sizeof request);
+    if (request.recType == SNMP_REC_SET) {
+        std::lock_guard<std::mutex> guard(lock);
+        lastSet = SnmpRecord::Text(request);
+    }
     const SnmpLinkRecord response = AnswerWithText(request, answer);
     auto out = std::make_unique<SnmpRecordBlock>();
     std::memcpy(out->data(), &response, sizeof response);
     thread.PostToThread(WM_SNMP_RESPONSE, ToPayloadWord(out.release()), 0);
     return true;
+}
+
+std::string AnsweringWindow::LastSetText() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return lastSet;
 }

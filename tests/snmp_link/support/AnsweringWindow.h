@@ -2,6 +2,7 @@
 // A main window for the SNMP link's tests: it answers every GET with a fixed
 // text (the variable's path in the text) on the posting thread, as the real
 // window answers on its own thread, and records everything else it is sent.
+#include <mutex>
 #include <string>
 
 #include "support/RecordingMainWindow.h"
@@ -21,9 +22,14 @@ public:
     }
     bool PostMessage(int msg, std::uint64_t wParam, std::uint64_t lParam) override;
 
+    // The text of the last SET the window was asked to store.
+    std::string LastSetText() const;
+
     testsupport::RecordingMainWindow recorded;
 
 private:
     CSnmpProcessingThread& thread;
     const std::string answer;
+    mutable std::mutex lock;
+    std::string lastSet;
 };
