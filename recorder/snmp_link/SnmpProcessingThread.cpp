@@ -41,7 +41,7 @@ bool CSnmpProcessingThread::Start(CWorkerThread& workerThread)
     started = true;
     worker = &workerThread;
     remoteControl = connecting = connected = false;
-    titleToggle = failureReported = false;
+    titleToggle = failureReported = keepInstance = ackRefused = false;
     trapSending = true;
     apId = SNMP_RECORDER_APP_ID;
     apInst = 1;
@@ -118,7 +118,15 @@ void CSnmpProcessingThread::ConnectSnmp()
         return;
     // An instance is chosen before the first connect record only: once the
     // agent made the session for it, the session found there is our own.
-    if (!connecting && !link.IsInstanceFree(apId, apInst)) {
+    // Right after the agent closed our session its slot may still read held:
+    // the instance is kept then, and chosen anew only if another recorder
+    // acknowledges it first.
+    if (connecting && !connected && ackRefused) {
+        // The slot stayed another recorder's for a whole tick.
+        connecting = false;
+        ackRefused = false;
+    }
+    if (!connecting && !keepInstance && !link.IsInstanceFree(apId, apInst)) {
         std::uint8_t free = apInst;
         if (!link.FindFreeInstance(apId, free)) {
             report.Alarm("Failed to connect to SNMP service: no application instances available", false, true);
@@ -131,6 +139,7 @@ void CSnmpProcessingThread::ConnectSnmp()
     }
     const LinkResult r = link.Connect(apId, apInst, connected);
     if (r == LinkResult::Done) {
+        keepInstance = false;
         if (!connecting) {
             PostStatus(IDS_SNMP_CONNECTING);
             connecting = true;
@@ -140,6 +149,7 @@ void CSnmpProcessingThread::ConnectSnmp()
     }
     if (connected && r == LinkResult::NoSession) {
         connecting = false;
+        keepInstance = true;
         report.Alarm("Failed to connect to SNMP service, retry to connect...", false, true);
     } else if (!failureReported) {
         connecting = false;
@@ -163,12 +173,9 @@ void CSnmpProcessingThread::OnIdle()
 void CSnmpProcessingThread::CompleteConnect()
 {
     const LinkResult r = link.ConnectAck(apId, apInst);
-    if (r == LinkResult::NotCreated && !link.HasSessionViews()) {
-        // Another recorder acknowledged this instance first: choose again on
-        // the next tick.
-        connecting = false;
-        return;
-    }
+    // Held by another recorder, or still our old session being closed: the
+    // next tick tells them apart.
+    ackRefused = r == LinkResult::NotCreated;
     if (r != LinkResult::Done)
         return;
     failureReported = false;
@@ -188,8 +195,10 @@ void CSnmpProcessingThread::PollSnmpInput()
     if (record.oidSuffix[0] != apId || record.oidSuffix[1] != apInst)
         return;
     if (record.recType == SNMP_REC_SESSION_CLOSED) {
-        if (record.value[0] == SNMP_CLOSED_NOTICE_VALUE)
+        if (record.value[0] == SNMP_CLOSED_NOTICE_VALUE) {
+            keepInstance = true;
             OnDisconnected();
+        }
         return;
     }
     auto block = std::make_unique<SnmpRecordBlock>();

@@ -78,6 +78,8 @@ private:
     std::atomic<bool> connected{false};
     bool titleToggle = false;
     bool failureReported = false;
+    bool keepInstance = false; // our session just ended: its slot is being freed
+    bool ackRefused = false;   // the last acknowledge found the slot taken
     std::atomic<bool> trapSending{true};
     std::uint8_t apId = 4;
     std::atomic<std::uint8_t> apInst{1};

@@ -56,6 +56,8 @@ protected:
         parts.loggingThread = &logging;
         parts.settings = &settings;
         worker = std::make_unique<CWorkerThread>(parts);
+        // As the program does with its logging singleton.
+        logging.SetSnmpSink(&thread);
         ASSERT_EQ(logging.Start(worker.get()), &logging);
     }
     void TearDown() override
@@ -119,6 +121,13 @@ protected:
             },
             20s);
     }
+    std::string StatusTexts()
+    {
+        std::string out;
+        for (const auto& m : window.recorded.Of(WM_STATUS_TEXT))
+            out += std::to_string(m.wValue) + " ";
+        return out + "| " + SessionList();
+    }
     std::string Get(const std::string& oid, const std::string& version = "2c")
     {
         return Snmp("snmpget", version, "public", {oid}).output;
@@ -146,7 +155,7 @@ protected:
 
     std::string config = "rocommunity public 127.0.0.1\n";
     SettingsStore settings;
-    CLoggingThread logging{{&settings, nullptr, &thread}};
+    CLoggingThread logging{{&settings, nullptr, nullptr}};
     CSnmpProcessingThread thread{{&logging, nullptr, {}}};
     AnsweringWindow window{thread};
     testsupport::ScopedMainWindow installed{window};
@@ -257,7 +266,7 @@ TEST_F(ProcessingThreadTest, ASessionTheAgentClosesIsAskedForAgain)
     ASSERT_TRUE(StatusSeen(IDS_SNMP_DISCONNECTED));
     EXPECT_FALSE(thread.Connected());
     StartTimer();
-    ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1, 2));
+    ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1, 2)) << StatusTexts();
     EXPECT_TRUE(WaitUntil([&] { return Get(kVersionOid).find("Kelvra answer") != std::string::npos; }, 10s));
 }
 
