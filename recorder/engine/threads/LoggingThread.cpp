@@ -164,9 +164,8 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
         CloseLogFile();
     }
     if (level != 0 && forwardToSnmp) {
-        if (snmpSink)
-            snmpSink->PostToThread(WM_SNMP_TRAP, NewPayload<std::int32_t>(level),
-                                   NewPayload<std::string>(std::move(line)));
+        if (SnmpTrapSink* sink = snmpSink.load())
+            sink->PostToThread(WM_SNMP_TRAP, NewPayload<std::int32_t>(level), NewPayload<std::string>(std::move(line)));
     }
     return 0;
 }

@@ -44,6 +44,10 @@ public:
     // Stops the thread when it was started and closes the log file.
     void Stop();
 
+    // The program's SNMP link, which the singleton cannot be built with (it
+    // lives above the engine); given at start-up, before remote control.
+    void SetSnmpSink(SnmpTrapSink* sink) { snmpSink = sink; }
+
     // The log file's path from the current settings; empty (no log file)
     // when they name no folder.
     std::string LogFilePath() const;
@@ -73,5 +77,5 @@ private:
 
     SettingsStore& settings;
     const os::Clock& clock;
-    SnmpTrapSink* const snmpSink;
+    std::atomic<SnmpTrapSink*> snmpSink;
 };

@@ -4,22 +4,10 @@
 // WM_SNMP_TRAP (heap int32 level, heap text line) to it.
 #include <cstdint>
 
-class VzBaseThread;
-
 class SnmpTrapSink {
 public:
     virtual ~SnmpTrapSink() = default;
     // Same contract as VzBaseThread::PostToThread: the sink owns the heap
     // payloads in every case and frees them when it refuses the message.
     virtual bool PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam) = 0;
-};
-
-// Forwards to a message-queue thread such as the SNMP processing thread.
-class ThreadTrapSink final : public SnmpTrapSink {
-public:
-    explicit ThreadTrapSink(VzBaseThread& target) : thread(target) {}
-    bool PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam) override;
-
-private:
-    VzBaseThread& thread;
 };

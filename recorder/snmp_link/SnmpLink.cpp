@@ -1,0 +1,295 @@
+#include "snmp_link/SnmpLink.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "twsnmp/SharedFields.h"
+#include "twsnmp/SnmpArea.h"
+#include "twsnmp/SnmpRing.h"
+#include "twsnmp/SnmpSession.h"
+#include "twsnmp/SnmpSharedMemory.h"
+
+namespace {
+
+bool InRange(std::uint8_t value) { return value >= 1 && value <= SNMP_MAX_APP_INSTANCE; }
+
+bool Matches(const SnmpLinkRecord& record, std::uint8_t id, std::uint8_t instance)
+{
+    return record.oidSuffix[0] == id && record.oidSuffix[1] == instance;
+}
+
+} // namespace
+
+SnmpLink& SnmpLink::GetInstance()
+{
+    static SnmpLink instance;
+    return instance;
+}
+
+SnmpLink::~SnmpLink() { Detach(); }
+
+void SnmpLink::CheckAlive(const std::string& line) const
+{
+    // Diagnostics only where the agent's setting asks for them.
+    const char* dir = std::getenv("TWSNMP_DEBUG_DIR");
+    if (!dir || !*dir)
+        return;
+    std::ofstream file(std::string(dir) + "/CheckAlive.txt", std::ios::app);
+    if (file)
+        file << line << '\n';
+}
+
+LinkResult SnmpLink::Attach()
+{
+    if (main.IsOpen() && AgentGone()) {
+        // Its session is gone with it; the next call attaches afresh.
+        CheckAlive("The SNMP service's shared memory is gone or no longer kept");
+        Detach();
+        return LinkResult::NoAgent;
+    }
+    if (main.IsOpen())
+        return LinkResult::Done;
+    if (const int err = SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()); err != 0) {
+        CheckAlive(" hMapObject == NULL, GetLastError = " + std::to_string(err));
+        return LinkResult::NoAgent;
+    }
+    SnmpSharedMemory::SetSharedMemoryBasePointer(SnmpArea::Header(main));
+    lastHeartbeat = Shared::Load(SnmpArea::Header(main)->heartbeatSeconds);
+    heartbeatSeen = std::chrono::steady_clock::now();
+    CheckAlive("Found the Windows Snmp Service shared memory");
+    return LinkResult::Done;
+}
+
+bool SnmpLink::AgentGone()
+{
+    // A removed area (the service ended, or made a new one) has no name any more.
+    struct stat info {};
+    if (fstat(main.Fd(), &info) != 0 || info.st_nlink == 0)
+        return true;
+    const std::int64_t beat = Shared::Load(SnmpArea::Header(main)->heartbeatSeconds);
+    const auto now = std::chrono::steady_clock::now();
+    if (beat != lastHeartbeat) {
+        lastHeartbeat = beat;
+        heartbeatSeen = now;
+        return false;
+    }
+    return now - heartbeatSeen > kHeartbeatTimeout;
+}
+
+void SnmpLink::Detach()
+{
+    DropSession();
+    if (main.IsOpen()) {
+        SnmpSharedMemory::SetSharedMemoryBasePointer(nullptr);
+        main.Close();
+    }
+}
+
+int SnmpLink::Session(std::uint8_t id, std::uint8_t instance) const
+{
+    if (!main.IsOpen())
+        return -1;
+    return SnmpSession::GetCurrentSnmpSessionId(SNMP_RECORDER_PEN, static_cast<char>(id), static_cast<char>(instance));
+}
+
+LinkResult SnmpLink::Connect(std::uint8_t id, std::uint8_t instance, bool connected)
+{
+    if (const LinkResult r = Attach(); r != LinkResult::Done)
+        return r;
+    TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
+    if (Shared::Load(header->serviceUp) == 0)
+        return LinkResult::NoAgent;
+    if (connected && Session(id, instance) < 0)
+        return LinkResult::NoSession;
+    if (!connected)
+        DropSession(); // views of an earlier session are stale now
+    if (SnmpRing::IsFull(header))
+        return LinkResult::RingFull;
+    if (!InRange(id))
+        return LinkResult::IdOutOfRange;
+    if (!InRange(instance))
+        return LinkResult::InstanceOutOfRange;
+    SnmpLinkRecord record{};
+    record.pen = SNMP_RECORDER_PEN;
+    record.oidSuffix[0] = id;
+    record.oidSuffix[1] = instance;
+    record.recType = SNMP_REC_CONNECT;
+    return SnmpArea::WriteMainRing(main, record) == SnmpRing::RingResult::Ok ? LinkResult::Done : LinkResult::RingFull;
+}
+
+LinkResult SnmpLink::ConnectAck(std::uint8_t id, std::uint8_t instance)
+{
+    const int s = Session(id, instance);
+    if (s < 0)
+        return LinkResult::NoSession;
+    TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
+    if (Shared::Load(header->sessionState[s]) != SESSION_CREATED)
+        return LinkResult::NotCreated;
+    DropSession();
+    if (SnmpArea::OpenExisting(in, SnmpArea::InAreaName(unsigned(s))) != 0)
+        return LinkResult::InOpenFailed;
+    if (SnmpArea::OpenExisting(out, SnmpArea::OutAreaName(unsigned(s))) != 0) {
+        in.Close();
+        return LinkResult::OutOpenFailed;
+    }
+    // The agent may have given the slot up meanwhile (it timed the half-open
+    // session out): only a slot still waiting for us becomes ours.
+    std::uint8_t expected = SESSION_CREATED;
+    if (!std::atomic_ref<std::uint8_t>(header->sessionState[s])
+             .compare_exchange_strong(expected, SESSION_CONNECTED, std::memory_order_acq_rel)) {
+        in.Close();
+        out.Close();
+        return LinkResult::NotCreated;
+    }
+    {
+        std::lock_guard<std::mutex> guard(wakeLock);
+        // Without the wake-ups requests are still found, by polling.
+        inWake.OpenExisting(SnmpWake::NameFor(in.Name()));
+        outWake.OpenExisting(SnmpWake::NameFor(out.Name()));
+    }
+    SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(s), in.Data());
+    SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(s), out.Data());
+    session = s;
+    heldId = id;
+    heldInstance = instance;
+    Shared::Store(header->sessionPen[s], SNMP_RECORDER_PEN);
+    Shared::Store(header->sessionApId[s], id);
+    Shared::Store(header->sessionApInst[s], instance);
+    return LinkResult::Done;
+}
+
+LinkResult SnmpLink::Disconnect(std::uint8_t id, std::uint8_t instance)
+{
+    const int s = Session(id, instance);
+    if (s < 0)
+        return LinkResult::NoSession;
+    TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
+    if (Shared::Load(header->sessionState[s]) != SESSION_CONNECTED)
+        return LinkResult::NotConnected;
+    DropSession();
+    Shared::Store(header->sessionState[s], std::uint8_t(SESSION_FREE));
+    SnmpSession::FreeSessionId(static_cast<char>(s));
+    return LinkResult::Done;
+}
+
+void SnmpLink::DropSession()
+{
+    if (session >= 0) {
+        SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(session), nullptr);
+        SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(session), nullptr);
+    }
+    session = -1;
+    {
+        std::lock_guard<std::mutex> guard(wakeLock);
+        inWake.Close();
+        outWake.Close();
+    }
+    in.Close();
+    out.Close();
+}
+
+bool SnmpLink::IsInstanceFree(std::uint8_t id, std::uint8_t instance)
+{
+    Attach();
+    return Session(id, instance) < 0;
+}
+
+bool SnmpLink::FindFreeInstance(std::uint8_t id, std::uint8_t& instance)
+{
+    if (Attach() != LinkResult::Done)
+        return false;
+    for (std::uint8_t i = 1; i <= SNMP_MAX_APP_INSTANCE; ++i) {
+        if (Session(id, i) < 0) {
+            instance = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+LinkResult SnmpLink::SendResponse(const SnmpLinkRecord& record, std::uint8_t id, std::uint8_t instance)
+{
+    if (record.pen != SNMP_RECORDER_PEN || !Matches(record, id, instance))
+        return LinkResult::RecordMismatch;
+    const int s = Session(id, instance);
+    if (s < 0)
+        return LinkResult::NoSession;
+    if (session != s)
+        return LinkResult::NotMapped;
+    if (SnmpRing::Write(in.Data(), record) != SnmpRing::RingResult::Ok)
+        return LinkResult::RingFull;
+    inWake.Notify();
+    return LinkResult::Done;
+}
+
+LinkResult SnmpLink::ReadRequest(SnmpLinkRecord& buffer, std::uint8_t id, std::uint8_t instance)
+{
+    // The agent frees the slot of a session it closes: the views it left
+    // behind still carry its notice.
+    if (session < 0 || heldId != id || heldInstance != instance)
+        return Session(id, instance) < 0 ? LinkResult::NoSession : LinkResult::NotMapped;
+    if (SnmpRing::Read(out.Data(), buffer) != SnmpRing::RingResult::Ok)
+        return LinkResult::NoRequest;
+    return buffer.pen == SNMP_RECORDER_PEN ? LinkResult::Done : LinkResult::NoRequest;
+}
+
+LinkResult SnmpLink::SendTrap(const SnmpLinkRecord& record, std::uint8_t id, std::uint8_t instance)
+{
+    if (record.pen != SNMP_RECORDER_PEN)
+        return LinkResult::TrapPenWrong;
+    if (!Matches(record, id, instance))
+        return LinkResult::RecordMismatch;
+    if (!main.IsOpen() || Shared::Load(SnmpArea::Header(main)->serviceUp) == 0)
+        return LinkResult::NoAgent;
+    if (SnmpRing::IsFull(main.Data()))
+        return LinkResult::RingFull;
+    if (record.recType != SNMP_REC_TRAP)
+        return LinkResult::RecordMismatch;
+    return SnmpArea::WriteMainRing(main, record) == SnmpRing::RingResult::Ok ? LinkResult::Done : LinkResult::RingFull;
+}
+
+bool SnmpLink::IsResponseRingFull() const { return session < 0 || SnmpRing::IsFull(in.Data()); }
+
+bool SnmpLink::IsRequestRingEmpty() const { return session < 0 || SnmpRing::IsEmpty(out.Data()); }
+
+SnmpLinkRecord* SnmpLink::NextResponseSlot()
+{
+    return session < 0 ? nullptr : SnmpRing::Slot(in.Data(), SnmpRing::LoadWriteIndex(in.Data()));
+}
+
+SnmpLinkRecord* SnmpLink::NextRequestSlot()
+{
+    return session < 0 ? nullptr : SnmpRing::Slot(out.Data(), SnmpRing::LoadReadIndex(out.Data()));
+}
+
+void SnmpLink::WaitForRequest(std::chrono::microseconds timeout, const std::function<bool()>& ready)
+{
+    if (session >= 0 && outWake.IsOpen()) {
+        const std::uint32_t ticket = outWake.Ticket();
+        if (!SnmpRing::IsEmpty(out.Data()) || ready())
+            return;
+        outWake.Wait(ticket, timeout);
+        return;
+    }
+    std::unique_lock<std::mutex> guard(idleLock);
+    const std::uint64_t seen = notifications;
+    guard.unlock();
+    if (ready())
+        return;
+    guard.lock();
+    idleSignal.wait_for(guard, timeout, [&] { return notifications != seen; });
+}
+
+void SnmpLink::Notify()
+{
+    {
+        std::lock_guard<std::mutex> guard(idleLock);
+        ++notifications;
+    }
+    idleSignal.notify_all();
+    std::lock_guard<std::mutex> guard(wakeLock);
+    if (outWake.IsOpen())
+        outWake.Notify();
+}

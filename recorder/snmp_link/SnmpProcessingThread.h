@@ -1,0 +1,93 @@
+#pragma once
+// Keeps the recorder connected to the SNMP agent while remote control is on:
+// connects and keeps the session alive on every WM_SNMP_CONNECT (the main
+// window's 2-second timer), hands each request to the main window as
+// WM_SNMP_REQUEST, writes the window's WM_SNMP_RESPONSE back, and sends the
+// log lines it is given (WM_SNMP_TRAP) as traps. All link state lives on
+// this thread; others reach it through its queue only.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "engine/recording/WorkerThread.h"
+#include "engine/threads/Reporter.h"
+#include "engine/threads/SnmpTrapSink.h"
+#include "engine/threads/VzBaseThread.h"
+#include "snmp_link/LinkResult.h"
+
+class CLoggingThread;
+class SnmpLink;
+
+// Status texts posted to the main window (string-table ids).
+inline constexpr int IDS_SNMP_CONNECT_FAILED = 1302;
+inline constexpr int IDS_SNMP_DISCONNECTED = 1306;
+inline constexpr int IDS_SNMP_CONNECTING = 1307;
+inline constexpr int IDS_SNMP_CONNECTED_BASE = 1317; // + the instance, 1..8
+
+class CSnmpProcessingThread final : public VzBaseThread, public WorkerSnmpThread, public SnmpTrapSink {
+public:
+    static constexpr std::uint32_t kIdleWaitMs = 10;
+    static constexpr std::size_t kMaxTrapText = 956;
+
+    // What the thread uses; an empty member means the program's own.
+    struct Collaborators {
+        CLoggingThread* logging = nullptr; // the logging singleton
+        SnmpLink* link = nullptr;          // the process's link
+        Reporter report;                   // ReportMessage
+    };
+
+    static CSnmpProcessingThread& GetInstance();
+
+    CSnmpProcessingThread();
+    explicit CSnmpProcessingThread(const Collaborators& collaborators);
+    ~CSnmpProcessingThread() override;
+
+    // Starts the thread once (later calls return false).
+    bool Start(CWorkerThread& worker) override;
+    // Stops the thread and gives the session up.
+    void Stop() override;
+
+    // Queues the message and wakes the thread, also from a wait for requests.
+    bool PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam) override;
+
+    // Read from other threads for display and tests only.
+    bool RemoteControl() const { return remoteControl; }
+    bool Connecting() const { return connecting; }
+    bool Connected() const { return connected; }
+    bool TrapSending() const { return trapSending; }
+    std::uint8_t Instance() const { return apInst; }
+
+protected:
+    bool OnStart(void* param, int priority, std::uint32_t idleTimeoutMs) override;
+    void OnStop() override;
+    void OnIdle() override;
+    int OnMessage(ThreadMessage& message) override;
+
+private:
+    void ConnectSnmp();
+    void CompleteConnect();
+    void PollSnmpInput();
+    void OnDisconnected();
+    int OnSnmpResponse(std::uint64_t record);
+    int SendTrapRecord(std::uint64_t level, std::uint64_t text);
+    int OnDisconnect();
+    void PostStatus(int stringId);
+
+    std::atomic<bool> remoteControl{false};
+    std::atomic<bool> connecting{false};
+    std::atomic<bool> connected{false};
+    bool titleToggle = false;
+    bool failureReported = false;
+    bool keepInstance = false; // our session just ended: its slot is being freed
+    bool ackRefused = false;   // the last acknowledge found the slot taken
+    std::atomic<bool> trapSending{true};
+    std::uint8_t apId = 4;
+    std::atomic<std::uint8_t> apInst{1};
+    std::uint16_t trapSeq = 0;
+    bool started = false;
+    CWorkerThread* worker = nullptr; // kept only
+
+    CLoggingThread* const logging;
+    SnmpLink& link;
+    const Reporter report;
+};
