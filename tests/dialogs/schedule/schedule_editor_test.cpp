@@ -113,6 +113,20 @@ TEST_F(ScheduleEditor, OpensWithTheNextMinuteAnHourLongAndTheTrimmedRecordFile)
     EXPECT_EQ(Rows(*d), 0);
 }
 
+TEST_F(ScheduleEditor, PlusOneDayFollowsTheTimesOfDayAsTheListDoes)
+{
+    // Opened in the last hour of a day, the stop picker holds the next date;
+    // the entry still ends the next day and the label says so.
+    clock.SetLocal(23, 30, 5);
+    auto d = Open();
+    EXPECT_EQ(d->Item<QDateTimeEdit>(IDC_SCHED_STOP_TIME)->time(), QTime(0, 31, 0));
+    EXPECT_TRUE(d->IsWindowVisible(IDC_SCHED_PLUS_ONE_DAY));
+    Click(*d, IDC_SCHED_ADD);
+    EXPECT_EQ(Row(*d, 0)[4], "00:31:00 (+1)");
+    SetTimes(*d, QTime(8, 0, 0), QTime(9, 0, 0));
+    EXPECT_FALSE(d->IsWindowVisible(IDC_SCHED_PLUS_ONE_DAY));
+}
+
 TEST_F(ScheduleEditor, AddsEachModeWithItsRowAndStoredText)
 {
     auto d = Open();
