@@ -2,7 +2,9 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
+#include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
+#include "dialogs/schedule/EditScheduleDlg.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/MergeFileDlg.h"
 #include "dialogs/PIDFilteringDlg.h"
@@ -66,7 +68,20 @@ void CKelvraDlg::OnMergeFile()
     dlg.DoModal();
 }
 
-void CKelvraDlg::OnSchedule() {}
+void CKelvraDlg::OnSchedule()
+{
+    // The resume entry is the scheduler's own; the editor never shows it.
+    if (resumeEntryIndex > 0) {
+        DeleteScheduleById(resumeEntryIndex);
+        resumeEntryIndex = 0;
+    }
+    CEditScheduleDlg dlg(this, GetDlgItemText(IDC_RECORD_FILE), {});
+    dlg.DoModal();
+    ReloadScheduleTable();
+    if (scheduleMode && scheduleResume)
+        resumeEntryIndex = CreateResumeEntry();
+    OnRecordOption(GetSettingsStore().GetRecordOption());
+}
 
 void CKelvraDlg::OnPidFiltering()
 {
