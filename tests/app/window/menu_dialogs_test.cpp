@@ -1,0 +1,88 @@
+// The window's menu commands open their dialogs, and what the dialogs leave
+// behind reaches the settings store and the worker.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/AdapterInfoDlg.h"
+#include "dialogs/MergeFileDlg.h"
+#include "dialogs/PIDFilteringDlg.h"
+#include "dialogs/schedule/EditScheduleDlg.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class MenuDialogsTest : public WindowFixture {
+protected:
+    // Runs the command; while its modal dialog is up, act sees it, then it
+    // is closed with result. True when the modal dialog was a Dlg.
+    template <class Dlg>
+    bool RunCommand(int id, int result, const std::function<void(Dlg&)>& act = {})
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* modal = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget());
+            if (modal == nullptr || modal == dlg.get())
+                return;
+            poll.stop();
+            if (auto* wanted = dynamic_cast<Dlg*>(modal)) {
+                seen = true;
+                if (act)
+                    act(*wanted);
+            }
+            if (modal->isVisible()) // act may have closed it as the operator would
+                modal->EndDialog(result);
+        });
+        poll.start();
+        EXPECT_TRUE(dlg->RouteCommand(id));
+        return seen;
+    }
+};
+
+TEST_F(MenuDialogsTest, EachToolsAndHelpCommandRunsItsDialogModally)
+{
+    EXPECT_TRUE(RunCommand<CAboutDlg>(ID_HELP_ABOUT, ui::IDOK));
+    EXPECT_TRUE(RunCommand<CMergeFileDlg>(ID_TOOLS_MERGE, ui::IDCANCEL));
+    EXPECT_TRUE(RunCommand<CEditScheduleDlg>(ID_TOOLS_SCHEDULE, ui::IDCANCEL));
+    EXPECT_EQ(Reported(LOG_INFO, "About window opened"), 1);
+}
+
+TEST_F(MenuDialogsTest, PidFilteringReachesTheStoreOnlyWhenClosedWithOk)
+{
+    SettingsStore& s = GetSettingsStore();
+    s.SetPidFilterString("100");
+    const std::function<void(CPIDFilteringDlg&)> typeExpression = [](CPIDFilteringDlg& pid) {
+        pid.SetDlgItemText(CPIDFilteringDlg::IDC_EXPRESSION, QStringLiteral("101-120 3560"));
+    };
+    EXPECT_TRUE(RunCommand(ID_TOOLS_PID_FILTERING, ui::IDCANCEL, typeExpression));
+    EXPECT_EQ(s.GetPidFilterString(), "100");
+    // "Close" checks the expression and hands the values on.
+    EXPECT_TRUE(RunCommand<CPIDFilteringDlg>(ID_TOOLS_PID_FILTERING, ui::IDOK, [&](CPIDFilteringDlg& pid) {
+        typeExpression(pid);
+        pid.OnCloseButton();
+    }));
+    EXPECT_EQ(s.GetPidFilterString(), "101-120 3560");
+}
+
+TEST_F(MenuDialogsTest, AdapterInfoShowsTheModelessInformationWindow)
+{
+    ASSERT_TRUE(dlg->RouteCommand(ID_ADAPTER_INFO));
+    EXPECT_TRUE(Until([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (dynamic_cast<CAdapterInfoDlg*>(w) != nullptr && w->isVisible())
+                return true;
+        return false;
+    }));
+}
+
+} // namespace
