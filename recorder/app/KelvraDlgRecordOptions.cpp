@@ -67,7 +67,8 @@ void CKelvraDlg::ApplyRecordFile()
 void CKelvraDlg::UpdateMaxFileSize()
 {
     SettingsStore& s = GetSettingsStore();
-    s.SetMaxFileSizeBytes(s.GetRecordMode() == IDC_MODE_SIZE ? std::int64_t(maxSizeMb) * 1048576 : 0);
+    s.SetMaxFileSizeBytes(
+        MaxFileSizeBytes(s.GetRecordMode(), maxSizeMb, truncateToPacketSize, s.IsTsMode(), packetSizeCode));
 }
 
 void CKelvraDlg::SetDeletionMethod(int method)
