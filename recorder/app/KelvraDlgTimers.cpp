@@ -84,6 +84,7 @@ void CKelvraDlg::OnTimer(int timerId)
         // The SNMP link's keep-alive: posted once the link thread exists.
         break;
     case 6:
+        // The information window refreshes itself here once it shows a tree.
         BlinkPidLed();
         RunTimes(*this);
         break;
