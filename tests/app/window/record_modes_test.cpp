@@ -46,19 +46,21 @@ struct RecordCase {
     // How many files are left at most; 0 for a single file.
     int filesLeftAtMost;
     bool stopsByItself;
+    bool loopFile;
 };
 
 void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
 
 const RecordCase kCases[] = {
-    {"SizeMultipleNoDeletion", 1039, 1042, 1045, 10, 0, 4, 10, false},
-    {"SizeMultipleByCount", 1039, 1042, 1044, 2, 0, 5, 3, false},
-    {"SizeMultipleByAge", 1039, 1042, 1043, 0, 1, 3, 100, false},
-    {"DurationMultipleNoDeletion", 1038, 1042, 1045, 10, 0, 3, 10, false},
-    {"DurationMultipleByCount", 1038, 1042, 1044, 2, 0, 4, 3, false},
-    {"DurationSingleStopsAfterOnePeriod", 1038, 1041, 1045, 0, 0, 0, 0, true},
-    {"ManualSingle", 1040, 1041, 1045, 0, 0, 0, 0, false},
-    {"SizeSingle", 1039, 1041, 1045, 0, 0, 0, 0, false},
+    {"SizeMultipleNoDeletion", 1039, 1042, 1045, 10, 0, 4, 10, false, false},
+    {"SizeMultipleByCount", 1039, 1042, 1044, 2, 0, 5, 3, false, false},
+    {"SizeMultipleByAge", 1039, 1042, 1043, 0, 1, 3, 100, false, false},
+    {"DurationMultipleNoDeletion", 1038, 1042, 1045, 10, 0, 3, 10, false, false},
+    {"DurationMultipleByCount", 1038, 1042, 1044, 2, 0, 4, 3, false, false},
+    {"DurationSingleStopsAfterOnePeriod", 1038, 1041, 1045, 0, 0, 0, 0, true, false},
+    {"ManualSingle", 1040, 1041, 1045, 0, 0, 0, 0, false, false},
+    {"SizeSingle", 1039, 1041, 1045, 0, 0, 0, 0, false, false},
+    {"DurationSingleLoop", 1038, 1041, 1045, 0, 0, 0, 0, false, true},
 };
 
 } // namespace
@@ -73,7 +75,7 @@ protected:
                "\nFile Deletion method=i:" + std::to_string(c.deletion) +
                "\nMaximum Number of files=i:" + std::to_string(c.maxFiles) +
                "\nOld Files deletion condition (in hours)=i:" + std::to_string(c.eraseHours) +
-               "\nMax Size=i:1\nMax Time=i:1\nLoop File activated=i:0\n";
+               "\nMax Size=i:1\nMax Time=i:1\nLoop File activated=i:" + std::to_string(c.loopFile ? 1 : 0) + "\n";
     }
 
     // The series files in index order.
@@ -115,7 +117,11 @@ TEST_P(RecordModesTest, RecordRunStopLeavesTheFilesOfTheRule)
         // One File Duration, then the window stops the run itself.
         ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     } else {
-        if (c.filesBeforeStop > 0) {
+        if (c.loopFile) {
+            // Past the first wrap of the loop file.
+            ASSERT_TRUE(Until([&] { return dlg->periodElapsed; }, 30000));
+            ASSERT_TRUE(Until([&] { return !dlg->splitPending; }, 30000));
+        } else if (c.filesBeforeStop > 0) {
             ASSERT_TRUE(Until([&] { return HighestIndex() >= c.filesBeforeStop; }, 30000));
         } else {
             ASSERT_TRUE(Until([&] { return fs::exists(single) && fs::file_size(single) > (512u << 10); }, 30000));
