@@ -7,6 +7,7 @@
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -259,4 +260,36 @@ TEST_F(RecordStartStateTest, WhileRecordingAStartRestartsTheFilePeriodAndWhileSt
     dlg->SetState(APP_UNUSABLE);
     EXPECT_FALSE(dlg->StartRecording());
     EXPECT_EQ(app.appState.load(), APP_UNUSABLE);
+}
+
+TEST_F(RecordStartStateTest, TheDetailedReportFileLogsTheSettingsAtTheStart)
+{
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    ::setenv("HOME", Dir().c_str(), 1);
+    Store().SetRecordMode(1040);
+    Store().SetRecordFile(Dir() + "/TW_DetailedReport");
+    reports.clear();
+    const bool started = dlg->StartRecording();
+    ::setenv("HOME", savedHome.c_str(), 1);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(Store().GetDetailedReport());
+    bool logged = false;
+    for (const auto& [level, text] : reports)
+        logged = logged || (level == LOG_INFO && text.rfind("Registry setting detailed info <START>:\n", 0) == 0);
+    EXPECT_TRUE(logged);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 30000));
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 30000));
+
+    // Any other file: no report.
+    Store().SetRecordFile(Dir() + "/rec");
+    reports.clear();
+    ASSERT_TRUE(dlg->StartRecording());
+    EXPECT_FALSE(Store().GetDetailedReport());
+    for (const auto& [level, text] : reports)
+        EXPECT_NE(level, LOG_INFO) << text;
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 30000));
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 30000));
 }
