@@ -315,13 +315,7 @@ void CKelvraDlg::OnInitDialog()
     }
     // 18.
     const VzHwFuncDesc* port = attached ? manager.GetSelectedFunction() : nullptr;
-    if (port != nullptr) {
-        CFmkStatusBar::DeviceInfo info{port->typeNumber, VzDescString(*port, VZ_DESC_TYPE_NAME),
-                                       VzDescString(*port, VZ_DESC_IF_SHORT)};
-        statusBar->ShowDevice(&info);
-    } else {
-        statusBar->ShowDevice(nullptr);
-    }
+    ShowSelectedDevice(port);
 
     // 19. SNMP switches.
     const std::string section = ProfileSection::Get();

@@ -30,6 +30,7 @@
 #include <vector>
 
 class QKeyEvent;
+struct VzHwFuncDesc;
 class MainWindowBridge;
 
 // The window's own settings and the disk monitor's memory are its members
@@ -286,6 +287,9 @@ private:
     void SetButtonPressed(int id, bool pressed);
     void EnableMenuCommand(int id, bool enable);
     void EnableOptionGroup(bool enable);
+    void ShowEraseControls(int method);
+    void WriteWindowPosition();
+    void ShowSelectedDevice(const VzHwFuncDesc* port);
     QString RecordFileName() const;
     QString lastStateAlarm_;
     Reporter report_;

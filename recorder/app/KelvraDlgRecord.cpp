@@ -2,39 +2,141 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
+#include "ProgramResources.h"
+#include "app/logic/StartCheck.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/WorkerThread.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
+#include "res/StringTable.h"
+#include "ui/StringTable.h"
 
 #include <ctime>
 
+namespace {
+
+constexpr ui::COLORREF kNormalBk = 0xFFF5E6;
+constexpr ui::COLORREF kAlarmBk = 0x0000FF;
+constexpr ui::COLORREF kDiskAlarmUnlit = 0x0A3C50;
+constexpr ui::COLORREF kDiskAlarmLit = 0x0000FF;
+constexpr int kRefusedFlashes = 3;
+
+} // namespace
+
 void CKelvraDlg::OnRecordButton() { StartRecording(); }
+
+namespace {
+
+// What a check asks of the window, then its texts in order. True when the
+// start goes on.
+bool ApplyCheck(CKelvraDlg& d, const StartCheckResult& r, const Reporter& report)
+{
+    CKelvraApp& app = GetKelvraApp();
+    if (r.undoScheduledStart) {
+        d.scheduledStartActive = false;
+        GetSettingsStore().SetRecordFile(d.savedRecordFile);
+        d.ApplyRecordFile();
+    }
+    if (r.diskAlarmColours)
+        d.freeSpaceDisplay->SetColor(kDiskAlarmUnlit, kDiskAlarmLit);
+    if (r.sdiSignalInvalid) {
+        if (*r.sdiSignalInvalid)
+            app.SetFlag(APP_FLAG_SDI_SIGNAL_INVALID);
+        else
+            app.ClearFlag(APP_FLAG_SDI_SIGNAL_INVALID);
+    }
+    if (r.applySdiSetup)
+        d.PrepareSdiCapture();
+    if (r.eraseHoursRed)
+        d.eraseHoursEdit->SetBkColor(*r.eraseHoursRed ? kAlarmBk : kNormalBk);
+    if (r.maxFilesRed)
+        d.maxFilesEdit->SetBkColor(*r.maxFilesRed ? kAlarmBk : kNormalBk);
+    if (r.recordFileRed)
+        d.recordFileEdit->SetBkColor(kAlarmBk);
+    if (r.clearPeriodElapsed)
+        d.periodElapsed = false;
+    for (const StartNotice& n : r.notices) {
+        d.ShowStatus(QString::fromStdString(n.text));
+        if (n.level == LOG_ALARM)
+            report.Alarm(n.text, false, true);
+        else
+            report.Warning(n.text, false);
+        if (n.flash)
+            d.FlashWindow(kRefusedFlashes);
+    }
+    return !r.refused;
+}
+
+} // namespace
 
 bool CKelvraDlg::StartRecording()
 {
     CKelvraApp& app = GetKelvraApp();
-    switch (app.appState.load()) {
-    case APP_STARTING:
-    case APP_RECORDING:
-        return true;
-    case APP_READY:
-        break;
-    default:
-        FlashWindow(1);
+    SettingsStore& s = GetSettingsStore();
+    auto toolsCommands = [this](bool on) {
+        EnableMenuCommand(ID_TOOLS_SCHEDULE, on);
+        EnableMenuCommand(ID_TOOLS_PID_FILTERING, on);
+    };
+    toolsCommands(false);
+
+    StartSituation situation;
+    FillFromStore(situation, s);
+    situation.reorderInProgress = reorderInProgress;
+    situation.reorderFile = reorderFile;
+    situation.diskMonitorEnabled = diskMonitorEnabled;
+    situation.cancelStartIfShort = cancelStartIfShort;
+    situation.freeDiskMb = freeDiskMb;
+    situation.diskErrorMb = diskErrorMb;
+    situation.sdiSignalValid = sdiSignalValid;
+    situation.tsRateMbps = tsRateMbps;
+    situation.scheduledStartActive = scheduledStartActive;
+
+    const StartCheck check;
+    const StartCheckResult before = check.BeforeStart(situation);
+    s.SetDetailedReport(before.detailedReport);
+    if (!ApplyCheck(*this, before, report_)) {
+        toolsCommands(true);
         return false;
     }
-    if (!receptionReady) {
-        FlashWindow(1);
+
+    // Nothing can start from these states; answering true would tell
+    // autostart, the scheduler and the link that a recording started.
+    const AppState state = app.appState.load();
+    if (state != APP_READY && state != APP_STARTING && state != APP_RECORDING) {
+        FlashWindow(kRefusedFlashes);
+        toolsCommands(true);
         return false;
     }
+
     CWorkerThread& worker = CWorkerThread::GetInstance();
-    recordRequested = true;
     maxSizeMbAtStart = maxSizeMb;
-    app.recordStartTime = static_cast<std::int64_t>(std::time(nullptr));
-    taskStartTime = fileStartTime = app.recordStartTime.load();
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    fileStartTime = now;
+    fileEndTime = now + fileDurationSec;
+    app.recordStartTime = now;
     worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
-    SetState(APP_STARTING);
+    splitPending = false;
+    periodElapsed = false;
+    if (state != APP_READY) {
+        recordRequested = true;
+        return true;
+    }
+
+    UpdateMaxFileSize();
+    UpdateSizeDisplays();
+    situation.maxFileSizeBytes = maxFileSizeBytes;
+    if (!ApplyCheck(*this, check.OnTarget(situation), report_)) {
+        toolsCommands(true);
+        return false;
+    }
+
     worker.PostToThread(WM_START_RECORDING, 0, 0);
+    if (s.GetDetailedReport())
+        report_.Info(DetailedReportText(s), false, true);
+    SetState(APP_STARTING);
+    taskStartTime = static_cast<std::int64_t>(std::time(nullptr));
+    recordRequested = true;
     return true;
 }
 
@@ -48,7 +150,7 @@ ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM, ui::LPARAM)
     overflowShown = false;
     app.ClearFlag(APP_FLAG_FILE_ERROR);
     if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(0xFFF5E6);
+        recordFileEdit->SetBkColor(kNormalBk);
     SetState(APP_RECORDING);
     return 0;
 }
@@ -62,8 +164,26 @@ void CKelvraDlg::OnStop()
     SetState(APP_STOPPING);
 }
 
-void CKelvraDlg::OnLoopFileCheck() {}
+void CKelvraDlg::OnLoopFileCheck()
+{
+    const bool checked = IsDlgButtonChecked(IDC_LOOP_FILE) == ui::BST_CHECKED;
+    if (recordRequested) {
+        CheckDlgButton(IDC_LOOP_FILE, checked ? ui::BST_UNCHECKED : ui::BST_CHECKED);
+        return;
+    }
+    GetSettingsStore().SetLoopFile(checked);
+    ProfileSection::WriteInt(ResString(49), checked ? 1 : 0);
+}
 
 void CKelvraDlg::OnRemoteControlButton() {}
 
-void CKelvraDlg::OnPidFilterButton() {}
+void CKelvraDlg::OnPidFilterButton()
+{
+    SettingsStore& s = GetSettingsStore();
+    const bool on = !s.GetPidFilterActive();
+    pidFilterButton->SetIcon(on ? IDI_PID_ON : IDI_PID_OFF);
+    ShowStatus(ui::LoadString(on ? 1373 : 1374));
+    s.SetPidFilterActive(on);
+    SetButtonPressed(IDC_PID_FILTER, on);
+    ProfileSection::WriteInt(ResString(97), on ? 1 : 0);
+}

@@ -7,10 +7,18 @@
 #include "engine/recording/PathParts.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "app/logic/RecordOptions.h"
+#include "app/logic/SizeEstimate.h"
 #include "res/StringTable.h"
 #include "ui/StringTable.h"
 
+#include <cstdint>
+#include <ctime>
+
 namespace {
+
+constexpr ui::COLORREF kNormalBk = 0xFFF5E6;
+constexpr ui::COLORREF kAlarmBk = 0x0000FF;
 
 std::string Trimmed(const std::string& text)
 {
@@ -59,7 +67,8 @@ void CKelvraDlg::ApplyRecordFile()
 void CKelvraDlg::UpdateMaxFileSize()
 {
     SettingsStore& s = GetSettingsStore();
-    s.SetMaxFileSizeBytes(s.GetRecordMode() == IDC_MODE_SIZE ? std::int64_t(maxSizeMb) * 1048576 : 0);
+    s.SetMaxFileSizeBytes(
+        MaxFileSizeBytes(s.GetRecordMode(), maxSizeMb, truncateToPacketSize, s.IsTsMode(), packetSizeCode));
 }
 
 void CKelvraDlg::SetDeletionMethod(int method)
@@ -69,21 +78,50 @@ void CKelvraDlg::SetDeletionMethod(int method)
     UpdateMaxFileSize();
 }
 
+// The erase controls follow the deletion method.
+void CKelvraDlg::ShowEraseControls(int method)
+{
+    const bool byAge = method == DELETION_BY_AGE;
+    EnableWindow(IDC_ERASE_HOURS, byAge);
+    EnableWindow(IDC_HOUR_LABEL, byAge);
+    EnableWindow(IDC_MAX_FILES, !byAge);
+    EnableWindow(IDC_FILE_LABEL, !byAge);
+}
+
 void CKelvraDlg::OnRecordMode(int mode)
 {
+    const SettingsStore& s = GetSettingsStore();
     GetSettingsStore().SetRecordMode(mode);
     ProfileSection::WriteInt(ResString(55), mode);
     UpdateMaxFileSize();
+    EnableWindow(IDC_FILE_DURATION, mode == IDC_MODE_DURATION);
+    EnableWindow(IDC_FILE_SIZE, mode == IDC_MODE_SIZE);
+    if (mode != IDC_MODE_MANUAL && s.GetRecordOption() == IDC_OPTION_MULTIPLE)
+        ShowEraseControls(s.GetDeletionMethod());
     SetState(GetKelvraApp().appState.load());
     UpdateSizeDisplays();
 }
 
 void CKelvraDlg::OnRecordOption(int option)
 {
+    const SettingsStore& s = GetSettingsStore();
     GetSettingsStore().SetRecordOption(option);
     ProfileSection::WriteInt(ResString(56), option);
     UpdateMaxFileSize();
     SetState(GetKelvraApp().appState.load());
+    if (option == IDC_OPTION_SINGLE) {
+        EnableWindow(IDC_LOOP_FILE, true);
+        for (int id :
+             {IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS, IDC_HOUR_LABEL, IDC_MAX_FILES, IDC_FILE_LABEL})
+            EnableWindow(id, false);
+    } else if (option == IDC_OPTION_MULTIPLE) {
+        EnableWindow(IDC_LOOP_FILE, false);
+        for (int id : {IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS, IDC_MAX_FILES, IDC_FILE_LABEL})
+            EnableWindow(id, true);
+        EnableWindow(IDC_HOUR_LABEL, false);
+        if (s.GetRecordMode() != IDC_MODE_MANUAL)
+            ShowEraseControls(s.GetDeletionMethod());
+    }
     UpdateSizeDisplays();
 }
 
@@ -94,14 +132,100 @@ void CKelvraDlg::OnKillfocusRecordFile()
     SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(GetSettingsStore().GetRecordFile()));
 }
 
-void CKelvraDlg::OnKillfocusFileSize() {}
+void CKelvraDlg::OnKillfocusFileSize()
+{
+    bool ok = false;
+    const long long n = GetDlgItemInt(IDC_FILE_SIZE, &ok);
+    const bool inRange = ok && n > 0 && n <= INT32_MAX;
+    if (!inRange ||
+        !FileSizeAccepted(static_cast<std::int32_t>(n), GetKelvraApp().appState.load(), maxSizeMbAtStart, fileSizeMb)) {
+        // A size of 0 would record without a limit.
+        fileSizeEdit->SetBkColor(inRange ? kNormalBk : kAlarmBk);
+        SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
+        return;
+    }
+    fileSizeEdit->SetBkColor(kNormalBk);
+    maxSizeMb = static_cast<std::int32_t>(n);
+    OnRecordMode(GetSettingsStore().GetRecordMode());
+    ProfileSection::WriteInt(ResString(53), maxSizeMb);
+}
 
-void CKelvraDlg::OnKillfocusFileDuration() {}
+void CKelvraDlg::OnKillfocusFileDuration()
+{
+    const unsigned seconds = fileDurationEdit->GetSeconds();
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    if (!FileDurationAccepted(seconds, GetKelvraApp().appState.load(), fileStartTime, now)) {
+        // A duration of 0 would split on every pass.
+        fileDurationEdit->SetBkColor(seconds == 0 ? kAlarmBk : kNormalBk);
+        fileDurationEdit->SetSeconds(fileDurationSec);
+        return;
+    }
+    fileDurationEdit->SetBkColor(kNormalBk);
+    fileDurationSec = seconds;
+    ProfileSection::WriteInt(ResString(54), static_cast<int>(fileDurationSec));
+}
 
-void CKelvraDlg::OnKillfocusEraseHours() {}
+void CKelvraDlg::OnKillfocusEraseHours()
+{
+    SettingsStore& s = GetSettingsStore();
+    if (recordRequested) {
+        SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());
+        return;
+    }
+    const auto hours = static_cast<std::int32_t>(GetDlgItemInt(IDC_ERASE_HOURS));
+    s.SetEraseAgeHours(hours);
+    if (hours != 0)
+        eraseHoursEdit->SetBkColor(kNormalBk);
+    SetDeletionMethod(s.GetDeletionMethod());
+    ProfileSection::WriteInt(ResString(47), hours);
+}
 
-void CKelvraDlg::OnKillfocusMaxFiles() {}
+void CKelvraDlg::OnKillfocusMaxFiles()
+{
+    SettingsStore& s = GetSettingsStore();
+    if (recordRequested) {
+        SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());
+        return;
+    }
+    const auto count = static_cast<std::int32_t>(GetDlgItemInt(IDC_MAX_FILES));
+    s.SetMaxFiles(count);
+    if (count != 0)
+        maxFilesEdit->SetBkColor(kNormalBk);
+    SetDeletionMethod(s.GetDeletionMethod());
+    ProfileSection::WriteInt(ResString(50), count);
+}
 
-void CKelvraDlg::OnAutoEraseAfter() {}
+void CKelvraDlg::OnAutoEraseAfter()
+{
+    const bool checked = IsDlgButtonChecked(IDC_ERASE_AFTER) == ui::BST_CHECKED;
+    if (recordRequested) {
+        CheckDlgButton(IDC_ERASE_AFTER, checked ? ui::BST_UNCHECKED : ui::BST_CHECKED);
+        return;
+    }
+    CheckDlgButton(IDC_ERASE_MAX_FILES, ui::BST_UNCHECKED);
+    const SettingsStore& s = GetSettingsStore();
+    if (!checked) {
+        SetDeletionMethod(DELETION_NONE);
+        ShowEraseControls(DELETION_NONE);
+        return;
+    }
+    if (s.GetRecordOption() != IDC_OPTION_MULTIPLE)
+        return;
+    SetDeletionMethod(DELETION_BY_AGE);
+    const SizeText estimate = EraseAgeEstimate(s.GetEraseAgeHours(), tsRateMbps);
+    SetDlgItemText(IDC_REQUIRED_SIZE, QString::fromStdString(estimate.value));
+    SetDlgItemText(IDC_REQUIRED_SIZE_UNIT, QString::fromStdString(estimate.unit));
+    ShowEraseControls(DELETION_BY_AGE);
+}
 
-void CKelvraDlg::OnAutoEraseMaxFiles() {}
+void CKelvraDlg::OnAutoEraseMaxFiles()
+{
+    const bool checked = IsDlgButtonChecked(IDC_ERASE_MAX_FILES) == ui::BST_CHECKED;
+    if (recordRequested) {
+        CheckDlgButton(IDC_ERASE_MAX_FILES, checked ? ui::BST_UNCHECKED : ui::BST_CHECKED);
+        return;
+    }
+    CheckDlgButton(IDC_ERASE_AFTER, ui::BST_UNCHECKED);
+    SetDeletionMethod(checked ? DELETION_BY_COUNT : DELETION_NONE);
+    ShowEraseControls(DELETION_BY_COUNT);
+}

@@ -1,18 +1,101 @@
 // The six timers of the main window.
 #include "KelvraDlg.h"
 
+#include "KelvraDlgIds.h"
+#include "app/logic/RunTime.h"
 #include "core/KelvraApp.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/recording/WorkerThread.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/ThreadMessages.h"
+
+#include <vorez/VzConstants.h>
+
+#include <ctime>
+
+namespace {
+
+constexpr std::int32_t kTidDevice = 122;
+
+// Run-time displays and the File Duration split, only while recording.
+void RunTimes(CKelvraDlg& d)
+{
+    const SettingsStore& s = GetSettingsStore();
+    RecordTimes t{d.fileStartTime,
+                  d.fileEndTime,
+                  d.taskStartTime,
+                  d.periodElapsed,
+                  d.splitPending,
+                  d.fileRunTimeText.toStdString(),
+                  d.taskRunTimeText.toStdString()};
+    const SplitSettings split{s.GetRecordMode(), s.GetRecordOption(), s.GetLoopFile(), s.GetDeletionMethod(),
+                              s.GetMaxFiles(),   d.fileDurationSec,   std::nullopt};
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const RunTimePass pass = RunTimerPass(t, GetKelvraApp().appState.load(), split, now);
+    if (!pass.ran)
+        return;
+    d.fileStartTime = t.fileStartTime;
+    d.fileEndTime = t.fileEndTime;
+    d.periodElapsed = t.periodElapsed;
+    d.splitPending = t.splitPending;
+    d.fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
+    d.taskRunTimeText = QString::fromStdString(t.taskRunTimeText);
+    if (pass.fileTextChanged)
+        d.fileRunTimeDisplay->SetWindowText(d.fileRunTimeText);
+    d.taskRunTimeDisplay->SetWindowText(d.taskRunTimeText);
+    if (pass.sendDurationElapsed)
+        CWorkerThread::GetInstance().SendToThread(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(now), 0);
+    if (pass.stop)
+        d.OnStop();
+}
+
+} // namespace
 
 void CKelvraDlg::OnTimer(int timerId)
 {
     switch (timerId) {
+    case 1:
+        RunTimes(*this);
+        break;
     case 2: {
-        // The status refresh: the buffer load while a recording runs.
+        RefreshStatusDisplay();
+        UpdateSizeDisplays();
         const AppState state = GetKelvraApp().appState.load();
         if (state == APP_RECORDING || state == APP_STOPPING)
             ShowBufferLoad();
+        AdapterManager& manager = AdapterManager::GetInstance();
+        if (manager.IsAttached() && manager.PortHasDemod()) {
+            ShowWindow(IDC_RF_LEVEL, true);
+            ShowWindow(IDC_RF_LEVEL_LABEL, true);
+            ShowRfLevel(manager.GetDeviceType());
+        } else if (manager.GetDeviceType() == kTidDevice) {
+            std::int32_t status = VZ_STREAMID_NONE;
+            std::int32_t id = 0;
+            manager.GetStreamIdStatus(status, id);
+            statusBar->ShowTid(status == 2, static_cast<unsigned>(id));
+        }
         break;
     }
+    case 3:
+        // Schedule execution runs in the schedule operations while schedule
+        // mode is on; they are filled with the schedules.
+        break;
+    case 5:
+        // The SNMP link's keep-alive: posted once the link thread exists.
+        break;
+    case 6:
+        // The information window refreshes itself here once it shows a tree.
+        BlinkPidLed();
+        RunTimes(*this);
+        break;
+    case 7:
+        ReloadScheduleTable();
+        if (scheduleMode) {
+            const int index = FindClosestSchedule();
+            if (index > 0)
+                ShowNextSchedule(index);
+        }
+        break;
     default:
         break;
     }

@@ -1,0 +1,180 @@
+// The adapter choice and what follows from it: the new port's own settings
+// and the controls that show them, no change under a running recording, the
+// channel lists, the size displays and the stream-id pane of type 122.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "core/KelvraApp.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzHwFuncDesc.h>
+
+#include <string>
+
+namespace {
+
+constexpr const char* kOtherPort = "4702145000_03";
+constexpr const char* kTidPort = "4700122000_01";
+
+int LineOfPort(const std::string& key)
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    for (int i = 0; i < manager.GetInputPortCount(); ++i) {
+        VzHwFuncDesc d{};
+        if (manager.GetInputPort(i, d) && AdapterManager::PortKey(d) == key)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class RecordAdapterTest : public WindowFixture {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return std::string("Max Size=i:3\nRecord Mode=i:1040\n[") + kOtherPort +
+               "]\nRecord File=s:" + dir.file("other") +
+               ".ts\nMax Size=i:7\nRecord Mode=i:1039\nRecord Option (Single/Multi)=i:1041\n";
+    }
+    bool Select(const std::string& key)
+    {
+        const int line = LineOfPort(key);
+        EXPECT_GE(line, 0) << key;
+        dlg->ComboSetCurSel(IDC_ADAPTER, line);
+        return dlg->ChangeAdapter(line);
+    }
+};
+
+TEST_F(RecordAdapterTest, ANewPortBringsItsOwnSettingsAndTheControlsFollow)
+{
+    ASSERT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("3"));
+    ASSERT_TRUE(Select(kOtherPort));
+    EXPECT_EQ(ProfileSection::Get(), kOtherPort);
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), dir.file("other"));
+    EXPECT_EQ(dlg->maxSizeMb, 7);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("7"));
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_MODE_SIZE), ui::BST_CHECKED);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_FILE_SIZE));
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_FILE_DURATION));
+    EXPECT_TRUE(dlg->windowTitle().endsWith(QStringLiteral("other"))) << dlg->windowTitle().toStdString();
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE), QStringLiteral("7.00"));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE_UNIT), QStringLiteral("MB"));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_REQUIRED_SIZE), QStringLiteral("7.00"));
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+
+    // And back: the first port's values again.
+    ASSERT_TRUE(Select(kPortSection));
+    EXPECT_EQ(ProfileSection::Get(), kPortSection);
+    EXPECT_EQ(dlg->maxSizeMb, 3);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_MODE_MANUAL), ui::BST_CHECKED);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE), QString());
+}
+
+TEST_F(RecordAdapterTest, NoChangeWhileARecordingRuns)
+{
+    CKelvraApp& app = GetKelvraApp();
+    const int before = dlg->ComboGetCurSel(IDC_ADAPTER);
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_ADAPTER));
+    EXPECT_FALSE(Select(kOtherPort));
+    EXPECT_EQ(ProfileSection::Get(), kPortSection);
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_ADAPTER), before);
+    EXPECT_EQ(app.appState.load(), APP_RECORDING);
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+}
+
+TEST_F(RecordAdapterTest, TheStreamIdPaneOfType122ShowsTheId)
+{
+    ASSERT_TRUE(Select(kTidPort));
+    ASSERT_EQ(AdapterManager::GetInstance().GetDeviceType(), 122);
+    const int pane = dlg->statusBar->CommandToIndex(CFmkStatusBar::ID_INDICATOR_TID);
+    ASSERT_GE(pane, 0);
+    EXPECT_TRUE(Until([&] { return dlg->statusBar->GetPaneText(pane) == QStringLiteral("TID: 1"); }))
+        << dlg->statusBar->GetPaneText(pane).toStdString();
+}
+
+TEST_F(RecordAdapterTest, ChannelPlanListsByBand)
+{
+    SettingsStore& s = GetSettingsStore();
+    s.SetBand(0);
+    s.SetChannel(2);
+    dlg->FillChannelCombo(0);
+    EXPECT_EQ(s.GetBand(), 3);
+    EXPECT_EQ(dlg->currentChannelCount, GetChannelPlan().regions[2].channelCount);
+    EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), dlg->currentChannelCount);
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_CHANNEL), 2);
+    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Channel List for "))) << StatusText().toStdString();
+
+    s.SetBand(4);
+    dlg->FillChannelCombo(4);
+    ASSERT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 60);
+    const ChannelPlanEntry& e = GetChannelPlan().tables[3][0];
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_CHANNEL, 0),
+              QString::asprintf("%s: %.3f Mhz", e.channelName.c_str(), e.centreKHz / 1000.0));
+    EXPECT_EQ(StatusText(), QStringLiteral("Channel List for Europa East is selected"));
+}
+
+TEST_F(RecordAdapterTest, AtscListsSelectTheStoredChannel)
+{
+    SettingsStore& s = GetSettingsStore();
+    s.SetChannel(7);
+    s.SetBand(1);
+    dlg->FillAtscChannelCombo(1);
+    EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 68);
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_CHANNEL), 5);
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_CHANNEL, 5), QStringLiteral("07: A07"));
+    s.SetBand(3);
+    dlg->FillAtscChannelCombo(3);
+    EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 134);
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_CHANNEL, dlg->ComboGetCurSel(IDC_CHANNEL)), QStringLiteral("07: CATV 7"));
+}
+
+TEST_F(RecordAdapterTest, SizeDisplaysFollowModeOptionAndDeletion)
+{
+    SettingsStore& s = GetSettingsStore();
+    dlg->maxSizeMb = 2000;
+    s.SetRecordOption(1042);
+    s.SetDeletionMethod(1044);
+    s.SetMaxFiles(5);
+    dlg->OnRecordMode(1039);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE), QStringLiteral("2000.00"));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE_UNIT), QStringLiteral("MB"));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_REQUIRED_SIZE), QStringLiteral("9.77"));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_REQUIRED_SIZE_UNIT), QStringLiteral("(GB)"));
+    EXPECT_EQ(dlg->maxFileSizeBytes, 2000ull * 1048576);
+    dlg->OnRecordMode(1040);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE), QString());
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_REQUIRED_SIZE), QString());
+    EXPECT_EQ(dlg->maxFileSizeBytes, 0u);
+}
+
+TEST_F(RecordAdapterTest, ZeroSizeOrDurationIsRefusedAtTheRedField)
+{
+    dlg->OnRecordMode(1039);
+    dlg->SetDlgItemText(IDC_FILE_SIZE, QStringLiteral("0"));
+    dlg->OnKillfocusFileSize();
+    EXPECT_EQ(dlg->maxSizeMb, 3);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("3"));
+    EXPECT_EQ(dlg->fileSizeEdit->GetBkColor(), 0x0000FFu);
+    dlg->SetDlgItemText(IDC_FILE_SIZE, QStringLiteral("12"));
+    dlg->OnKillfocusFileSize();
+    EXPECT_EQ(dlg->maxSizeMb, 12);
+    EXPECT_EQ(ProfileSection::ReadInt("Max Size"), 12);
+    EXPECT_EQ(dlg->fileSizeEdit->GetBkColor(), 0xFFF5E6u);
+
+    const unsigned duration = dlg->fileDurationSec;
+    dlg->fileDurationEdit->SetSeconds(0);
+    dlg->OnKillfocusFileDuration();
+    EXPECT_EQ(dlg->fileDurationSec, duration);
+    EXPECT_EQ(dlg->fileDurationEdit->GetSeconds(), duration);
+    EXPECT_EQ(dlg->fileDurationEdit->GetBkColor(), 0x0000FFu);
+    dlg->fileDurationEdit->SetSeconds(90);
+    dlg->OnKillfocusFileDuration();
+    EXPECT_EQ(dlg->fileDurationSec, 90u);
+    EXPECT_EQ(ProfileSection::ReadInt("Max Time"), 90);
+}

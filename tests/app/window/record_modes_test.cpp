@@ -1,0 +1,178 @@
+// Recording through the window in each record mode and option: Record, a
+// short run, Stop, then the files as the recorder left them. A series is
+// checked file by file and as one stream put together in index order, so a
+// packet lost or written twice at a split shows.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "common/ChildProcess.h"
+#include "core/KelvraApp.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Verify(const std::string& file)
+{
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    const std::string tool = std::string(bin ? bin : ".") + "/vorez-sim";
+    return testsupport::RunCommand({tool, "verify", file}, std::chrono::seconds(60)).output;
+}
+
+bool Intact(const std::string& report)
+{
+    return report.find("result: intact") != std::string::npos && report.find("gaps: 0 ") != std::string::npos &&
+           report.find("duplicates: 0") != std::string::npos;
+}
+
+struct RecordCase {
+    const char* name;
+    int mode;
+    int option;
+    int deletion;
+    int maxFiles;
+    int eraseHours;
+    // Files the series reaches before Stop (0: one file, stopped by size).
+    int filesBeforeStop;
+    // How many files are left at most; 0 for a single file.
+    int filesLeftAtMost;
+    bool stopsByItself;
+    bool loopFile;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
+const RecordCase kCases[] = {
+    {"SizeMultipleNoDeletion", 1039, 1042, 1045, 10, 0, 4, 10, false, false},
+    {"SizeMultipleByCount", 1039, 1042, 1044, 2, 0, 5, 3, false, false},
+    {"SizeMultipleByAge", 1039, 1042, 1043, 0, 1, 3, 100, false, false},
+    {"DurationMultipleNoDeletion", 1038, 1042, 1045, 10, 0, 3, 10, false, false},
+    {"DurationMultipleByCount", 1038, 1042, 1044, 2, 0, 4, 3, false, false},
+    {"DurationSingleStopsAfterOnePeriod", 1038, 1041, 1045, 0, 0, 0, 0, true, false},
+    {"ManualSingle", 1040, 1041, 1045, 0, 0, 0, 0, false, false},
+    {"SizeSingle", 1039, 1041, 1045, 0, 0, 0, 0, false, false},
+    {"DurationSingleLoop", 1038, 1041, 1045, 0, 0, 0, 0, false, true},
+};
+
+} // namespace
+
+class RecordModesTest : public WindowFixture, public testing::WithParamInterface<RecordCase> {
+protected:
+    std::string PortSectionLines() const override
+    {
+        const RecordCase& c = GetParam();
+        return "Record Mode=i:" + std::to_string(c.mode) +
+               "\nRecord Option (Single/Multi)=i:" + std::to_string(c.option) +
+               "\nFile Deletion method=i:" + std::to_string(c.deletion) +
+               "\nMaximum Number of files=i:" + std::to_string(c.maxFiles) +
+               "\nOld Files deletion condition (in hours)=i:" + std::to_string(c.eraseHours) +
+               "\nMax Size=i:1\nMax Time=i:1\nLoop File activated=i:" + std::to_string(c.loopFile ? 1 : 0) + "\n";
+    }
+
+    // The series files in index order.
+    std::vector<std::string> SeriesFiles() const
+    {
+        static const std::regex name(R"(rec_\d{8}_\d{6}_(\d{5})\.ts)");
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string file = e.path().filename().string();
+            std::smatch m;
+            if (std::regex_match(file, m, name))
+                found.emplace_back(m[1].str(), e.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> files;
+        for (const auto& [index, path] : found)
+            files.push_back(path);
+        return files;
+    }
+
+    int HighestIndex() const
+    {
+        const auto files = SeriesFiles();
+        return files.empty() ? 0 : std::stoi(files.back().substr(files.back().size() - 8, 5));
+    }
+};
+
+TEST_P(RecordModesTest, RecordRunStopLeavesTheFilesOfTheRule)
+{
+    const RecordCase& c = GetParam();
+    CKelvraApp& app = GetKelvraApp();
+    ASSERT_EQ(GetSettingsStore().GetRecordMode(), c.mode);
+    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+
+    const std::string single = RecordFile() + ".ts";
+    if (c.stopsByItself) {
+        // One File Duration, then the window stops the run itself.
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    } else {
+        if (c.loopFile) {
+            // Past the first wrap of the loop file.
+            ASSERT_TRUE(Until([&] { return dlg->periodElapsed; }, 30000));
+            ASSERT_TRUE(Until([&] { return !dlg->splitPending; }, 30000));
+        } else if (c.filesBeforeStop > 0) {
+            ASSERT_TRUE(Until([&] { return HighestIndex() >= c.filesBeforeStop; }, 30000));
+        } else {
+            ASSERT_TRUE(Until([&] { return fs::exists(single) && fs::file_size(single) > (512u << 10); }, 30000));
+        }
+        dlg->RouteCommand(IDC_STOP);
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    }
+
+    if (c.filesLeftAtMost == 0) {
+        ASSERT_TRUE(fs::exists(single));
+        EXPECT_TRUE(SeriesFiles().empty());
+        if (c.mode == 1039) {
+            EXPECT_LT(fs::file_size(single), (1u << 20) + 188);
+        }
+        const std::string report = Verify(single);
+        EXPECT_TRUE(Intact(report)) << report;
+        return;
+    }
+
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_LE(files.size(), static_cast<std::size_t>(c.filesLeftAtMost));
+    EXPECT_FALSE(fs::exists(single));
+    // The files left follow one another without a hole in the indexes.
+    const int first = std::stoi(files.front().substr(files.front().size() - 8, 5));
+    EXPECT_EQ(HighestIndex() - first + 1, static_cast<int>(files.size()));
+    const std::string joined = dir.file("joined.ts");
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const std::string& f : files) {
+            // A full file ends at the first packet end at or past the limit.
+            if (c.mode == 1039 && f != files.back()) {
+                const auto limit = static_cast<std::uintmax_t>(GetSettingsStore().GetMaxFileSizeBytes());
+                EXPECT_EQ(fs::file_size(f) % 188, 0u) << f;
+                EXPECT_GE(fs::file_size(f), limit) << f;
+                EXPECT_LT(fs::file_size(f), limit + 188) << f;
+            }
+            std::ifstream in(f, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    for (const std::string& f : files) {
+        // Stop may come right after a split, before the new file got data.
+        if (f == files.back() && fs::file_size(f) == 0)
+            continue;
+        const std::string report = Verify(f);
+        EXPECT_NE(report.find("result: intact"), std::string::npos) << f << "\n" << report;
+    }
+    const std::string report = Verify(joined);
+    EXPECT_TRUE(Intact(report)) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, RecordModesTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
