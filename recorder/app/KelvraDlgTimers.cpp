@@ -84,8 +84,10 @@ void CKelvraDlg::OnTimer(int timerId)
         // The SNMP link's keep-alive: posted once the link thread exists.
         break;
     case 6:
-        // The information window refreshes itself here once it shows a tree.
         BlinkPidLed();
+        // It builds nothing while hidden.
+        if (adapterInfoDlg != nullptr)
+            adapterInfoDlg->RefreshInfo(false);
         RunTimes(*this);
         break;
     case 7:
