@@ -32,6 +32,7 @@
 class QKeyEvent;
 struct VzHwFuncDesc;
 class MainWindowBridge;
+struct ControlLayout;
 
 // The window's own settings and the disk monitor's memory are its members
 // too (CKelvraDlg::diskInfoMb, CKelvraDlg::freeDiskMb, ...).
@@ -172,8 +173,8 @@ public:
     void OnKillfocusSymbolRate();
     void OnDefaultSampleRate();
     void OnAutoT2miRate();
-    std::int32_t ParseFrequency(std::int32_t minKHz, std::int32_t maxKHz);
-    bool ApplyTunerFrequency(std::int64_t frequencyHz);
+    std::int32_t ParseFrequency(std::int32_t minMhz, std::int32_t maxMhz);
+    bool ApplyTunerFrequency();
     void ApplyT2miOutput();
     void ApplyT2miRateText();
     void ShowSampleRate();
@@ -184,6 +185,10 @@ public:
     // ---- Input control layout ----
     void UpdateInputControls(bool keepOptions);
     void ResetInputControls(bool keepOptions);
+    void ApplyControlLayout(int id, const ControlLayout& layout);
+    void SetFieldBackground(int id, bool ok); // normal or refused colour
+    bool ApplyLnb(int option);
+    std::string SelectedModulationText() const;
 
     // ---- SNMP requests ----
     ui::LRESULT OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM lParam);

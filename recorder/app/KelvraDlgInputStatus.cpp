@@ -1,6 +1,158 @@
 // The live input status: LEDs, rates, lists and the RF level.
 #include "KelvraDlg.h"
 
-void CKelvraDlg::RefreshStatusDisplay() {}
+#include "KelvraDlgIds.h"
+#include "app/logic/InputStatusModel.h"
+#include "app/logic/RfLevelView.h"
+#include "core/KelvraApp.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/SettingsStore.h"
 
-void CKelvraDlg::ShowRfLevel(int) {}
+namespace {
+
+int LedState(LedLook look) { return look == LedLook::Alarm ? 1 : 0; }
+
+} // namespace
+
+void CKelvraDlg::RefreshStatusDisplay()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    SettingsStore& store = GetSettingsStore();
+
+    InputStatusSnapshot in;
+    in.deviceType = manager.GetDeviceType();
+    in.port = manager.GetPortNumber();
+    in.portHasDemod = manager.PortHasDemod();
+    in.tsMode = store.IsTsMode();
+    in.iqMode = store.GetIqMode();
+    in.dabMode = store.GetDabMode();
+    in.sdiMode = store.GetSdiMode();
+    in.rawMode = store.GetRawMode();
+    in.recordingActive = store.GetRecordingActive();
+    in.sdiCheckShownAndChecked = IsWindowVisible(IDC_SDI_CHECK) && IsDlgButtonChecked(IDC_SDI_CHECK) != 0;
+    const int count = ComboGetCount(IDC_MODULATION);
+    if (store.GetModulation() >= count)
+        store.SetModulation(0);
+    if (count > 0)
+        in.modulation = ComboGetLBText(IDC_MODULATION, store.GetModulation()).toStdString();
+    manager.GetInputStatus(in.tsRate, in.locked, in.packetSizeCode);
+    std::int32_t result = 0;
+    bool lock = false;
+    if (manager.GetStatisticBool(kStatRfLock, lock, result))
+        in.rfLock = lock;
+    std::int32_t value = 0;
+    if (manager.GetStatisticInt(kStatRfLevel, value, result))
+        in.rfLevel = value;
+    if (manager.GetStatisticInt(kStatT2miOverflow, value, result))
+        in.t2miOverflow = value;
+    in.ioStandard = store.GetIoStandard();
+    in.ioSubStandard = store.GetIoSubStandard();
+    std::int32_t d0 = 0, d1 = 0, d3 = 0;
+    manager.GetDemodControl(d0, d1, in.demodControl2, d3);
+    manager.GetT2PlpList(in.t2Plps);
+    manager.GetC2PlpList(in.c2Slices);
+    if (in.dabMode)
+        manager.GetDabServiceList(in.dabServices);
+    in.serviceListDropped = ComboGetDroppedState(IDC_MODULATION_OPTION);
+    for (int i = 0; i < ComboGetCount(IDC_MODULATION_OPTION); ++i)
+        in.serviceItems.push_back(ComboGetLBText(IDC_MODULATION_OPTION, i).toStdString());
+    in.dabServiceIndex = store.GetDabServiceIndex();
+
+    const InputStatusFlags previous{signalDetected, rfSynced,       plpListFilled,
+                                    plpApplied,     t2miPlpApplied, sdiSignalValid};
+    const InputStatusView view = RefreshInputStatus(in, previous);
+    signalDetected = view.flags.signalDetected;
+    rfSynced = view.flags.rfSynced;
+    plpListFilled = view.flags.plpListFilled;
+    plpApplied = view.flags.plpApplied;
+    t2miPlpApplied = view.flags.t2miPlpApplied;
+    sdiSignalValid = view.flags.sdiSignalValid;
+    for (const InputMessage& m : view.messages)
+        report_(m.level, m.text, m.toStatusBar, m.toLog);
+    if (view.flashOnce)
+        FlashWindow(1);
+    if (view.clearPlpLists) {
+        ComboResetContent(IDC_PLP);
+        ComboResetContent(IDC_DATA_SLICE);
+    }
+    if (view.clearPlpEdit)
+        SetDlgItemText(IDC_PLP_EDIT, QString());
+    signalLed->SetCheck(LedState(view.signalLed));
+    switch (view.plpAction) {
+    case PlpListAction::FillT2Plps:
+    case PlpListAction::FillDataSlices: {
+        const int list = view.plpAction == PlpListAction::FillT2Plps ? IDC_PLP : IDC_DATA_SLICE;
+        ComboResetContent(IDC_PLP);
+        if (list == IDC_DATA_SLICE)
+            ComboResetContent(IDC_DATA_SLICE);
+        for (const std::string& item : view.plpItems)
+            ComboAddString(list, QString::fromStdString(item));
+        ComboSetCurSel(list, 0);
+        if (list == IDC_PLP)
+            OnSelchangePlp();
+        else
+            OnSelchangeDataSlice();
+        break;
+    }
+    case PlpListAction::ApplyPlpEdit:
+        OnKillfocusPlp();
+        break;
+    case PlpListAction::None:
+        break;
+    }
+    if (view.dabServiceIndexReset)
+        store.SetDabServiceIndex(0);
+    if (view.serviceItems) {
+        ComboResetContent(IDC_MODULATION_OPTION);
+        for (const std::string& item : *view.serviceItems)
+            ComboAddString(IDC_MODULATION_OPTION, QString::fromStdString(item));
+        ComboSetCurSel(IDC_MODULATION_OPTION, view.serviceSelect);
+    }
+    if (in.dabMode)
+        dabServices = in.dabServices;
+    if (view.runServiceHandler)
+        OnSelchangeModulationOption();
+    if (view.hwOverflow)
+        OnHwOverflow(0, 0);
+    if (view.rateUnit && GetDlgItemText(IDC_BIT_RATE_UNIT) != QString::fromStdString(*view.rateUnit))
+        SetDlgItemText(IDC_BIT_RATE_UNIT, QString::fromStdString(*view.rateUnit));
+    if (view.rateText)
+        bitRateEdit->SetTextIfChanged(QString::fromStdString(*view.rateText));
+    tsRateMbps = view.tsRateMbps;
+    packetSizeCode = view.packetSizeCode;
+    if (view.tsSyncLedVisible)
+        ShowWindow(IDC_TS_SYNC_LED, *view.tsSyncLedVisible);
+    if (view.tsSyncLed)
+        tsSyncLed->SetCheck(LedState(*view.tsSyncLed));
+    if (view.packetFieldsVisible) {
+        for (int id : {IDC_PACKET_SIZE, IDC_PACKET_SIZE_LABEL, IDC_PACKET_SIZE_UNIT})
+            ShowWindow(id, *view.packetFieldsVisible);
+    }
+    if (view.packetBackground)
+        packetSizeEdit->SetBkColor(*view.packetBackground);
+    if (view.resetPacketTextColour)
+        packetSizeEdit->ResetTextColor();
+    packetSizeEdit->SetTextIfChanged(QString::fromStdString(view.packetText));
+    if (view.sdiVideoStandard)
+        store.SetSdiVideoStandard(*view.sdiVideoStandard);
+    // Record follows the SDI signal through the state table.
+    if (in.sdiMode)
+        SetState(GetKelvraApp().appState.load());
+}
+
+void CKelvraDlg::ShowRfLevel(int deviceType)
+{
+    if (!ShowsRfLevel(deviceType))
+        return;
+    AdapterManager& manager = AdapterManager::GetInstance();
+    std::optional<std::int32_t> level;
+    std::int32_t value = 0, result = 0;
+    if (manager.GetStatisticInt(kStatRfLevel, value, result))
+        level = value;
+    const RfLevelDisplay shown = RfLevelDisplayFor(level, RfLevelBarRange(deviceType, manager.GetPortNumber()));
+    rfLevelBar->SetTextColor(shown.textOverBar, shown.textOverBackground);
+    rfLevelBar->SetPos(shown.position);
+    rfLevelBar->SetWindowText(QString::fromStdString(shown.text));
+    if (shown.background)
+        rfLevelBar->SetBkColor(*shown.background);
+}

@@ -3,52 +3,349 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
+#include "app/logic/InputChangeRules.h"
+#include "app/logic/InputIpEntry.h"
+#include "app/logic/InputLayout.h"
+#include "app/logic/TuningDemod.h"
+#include "app/logic/TuningValues.h"
+#include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/receivers/Receiver.h"
+#include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ReportMessage.h"
+#include "ui/WindowPlacement.h"
+
+#include <vorez/VzConstants.h>
+#include <vorez/VzResult.h>
 
 #include <QKeyEvent>
+
+namespace {
+
+constexpr int kSdiReceptionMode = 0x5100;
+
+std::string ComboText(const CKelvraDlg& dlg, int id, int index)
+{
+    if (index < 0)
+        index = 0;
+    return dlg.ComboGetLBText(id, index).toStdString();
+}
+
+} // namespace
+
+void CKelvraDlg::SetFieldBackground(int id, bool ok)
+{
+    QWidget* w = GetDlgItem(id);
+    const std::uint32_t colour = ok ? kInputNormalBk : kInputRejectedBk;
+    if (auto* edit = dynamic_cast<VzEdit*>(w))
+        edit->SetBkColor(colour);
+    else if (auto* combo = dynamic_cast<VzCombo*>(w))
+        combo->SetBkColor(colour);
+    else if (auto* ip = dynamic_cast<VzIpAddr*>(w))
+        ip->SetBkColor(colour);
+}
+
+bool CKelvraDlg::ApplyLnb(int option)
+{
+    const std::optional<LnbSetting> lnb = LnbForOption(option);
+    if (!lnb)
+        return true;
+    const VzResult code = AdapterManager::GetInstance().ConfigureLnb(lnb->enable, lnb->voltage, lnb->tone);
+    if (code == VOREZ_OK)
+        return true;
+    ShowAlarm(QString::asprintf("Error: failed to configure LNB (%s)", VzResultName(code)));
+    SetFieldBackground(IDC_MODULATION_OPTION, false);
+    return false;
+}
 
 bool CKelvraDlg::ConfigureReception()
 {
     AdapterManager& manager = AdapterManager::GetInstance();
-    if (!manager.IsAttached())
+    const VzHwFuncDesc* selected = manager.GetSelectedFunction();
+    if (!manager.IsAttached() || selected == nullptr)
         return false;
-    // The transport-stream ports; the other kinds come with their controls.
-    if (!GetSettingsStore().GetSdiMode() && manager.PortHasAsi())
+    SettingsStore& store = GetSettingsStore();
+    // The SDI mode belongs to the SDI check box and is kept.
+    store.SetIqMode(false);
+    store.SetDabMode(false);
+    store.SetL3Mode(false);
+    store.SetT2miMode(false);
+    store.SetResetInputOnStart(true);
+    ShowWindow(IDC_CONSTELLATION, false);
+
+    const VzCaps& caps = selected->caps;
+    if (caps.Has(VZ_CAP_ASI) || caps.Has(VZ_CAP_SPI) || caps.Has(VZ_CAP_SDI))
         return ConfigureAsiSdi();
-    return false;
+    if (caps.Has(VZ_CAP_IP)) {
+        const bool created = manager.CreateReceiver(RX_TYPE_IP);
+        UpdateIpSettings();
+        return created;
+    }
+    if (!caps.Has(VZ_CAP_DEMOD))
+        return false;
+
+    SetFieldBackground(IDC_MODULATION, true);
+    SetFieldBackground(IDC_MODULATION_OPTION, true);
+    DemodRequest request;
+    request.modulation = ComboText(*this, IDC_MODULATION, ComboGetCurSel(IDC_MODULATION));
+    request.deviceType = manager.GetDeviceType();
+    const bool qam = request.modulation.find("QAM") != std::string::npos && request.modulation.rfind("IQ", 0) != 0;
+    const int optionIndex = qam ? ComboGetCurSel(IDC_MODULATION_OPTION) : store.GetModulationOption();
+    request.option = ComboText(*this, IDC_MODULATION_OPTION, optionIndex);
+    if (!qam)
+        modulationEx = optionIndex;
+    request.symbolRateText = GetDlgItemText(IDC_SYMBOL_RATE).toStdString();
+    request.rateText = GetDlgItemText(IDC_BIT_RATE).toStdString();
+    request.constellationIndex = ComboGetCurSel(IDC_CONSTELLATION);
+    DemodPlan plan = PlanDemodulation(request);
+    if (plan.path == DemodPath::Invalid) {
+        ShowAlarm(QString::fromStdString(plan.error.empty() ? "Error: invalid demodulation type" : plan.error));
+        return false;
+    }
+    if (plan.path == DemodPath::L3) {
+        store.SetL3Mode(true);
+        ShowWindow(IDC_CONSTELLATION, true);
+    }
+    store.SetResetInputOnStart(plan.resetInputOnStart);
+    const bool created = manager.CreateReceiver(plan.receiver);
+    if (!created && plan.needsReceiver) {
+        if (plan.iqModeEvenUntuned)
+            store.SetIqMode(true);
+        return false;
+    }
+    const bool tuned = ApplyTunerFrequency();
+    if (plan.iqModeEvenUntuned || (plan.iqMode && tuned))
+        store.SetIqMode(true);
+    if (plan.rateText)
+        SetDlgItemText(IDC_BIT_RATE, QString::fromStdString(*plan.rateText));
+    store.SetT2miMode(plan.t2miMode);
+    store.SetDabMode(plan.dabMode);
+    if (!tuned)
+        return false;
+    if (!plan.error.empty()) {
+        if (plan.errorLogOnly)
+            report_.Alarm(plan.error, false, false);
+        else
+            ShowAlarm(QString::fromStdString(plan.error));
+        SetFieldBackground(IDC_MODULATION, false);
+        SetFieldBackground(IDC_MODULATION_OPTION, false);
+        return false;
+    }
+    if (plan.lnb && plan.path == DemodPath::Satellite && caps.Has(VZ_CAP_LNB) && !ApplyLnb(modulationEx))
+        return false;
+    const bool ok = manager.ConfigureDemod(plan.pars, request.modulation, plan.receiveMode);
+    SetFieldBackground(IDC_MODULATION, ok);
+    if (plan.path != DemodPath::L3) {
+        SetFieldBackground(IDC_MODULATION_OPTION, ok);
+        return ok;
+    }
+    if (!manager.DevicePortHasCapability(1, VZ_CAP_LNB)) {
+        SetFieldBackground(IDC_MODULATION, false);
+        return ok;
+    }
+    if (!ApplyLnb(modulationEx))
+        return false;
+    SetFieldBackground(IDC_MODULATION_OPTION, true);
+    return ok;
 }
 
 bool CKelvraDlg::ConfigureAsiSdi()
 {
     AdapterManager& manager = AdapterManager::GetInstance();
-    if (manager.PortHasAsi())
-        return manager.CreateReceiver(RX_TYPE_ASI);
-    ShowAlarm(QStringLiteral("Failed to initialize device."));
-    manager.Detach();
-    return false;
+    SettingsStore& store = GetSettingsStore();
+    if (!store.GetSdiMode()) {
+        if (manager.PortHasAsi())
+            return manager.CreateReceiver(RX_TYPE_ASI);
+        // A parallel port carries a transport stream too, through its own receiver.
+        if (manager.GetSelectedFunction()->caps.Has(VZ_CAP_SPI))
+            return manager.CreateReceiver(RX_TYPE_SPI);
+        ShowAlarm(QStringLiteral("Failed to initialize device."));
+        manager.Detach();
+        return false;
+    }
+    const QString capture = GetDlgItemText(IDC_CHANNEL);
+    store.SetSdiScaling(capture.contains(QStringLiteral("1/4 scaled"))    ? 1
+                        : capture.contains(QStringLiteral("1/16 scaled")) ? 2
+                                                                          : 0);
+    manager.CreateReceiver(RX_TYPE_SDI);
+    sdiSignalValid = false;
+    const int mode = PrepareSdiCapture() ? kSdiReceptionMode : 0;
+    const bool ok = manager.SetSdiReceptionMode(mode, capture.toStdString());
+    SetFieldBackground(IDC_CHANNEL, ok);
+    return ok;
 }
 
-bool CKelvraDlg::PrepareSdiCapture() { return false; }
+bool CKelvraDlg::PrepareSdiCapture()
+{
+    SettingsStore& store = GetSettingsStore();
+    store.ClearSdiCompression();
+    store.SetSdiCaptureMethod(ComboGetCurSel(IDC_CHANNEL));
+    store.SetSdiSample10Bit();
+    return true;
+}
 
-void CKelvraDlg::OnSelchangeModulationOption() {}
+void CKelvraDlg::OnSelchangeModulationOption()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    SettingsStore& store = GetSettingsStore();
+    const std::int32_t b = StoredSelection(ComboGetCurSel(IDC_MODULATION));
+    const std::int32_t c = StoredSelection(ComboGetCurSel(IDC_MODULATION_OPTION));
+    const std::string m = ComboText(*this, IDC_MODULATION, store.GetModulation());
+    if (OptionIsBandwidth(m)) {
+        store.SetModulation(b);
+        store.SetModulationOption(c);
+        ProfileSection::WriteInt("MODULATION", b);
+        ProfileSection::WriteInt("MODULATION EX", modulationEx);
+    }
+    const OptionFamily family = OptionFamilyFor(manager.GetDeviceType(), manager.GetPortNumber());
+    switch (family) {
+    case OptionFamily::Cable:
+        store.SetModulation(b);
+        modulationEx = c;
+        ProfileSection::WriteInt("MODULATION", b);
+        ProfileSection::WriteInt("MODULATION EX", c);
+        receptionReady = ConfigureReception();
+        break;
+    case OptionFamily::Lnb:
+        if (manager.GetSelectedFunction() != nullptr && manager.GetSelectedFunction()->caps.Has(VZ_CAP_LNB)) {
+            modulationEx = c;
+            if (!ApplyLnb(c))
+                SetFieldBackground(IDC_MODULATION, false);
+        }
+        break;
+    case OptionFamily::MultiStandard:
+        store.SetModulation(b);
+        store.SetModulationOption(c);
+        store.SetDabServiceIndex(c);
+        ProfileSection::WriteInt("MODULATION", b);
+        // The option's historical profile name.
+        ProfileSection::WriteInt("SNMP enabled", c);
+        if (!store.GetDabMode()) {
+            UpdateInputControls(true);
+            receptionReady = ConfigureReception();
+        } else if (const std::optional<DabChoice> choice = DabChoiceFor(c, dabServices)) {
+            store.SetDabFormat(choice->format);
+            if (choice->ensemble)
+                manager.SelectDabEtiStream();
+            else
+                manager.SelectDabService(choice->selection);
+        }
+        break;
+    case OptionFamily::None:
+        break;
+    }
+    if (family != OptionFamily::MultiStandard) {
+        modulationEx = c;
+        ProfileSection::WriteInt("MODULATION EX", c);
+    }
+    if (m == "IQ / OFDM" || m == "IQ / QAM")
+        ShowSampleRate();
+    SetState(GetKelvraApp().appState.load());
+}
 
-void CKelvraDlg::OnKillfocusIpAddress() {}
+void CKelvraDlg::OnKillfocusIpAddress() { UpdateIpSettings(); }
 
-void CKelvraDlg::OnKillfocusHiddenEdit() {}
+void CKelvraDlg::OnKillfocusHiddenEdit()
+{
+    const std::optional<std::string> replacement = HiddenEditReplacement(GetDlgItemText(IDC_HIDDEN_EDIT).toStdString());
+    if (replacement)
+        SetDlgItemText(IDC_HIDDEN_EDIT, QString::fromStdString(*replacement));
+}
 
 void CKelvraDlg::OnSelchangeConstellation() {}
 
-bool CKelvraDlg::ReadIpControls() { return false; }
+bool CKelvraDlg::ReadIpControls()
+{
+    std::uint8_t f[4] = {};
+    ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
+    std::array<std::string, 4> fields;
+    for (int i = 0; i < 4; ++i)
+        fields[size_t(i)] = ipAddress->Field(i)->text().toStdString();
+    VzTsIpPars* stored = GetSettingsStore().GetIpParameters();
+    const IpEntry entry = ReadIpEntry(*stored, AdapterManager::GetInstance().GetDeviceType(), fields,
+                                      GetDlgItemText(IDC_FREQUENCY).toStdString());
+    SetFieldBackground(IDC_IP_ADDRESS, !entry.addressRefused);
+    SetFieldBackground(IDC_FREQUENCY, !entry.portRefused);
+    if (!entry.Accepted()) {
+        ShowStatus(QStringLiteral("Error: invalid TS over IP address or port"));
+        return false;
+    }
+    *stored = entry.record;
+    return true;
+}
 
-void CKelvraDlg::UpdateIpSettings() {}
+void CKelvraDlg::UpdateIpSettings()
+{
+    if (!ReadIpControls())
+        return;
+    AdapterManager& manager = AdapterManager::GetInstance();
+    const bool network = manager.GetDeviceType() == 99999;
+    if (network && !manager.StopReception(false))
+        ShowAlarm(QStringLiteral("Error: failed to halt Ethernet port reception"));
+    const VzTsIpPars record = *GetSettingsStore().GetIpParameters();
+    VzResult code = VOREZ_OK;
+    const bool ok = manager.SetIpParameters(record, code);
+    const IpApplyOutcome outcome = IpApplyOutcomeFor(ok, code);
+    SetFieldBackground(IDC_FREQUENCY, !outcome.portRed);
+    SetFieldBackground(IDC_IP_ADDRESS, !outcome.addressRed);
+    if (outcome.alarm)
+        ShowAlarm(QString::fromStdString(outcome.status));
+    else
+        ShowStatus(QString::fromStdString(outcome.status));
+    if (network && !manager.StartReception(true))
+        ShowAlarm(QStringLiteral("Error: failed to start Ethernet port reception"));
+
+    const VzHwFuncDesc* selected = manager.GetSelectedFunction();
+    if (selected == nullptr)
+        return;
+    const std::string portSection = AdapterManager::PortKey(*selected);
+    ProfileSection::Set(portSection);
+    SaveSettings();
+    const std::string source = IpSourceSection(portSection, record);
+    ProfileSection::Set(source);
+    // A source seen before brings back its own settings.
+    if (!ProfileSection::ReadString("Record File").empty())
+        LoadSettings();
+    else
+        SaveSettings();
+}
 
 bool CKelvraDlg::PreTranslateMessage(QKeyEvent* key)
 {
     // Escape never closes the main window.
-    return key->key() == Qt::Key_Escape;
+    if (key->key() == Qt::Key_Escape)
+        return true;
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return false;
+    // Enter commits the focused field as leaving it would, and nothing else:
+    // it must not press a default button such as Clear Alarm.
+    switch (ui::FocusedControlId(this)) {
+    case IDC_IP_ADDRESS:
+        OnKillfocusIpAddress();
+        break;
+    case IDC_FREQUENCY:
+        if (GetDlgItem(IDC_IP_ADDRESS) != nullptr && IsWindowVisible(IDC_IP_ADDRESS))
+            UpdateIpSettings();
+        else
+            OnKillfocusFrequency();
+        break;
+    case IDC_SYMBOL_RATE:
+        OnKillfocusSymbolRate();
+        break;
+    case IDC_PLP_EDIT:
+        OnKillfocusPlp();
+        break;
+    case IDC_BIT_RATE:
+        OnKillfocusBitRate();
+        break;
+    case IDC_HIDDEN_EDIT:
+        OnKillfocusHiddenEdit();
+        break;
+    default:
+        break;
+    }
+    return true;
 }
 
 void CKelvraDlg::ShowStatus(const QString& text)

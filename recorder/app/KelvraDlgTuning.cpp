@@ -1,23 +1,248 @@
 // The tuning controls: modulation, frequency, symbol rate, PLP, T2-MI, IQ.
 #include "KelvraDlg.h"
 
-void CKelvraDlg::OnSelchangeModulation() {}
-void CKelvraDlg::OnSdiCheck() {}
-void CKelvraDlg::OnKillfocusFrequency() {}
+#include "KelvraDlgIds.h"
+#include "app/logic/InputChangeRules.h"
+#include "app/logic/InputDeviceGroups.h"
+#include "app/logic/TuningFrequency.h"
+#include "app/logic/TuningNumbers.h"
+#include "app/logic/TuningValues.h"
+#include "core/KelvraApp.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "ui/StringTable.h"
+
+#include <filesystem>
+
+namespace {
+
+void Emit(const Reporter& report, const InputMessages& messages)
+{
+    for (const InputMessage& m : messages)
+        report(m.level, m.text, m.toStatusBar, m.toLog);
+}
+
+} // namespace
+
+void CKelvraDlg::OnSelchangeModulation()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    manager.ResetInputChannel();
+    SettingsStore& store = GetSettingsStore();
+    const std::int32_t s = StoredSelection(ComboGetCurSel(IDC_MODULATION));
+    switch (ModulationFamilyFor(manager.GetDeviceType(), manager.GetPortNumber())) {
+    case ModulationFamily::Atsc:
+        ConfigureReception();
+        FillAtscChannelCombo(store.GetBand());
+        store.SetModulation(s);
+        ProfileSection::WriteInt("MODULATION", s);
+        break;
+    case ModulationFamily::Terrestrial:
+        ConfigureReception();
+        if (store.GetTuneByChannel())
+            SelectChannel(store.GetChannel());
+        store.SetModulation(s);
+        ProfileSection::WriteInt("MODULATION", s);
+        break;
+    case ModulationFamily::Cable:
+        store.SetModulation(s);
+        modulationEx = 0;
+        ProfileSection::WriteInt("MODULATION", s);
+        ProfileSection::WriteInt("MODULATION EX", 0);
+        UpdateInputControls(false);
+        receptionReady = ConfigureReception();
+        break;
+    case ModulationFamily::MultiStandard:
+        store.SetModulation(s);
+        store.SetModulationOption(0);
+        ProfileSection::WriteInt("MODULATION", s);
+        // The option's historical profile name.
+        ProfileSection::WriteInt("SNMP enabled", 0);
+        UpdateInputControls(false);
+        receptionReady = ConfigureReception();
+        break;
+    case ModulationFamily::Satellite:
+        store.SetModulation(s);
+        ProfileSection::WriteInt("MODULATION", s);
+        ConfigureReception();
+        break;
+    case ModulationFamily::None:
+        break;
+    }
+    SetState(GetKelvraApp().appState.load());
+}
+
+void CKelvraDlg::OnSdiCheck()
+{
+    if (AdapterManager::GetInstance().PortHasSdi())
+        UpdateSdiMode();
+}
+
+void CKelvraDlg::OnKillfocusFrequency() { ApplyTunerFrequency(); }
+
 void CKelvraDlg::OnSelchangeChannel() {}
-void CKelvraDlg::OnSelchangeDataSlice() {}
-void CKelvraDlg::OnSelchangePlp() {}
-void CKelvraDlg::OnKillfocusPlp() {}
+void CKelvraDlg::OnSelchangeDataSlice()
+{
+    std::vector<C2DataSlice> slices;
+    AdapterManager::GetInstance().GetC2PlpList(slices);
+    const std::optional<int> index = DataSliceIndex(ComboGetCurSel(IDC_DATA_SLICE), int(slices.size()));
+    if (!index)
+        return;
+    ComboSetCurSel(IDC_DATA_SLICE, *index);
+    const C2DataSlice& slice = slices[size_t(*index)];
+    if (slice.plps.empty())
+        return;
+    ComboResetContent(IDC_PLP);
+    for (const std::int32_t id : slice.plps)
+        ComboAddString(IDC_PLP, QString::number(id));
+    ComboSetCurSel(IDC_PLP, 0);
+    OnSelchangePlp();
+}
+
+std::string CKelvraDlg::SelectedModulationText() const
+{
+    const int sel = ComboGetCurSel(IDC_MODULATION);
+    return ComboGetLBText(IDC_MODULATION, sel < 0 ? 0 : sel).toStdString();
+}
+
+void CKelvraDlg::OnSelchangePlp()
+{
+    const QString text = ComboGetLBText(IDC_PLP, ComboGetCurSel(IDC_PLP));
+    if (text.isEmpty())
+        return;
+    AdapterManager& manager = AdapterManager::GetInstance();
+    const std::string m = SelectedModulationText();
+    const int plp = IntValueOf(text.toStdString());
+    if (m == "DVB-T2" || m == "DVB-T2 Lite")
+        SetFieldBackground(IDC_PLP, manager.SelectT2Plp(plp));
+    else if (m == "DVB-C2")
+        SetFieldBackground(IDC_PLP, manager.SelectC2Plp(plp));
+}
+
+void CKelvraDlg::OnKillfocusPlp()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    const std::string m = SelectedModulationText();
+    const std::string text = GetDlgItemText(IDC_PLP_EDIT).toStdString();
+    if (m == "T2-MI") {
+        const T2miPidEntry pid = ParseT2miPid(text);
+        if (pid.text)
+            SetDlgItemText(IDC_PLP_EDIT, QString::fromStdString(*pid.text));
+        GetSettingsStore().SetT2miPid(pid.pid);
+        const bool ok = manager.SetT2miOutput(GetSettingsStore().GetT2miOutputRate(), pid.pid);
+        if (ok) {
+            SetFieldBackground(IDC_PLP_EDIT, true);
+            t2miPlpApplied = true;
+        } else {
+            SetFieldBackground(IDC_PLP, false);
+        }
+        return;
+    }
+    const bool t2 = m == "DVB-T2" || m == "DVB-T2 Lite";
+    if (!t2 && m != "DVB-C2")
+        return;
+    const PlpEntry plp = ParsePlpNumber(text);
+    if (plp.text)
+        SetDlgItemText(IDC_PLP_EDIT, QString::fromStdString(*plp.text));
+    const bool ok = t2 ? manager.SelectT2Plp(plp.plp) : manager.SelectC2Plp(plp.plp);
+    if (!ok) {
+        SetFieldBackground(IDC_PLP, false);
+        return;
+    }
+    plpApplied = true;
+    SetFieldBackground(t2 ? IDC_PLP : IDC_PLP_EDIT, true);
+    int selected = 0;
+    if (plp.plp == kPlpAutomatic && (t2 ? manager.GetSelectedT2Plp(selected) : manager.GetSelectedC2Plp(selected)))
+        SetDlgItemText(IDC_PLP_EDIT, QString::number(selected));
+}
 void CKelvraDlg::OnKillfocusBitRate() {}
 void CKelvraDlg::OnApskCheck() {}
-void CKelvraDlg::OnKillfocusSymbolRate() {}
+
+void CKelvraDlg::OnKillfocusSymbolRate()
+{
+    receptionReady = ConfigureReception();
+    SetState(GetKelvraApp().appState.load());
+}
+
 void CKelvraDlg::OnDefaultSampleRate() {}
-void CKelvraDlg::OnAutoT2miRate() {}
-std::int32_t CKelvraDlg::ParseFrequency(std::int32_t minKHz, std::int32_t) { return minKHz; }
-bool CKelvraDlg::ApplyTunerFrequency(std::int64_t) { return false; }
-void CKelvraDlg::ApplyT2miOutput() {}
-void CKelvraDlg::ApplyT2miRateText() {}
+void CKelvraDlg::OnAutoT2miRate()
+{
+    const T2miRateEntry rate = AutoT2miRate();
+    SetDlgItemText(IDC_BIT_RATE, QString::fromStdString(rate.text));
+    GetSettingsStore().SetT2miOutputRate(rate.rate);
+    ApplyT2miOutput();
+}
+
+std::int32_t CKelvraDlg::ParseFrequency(std::int32_t minMhz, std::int32_t maxMhz)
+{
+    const ParsedFrequency parsed = ::ParseFrequency(GetDlgItemText(IDC_FREQUENCY).toStdString(), minMhz, maxMhz);
+    Emit(report_, parsed.messages);
+    SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(parsed.text));
+    return parsed.kHz;
+}
+
+bool CKelvraDlg::ApplyTunerFrequency()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    SettingsStore& store = GetSettingsStore();
+    store.SetTuneByChannel(false);
+    const std::int32_t type = manager.GetDeviceType();
+    if (IsIpDeviceType(type)) {
+        if (type == 99999 || type == 2162 || manager.GetPortNumber() == 4)
+            OnKillfocusIpAddress();
+        return true;
+    }
+    const ParsedFrequency parsed = TunerFrequencyFor(type, GetDlgItemText(IDC_FREQUENCY).toStdString());
+    Emit(report_, parsed.messages);
+    if (!parsed.text.empty())
+        SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(parsed.text));
+    const bool ok = manager.SetTunerFrequency(FrequencyHz(parsed.kHz));
+    SetFieldBackground(IDC_FREQUENCY, ok);
+    store.SetFrequencyKHz(parsed.kHz);
+    ProfileSection::WriteInt("Frequency", parsed.kHz);
+    return ok;
+}
+
+void CKelvraDlg::ApplyT2miOutput()
+{
+    const SettingsStore& store = GetSettingsStore();
+    AdapterManager::GetInstance().SetT2miOutput(store.GetT2miOutputRate(), store.GetT2miPid());
+}
+
+void CKelvraDlg::ApplyT2miRateText()
+{
+    const T2miRateEntry rate = ParseT2miRate(GetDlgItemText(IDC_BIT_RATE).toStdString());
+    SetDlgItemText(IDC_BIT_RATE, QString::fromStdString(rate.text));
+    GetSettingsStore().SetT2miOutputRate(rate.rate);
+    ApplyT2miOutput();
+}
 void CKelvraDlg::ShowSampleRate() {}
 void CKelvraDlg::SelectChannel(int) {}
-void CKelvraDlg::UpdateSdiMode() {}
-void CKelvraDlg::SetTitleFromFile(QWidget*, const QString&) {}
+
+void CKelvraDlg::UpdateSdiMode()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    SettingsStore& store = GetSettingsStore();
+    if (IsDlgButtonChecked(IDC_SDI_CHECK) != 0) {
+        store.SetSdiMode(true);
+    } else if (manager.PortHasAsi()) {
+        store.SetSdiMode(false);
+    } else {
+        // A port without ASI can only receive SDI.
+        CheckDlgButton(IDC_SDI_CHECK, 1);
+        store.SetSdiMode(true);
+    }
+    UpdateInputControls(false);
+    receptionReady = ConfigureReception();
+    SetState(GetKelvraApp().appState.load());
+    ProfileSection::WriteInt("SDI Mode", store.GetSdiMode() ? 1 : 0);
+}
+
+void CKelvraDlg::SetTitleFromFile(QWidget* window, const QString& path)
+{
+    if (window == nullptr)
+        return;
+    const std::string name = std::filesystem::path(path.toStdString()).filename().string();
+    window->setWindowTitle(QString::asprintf(ui::LoadString(27).toUtf8().constData(), 0, name.c_str()));
+}

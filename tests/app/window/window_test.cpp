@@ -4,6 +4,8 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "app/logic/InputLayout.h"
+#include "engine/adapters/AdapterManager.h"
 #include "ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
@@ -93,11 +95,18 @@ TEST_F(MainWindowTest, EveryControlExistsWithItsClassAndStartsShownOrHidden)
         {1051, Kind::Digits, false},    {1144, Kind::Digits, false},    {1048, Kind::Label, false},
         {1049, Kind::Label, false},     {1138, Kind::Label, false},
     };
+    // The input controls are then laid out for the selected port.
+    AdapterManager& manager = AdapterManager::GetInstance();
+    const InputPortInfo port{manager.GetDeviceType(), manager.GetPortNumber(), manager.GetSelectedFunction()->caps, {}};
+    const InputLayout layout = LayOutInputControls(port, InputLayoutSettings{}, 0, true);
     for (const Control& c : controls) {
         QWidget* w = dlg->GetDlgItem(c.id);
         ASSERT_NE(w, nullptr) << c.id;
         EXPECT_TRUE(IsKind(w, c.kind)) << c.id << " is a " << typeid(*w).name();
-        EXPECT_EQ(w->isHidden(), c.hidden) << c.id;
+        const auto laidOut = layout.controls.find(c.id);
+        const bool hidden =
+            laidOut != layout.controls.end() && laidOut->second.visible ? !*laidOut->second.visible : c.hidden;
+        EXPECT_EQ(w->isHidden(), hidden) << c.id;
     }
     EXPECT_EQ(dlg->ComboGetCount(IDC_BANDWIDTH), 6);
     EXPECT_EQ(dlg->ComboGetLBText(IDC_CONSTELLATION, 8), QStringLiteral("DVB-S2X  64APSK_L"));

@@ -2,6 +2,7 @@
 // Transport stream over IP on the recording road: a stream sent over
 // loopback is recorded byte for byte by record-harness.
 #include "common/FreePort.h"
+#include "common/LoopbackTsSender.h"
 #include "support/TestSupport.h"
 #include "support/WorkerHarness.h"
 
@@ -25,56 +26,8 @@ using namespace worker_test;
 
 namespace {
 
-constexpr int kPacketsPerDatagram = 7;
-
-// Packet k of the sent stream, every byte known from k.
-void MakePacket(std::uint64_t k, std::uint8_t* p)
-{
-    p[0] = 0x47;
-    p[1] = 0x01;
-    p[2] = 0x00;
-    p[3] = static_cast<std::uint8_t>(0x10 | (k & 0x0F));
-    for (int b = 0; b < 8; ++b)
-        p[4 + b] = static_cast<std::uint8_t>(k >> (56 - 8 * b));
-    for (int i = 12; i < 188; ++i)
-        p[i] = static_cast<std::uint8_t>(k * 13 + static_cast<std::uint64_t>(i));
-}
-
 using testsupport::FreeUdpPort;
-
-// Sends the stream from 127.0.0.1 until stopped, at about 1 MB/s: slow
-// enough that a busy machine loses nothing on loopback.
-class Sender {
-public:
-    explicit Sender(int port) : thread([this, port] { Run(port); }) {}
-    ~Sender()
-    {
-        stop = true;
-        thread.join();
-    }
-
-private:
-    void Run(int port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(static_cast<std::uint16_t>(port));
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::vector<std::uint8_t> datagram(188 * kPacketsPerDatagram);
-        std::uint64_t k = 0;
-        while (!stop) {
-            for (int i = 0; i < kPacketsPerDatagram; ++i)
-                MakePacket(k++, datagram.data() + 188 * i);
-            ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // pacing, not waiting
-        }
-        ::close(fd);
-    }
-
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
+using testsupport::Sender;
 
 struct IpCase {
     const char* what;
@@ -117,21 +70,7 @@ TEST(E2eIp, StreamSentOverLoopbackIsRecordedByteForByte)
             continue;
         }
         ASSERT_GT(bytes.size(), 100u * 188);
-        std::uint64_t first = 0;
-        for (int b = 0; b < 8; ++b)
-            first = first << 8 | bytes[4 + static_cast<std::size_t>(b)];
-        // Every byte is the sent one, in order; a stop may cut the last packet.
-        std::uint8_t expected[188];
-        std::size_t wrongBytes = 0;
-        for (std::size_t at = 0; at < bytes.size(); at += 188) {
-            MakePacket(first + at / 188, expected);
-            const std::size_t n = std::min<std::size_t>(188, bytes.size() - at);
-            wrongBytes +=
-                n - static_cast<std::size_t>(
-                        std::mismatch(expected, expected + n, bytes.begin() + static_cast<std::ptrdiff_t>(at)).first -
-                        expected);
-        }
-        EXPECT_EQ(wrongBytes, 0u);
+        EXPECT_EQ(testsupport::WrongBytes(bytes), 0u);
     }
 }
 

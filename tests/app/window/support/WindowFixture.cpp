@@ -14,7 +14,7 @@ void WindowFixture::SetUp()
     const std::string profile = dir.file("profile.conf");
     {
         std::ofstream out(profile);
-        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << kPortSection << "\n[" << kPortSection
+        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << PortKey() << "\n[" << PortKey()
             << "]\nRecord File=s:" << RecordFile() << ".ts\n"
             << PortSectionLines();
     }

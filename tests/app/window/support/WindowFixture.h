@@ -33,6 +33,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The port the window selects at start.
+    virtual std::string PortKey() const { return kPortSection; }
     // Lines added to the port's section before the window starts.
     virtual std::string PortSectionLines() const { return {}; }
     // Waits, handling events, until pred holds.

@@ -1,0 +1,163 @@
+// TS over IP from the window: the address and port typed into the controls,
+// a stream sent over loopback recorded byte for byte, the per-source profile
+// section, and bad entries refused with the red field.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "app/logic/InputLayout.h"
+#include "common/FreePort.h"
+#include "common/LoopbackTsSender.h"
+#include "core/KelvraApp.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzSim.h>
+
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+using testsupport::Sender;
+
+namespace {
+
+int SetIpParsCalls()
+{
+    int n = 0;
+    for (const vzsim::TraceEntry& e : vzsim::Trace())
+        n += e.op == "VzInpChannel::SetIpPars" ? 1 : 0;
+    return n;
+}
+
+std::string CountersText()
+{
+    vzsim::PortCounters c;
+    vzsim::Counters(4799999000, 1, c);
+    return "produced " + std::to_string(c.produced) + " delivered " + std::to_string(c.delivered) + " dropped " +
+           std::to_string(c.dropped);
+}
+
+std::string Listing(const std::string& d)
+{
+    std::string all;
+    for (const auto& e : std::filesystem::directory_iterator(d))
+        all += e.path().filename().string() + "=" + std::to_string(e.is_regular_file() ? e.file_size() : 0) + " ";
+    return all;
+}
+
+std::uintmax_t FileSize(const std::string& file)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+} // namespace
+
+class InputIpTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4799999000_01"; }
+
+    void Type(const std::array<const char*, 4>& address, const QString& port)
+    {
+        for (int i = 0; i < 4; ++i)
+            dlg->ipAddress->Field(i)->setText(QString::fromLatin1(address[size_t(i)]));
+        dlg->SetDlgItemText(IDC_FREQUENCY, port);
+    }
+};
+
+TEST_F(InputIpTest, AStreamSentToTheTypedPortIsRecordedByteForByte)
+{
+    if (!vzsim::NetworkReception())
+        GTEST_SKIP() << "IP ports generate in this build";
+    ASSERT_EQ(dlg->GetDlgItemText(IDC_IP_LABEL), QStringLiteral("IP Addr:"));
+    const int port = testsupport::FreeUdpPort();
+    ASSERT_GT(port, 0);
+    Type({"127", "0", "0", "1"}, QString::number(port));
+    // Enter in the port field applies the entry.
+    dlg->frequencyEdit->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    if (dlg->frequencyEdit->hasFocus())
+        EXPECT_TRUE(dlg->PreTranslateMessage(&enter));
+    else
+        dlg->UpdateIpSettings();
+    EXPECT_EQ(StatusText(), QStringLiteral("TS over IP parameters successfully set"));
+    const std::string section = ProfileSection::Get();
+    EXPECT_TRUE(section.ends_with("_127.0.0.1:" + std::to_string(port))) << section;
+    EXPECT_TRUE(section.starts_with(PortKey())) << section;
+
+    // The new source's section starts from the defaults: name the file again.
+    const std::string file = RecordFile() + ".ts";
+    dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(file));
+    dlg->OnKillfocusRecordFile();
+    CKelvraApp& app = GetKelvraApp();
+    {
+        Sender sender(port);
+        ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+        dlg->RouteCommand(IDC_RECORD);
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+        ASSERT_TRUE(Until([&] { return FileSize(file) > 200u * 188; }, 30000))
+            << StatusText().toStdString() << " " << Listing(dir.path()) << CountersText();
+        dlg->RouteCommand(IDC_STOP);
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 200u * 188);
+    EXPECT_EQ(testsupport::WrongBytes(bytes), 0u);
+}
+
+TEST_F(InputIpTest, EachSourceKeepsItsOwnSection)
+{
+    Type({"239", "1", "2", "3"}, QStringLiteral("5000"));
+    dlg->OnKillfocusIpAddress();
+    EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2.3:5000");
+    ProfileSection::WriteString("Record File", dir.file("first") + ".ts");
+    Type({"239", "1", "2", "4"}, QStringLiteral("5000"));
+    dlg->OnKillfocusIpAddress();
+    EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2.4:5000");
+    // Back to the first source: its own record file comes back.
+    Type({"239", "1", "2", "3"}, QStringLiteral("5000"));
+    dlg->OnKillfocusIpAddress();
+    EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2.3:5000");
+    EXPECT_EQ(ProfileSection::ReadString("Record File"), dir.file("first") + ".ts");
+}
+
+struct BadIpCase {
+    std::array<const char*, 4> address;
+    const char* port;
+    bool addressRed;
+    bool portRed;
+};
+
+TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
+{
+    const BadIpCase cases[] = {
+        {{"256", "0", "0", "1"}, "5000", true, false},  {{"127", "0", "", "1"}, "5000", true, false},
+        {{"127", "0", "0", "1"}, "70000", false, true}, {{"127", "0", "0", "1"}, "65536", false, true},
+        {{"127", "0", "0", "1"}, "50x0", false, true},  {{"300", "0", "0", "1"}, "99999", true, true},
+    };
+    for (const BadIpCase& c : cases) {
+        SCOPED_TRACE(std::string(c.address[0]) + "." + c.address[2] + ":" + c.port);
+        const VzTsIpPars before = *GetSettingsStore().GetIpParameters();
+        vzsim::ClearTrace();
+        Type(c.address, QString::fromLatin1(c.port));
+        dlg->OnKillfocusIpAddress();
+        EXPECT_EQ(SetIpParsCalls(), 0);
+        EXPECT_EQ(dlg->ipAddress->GetBkColor(), c.addressRed ? kInputRejectedBk : kInputNormalBk);
+        EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), c.portRed ? kInputRejectedBk : kInputNormalBk);
+        EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, before.port);
+        EXPECT_TRUE(std::equal(before.ip, before.ip + 4, GetSettingsStore().GetIpParameters()->ip));
+    }
+    // A good entry afterwards is applied and the fields turn normal again.
+    vzsim::ClearTrace();
+    Type({"127", "0", "0", "1"}, QStringLiteral("65535"));
+    dlg->OnKillfocusIpAddress();
+    EXPECT_EQ(SetIpParsCalls(), 1);
+    EXPECT_EQ(dlg->ipAddress->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, 65535);
+}

@@ -1,0 +1,66 @@
+// The modulation option list: the LNB supply of a satellite port and the
+// DAB service choice, applied to the device from the window.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "support/SimTrace.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzSim.h>
+
+class LnbOptionTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702137000_02"; }
+};
+
+TEST_F(LnbOptionTest, EachOptionSetsTheLnbSupply)
+{
+    ASSERT_EQ(dlg->ComboGetCount(IDC_MODULATION_OPTION), 5);
+    struct Case {
+        int option;
+        const char* enable;
+        const char* voltage; // the device's codes: 0 for 13 V, 1 for 18 V; "" when not set
+        const char* tone;
+    };
+    const Case cases[] = {
+        {3, "LnbEnable(1,", "LnbSetVoltage(0)", "LnbEnableTone(0)"},
+        {2, "LnbEnable(1,", "LnbSetVoltage(1)", "LnbEnableTone(1)"},
+        {0, "LnbEnable(0,", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        vzsim::ClearTrace();
+        dlg->ComboSetCurSel(IDC_MODULATION_OPTION, c.option);
+        dlg->OnSelchangeModulationOption();
+        const std::string calls = TracedCalls("VzInpChannel::Lnb");
+        EXPECT_NE(calls.find(c.enable), std::string::npos) << calls;
+        EXPECT_NE(calls.find(c.voltage), std::string::npos) << calls;
+        EXPECT_NE(calls.find(c.tone), std::string::npos) << calls;
+        EXPECT_EQ(dlg->modulationEx, c.option);
+    }
+}
+
+class DabOptionTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702138000_04"; }
+    std::string PortSectionLines() const override { return "Frequency=i:223936\n"; }
+};
+
+TEST_F(DabOptionTest, TheServiceListComesFromTheSignalAndAChoiceIsApplied)
+{
+    ASSERT_TRUE(Until([&] { return dlg->ComboGetCount(IDC_MODULATION_OPTION) == 5; }))
+        << dlg->ComboGetCount(IDC_MODULATION_OPTION);
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, 0), QStringLiteral("Ensemble"));
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, 4), QStringLiteral("SubChID 5"));
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION_OPTION, 2);
+    dlg->OnSelchangeModulationOption();
+    EXPECT_NE(TracedCalls("VzInpChannel::SetStreamSelection").find("SetStreamSelection"), std::string::npos);
+    EXPECT_EQ(GetSettingsStore().GetDabServiceIndex(), 2);
+    EXPECT_EQ(GetSettingsStore().GetDabFormat(), dlg->dabServices[1].kind);
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION_OPTION, 0);
+    dlg->OnSelchangeModulationOption();
+    EXPECT_NE(TracedCalls("VzInpChannel::SetStreamSelection").find("SetStreamSelection"), std::string::npos);
+    EXPECT_EQ(GetSettingsStore().GetDabFormat(), 0);
+}

@@ -1,0 +1,67 @@
+// The live input status as the window's refresh shows it from the polling
+// thread's caches: lock gained and lost, the LEDs, the bit rate, the packet
+// size, the SDI standard and the RF level.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+
+#include <vorez/VzSim.h>
+
+class InputStatusTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4700235000_01"; }
+};
+
+TEST_F(InputStatusTest, LockLostAndRegainedIsReportedOnceEachWithTheLeds)
+{
+    ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "RF input is synchronised") == 1; }));
+    ASSERT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 0 && dlg->tsSyncLed->GetCheck() == 0; }));
+    EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("188"); }));
+    EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("24.128"); }))
+        << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE_UNIT), QStringLiteral("Mbps"));
+    EXPECT_EQ(Reported(LOG_INFO, "Input Signal Detected"), 1);
+
+    ASSERT_TRUE(vzsim::SetSignal(4700235000, 1, false));
+    ASSERT_TRUE(Until([&] { return Reported(LOG_ALARM, "RF input synchronisation lost") == 1; }));
+    EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 1; }));
+    EXPECT_TRUE(Until([&] { return Reported(LOG_ALARM, "Input Signal Lost") == 1; }));
+
+    ASSERT_TRUE(vzsim::SetSignal(4700235000, 1, true));
+    ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "RF input is synchronised") == 2; }));
+    EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 0; }));
+    // Each change once, however many refreshes ran.
+    EXPECT_EQ(Reported(LOG_ALARM, "RF input synchronisation lost"), 1);
+}
+
+TEST_F(InputStatusTest, TheRfLevelBarShowsTheLevelInDbm)
+{
+    VzStatistic level;
+    level.id = 5; // tenths of a dBmV
+    level.valueType = VZ_STAT_VT_INT;
+    level.value.i = 0;
+    ASSERT_TRUE(vzsim::SetStatistic(4700235000, 1, level));
+    ASSERT_TRUE(Until([&] { return dlg->rfLevelBar->text() == QStringLiteral("-48.8 dBm"); }))
+        << dlg->rfLevelBar->text().toStdString();
+    EXPECT_EQ(dlg->rfLevelBar->GetPos(), -487);
+    level.value.i = -300; // below the bar
+    ASSERT_TRUE(vzsim::SetStatistic(4700235000, 1, level));
+    ASSERT_TRUE(Until([&] { return dlg->rfLevelBar->text() == QStringLiteral("Minimum"); }))
+        << dlg->rfLevelBar->text().toStdString();
+}
+
+class SdiStatusTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702154000_01"; }
+};
+
+TEST_F(SdiStatusTest, TheDetectedStandardIsShownAndMakesTheSignalValid)
+{
+    ASSERT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("625"); }))
+        << dlg->GetDlgItemText(IDC_PACKET_SIZE).toStdString();
+    EXPECT_TRUE(Until([&] { return dlg->sdiSignalValid; }));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    ASSERT_TRUE(vzsim::SetVideoStandard(4702154000, 1, 0));
+    EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("-"); }));
+    EXPECT_TRUE(Until([&] { return !dlg->sdiSignalValid; }));
+}

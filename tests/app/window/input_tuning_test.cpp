@@ -1,0 +1,82 @@
+// The frequency field of a tuner input: what the operator types, what the
+// field then shows, what the tuner is given and what the operator is told.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "support/SimTrace.h"
+#include "app/logic/TuningFrequency.h"
+#include "app/logic/InputLayout.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzSim.h>
+
+class InputTuningTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4700235000_01"; }
+};
+
+TEST_F(InputTuningTest, TypedFrequenciesAreClampedOrRefusedAndTunedInHz)
+{
+    const FrequencyRange range = *FrequencyRangeFor(235);
+    const std::int32_t minKHz = range.minMhz * 1000;
+    const std::int32_t maxKHz = range.maxMhz * 1000;
+    struct Case {
+        std::string typed;
+        std::int32_t kHz;
+        std::string message; // one of the reports; "" for none checked
+    };
+    const Case cases[] = {
+        {"474.000", 474000, "Setting frequency to 474.000 MHz"},
+        {"506.5", 506500, "Setting frequency to 506.500 MHz"},
+        {"474.1234", 474123, "Maximum 3 decimals can be entered for frequency. Truncating set value."},
+        {"9999", maxKHz, "Frequency setting is too high. Using maximum: " + std::to_string(range.maxMhz) + " MHz"},
+        {"1", minKHz, "Frequency setting is too low. Using minimum: " + std::to_string(range.minMhz) + " MHz"},
+        {"abc", minKHz, "Wrong frequency setting. Using minimum: " + std::to_string(range.minMhz) + " MHz"},
+        {"4.7.4", minKHz,
+         "Error: the frequency setting can only contain one '.' character. Using the minimum frequency " +
+             std::to_string(range.minMhz) + " MHz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        reports.clear();
+        vzsim::ClearTrace();
+        dlg->SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(c.typed));
+        dlg->OnKillfocusFrequency();
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY).toStdString(), FormatFrequencyKHz(c.kHz));
+        EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), c.kHz);
+        EXPECT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"),
+                  "VzInpChannel::SetTunerFrequency(" + std::to_string(FrequencyHz(c.kHz)) + ", -1) ");
+        bool told = false;
+        for (const auto& [level, text] : reports)
+            told = told || text == c.message;
+        EXPECT_TRUE(told) << c.message;
+        EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+    }
+}
+
+TEST_F(InputTuningTest, TheCaptionForARecordFileNamesTheFileOnly)
+{
+    QWidget other;
+    CKelvraDlg::SetTitleFromFile(&other, QStringLiteral("/data/rec/morning.ts"));
+    EXPECT_EQ(other.windowTitle(), QStringLiteral("0. KELVRA - morning.ts"));
+}
+
+class PlpTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702131000_01"; }
+};
+
+TEST_F(PlpTest, ThePlpListComesFromTheSignalAndANumberAbove255Is255)
+{
+    const int t2 = dlg->ComboFindStringExact(IDC_MODULATION, QStringLiteral("DVB-T2"));
+    ASSERT_GE(t2, 0);
+    dlg->ComboSetCurSel(IDC_MODULATION, t2);
+    dlg->OnSelchangeModulation();
+    ASSERT_TRUE(dlg->receptionReady);
+    ASSERT_TRUE(Until([&] { return dlg->ComboGetCount(IDC_PLP) == 3; })) << dlg->ComboGetCount(IDC_PLP);
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_PLP, 2), QStringLiteral("2"));
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_PLP), 0);
+    dlg->SetDlgItemText(IDC_PLP_EDIT, QStringLiteral("300"));
+    dlg->OnKillfocusPlp();
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_PLP_EDIT), QStringLiteral("255"));
+}
