@@ -13,16 +13,16 @@ constexpr std::size_t kPiece = 12 * 1024 * 1024;
 
 // 188-byte packets over 16 PIDs plus NULL packets; the filter lists 4 of
 // the 16 PIDs, so a quarter of the non-NULL packets are replaced.
-std::vector<uint8_t> MakeStream(int unit)
+std::vector<std::uint8_t> MakeStream(int unit)
 {
-    std::vector<uint8_t> s(kPiece / unit * unit);
+    std::vector<std::uint8_t> s(kPiece / unit * unit);
     for (std::size_t p = 0; p * unit < s.size(); ++p) {
-        uint8_t* pkt = s.data() + p * unit;
+        std::uint8_t* pkt = s.data() + p * unit;
         const unsigned pid = p % 10 == 9 ? 0x1FFF : 0x100 + static_cast<unsigned>(p % 16);
         std::memset(pkt, static_cast<int>(p), unit);
         pkt[0] = 0x47;
-        pkt[1] = static_cast<uint8_t>(pid >> 8);
-        pkt[2] = static_cast<uint8_t>(pid & 0xFF);
+        pkt[1] = static_cast<std::uint8_t>(pid >> 8);
+        pkt[2] = static_cast<std::uint8_t>(pid & 0xFF);
         pkt[3] = 0x10;
     }
     return s;
@@ -44,8 +44,8 @@ void InPlace(benchmark::State& state)
 {
     const int unit = static_cast<int>(state.range(0));
     const PidFilterMode mode{state.range(1) != 0, state.range(2) != 0};
-    const std::vector<uint8_t> source = MakeStream(unit);
-    std::vector<uint8_t> work(source.size());
+    const std::vector<std::uint8_t> source = MakeStream(unit);
+    std::vector<std::uint8_t> work(source.size());
     std::size_t out = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -55,7 +55,7 @@ void InPlace(benchmark::State& state)
         out += r.length;
         benchmark::DoNotOptimize(work.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(source.size()));
     state.counters["out_ratio"] = static_cast<double>(out) / static_cast<double>(state.iterations() * source.size());
 }
 
@@ -63,26 +63,26 @@ void IntoBuffer(benchmark::State& state)
 {
     const int unit = static_cast<int>(state.range(0));
     const PidFilterMode mode{state.range(1) != 0, state.range(2) != 0};
-    const std::vector<uint8_t> source = MakeStream(unit);
-    std::vector<uint8_t> out(source.size() + PidFilter::kOutputSlack);
+    const std::vector<std::uint8_t> source = MakeStream(unit);
+    std::vector<std::uint8_t> out(source.size() + PidFilter::kOutputSlack);
     for (auto _ : state) {
         std::size_t consumed = 0;
         benchmark::DoNotOptimize(Filter().FilterPids(source.data(), source.size(), out.data(), unit, mode, &consumed));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(source.size()));
 }
 
 // The limit the copying form is measured against.
 void PlainCopy(benchmark::State& state)
 {
-    const std::vector<uint8_t> source = MakeStream(188);
-    std::vector<uint8_t> out(source.size());
+    const std::vector<std::uint8_t> source = MakeStream(188);
+    std::vector<std::uint8_t> out(source.size());
     for (auto _ : state) {
         std::memcpy(out.data(), source.data(), source.size());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(source.size()));
 }
 
 // Arguments: packet size, positive, drop NULL.

@@ -10,7 +10,7 @@
 
 namespace {
 
-void ReadFast(benchmark::State& state, int64_t serial, int port, bool sdi)
+void ReadFast(benchmark::State& state, std::int64_t serial, int port, bool sdi)
 {
     vzsim::Reset();
     vzsim::SetFastMode(true);
@@ -27,8 +27,8 @@ void ReadFast(benchmark::State& state, int64_t serial, int port, bool sdi)
     }
     ch.SetRxControl(VZ_RXCTRL_RCV);
     const int chunk = static_cast<int>(state.range(0));
-    std::vector<uint8_t> buf(static_cast<size_t>(sdi ? 64 << 20 : chunk));
-    int64_t bytes = 0;
+    std::vector<std::uint8_t> buf(static_cast<size_t>(sdi ? 64 << 20 : chunk));
+    std::int64_t bytes = 0;
     for (auto _ : state) {
         int size = sdi ? static_cast<int>(buf.size()) : chunk;
         if (sdi ? ch.ReadFrame(buf.data(), size, 200) : ch.Read(buf.data(), chunk)) {

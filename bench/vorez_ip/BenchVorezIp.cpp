@@ -47,12 +47,12 @@ constexpr int kPayload = 7 * 188;
 constexpr int kDatagram = 12 + kPayload;
 
 struct Result {
-    uint64_t sent = 0, received = 0;
+    std::uint64_t sent = 0, received = 0;
     double seconds = 0, cpuSeconds = 0;
     long overflows = -1; // the recorder's count, where there is one
 };
 
-uint16_t FreePort()
+std::uint16_t FreePort()
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in sa{};
@@ -66,7 +66,7 @@ uint16_t FreePort()
 }
 
 // Sends RTP datagrams to 127.0.0.1:port at `gbps` (UDP payload bits) for `seconds`.
-uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedSeconds)
+std::uint64_t SendPaced(std::uint16_t port, double gbps, double seconds, double& achievedSeconds)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     int big = 16 * 1024 * 1024;
@@ -80,13 +80,13 @@ uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedS
     // One send carries up to kBatch datagrams, cut by the kernel (UDP GSO);
     // without GSO the sender, not the receiver, would limit the rate.
     constexpr int kBatch = 48;
-    std::vector<uint8_t> buffer(std::size_t(kBatch) * kDatagram, 0);
+    std::vector<std::uint8_t> buffer(std::size_t(kBatch) * kDatagram, 0);
     for (int k = 0; k < kBatch; ++k) {
-        uint8_t* d = &buffer[std::size_t(k) * kDatagram];
+        std::uint8_t* d = &buffer[std::size_t(k) * kDatagram];
         d[0] = 0x80;
         d[1] = 33;
         for (int p = 0; p < 7; ++p) {
-            uint8_t* ts = d + 12 + p * 188;
+            std::uint8_t* ts = d + 12 + p * 188;
             ts[0] = 0x47;
             ts[1] = 0x1f;
             ts[2] = 0xff;
@@ -99,31 +99,31 @@ uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedS
     const double perSecond = gbps * 1e9 / (kDatagram * 8.0);
     // Whole read units of the recorder's TS receiver (204 x 188 bytes = 204
     // datagrams): it leaves less than one unit in the port at the stop.
-    const uint64_t total = (uint64_t(perSecond * seconds) + 203) / 204 * 204;
-    uint64_t sent = 0;
-    uint16_t seq = 0;
+    const std::uint64_t total = (std::uint64_t(perSecond * seconds) + 203) / 204 * 204;
+    std::uint64_t sent = 0;
+    std::uint16_t seq = 0;
     const auto start = Clock::now();
     while (sent < total) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        const uint64_t due = std::min<uint64_t>(total, uint64_t(elapsed * perSecond) + 1);
+        const std::uint64_t due = std::min<std::uint64_t>(total, std::uint64_t(elapsed * perSecond) + 1);
         if (due <= sent) {
             std::this_thread::yield();
             continue;
         }
-        const int n = int(std::min<uint64_t>(uint64_t(perSend), due - sent));
+        const int n = int(std::min<std::uint64_t>(std::uint64_t(perSend), due - sent));
         for (int k = 0; k < n; ++k) {
-            uint8_t* d = &buffer[std::size_t(k) * kDatagram];
-            d[2] = uint8_t((seq + k) >> 8);
-            d[3] = uint8_t(seq + k);
+            std::uint8_t* d = &buffer[std::size_t(k) * kDatagram];
+            d[2] = std::uint8_t((seq + k) >> 8);
+            d[3] = std::uint8_t(seq + k);
             // The datagram's index in every packet, so that a recording shows where it lost any.
-            const uint64_t index = sent + uint64_t(k);
+            const std::uint64_t index = sent + std::uint64_t(k);
             for (int p = 0; p < 7; ++p)
                 for (int b = 0; b < 8; ++b)
-                    d[12 + p * 188 + 4 + b] = uint8_t(index >> (56 - 8 * b));
+                    d[12 + p * 188 + 4 + b] = std::uint8_t(index >> (56 - 8 * b));
         }
         if (::send(fd, buffer.data(), std::size_t(n) * kDatagram, 0) > 0) {
-            sent += uint64_t(n);
-            seq = uint16_t(seq + n);
+            sent += std::uint64_t(n);
+            seq = std::uint16_t(seq + n);
         }
     }
     achievedSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -133,8 +133,11 @@ uint64_t SendPaced(uint16_t port, double gbps, double seconds, double& achievedS
 
 class CountingSink : public vorez::ip::PacketSink {
 public:
-    void OnTsPackets(const uint8_t*, std::size_t size) override { bytes.fetch_add(size, std::memory_order_relaxed); }
-    std::atomic<uint64_t> bytes{0};
+    void OnTsPackets(const std::uint8_t*, std::size_t size) override
+    {
+        bytes.fetch_add(size, std::memory_order_relaxed);
+    }
+    std::atomic<std::uint64_t> bytes{0};
 };
 
 Result RunOurs(double gbps, double seconds)
@@ -158,7 +161,7 @@ Result RunOurs(double gbps, double seconds)
     Result r;
     r.sent = SendPaced(c.primary.port, gbps, seconds, r.seconds);
     // Let the receiver empty its socket buffer.
-    uint64_t last = ~uint64_t(0);
+    std::uint64_t last = ~std::uint64_t(0);
     while (rx.Stats().datagrams != last) {
         last = rx.Stats().datagrams;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -203,16 +206,16 @@ void RemoveDir(const std::string& dir)
         std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
 }
 
-uint64_t FileSize(const std::string& path)
+std::uint64_t FileSize(const std::string& path)
 {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    return ::stat(path.c_str(), &st) == 0 ? std::uint64_t(st.st_size) : 0;
 }
 
 // Waits until the file stops growing.
 void WaitSettled(const std::string& path)
 {
-    uint64_t last = ~uint64_t(0);
+    std::uint64_t last = ~std::uint64_t(0);
     while (FileSize(path) != last) {
         last = FileSize(path);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -226,7 +229,7 @@ bool RunMulticat(double gbps, double seconds, Result& r)
     if (dir.empty())
         return false;
     const std::string file = dir + "/out.ts";
-    const uint16_t port = FreePort();
+    const std::uint16_t port = FreePort();
     const std::string input = "@127.0.0.1:" + std::to_string(port);
     const char* argv[] = {"multicat", input.c_str(), file.c_str(), nullptr};
     pid_t pid = 0;
@@ -273,7 +276,7 @@ bool RunEngine(double gbps, double seconds, Result& r)
         return false;
     const std::string harness = BinDir() + "/record-harness";
     const char* inputPort = std::getenv("BENCH_IP_PORT");
-    const uint16_t udpPort = FreePort();
+    const std::uint16_t udpPort = FreePort();
     const std::string ip = "127.0.0.1:" + std::to_string(udpPort), rec = dir + "/rec", out = dir + "/out.txt";
     // Room for a sender slowed by a loaded machine.
     const std::string runFor = std::to_string(2 * seconds + 6);
@@ -316,7 +319,7 @@ bool RunEngine(double gbps, double seconds, Result& r)
 
 void Print(const char* who, double gbps, const Result& r)
 {
-    const uint64_t lost = r.sent > r.received ? r.sent - r.received : 0;
+    const std::uint64_t lost = r.sent > r.received ? r.sent - r.received : 0;
     const double receivedGbps = r.seconds > 0 ? double(r.received) * kDatagram * 8 / r.seconds / 1e9 : 0.0;
     const double cpuPercent = r.seconds > 0 ? 100.0 * r.cpuSeconds / r.seconds : 0.0;
     char overflows[32] = "-";

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int32_t kBlock = 188 * 7 * 1000; // about 1.3 MB, as a network read gives
+constexpr std::int32_t kBlock = 188 * 7 * 1000; // about 1.3 MB, as a network read gives
 constexpr int kBlocksPerPass = 4;
-constexpr int64_t kLoopBytes = int64_t{256} << 20;
+constexpr std::int64_t kLoopBytes = std::int64_t{256} << 20;
 
 std::string BenchDir()
 {
@@ -38,16 +38,16 @@ std::string BenchDir()
 }
 
 // Packets of PID 0x101 and 0x102 and NULL packets, in turn.
-std::vector<uint8_t> Packets(std::size_t bytes)
+std::vector<std::uint8_t> Packets(std::size_t bytes)
 {
-    std::vector<uint8_t> data(bytes, 0x00);
+    std::vector<std::uint8_t> data(bytes, 0x00);
     for (std::size_t i = 0; i + 188 <= bytes; i += 188) {
         const std::size_t n = i / 188;
         const unsigned pid = n % 3 == 0 ? 0x101 : n % 3 == 1 ? 0x102 : 0x1FFF;
         data[i] = 0x47;
-        data[i + 1] = static_cast<uint8_t>(pid >> 8);
-        data[i + 2] = static_cast<uint8_t>(pid);
-        data[i + 3] = static_cast<uint8_t>(0x10 | (n & 0x0F));
+        data[i + 1] = static_cast<std::uint8_t>(pid >> 8);
+        data[i + 2] = static_cast<std::uint8_t>(pid);
+        data[i + 3] = static_cast<std::uint8_t>(0x10 | (n & 0x0F));
     }
     return data;
 }
@@ -58,13 +58,13 @@ void BM_BufferCommitPeekRelease(benchmark::State& state)
 {
     RawByteBuffer buffer(3);
     for (auto _ : state) {
-        int32_t length = 0;
-        uint8_t* space = buffer.GetWriteBuffer(length);
+        std::int32_t length = 0;
+        std::uint8_t* space = buffer.GetWriteBuffer(length);
         buffer.Commit(space, kBlock);
         benchmark::DoNotOptimize(buffer.Peek(length));
         buffer.Release();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_BufferCommitPeekRelease);
 
@@ -74,7 +74,7 @@ std::string TempDir()
     return ::mkdtemp(dir.data()) ? dir : std::string();
 }
 
-void Note(benchmark::State& state, const std::string& name, double seconds, int64_t bytes)
+void Note(benchmark::State& state, const std::string& name, double seconds, std::int64_t bytes)
 {
     state.SetBytesProcessed(bytes);
     if (seconds > 0)
@@ -92,21 +92,21 @@ void BM_PlainWrite(benchmark::State& state)
     }
     // As the writer does: from a ring of the recording buffer's size,
     // filled (untimed) just before.
-    const std::vector<uint8_t> data = Packets(kBlock);
-    std::vector<uint8_t> ring(std::size_t{7} * RawByteBuffer::kChunkSize);
+    const std::vector<std::uint8_t> data = Packets(kBlock);
+    std::vector<std::uint8_t> ring(std::size_t{7} * RawByteBuffer::kChunkSize);
     const std::size_t slots = ring.size() / kBlock;
     std::size_t slot = 0;
-    int64_t position = 0;
+    std::int64_t position = 0;
     double seconds = 0;
     for (auto _ : state) {
-        uint8_t* blocks[kBlocksPerPass];
+        std::uint8_t* blocks[kBlocksPerPass];
         for (auto& block : blocks) {
             block = ring.data() + slot * kBlock;
             slot = (slot + 1) % slots;
             std::memcpy(block, data.data(), data.size());
         }
         const auto start = std::chrono::steady_clock::now();
-        for (const uint8_t* block : blocks) {
+        for (const std::uint8_t* block : blocks) {
             if (::write(fd, block, kBlock) != kBlock)
                 state.SkipWithError("write failed");
             position += kBlock;
@@ -117,7 +117,7 @@ void BM_PlainWrite(benchmark::State& state)
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    Note(state, "PlainWrite", seconds, static_cast<int64_t>(state.iterations()) * kBlocksPerPass * kBlock);
+    Note(state, "PlainWrite", seconds, static_cast<std::int64_t>(state.iterations()) * kBlocksPerPass * kBlock);
     ::close(fd);
     std::filesystem::remove_all(dir);
 }
@@ -162,15 +162,15 @@ void BM_WritePass(benchmark::State& state)
     const PidRange listed{0x101, 0x101};
     writer.GetPidFilter().SetRanges(std::span<const PidRange>(&listed, 1));
     RawByteBuffer& buffer = *writer.GetBuffer();
-    const std::vector<uint8_t> data = Packets(kBlock);
+    const std::vector<std::uint8_t> data = Packets(kBlock);
     writer.StartRecording();
     s.SetRecordingActive(true);
     double seconds = 0;
     for (auto _ : state) {
         // Filling the buffer stands for the device's read and is not timed.
         for (int i = 0; i < kBlocksPerPass; ++i) {
-            int32_t length = 0;
-            uint8_t* space = buffer.GetWriteBuffer(length);
+            std::int32_t length = 0;
+            std::uint8_t* space = buffer.GetWriteBuffer(length);
             std::memcpy(space, data.data(), data.size());
             buffer.Commit(space, kBlock);
         }
@@ -178,7 +178,7 @@ void BM_WritePass(benchmark::State& state)
         writer.WriteLoop();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    Note(state, c.name, seconds, static_cast<int64_t>(state.iterations()) * kBlocksPerPass * kBlock);
+    Note(state, c.name, seconds, static_cast<std::int64_t>(state.iterations()) * kBlocksPerPass * kBlock);
     writer.CloseFile();
     writer.WaitForFinishedFiles();
     std::filesystem::remove_all(dir);

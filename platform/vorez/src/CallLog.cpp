@@ -17,7 +17,7 @@ struct Failure {
     VzResult code;
     int count; // -1: for ever
     int skip;
-    int64_t serial;
+    std::int64_t serial;
     int port;
 };
 
@@ -39,7 +39,7 @@ CallLogState& State()
 
 } // namespace
 
-VzResult InjectedFailure(const char* op, int64_t serial, int port)
+VzResult InjectedFailure(const char* op, std::int64_t serial, int port)
 {
     auto& s = State();
     if (!s.anyFailure.load(std::memory_order_acquire))
@@ -65,7 +65,7 @@ VzResult InjectedFailure(const char* op, int64_t serial, int port)
     return VOREZ_OK;
 }
 
-VzResult Traced(const char* op, int64_t serial, int port, VzResult result, std::string args)
+VzResult Traced(const char* op, std::int64_t serial, int port, VzResult result, std::string args)
 {
     auto& s = State();
     std::lock_guard lk(s.m);
@@ -96,7 +96,7 @@ std::string Fmt(const char* fmt, ...)
     return out;
 }
 
-void InjectFailure(const std::string& op, VzResult code, int count, int skip, int64_t serial, int port)
+void InjectFailure(const std::string& op, VzResult code, int count, int skip, std::int64_t serial, int port)
 {
     if (count == 0)
         return;

@@ -4,35 +4,35 @@
 
 namespace vzsim {
 
-uint32_t Crc32Mpeg(const uint8_t* data, size_t n)
+std::uint32_t Crc32Mpeg(const std::uint8_t* data, size_t n)
 {
     static const auto table = [] {
         struct T {
-            uint32_t v[256];
+            std::uint32_t v[256];
         } t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i << 24;
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i << 24;
             for (int k = 0; k < 8; ++k)
                 c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
             t.v[i] = c;
         }
         return t;
     }();
-    uint32_t crc = 0xFFFFFFFFu;
+    std::uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i)
         crc = (crc << 8) ^ table.v[((crc >> 24) ^ data[i]) & 0xFF];
     return crc;
 }
 
-uint16_t Crc16Ccitt(const uint8_t* data, size_t n)
+std::uint16_t Crc16Ccitt(const std::uint8_t* data, size_t n)
 {
-    uint16_t crc = 0xFFFF;
+    std::uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < n; ++i) {
-        crc ^= uint16_t(data[i] << 8);
+        crc ^= std::uint16_t(data[i] << 8);
         for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x1021) : uint16_t(crc << 1);
+            crc = (crc & 0x8000) ? std::uint16_t((crc << 1) ^ 0x1021) : std::uint16_t(crc << 1);
     }
-    return uint16_t(~crc);
+    return std::uint16_t(~crc);
 }
 
 void TemplateGenerator::Init(int unitSize, int headerSize)
@@ -42,11 +42,11 @@ void TemplateGenerator::Init(int unitSize, int headerSize)
     tmpl_.assign(static_cast<size_t>(unitSize), 0);
 }
 
-void TemplateGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
+void TemplateGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
 {
-    const uint64_t u = static_cast<uint64_t>(unitSize_);
+    const std::uint64_t u = static_cast<std::uint64_t>(unitSize_);
     while (n > 0) {
-        const uint64_t unit = pos / u;
+        const std::uint64_t unit = pos / u;
         const size_t off = static_cast<size_t>(pos % u);
         const size_t c = std::min<size_t>(n, static_cast<size_t>(u) - off);
         std::memcpy(dst, tmpl_.data() + off, c);

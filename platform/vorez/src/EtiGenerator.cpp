@@ -14,9 +14,9 @@ EtiGenerator::EtiGenerator(std::vector<DabServiceConfig> services)
               [](const auto& a, const auto& b) { return a.subChannelId < b.subChannelId; });
 }
 
-void EtiGenerator::Build(uint64_t f)
+void EtiGenerator::Build(std::uint64_t f)
 {
-    uint8_t* p = frame_.data();
+    std::uint8_t* p = frame_.data();
     std::memset(p, 0x55, kEtiFrameSize);
     const int nst = static_cast<int>(services_.size());
     const int ficBytes = 96; // mode I
@@ -25,21 +25,21 @@ void EtiGenerator::Build(uint64_t f)
         mstBytes += s.bitrateKbps * 3;
     const int fl = nst + 1 + mstBytes / 4;
     p[0] = 0xFF;
-    const uint32_t fsync = (f % 2 == 0) ? 0x073AB6u : 0xF8C549u;
-    p[1] = uint8_t(fsync >> 16);
-    p[2] = uint8_t(fsync >> 8);
-    p[3] = uint8_t(fsync);
-    p[4] = uint8_t(f % 250);
-    p[5] = uint8_t(0x80 | nst);
-    const uint32_t fp = static_cast<uint32_t>(f % 8), mid = 1;
-    PutBe16(p + 6, (fp << 13) | (mid << 11) | static_cast<uint32_t>(fl & 0x7FF));
+    const std::uint32_t fsync = (f % 2 == 0) ? 0x073AB6u : 0xF8C549u;
+    p[1] = std::uint8_t(fsync >> 16);
+    p[2] = std::uint8_t(fsync >> 8);
+    p[3] = std::uint8_t(fsync);
+    p[4] = std::uint8_t(f % 250);
+    p[5] = std::uint8_t(0x80 | nst);
+    const std::uint32_t fp = static_cast<std::uint32_t>(f % 8), mid = 1;
+    PutBe16(p + 6, (fp << 13) | (mid << 11) | static_cast<std::uint32_t>(fl & 0x7FF));
     size_t o = 8;
     int sad = 0;
     for (const auto& s : services_) {
-        const uint32_t stl = static_cast<uint32_t>(s.bitrateKbps * 3 / 8);
-        const uint32_t tpl = s.streamType == VZ_DAB_STREAM_MPEG ? 0x22 : 0x23;
-        PutBe32(p + o,
-                (uint32_t(s.subChannelId & 0x3F) << 26) | (uint32_t(sad & 0x3FF) << 16) | (tpl << 10) | (stl & 0x3FF));
+        const std::uint32_t stl = static_cast<std::uint32_t>(s.bitrateKbps * 3 / 8);
+        const std::uint32_t tpl = s.streamType == VZ_DAB_STREAM_MPEG ? 0x22 : 0x23;
+        PutBe32(p + o, (std::uint32_t(s.subChannelId & 0x3F) << 26) | (std::uint32_t(sad & 0x3FF) << 16) | (tpl << 10) |
+                           (stl & 0x3FF));
         sad += s.bitrateKbps * 3 / 8;
         o += 4;
     }
@@ -51,8 +51,8 @@ void EtiGenerator::Build(uint64_t f)
     o += static_cast<size_t>(ficBytes);
     for (const auto& s : services_) {
         const size_t len = static_cast<size_t>(s.bitrateKbps * 3);
-        std::memset(p + o, uint8_t(s.subChannelId), len);
-        PutBe32(p + o, static_cast<uint32_t>(f));
+        std::memset(p + o, std::uint8_t(s.subChannelId), len);
+        PutBe32(p + o, static_cast<std::uint32_t>(f));
         o += len;
     }
     PutBe16(p + o, Crc16Ccitt(p + mst, o - mst));
@@ -61,10 +61,10 @@ void EtiGenerator::Build(uint64_t f)
     built_ = f;
 }
 
-void EtiGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
+void EtiGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
 {
     while (n > 0) {
-        const uint64_t f = pos / kEtiFrameSize;
+        const std::uint64_t f = pos / kEtiFrameSize;
         const size_t off = static_cast<size_t>(pos % kEtiFrameSize);
         if (f != built_)
             Build(f);
@@ -93,7 +93,7 @@ DabServiceGenerator::DabServiceGenerator(const DabServiceConfig& service) : svc_
     if (svc_.streamType == VZ_DAB_STREAM_TS) {
         headerLen_ = 8;
         Init(188, headerLen_);
-        uint8_t* t = Template();
+        std::uint8_t* t = Template();
         std::memset(t, 0xFF, 188);
         t[0] = 0x47;
         t[1] = 0x01;
@@ -106,33 +106,33 @@ DabServiceGenerator::DabServiceGenerator(const DabServiceConfig& service) : svc_
     std::memset(Template(), 0, static_cast<size_t>(frameLen));
 }
 
-void DabServiceGenerator::MakeHeader(uint64_t unit, uint8_t* h)
+void DabServiceGenerator::MakeHeader(std::uint64_t unit, std::uint8_t* h)
 {
     const int len = UnitSize();
     switch (svc_.streamType) {
     case VZ_DAB_STREAM_MPEG:
         h[0] = 0xFF;
-        h[1] = 0xFD;                                                      // MPEG-1 layer II, no CRC
-        h[2] = uint8_t(MpegBitrateIndex(svc_.bitrateKbps) << 4 | 1 << 2); // 48 kHz
+        h[1] = 0xFD;                                                           // MPEG-1 layer II, no CRC
+        h[2] = std::uint8_t(MpegBitrateIndex(svc_.bitrateKbps) << 4 | 1 << 2); // 48 kHz
         h[3] = 0x04;
-        PutBe32(h + 4, static_cast<uint32_t>(unit));
+        PutBe32(h + 4, static_cast<std::uint32_t>(unit));
         break;
     case VZ_DAB_STREAM_AAC:
         h[0] = 0xFF;
-        h[1] = 0xF1;                                   // MPEG-4, no CRC
-        h[2] = uint8_t(1 << 6 | 3 << 2);               // AAC LC, 48 kHz
-        h[3] = uint8_t(2 << 6 | ((len >> 11) & 0x03)); // stereo
-        h[4] = uint8_t(len >> 3);
-        h[5] = uint8_t((len & 7) << 5 | 0x1F);
+        h[1] = 0xF1;                                        // MPEG-4, no CRC
+        h[2] = std::uint8_t(1 << 6 | 3 << 2);               // AAC LC, 48 kHz
+        h[3] = std::uint8_t(2 << 6 | ((len >> 11) & 0x03)); // stereo
+        h[4] = std::uint8_t(len >> 3);
+        h[5] = std::uint8_t((len & 7) << 5 | 0x1F);
         h[6] = 0xFC;
-        PutBe32(h + 7, static_cast<uint32_t>(unit));
+        PutBe32(h + 7, static_cast<std::uint32_t>(unit));
         break;
     default: // TS packet on PID 0x100
         h[0] = 0x47;
         h[1] = 0x01;
         h[2] = 0x00;
-        h[3] = uint8_t(0x10 | (unit & 0x0F));
-        PutBe32(h + 4, static_cast<uint32_t>(unit));
+        h[3] = std::uint8_t(0x10 | (unit & 0x0F));
+        PutBe32(h + 4, static_cast<std::uint32_t>(unit));
         break;
     }
 }

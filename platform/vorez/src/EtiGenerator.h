@@ -17,13 +17,13 @@ class EtiGenerator final : public Generator {
 public:
     explicit EtiGenerator(std::vector<DabServiceConfig> services);
     int UnitSize() const override { return kEtiFrameSize; }
-    void Fill(uint64_t pos, uint8_t* dst, size_t n) override;
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 private:
-    void Build(uint64_t frame);
+    void Build(std::uint64_t frame);
     std::vector<DabServiceConfig> services_;
-    std::vector<uint8_t> frame_;
-    uint64_t built_ = UINT64_MAX;
+    std::vector<std::uint8_t> frame_;
+    std::uint64_t built_ = UINT64_MAX;
 };
 
 // One DAB service as its own stream: MPEG Layer II frames (sync 0xFFF), AAC in
@@ -34,7 +34,7 @@ public:
     explicit DabServiceGenerator(const DabServiceConfig& service);
 
 protected:
-    void MakeHeader(uint64_t unit, uint8_t* header) override;
+    void MakeHeader(std::uint64_t unit, std::uint8_t* header) override;
 
 private:
     DabServiceConfig svc_;

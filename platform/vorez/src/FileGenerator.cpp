@@ -33,7 +33,7 @@ FileGenerator::FileGenerator(const std::string& path)
         }
 }
 
-void FileGenerator::Fill(uint64_t pos, uint8_t* dst, size_t n)
+void FileGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
 {
     if (data_.empty()) {
         std::memset(dst, 0, n);

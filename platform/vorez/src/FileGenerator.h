@@ -14,10 +14,10 @@ public:
     explicit FileGenerator(const std::string& path);
     bool empty() const { return data_.empty(); }
     int UnitSize() const override { return unit_; }
-    void Fill(uint64_t pos, uint8_t* dst, size_t n) override;
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 private:
-    std::vector<uint8_t> data_;
+    std::vector<std::uint8_t> data_;
     int unit_ = 1;
 };
 

@@ -14,40 +14,40 @@ public:
     // Bytes per unit (packet, frame, sample, record); production is in units.
     virtual int UnitSize() const = 0;
     // Writes n bytes of the stream, starting at byte position pos, to dst.
-    virtual void Fill(uint64_t pos, uint8_t* dst, size_t n) = 0;
+    virtual void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) = 0;
 };
 
-inline void PutBe16(uint8_t* p, uint32_t v)
+inline void PutBe16(std::uint8_t* p, std::uint32_t v)
 {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
+    p[0] = std::uint8_t(v >> 8);
+    p[1] = std::uint8_t(v);
 }
-inline void PutBe32(uint8_t* p, uint32_t v)
+inline void PutBe32(std::uint8_t* p, std::uint32_t v)
 {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
 }
-inline void PutBe64(uint8_t* p, uint64_t v)
+inline void PutBe64(std::uint8_t* p, std::uint64_t v)
 {
     v = __builtin_bswap64(v);
     std::memcpy(p, &v, 8);
 }
-inline uint64_t GetBe64(const uint8_t* p)
+inline std::uint64_t GetBe64(const std::uint8_t* p)
 {
-    uint64_t v;
+    std::uint64_t v;
     std::memcpy(&v, p, 8);
     return __builtin_bswap64(v);
 }
-inline uint32_t GetBe32(const uint8_t* p)
+inline std::uint32_t GetBe32(const std::uint8_t* p)
 {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
-inline uint32_t GetBe16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
+inline std::uint32_t GetBe16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
 
 // Bytes [pos, pos + n) of a stream that repeats `cycle` (not empty) forever.
-inline void CopyCyclic(const std::vector<uint8_t>& cycle, uint64_t pos, uint8_t* dst, size_t n)
+inline void CopyCyclic(const std::vector<std::uint8_t>& cycle, std::uint64_t pos, std::uint8_t* dst, size_t n)
 {
     const size_t size = cycle.size();
     while (n > 0) {
@@ -60,31 +60,31 @@ inline void CopyCyclic(const std::vector<uint8_t>& cycle, uint64_t pos, uint8_t*
     }
 }
 
-uint32_t Crc32Mpeg(const uint8_t* data, size_t n);
-uint16_t Crc16Ccitt(const uint8_t* data, size_t n); // DAB/ETI: init 0xFFFF, result inverted
+std::uint32_t Crc32Mpeg(const std::uint8_t* data, size_t n);
+std::uint16_t Crc16Ccitt(const std::uint8_t* data, size_t n); // DAB/ETI: init 0xFFFF, result inverted
 
 // Units made of a fixed template whose first bytes are a per-unit header.
 class TemplateGenerator : public Generator {
 public:
     int UnitSize() const override { return unitSize_; }
-    void Fill(uint64_t pos, uint8_t* dst, size_t n) override;
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 protected:
     // Sets up the template (unitSize bytes) and the header length.
     void Init(int unitSize, int headerSize);
-    uint8_t* Template() { return tmpl_.data(); }
-    virtual void MakeHeader(uint64_t unit, uint8_t* header) = 0;
+    std::uint8_t* Template() { return tmpl_.data(); }
+    virtual void MakeHeader(std::uint64_t unit, std::uint8_t* header) = 0;
 
 private:
     int unitSize_ = 1;
     int headerSize_ = 0;
-    std::vector<uint8_t> tmpl_;
-    uint8_t header_[64] = {};
+    std::vector<std::uint8_t> tmpl_;
+    std::uint8_t header_[64] = {};
 };
 
 // Stream ("magic") markers that the verifier recognises.
-constexpr uint8_t kTsSeqMagic[4] = {'K', 'v', 's', 'q'};
-constexpr uint8_t kSdiMagic[4] = {'S', 'D', 'I', 'F'};
-constexpr uint8_t kL3Magic[2] = {'L', '3'};
+constexpr std::uint8_t kTsSeqMagic[4] = {'K', 'v', 's', 'q'};
+constexpr std::uint8_t kSdiMagic[4] = {'S', 'D', 'I', 'F'};
+constexpr std::uint8_t kL3Magic[2] = {'L', '3'};
 
 } // namespace vzsim

@@ -29,7 +29,7 @@ VzHwFuncDesc Describe(const Device& d, const PortConfig& p)
 } // namespace
 
 namespace vzsim {
-bool DescribePort(int64_t serial, int port, VzHwFuncDesc& out)
+bool DescribePort(std::int64_t serial, int port, VzHwFuncDesc& out)
 {
     auto d = FindDevice(serial);
     if (!d)

@@ -18,13 +18,13 @@ using namespace vorez::ip;
 
 class NetSource final : public IpSource, public PacketSink {
 public:
-    explicit NetSource(uint64_t capacity)
+    explicit NetSource(std::uint64_t capacity)
     {
         size_t size = 1;
         while (size < capacity)
             size <<= 1;
         // Not cleared: pages are taken only as data arrives.
-        ring_.reset(new uint8_t[size]);
+        ring_.reset(new std::uint8_t[size]);
         size_ = size;
         mask_ = size - 1;
     }
@@ -40,12 +40,12 @@ public:
     void Stop() { rx_.Stop(); }
     std::vector<std::string> Warnings() { return rx_.TakeWarnings(); }
 
-    void OnTsPackets(const uint8_t* data, std::size_t size) override
+    void OnTsPackets(const std::uint8_t* data, std::size_t size) override
     {
         // A delivery is one datagram's 1 to 7 packets: no length fits both sizes.
         unit_.store(size % 188 == 0 ? 188 : size % 204 == 0 ? 204 : 1, std::memory_order_relaxed);
-        const uint64_t w = written_.load(std::memory_order_relaxed);
-        const uint64_t r = released_.load(std::memory_order_acquire);
+        const std::uint64_t w = written_.load(std::memory_order_relaxed);
+        const std::uint64_t r = released_.load(std::memory_order_acquire);
         if (w + size - r > size_) {
             // The reader is behind by a whole ring: this data is lost, as on a full FIFO.
             refused_.fetch_add(size, std::memory_order_relaxed);
@@ -60,7 +60,7 @@ public:
 
     void OnDataLost() override { losses_.fetch_add(1, std::memory_order_relaxed); }
 
-    void Fill(uint64_t pos, uint8_t* dst, size_t n) override
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override
     {
         while (n > 0) {
             const size_t off = static_cast<size_t>(pos & mask_);
@@ -71,27 +71,27 @@ public:
             n -= c;
         }
     }
-    uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
-    uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
-    uint64_t Losses() const override { return losses_.load(std::memory_order_relaxed); }
-    void Release(uint64_t pos) override { released_.store(pos, std::memory_order_release); }
+    std::uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
+    std::uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
+    std::uint64_t Losses() const override { return losses_.load(std::memory_order_relaxed); }
+    void Release(std::uint64_t pos) override { released_.store(pos, std::memory_order_release); }
     bool Locked() const override { return rx_.Stats().locked; } // never while stopped
-    int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
+    std::int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
     int PacketSize() const override { return rx_.Stats().packetSize; }
-    uint64_t DeliveredUnit() const override { return unit_.load(std::memory_order_relaxed); }
-    void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const override
+    std::uint64_t DeliveredUnit() const override { return unit_.load(std::memory_order_relaxed); }
+    void Counts(std::int64_t& lost, std::int64_t& recovered, std::int64_t& duplicates) const override
     {
         const auto s = rx_.Stats();
-        lost = static_cast<int64_t>(s.lost);
-        recovered = static_cast<int64_t>(s.recovered);
-        duplicates = static_cast<int64_t>(s.duplicates);
+        lost = static_cast<std::int64_t>(s.lost);
+        recovered = static_cast<std::int64_t>(s.recovered);
+        duplicates = static_cast<std::int64_t>(s.duplicates);
     }
 
 private:
-    std::unique_ptr<uint8_t[]> ring_;
+    std::unique_ptr<std::uint8_t[]> ring_;
     size_t size_ = 0;
-    uint64_t mask_ = 0;
-    std::atomic<uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0}, unit_{1};
+    std::uint64_t mask_ = 0;
+    std::atomic<std::uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0}, unit_{1};
     TsIpReceiver rx_;
 };
 

@@ -27,22 +27,22 @@ public:
     virtual ~IpSource() = default;
     int UnitSize() const override { return 1; }
     // Stream position up to which data has arrived.
-    virtual uint64_t Arrived() const = 0;
+    virtual std::uint64_t Arrived() const = 0;
     // Bytes that arrived while the ring was full and were lost.
-    virtual uint64_t Refused() const = 0;
+    virtual std::uint64_t Refused() const = 0;
     // Times the network reception lost data for good (socket drops, gaps
     // neither FEC nor the second path filled); grows only.
-    virtual uint64_t Losses() const = 0;
+    virtual std::uint64_t Losses() const = 0;
     // Data before pos is no longer needed.
-    virtual void Release(uint64_t pos) = 0;
+    virtual void Release(std::uint64_t pos) = 0;
     virtual bool Locked() const = 0;
-    virtual int64_t RateBps() const = 0;
+    virtual std::int64_t RateBps() const = 0;
     virtual int PacketSize() const = 0;
     // Size of the packets delivered so far (188 or 204; 1 before any): cheap,
     // for the FIFO to drop whole packets.
-    virtual uint64_t DeliveredUnit() const = 0;
+    virtual std::uint64_t DeliveredUnit() const = 0;
     // Datagrams lost, rebuilt from FEC, received twice.
-    virtual void Counts(int64_t& lost, int64_t& recovered, int64_t& duplicates) const = 0;
+    virtual void Counts(std::int64_t& lost, std::int64_t& recovered, std::int64_t& duplicates) const = 0;
 };
 
 // Whether this build receives from the network.

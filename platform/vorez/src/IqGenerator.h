@@ -11,10 +11,10 @@ class IqGenerator final : public Generator {
 public:
     IqGenerator();
     int UnitSize() const override { return 4; }
-    void Fill(uint64_t pos, uint8_t* dst, size_t n) override;
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 private:
-    std::vector<uint8_t> cycle_; // 65536 samples
+    std::vector<std::uint8_t> cycle_; // 65536 samples
 };
 
 } // namespace vzsim

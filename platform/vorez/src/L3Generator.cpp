@@ -5,18 +5,18 @@ namespace vzsim {
 L3Generator::L3Generator(int recordSize, bool full) : size_(recordSize), full_(full)
 {
     Init(recordSize, 12);
-    uint8_t* t = Template();
+    std::uint8_t* t = Template();
     for (int i = 12; i < recordSize; ++i)
-        t[i] = uint8_t(0xB8 ^ (i & 0xFF));
+        t[i] = std::uint8_t(0xB8 ^ (i & 0xFF));
 }
 
-void L3Generator::MakeHeader(uint64_t unit, uint8_t* h)
+void L3Generator::MakeHeader(std::uint64_t unit, std::uint8_t* h)
 {
     std::memcpy(h, kL3Magic, 2);
     h[2] = full_ ? 2 : 1;
     h[3] = 0;
-    PutBe32(h + 4, static_cast<uint32_t>(unit));
-    PutBe32(h + 8, static_cast<uint32_t>(size_ - 12));
+    PutBe32(h + 4, static_cast<std::uint32_t>(unit));
+    PutBe32(h + 8, static_cast<std::uint32_t>(size_ - 12));
 }
 
 } // namespace vzsim

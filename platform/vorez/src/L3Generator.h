@@ -10,7 +10,7 @@ public:
     L3Generator(int recordSize, bool full);
 
 protected:
-    void MakeHeader(uint64_t unit, uint8_t* header) override;
+    void MakeHeader(std::uint64_t unit, std::uint8_t* header) override;
 
 private:
     int size_;

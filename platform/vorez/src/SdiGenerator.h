@@ -11,7 +11,7 @@ public:
     SdiGenerator(int videoStandard, bool tenBit);
 
 protected:
-    void MakeHeader(uint64_t unit, uint8_t* header) override;
+    void MakeHeader(std::uint64_t unit, std::uint8_t* header) override;
 
 private:
     int standard_;

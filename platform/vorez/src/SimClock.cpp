@@ -6,16 +6,16 @@
 namespace vzsim {
 namespace {
 std::atomic<bool> gManual{false};
-std::atomic<int64_t> gManualNs{1'000'000'000};
+std::atomic<std::int64_t> gManualNs{1'000'000'000};
 
-int64_t SteadyNs()
+std::int64_t SteadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 } // namespace
 
-int64_t SimClock::NowNs()
+std::int64_t SimClock::NowNs()
 {
     return gManual.load(std::memory_order_acquire) ? gManualNs.load(std::memory_order_acquire) : SteadyNs();
 }
@@ -30,13 +30,13 @@ void SimClock::SetManual(bool manual)
     gManual.store(manual, std::memory_order_release);
 }
 
-void SimClock::Advance(int64_t ns)
+void SimClock::Advance(std::int64_t ns)
 {
     if (ns > 0)
         gManualNs.fetch_add(ns, std::memory_order_acq_rel);
 }
 
-void SimClock::SleepNs(int64_t ns)
+void SimClock::SleepNs(std::int64_t ns)
 {
     if (Manual() || ns <= 0)
         return;

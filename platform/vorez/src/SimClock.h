@@ -7,12 +7,12 @@ namespace vzsim {
 
 class SimClock {
 public:
-    static int64_t NowNs();
+    static std::int64_t NowNs();
     static bool Manual();
     static void SetManual(bool manual);
-    static void Advance(int64_t ns);
+    static void Advance(std::int64_t ns);
     // Waits about ns of real time; under the manual clock returns at once.
-    static void SleepNs(int64_t ns);
+    static void SleepNs(std::int64_t ns);
 };
 
 } // namespace vzsim

@@ -31,7 +31,7 @@ struct PortConfig {
     std::string interfaceLong; // long interface text ("DVB-ASI"); default: short
     VzCaps caps;
     bool input = true;
-    int64_t rate = 0; // TS rate in bit/s; 0: the port kind's default
+    std::int64_t rate = 0; // TS rate in bit/s; 0: the port kind's default
     int packetSize = 188;
     int fifoSize = 0; // 0: default by kind
     SourceKind source = SourceKind::Generated;
@@ -48,7 +48,7 @@ struct PortConfig {
     int demodModType = -1; // modulation type reported for "detect" types (S2 37, QAM 255)
     int codeRate = 2;
     int symbolRate = 27500000;
-    int64_t tunerMin = 0, tunerMax = 0; // Hz; 0: default by kind
+    std::int64_t tunerMin = 0, tunerMax = 0; // Hz; 0: default by kind
     std::vector<int> plps{0, 1};
     std::vector<C2SliceConfig> c2Slices{{0, {1, 2}}, {1, {3}}};
     std::vector<DabServiceConfig> dab;
@@ -57,7 +57,7 @@ struct PortConfig {
 };
 
 struct DeviceConfig {
-    int64_t serial = 0;
+    std::int64_t serial = 0;
     int typeNumber = 0;
     int category = 1;     // VZ_CAT_*
     std::string typeName; // "VZA-2137"

@@ -41,7 +41,7 @@ std::vector<std::string> Words(const std::string& s)
     return out;
 }
 
-bool ToInt64(const std::string& s, int64_t& v)
+bool ToInt64(const std::string& s, std::int64_t& v)
 {
     if (s.empty())
         return false;
@@ -54,9 +54,9 @@ bool ToInt64(const std::string& s, int64_t& v)
     return true;
 }
 
-bool ToInt(const std::string& s, int& v, int64_t lo = INT32_MIN, int64_t hi = INT32_MAX)
+bool ToInt(const std::string& s, int& v, std::int64_t lo = INT32_MIN, std::int64_t hi = INT32_MAX)
 {
-    int64_t x;
+    std::int64_t x;
     if (!ToInt64(s, x) || x < lo || x > hi)
         return false;
     v = static_cast<int>(x);
@@ -134,7 +134,7 @@ private:
             return true;
         }
         if (w.size() == 2 && Lower(w[0]) == "device") {
-            int64_t serial;
+            std::int64_t serial;
             if (!ToInt64(w[1], serial) || serial <= 0)
                 return Fail("device serial number must be a positive integer, not '" + w[1] + "'");
             for (const auto& d : out_.devices)
@@ -262,7 +262,7 @@ private:
     bool PortSetting(PortConfig& p, const std::string& k, const std::string& v)
     {
         if (k == "rate") {
-            int64_t r;
+            std::int64_t r;
             if (!ToInt64(v, r) || r < 1000 || r > 12'000'000'000LL)
                 return Fail("rate must be from 1000 to 12000000000 bit/s");
             p.rate = r;
@@ -456,7 +456,7 @@ private:
     int line_ = 0;
     DeviceConfig* device_ = nullptr;
     bool inSimulator_ = false;
-    std::set<std::pair<int64_t, int>> c2Touched_;
+    std::set<std::pair<std::int64_t, int>> c2Touched_;
 };
 
 } // namespace

@@ -12,7 +12,7 @@ namespace vzsim {
 namespace {
 
 template <class F>
-bool WithPort(int64_t serial, int port, F&& f)
+bool WithPort(std::int64_t serial, int port, F&& f)
 {
     auto p = FindPort(serial, port);
     if (!p)
@@ -80,17 +80,17 @@ std::chrono::nanoseconds Now() { return std::chrono::nanoseconds(SimClock::NowNs
 void SetFastMode(bool fast) { Reg().fast = fast; }
 bool FastMode() { return Reg().fast; }
 
-bool HoldPort(int64_t serial, int port, bool hold)
+bool HoldPort(std::int64_t serial, int port, bool hold)
 {
     return WithPort(serial, port, [&](Port& p) { p.heldByOther = hold; });
 }
 
-bool SetSignal(int64_t serial, int port, bool present)
+bool SetSignal(std::int64_t serial, int port, bool present)
 {
     return WithPort(serial, port, [&](Port& p) { p.signal = present; });
 }
 
-bool SetRate(int64_t serial, int port, int64_t bps)
+bool SetRate(std::int64_t serial, int port, std::int64_t bps)
 {
     if (bps < 1000)
         return false;
@@ -100,41 +100,41 @@ bool SetRate(int64_t serial, int port, int64_t bps)
     });
 }
 
-bool SetPacketSize(int64_t serial, int port, int size)
+bool SetPacketSize(std::int64_t serial, int port, int size)
 {
     if (size != 188 && size != 204)
         return false;
     return WithPort(serial, port, [&](Port& p) { p.packetSize = size; });
 }
 
-bool SetMaxFifoSize(int64_t serial, int port, int bytes)
+bool SetMaxFifoSize(std::int64_t serial, int port, int bytes)
 {
     if (bytes < 4096)
         return false;
-    return WithPort(serial, port, [&](Port& p) { p.fifo.SetMax(static_cast<uint64_t>(bytes)); });
+    return WithPort(serial, port, [&](Port& p) { p.fifo.SetMax(static_cast<std::uint64_t>(bytes)); });
 }
 
-bool SetIpReceiveBuffer(int64_t serial, int port, int bytes)
+bool SetIpReceiveBuffer(std::int64_t serial, int port, int bytes)
 {
     if (bytes < 0)
         return false;
     return WithPort(serial, port, [&](Port& p) { p.ipReceiveBuffer = bytes; });
 }
 
-bool LimitOutput(int64_t serial, int port, int64_t bytes)
+bool LimitOutput(std::int64_t serial, int port, std::int64_t bytes)
 {
     return WithPort(serial, port, [&](Port& p) {
         p.Refresh();
-        p.fifo.LimitOutput(bytes < 0 ? UINT64_MAX : static_cast<uint64_t>(bytes));
+        p.fifo.LimitOutput(bytes < 0 ? UINT64_MAX : static_cast<std::uint64_t>(bytes));
     });
 }
 
-bool SetVideoStandard(int64_t serial, int port, int videoStandard)
+bool SetVideoStandard(std::int64_t serial, int port, int videoStandard)
 {
     return WithPort(serial, port, [&](Port& p) { p.videoStd = videoStandard; });
 }
 
-bool SetStatistic(int64_t serial, int port, const VzStatistic& value)
+bool SetStatistic(std::int64_t serial, int port, const VzStatistic& value)
 {
     return WithPort(serial, port, [&](Port& p) {
         for (auto& o : p.overrides)
@@ -154,13 +154,13 @@ bool SetDriverCompatible(bool compatible)
     return true;
 }
 
-bool Counters(int64_t serial, int port, PortCounters& out)
+bool Counters(std::int64_t serial, int port, PortCounters& out)
 {
     return WithPort(serial, port, [&](Port& p) {
-        out.produced = static_cast<int64_t>(p.fifo.produced);
-        out.delivered = static_cast<int64_t>(p.fifo.delivered);
-        out.dropped = static_cast<int64_t>(p.fifo.dropped);
-        out.cleared = static_cast<int64_t>(p.fifo.cleared);
+        out.produced = static_cast<std::int64_t>(p.fifo.produced);
+        out.delivered = static_cast<std::int64_t>(p.fifo.delivered);
+        out.dropped = static_cast<std::int64_t>(p.fifo.dropped);
+        out.cleared = static_cast<std::int64_t>(p.fifo.cleared);
     });
 }
 

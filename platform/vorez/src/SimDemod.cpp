@@ -28,7 +28,7 @@ bool InList(const std::vector<int>& v, int x) { return std::find(v.begin(), v.en
 
 } // namespace
 
-void TunerRange(const Port& p, int64_t& lo, int64_t& hi)
+void TunerRange(const Port& p, std::int64_t& lo, std::int64_t& hi)
 {
     if (p.cfg.tunerMin > 0) {
         lo = p.cfg.tunerMin;
@@ -313,7 +313,7 @@ void StatValue(const Port& p, VzStatistic& s)
             s.result = VOREZ_E_NOT_LOCKED;
             return;
         }
-        s.value.plps.count = static_cast<int32_t>(p.cfg.plps.size());
+        s.value.plps.count = static_cast<std::int32_t>(p.cfg.plps.size());
         for (size_t i = 0; i < p.cfg.plps.size(); ++i)
             s.value.plps.ids[i] = p.cfg.plps[i];
         return;
@@ -322,11 +322,11 @@ void StatValue(const Port& p, VzStatistic& s)
             s.result = VOREZ_E_NOT_LOCKED;
             return;
         }
-        s.value.c2.count = static_cast<int32_t>(p.cfg.c2Slices.size());
+        s.value.c2.count = static_cast<std::int32_t>(p.cfg.c2Slices.size());
         for (size_t i = 0; i < p.cfg.c2Slices.size(); ++i) {
             auto& o = s.value.c2.slices[i];
             o.id = p.cfg.c2Slices[i].id;
-            o.plpCount = static_cast<int32_t>(p.cfg.c2Slices[i].plps.size());
+            o.plpCount = static_cast<std::int32_t>(p.cfg.c2Slices[i].plps.size());
             for (size_t k = 0; k < p.cfg.c2Slices[i].plps.size(); ++k)
                 o.plps[k] = p.cfg.c2Slices[i].plps[k];
         }
@@ -362,11 +362,11 @@ void StatValue(const Port& p, VzStatistic& s)
     case VZ_STAT_IP_LOST:
     case VZ_STAT_IP_RECOVERED:
     case VZ_STAT_IP_DUPLICATES: {
-        int64_t lost = 0, recovered = 0, duplicates = 0;
+        std::int64_t lost = 0, recovered = 0, duplicates = 0;
         if (p.ipSource)
             p.ipSource->Counts(lost, recovered, duplicates);
-        const int64_t v = s.id == VZ_STAT_IP_LOST ? lost : s.id == VZ_STAT_IP_RECOVERED ? recovered : duplicates;
-        s.value.i = static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX));
+        const std::int64_t v = s.id == VZ_STAT_IP_LOST ? lost : s.id == VZ_STAT_IP_RECOVERED ? recovered : duplicates;
+        s.value.i = static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX));
         return;
     }
     default:

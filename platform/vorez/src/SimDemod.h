@@ -24,6 +24,6 @@ int T2PlpInUse(const Port& p);
 int C2PlpInUse(const Port& p);
 VzResult CheckStreamSelection(const Port& p, const VzStreamSelPars& sel);
 // Tuner range in Hz.
-void TunerRange(const Port& p, int64_t& lo, int64_t& hi);
+void TunerRange(const Port& p, std::int64_t& lo, std::int64_t& hi);
 
 } // namespace vzsim

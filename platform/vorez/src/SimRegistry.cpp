@@ -24,7 +24,7 @@ class IpView final : public Generator {
 public:
     explicit IpView(std::shared_ptr<IpSource> s) : s_(std::move(s)) {}
     int UnitSize() const override { return 1; }
-    void Fill(uint64_t pos, uint8_t* dst, size_t n) override { s_->Fill(pos, dst, n); }
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override { s_->Fill(pos, dst, n); }
 
 private:
     std::shared_ptr<IpSource> s_;
@@ -52,7 +52,7 @@ int DefaultIoStd(const VzCaps& c)
     return -1;
 }
 
-int64_t DefaultRate(const VzCaps& c)
+std::int64_t DefaultRate(const VzCaps& c)
 {
     if (c.Has(VZ_CAP_SPI) && !c.Has(VZ_CAP_ASI))
         return 52'000'000;
@@ -83,7 +83,7 @@ std::shared_ptr<Port> MakePort(const DeviceConfig& d, const PortConfig& pc)
     // A network input at several Gbit/s needs more slack than a 38 Mbit/s ASI
     // port: 96 MiB holds about 110 ms at 7 Gbit/s.
     const int defaultFifo = pc.caps.Has(VZ_CAP_IP) ? (96 << 20) : HasSdi(pc.caps) ? (64 << 20) : (32 << 20);
-    p->fifo.SetMax(static_cast<uint64_t>(pc.fifoSize ? pc.fifoSize : defaultFifo));
+    p->fifo.SetMax(static_cast<std::uint64_t>(pc.fifoSize ? pc.fifoSize : defaultFifo));
     p->selT2.type = VZ_STREAMSEL_DVBT2;
     p->selT2.u.dvbt2 = {VZ_PLP_AUTO, VZ_PLP_NONE};
     p->selC2.type = VZ_STREAMSEL_DVBC2;
@@ -160,7 +160,7 @@ void InstallConfig(const SimConfig& cfg)
         }
 }
 
-std::shared_ptr<Device> FindDevice(int64_t serial)
+std::shared_ptr<Device> FindDevice(std::int64_t serial)
 {
     auto& r = Reg();
     std::lock_guard lk(r.m);
@@ -170,7 +170,7 @@ std::shared_ptr<Device> FindDevice(int64_t serial)
     return nullptr;
 }
 
-std::shared_ptr<Port> FindPort(int64_t serial, int port)
+std::shared_ptr<Port> FindPort(std::int64_t serial, int port)
 {
     auto d = FindDevice(serial);
     return d ? d->FindPort(port) : nullptr;
@@ -256,16 +256,16 @@ GenKey Port::Desired() const
     return {GenKey::Ts, packetSize, rxMode == VZ_RXMODE_STRAW ? cfg.rawOffset : 0};
 }
 
-int64_t Port::StreamRate() const
+std::int64_t Port::StreamRate() const
 {
     switch (genKey.kind) {
     case GenKey::Sdi: {
         VzVidStdInfo i;
         DescribeVideoStandard(videoStd, i);
-        return int64_t{i.linesPerFrame} * i.symbolsPerLine * 10 * i.frameRateNum / i.frameRateDen;
+        return std::int64_t{i.linesPerFrame} * i.symbolsPerLine * 10 * i.frameRateNum / i.frameRateDen;
     }
     case GenKey::Iq:
-        return int64_t{32} * demod.u.iq.sampleRate;
+        return std::int64_t{32} * demod.u.iq.sampleRate;
     case GenKey::Eti:
         return 2'048'000;
     case GenKey::Ip:
@@ -273,7 +273,7 @@ int64_t Port::StreamRate() const
     case GenKey::DabService:
         for (const auto& s : cfg.dab)
             if (s.subChannelId == genKey.a)
-                return int64_t{s.bitrateKbps} * 1000;
+                return std::int64_t{s.bitrateKbps} * 1000;
         return 0;
     default:
         if (t2miSet && selT2mi.u.t2mi.bitrate > 0)
@@ -284,17 +284,17 @@ int64_t Port::StreamRate() const
 
 void Port::Refresh()
 {
-    const int64_t now = SimClock::NowNs();
+    const std::int64_t now = SimClock::NowNs();
     const bool fast = Reg().fast.load(std::memory_order_relaxed);
     const GenKey want = Desired();
     if (!(want == genKey) || (!gen && want.kind != GenKey::None)) {
         std::unique_ptr<Generator> g;
-        uint64_t num = 1, den = 1;
+        std::uint64_t num = 1, den = 1;
         switch (want.kind) {
         case GenKey::None:
             break;
         case GenKey::Ts:
-            g = std::make_unique<TsGenerator>(want.a, static_cast<uint64_t>(want.b));
+            g = std::make_unique<TsGenerator>(want.a, static_cast<std::uint64_t>(want.b));
             break;
         case GenKey::File: {
             auto f = std::make_unique<FileGenerator>(cfg.filePath);
@@ -306,13 +306,13 @@ void Port::Refresh()
             VzVidStdInfo i;
             DescribeVideoStandard(want.a, i);
             g = std::make_unique<SdiGenerator>(want.a, want.b != 0);
-            num = static_cast<uint64_t>(i.frameRateNum);
-            den = static_cast<uint64_t>(i.frameRateDen);
+            num = static_cast<std::uint64_t>(i.frameRateNum);
+            den = static_cast<std::uint64_t>(i.frameRateDen);
             break;
         }
         case GenKey::Iq:
             g = std::make_unique<IqGenerator>();
-            num = static_cast<uint64_t>(demod.u.iq.sampleRate > 0 ? demod.u.iq.sampleRate : 1);
+            num = static_cast<std::uint64_t>(demod.u.iq.sampleRate > 0 ? demod.u.iq.sampleRate : 1);
             break;
         case GenKey::Eti:
             g = std::make_unique<EtiGenerator>(cfg.dab);
@@ -324,7 +324,7 @@ void Port::Refresh()
                 if (s.subChannelId == want.a) {
                     g = std::make_unique<DabServiceGenerator>(s);
                     if (s.streamType == VZ_DAB_STREAM_TS) {
-                        num = static_cast<uint64_t>(s.bitrateKbps) * 1000;
+                        num = static_cast<std::uint64_t>(s.bitrateKbps) * 1000;
                         den = 8 * 188;
                     } else {
                         num = 125;
@@ -342,8 +342,8 @@ void Port::Refresh()
             break;
         }
         if (g && (want.kind == GenKey::Ts || want.kind == GenKey::File || want.kind == GenKey::L3)) {
-            num = static_cast<uint64_t>(t2miSet && selT2mi.u.t2mi.bitrate > 0 ? selT2mi.u.t2mi.bitrate : rate);
-            den = 8 * static_cast<uint64_t>(g->UnitSize());
+            num = static_cast<std::uint64_t>(t2miSet && selT2mi.u.t2mi.bitrate > 0 ? selT2mi.u.t2mi.bitrate : rate);
+            den = 8 * static_cast<std::uint64_t>(g->UnitSize());
         }
         gen = std::move(g);
         genKey = want;
@@ -353,13 +353,13 @@ void Port::Refresh()
     }
     if (genKey.kind == GenKey::Ip) {
         // Network data arrives by itself; it enters the FIFO only while receiving.
-        const uint64_t upto = ipSource->Arrived();
-        uint64_t lost = 0;
+        const std::uint64_t upto = ipSource->Arrived();
+        std::uint64_t lost = 0;
         if (rxControl == VZ_RXCTRL_RCV)
             lost = fifo.AppendArrived(upto, ipSource->DeliveredUnit());
         else
             fifo.SkipTo(upto);
-        const uint64_t refused = ipSource->Refused();
+        const std::uint64_t refused = ipSource->Refused();
         if (refused != ipRefusedSeen) {
             fifo.dropped += refused - ipRefusedSeen;
             ipRefusedSeen = refused;
@@ -367,7 +367,7 @@ void Port::Refresh()
         }
         // Datagrams lost before the ring are lost data all the same, as a
         // full FIFO of an adapter would lose them.
-        const uint64_t losses = ipSource->Losses();
+        const std::uint64_t losses = ipSource->Losses();
         if (losses != ipLossesSeen) {
             ipLossesSeen = losses;
             if (rxControl == VZ_RXCTRL_RCV)

@@ -30,7 +30,7 @@ struct GenKey {
 
 struct Port {
     std::mutex m;
-    int64_t serial = 0;
+    std::int64_t serial = 0;
     int number = 0;
     int typeNumber = 0;
     PortConfig cfg;
@@ -48,7 +48,7 @@ struct Port {
     bool demodSet = false;
     VzDemodPars demod{};
     bool freqSet = false;
-    int64_t freq = 0;
+    std::int64_t freq = 0;
     bool ipSet = false;
     VzTsIpPars ip{};
     VzStreamSelPars selT2{}, selC2{}, selT2mi{}, selDab{};
@@ -60,7 +60,7 @@ struct Port {
     // Signal
     bool signal = true;
     int videoStd = 0;
-    int64_t rate = 0;
+    std::int64_t rate = 0;
     int packetSize = 188;
 
     // Data
@@ -68,7 +68,7 @@ struct Port {
     std::unique_ptr<Generator> gen;
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;
-    uint64_t ipRefusedSeen = 0, ipLossesSeen = 0;
+    std::uint64_t ipRefusedSeen = 0, ipLossesSeen = 0;
     int ipReceiveBuffer = 0; // socket buffer asked for; 0: the receiver's default
     int ipGeneration = 0;    // counts network sources: a new one restarts the stream
 
@@ -81,7 +81,7 @@ struct Port {
     bool WireIsSdi() const;
     bool IsIpPort() const;
     GenKey Desired() const;
-    int64_t StreamRate() const; // bit/s as GetTsRateBps reports it, when locked
+    std::int64_t StreamRate() const; // bit/s as GetTsRateBps reports it, when locked
     int SdiIoStdOf(int videoStandard) const;
 };
 
@@ -102,8 +102,8 @@ struct Registry {
 
 // The registry, loaded on first use from VOREZ_SIM_CONFIG or the built-in set.
 Registry& Reg();
-std::shared_ptr<Device> FindDevice(int64_t serial);
-std::shared_ptr<Port> FindPort(int64_t serial, int port);
+std::shared_ptr<Device> FindDevice(std::int64_t serial);
+std::shared_ptr<Port> FindPort(std::int64_t serial, int port);
 // Replaces all devices; the ports of the old set are marked dead.
 void InstallConfig(const SimConfig& cfg);
 

@@ -4,18 +4,18 @@
 
 namespace vzsim {
 
-void StreamFifo::SetRate(uint64_t num, uint64_t den, int unitSize, int64_t nowNs)
+void StreamFifo::SetRate(std::uint64_t num, std::uint64_t den, int unitSize, std::int64_t nowNs)
 {
     if (producing_)
         Update(nowNs, false);
     num_ = num ? num : 1;
     den_ = den ? den : 1;
-    unit_ = unitSize > 0 ? static_cast<uint64_t>(unitSize) : 1;
+    unit_ = unitSize > 0 ? static_cast<std::uint64_t>(unitSize) : 1;
     t0_ = nowNs;
     accounted_ = 0;
 }
 
-void StreamFifo::Start(int64_t nowNs)
+void StreamFifo::Start(std::int64_t nowNs)
 {
     if (producing_)
         return;
@@ -24,7 +24,7 @@ void StreamFifo::Start(int64_t nowNs)
     accounted_ = 0;
 }
 
-void StreamFifo::Stop(int64_t nowNs, bool fast)
+void StreamFifo::Stop(std::int64_t nowNs, bool fast)
 {
     if (!producing_)
         return;
@@ -32,7 +32,7 @@ void StreamFifo::Stop(int64_t nowNs, bool fast)
     producing_ = false;
 }
 
-void StreamFifo::Append(uint64_t bytes)
+void StreamFifo::Append(std::uint64_t bytes)
 {
     if (bytes == 0)
         return;
@@ -45,12 +45,12 @@ void StreamFifo::Append(uint64_t bytes)
     produced += bytes;
 }
 
-uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
+std::uint64_t StreamFifo::Update(std::int64_t nowNs, bool fast)
 {
     if (!producing_)
         return 0;
-    const uint64_t roomUnits = limit_ == UINT64_MAX ? UINT64_MAX : Room() / unit_;
-    const uint64_t spaceUnits = std::min((max_ > load_ ? max_ - load_ : 0) / unit_, roomUnits);
+    const std::uint64_t roomUnits = limit_ == UINT64_MAX ? UINT64_MAX : Room() / unit_;
+    const std::uint64_t spaceUnits = std::min((max_ > load_ ? max_ - load_ : 0) / unit_, roomUnits);
     if (fast) {
         Append(spaceUnits * unit_);
         t0_ = nowNs; // real-time production resumes from here
@@ -61,54 +61,54 @@ uint64_t StreamFifo::Update(int64_t nowNs, bool fast)
         return 0;
     const auto elapsed = static_cast<unsigned __int128>(nowNs - t0_);
     const auto total128 = elapsed * num_ / (static_cast<unsigned __int128>(den_) * 1'000'000'000u);
-    const uint64_t total = total128 > UINT64_MAX / 2 ? UINT64_MAX / 2 : static_cast<uint64_t>(total128);
-    const uint64_t fresh = std::min(total > accounted_ ? total - accounted_ : 0, roomUnits); // none past the end
+    const std::uint64_t total = total128 > UINT64_MAX / 2 ? UINT64_MAX / 2 : static_cast<std::uint64_t>(total128);
+    const std::uint64_t fresh = std::min(total > accounted_ ? total - accounted_ : 0, roomUnits); // none past the end
     accounted_ = total;
-    const uint64_t accept = std::min(fresh, spaceUnits);
+    const std::uint64_t accept = std::min(fresh, spaceUnits);
     Append(accept * unit_);
-    const uint64_t lost = (fresh - accept) * unit_;
+    const std::uint64_t lost = (fresh - accept) * unit_;
     next_ += lost;
     dropped += lost;
     return lost;
 }
 
-uint64_t StreamFifo::AppendArrived(uint64_t upto, uint64_t unitBytes)
+std::uint64_t StreamFifo::AppendArrived(std::uint64_t upto, std::uint64_t unitBytes)
 {
     if (upto <= next_)
         return 0;
-    const uint64_t fresh = upto - next_;
-    const uint64_t room = max_ > load_ ? max_ - load_ : 0;
-    const uint64_t accept = fresh <= room ? fresh : room / std::max<uint64_t>(unitBytes, 1) * unitBytes;
+    const std::uint64_t fresh = upto - next_;
+    const std::uint64_t room = max_ > load_ ? max_ - load_ : 0;
+    const std::uint64_t accept = fresh <= room ? fresh : room / std::max<std::uint64_t>(unitBytes, 1) * unitBytes;
     Append(accept);
-    const uint64_t lost = fresh - accept;
+    const std::uint64_t lost = fresh - accept;
     next_ += lost;
     dropped += lost;
     return lost;
 }
 
-void StreamFifo::SkipTo(uint64_t upto)
+void StreamFifo::SkipTo(std::uint64_t upto)
 {
     if (upto > next_)
         next_ = upto;
 }
 
-int64_t StreamFifo::NsUntil(uint64_t bytes) const
+std::int64_t StreamFifo::NsUntil(std::uint64_t bytes) const
 {
     if (!producing_ || bytes == 0)
         return 0;
-    const uint64_t units = (bytes + unit_ - 1) / unit_;
+    const std::uint64_t units = (bytes + unit_ - 1) / unit_;
     const auto ns = static_cast<unsigned __int128>(units) * den_ * 1'000'000'000u / num_;
-    return ns > INT64_MAX / 4 ? INT64_MAX / 4 : static_cast<int64_t>(ns);
+    return ns > INT64_MAX / 4 ? INT64_MAX / 4 : static_cast<std::int64_t>(ns);
 }
 
-void StreamFifo::Take(uint8_t* dst, uint64_t n, Generator* gen)
+void StreamFifo::Take(std::uint8_t* dst, std::uint64_t n, Generator* gen)
 {
     n = std::min(n, load_);
     load_ -= n;
     delivered += n;
     while (n > 0 && !segs_.empty()) {
         Segment& s = segs_.front();
-        const uint64_t c = std::min(n, s.len);
+        const std::uint64_t c = std::min(n, s.len);
         if (dst && gen) {
             gen->Fill(s.pos, dst, static_cast<size_t>(c));
             dst += c;
@@ -121,16 +121,16 @@ void StreamFifo::Take(uint8_t* dst, uint64_t n, Generator* gen)
     }
 }
 
-uint64_t StreamFifo::Clear()
+std::uint64_t StreamFifo::Clear()
 {
-    const uint64_t n = load_;
+    const std::uint64_t n = load_;
     segs_.clear();
     load_ = 0;
     cleared += n;
     return n;
 }
 
-void StreamFifo::Restart(int64_t nowNs)
+void StreamFifo::Restart(std::int64_t nowNs)
 {
     Clear();
     // The new stream starts producing only when its port is active again; a

@@ -12,59 +12,59 @@ namespace vzsim {
 
 class StreamFifo {
 public:
-    void SetMax(uint64_t bytes) { max_ = bytes; }
-    uint64_t Max() const { return max_; }
-    uint64_t Load() const { return load_; }
+    void SetMax(std::uint64_t bytes) { max_ = bytes; }
+    std::uint64_t Max() const { return max_; }
+    std::uint64_t Load() const { return load_; }
 
     // Units per second = num / den, units of unitSize bytes.
-    void SetRate(uint64_t num, uint64_t den, int unitSize, int64_t nowNs);
-    void Start(int64_t nowNs);
-    void Stop(int64_t nowNs, bool fast);
+    void SetRate(std::uint64_t num, std::uint64_t den, int unitSize, std::int64_t nowNs);
+    void Start(std::int64_t nowNs);
+    void Stop(std::int64_t nowNs, bool fast);
     bool Producing() const { return producing_; }
     // Brings production up to now. Returns the bytes lost for want of space.
-    uint64_t Update(int64_t nowNs, bool fast);
+    std::uint64_t Update(std::int64_t nowNs, bool fast);
     // Production ends after bytes more (UINT64_MAX: no end).
-    void LimitOutput(uint64_t bytes) { limit_ = bytes == UINT64_MAX ? UINT64_MAX : produced + bytes; }
+    void LimitOutput(std::uint64_t bytes) { limit_ = bytes == UINT64_MAX ? UINT64_MAX : produced + bytes; }
     // Bytes that may still be produced before that end.
-    uint64_t Room() const { return limit_ > produced ? limit_ - produced : 0; }
+    std::uint64_t Room() const { return limit_ > produced ? limit_ - produced : 0; }
     // Nanoseconds until `bytes` more are produced (0 when not producing).
-    int64_t NsUntil(uint64_t bytes) const;
+    std::int64_t NsUntil(std::uint64_t bytes) const;
 
     // Data that arrived from outside, up to stream position upto: what fits is
     // appended, the rest lost (returned). SkipTo drops it without counting.
     // What does not fit is lost in whole units of unitBytes, so that a stream
     // of packets stays aligned after an overflow.
-    uint64_t AppendArrived(uint64_t upto, uint64_t unitBytes = 1);
-    void SkipTo(uint64_t upto);
+    std::uint64_t AppendArrived(std::uint64_t upto, std::uint64_t unitBytes = 1);
+    void SkipTo(std::uint64_t upto);
     // Stream position of the first byte held (the next produced when empty).
-    uint64_t FrontPos() const { return segs_.empty() ? next_ : segs_.front().pos; }
+    std::uint64_t FrontPos() const { return segs_.empty() ? next_ : segs_.front().pos; }
 
     // Removes n <= Load() bytes from the front, writing them to dst (may be null).
-    void Take(uint8_t* dst, uint64_t n, Generator* gen);
+    void Take(std::uint8_t* dst, std::uint64_t n, Generator* gen);
     // Empties it; returns the bytes dropped.
-    uint64_t Clear();
+    std::uint64_t Clear();
     // Empties it and begins the stream again at position 0, not producing.
-    void Restart(int64_t nowNs);
+    void Restart(std::int64_t nowNs);
 
-    uint64_t produced = 0, delivered = 0, dropped = 0, cleared = 0;
+    std::uint64_t produced = 0, delivered = 0, dropped = 0, cleared = 0;
 
 private:
     struct Segment {
-        uint64_t pos;
-        uint64_t len;
+        std::uint64_t pos;
+        std::uint64_t len;
     };
-    void Append(uint64_t bytes);
+    void Append(std::uint64_t bytes);
 
     std::deque<Segment> segs_;
-    uint64_t load_ = 0;
-    uint64_t max_ = 32u << 20;
-    uint64_t num_ = 1, den_ = 1;
-    uint64_t unit_ = 188;
+    std::uint64_t load_ = 0;
+    std::uint64_t max_ = 32u << 20;
+    std::uint64_t num_ = 1, den_ = 1;
+    std::uint64_t unit_ = 188;
     bool producing_ = false;
-    int64_t t0_ = 0;
-    uint64_t accounted_ = 0;      // units produced since t0_
-    uint64_t next_ = 0;           // stream position of the next byte produced
-    uint64_t limit_ = UINT64_MAX; // value of produced at which production ends
+    std::int64_t t0_ = 0;
+    std::uint64_t accounted_ = 0;      // units produced since t0_
+    std::uint64_t next_ = 0;           // stream position of the next byte produced
+    std::uint64_t limit_ = UINT64_MAX; // value of produced at which production ends
 };
 
 } // namespace vzsim

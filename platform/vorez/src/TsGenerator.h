@@ -19,17 +19,17 @@ constexpr int kTsNullPid = 0x1FFF;
 class TsGenerator final : public Generator {
 public:
     // byteShift: the stream begins that many bytes into its first packet (raw mode).
-    explicit TsGenerator(int packetSize, uint64_t byteShift = 0);
+    explicit TsGenerator(int packetSize, std::uint64_t byteShift = 0);
     int UnitSize() const override { return packetSize_; }
-    void Fill(uint64_t pos, uint8_t* dst, size_t n) override;
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 private:
     static constexpr int kCycle = 32;          // packets of one PID cycle
     static constexpr int kBlock = kCycle * 16; // cycles until every CC repeats
     int packetSize_;
-    uint64_t shift_;
-    std::vector<uint8_t> block_;  // kBlock packets
-    std::vector<uint8_t> hasSeq_; // per packet of the block
+    std::uint64_t shift_;
+    std::vector<std::uint8_t> block_;  // kBlock packets
+    std::vector<std::uint8_t> hasSeq_; // per packet of the block
 };
 
 } // namespace vzsim

@@ -34,24 +34,24 @@ void Note(VerifyReport& r, std::string s)
 // Sequence counter check shared by every kind: expected = last + distance.
 struct SeqTrack {
     bool have = false;
-    int64_t lastUnit = 0;
-    uint64_t lastSeq = 0;
-    uint64_t modulo = 0; // 0: full 64 bits
+    std::int64_t lastUnit = 0;
+    std::uint64_t lastSeq = 0;
+    std::uint64_t modulo = 0; // 0: full 64 bits
 
-    void See(VerifyReport& r, int64_t unit, uint64_t seq, const char* what)
+    void See(VerifyReport& r, std::int64_t unit, std::uint64_t seq, const char* what)
     {
         if (r.firstSequence < 0)
-            r.firstSequence = static_cast<int64_t>(seq);
-        r.lastSequence = static_cast<int64_t>(seq);
+            r.firstSequence = static_cast<std::int64_t>(seq);
+        r.lastSequence = static_cast<std::int64_t>(seq);
         if (have) {
-            uint64_t expected = lastSeq + static_cast<uint64_t>(unit - lastUnit);
+            std::uint64_t expected = lastSeq + static_cast<std::uint64_t>(unit - lastUnit);
             if (modulo)
                 expected %= modulo;
             if (seq != expected) {
-                uint64_t ahead = seq - expected;
+                std::uint64_t ahead = seq - expected;
                 if (modulo)
                     ahead = (seq + modulo - expected) % modulo;
-                const bool back = modulo ? ahead >= modulo / 2 : static_cast<int64_t>(ahead) < 0;
+                const bool back = modulo ? ahead >= modulo / 2 : static_cast<std::int64_t>(ahead) < 0;
                 if (back) {
                     ++r.duplicates;
                     Note(r, Fmt("%s %lld: counter %llu repeats or goes back (expected %llu)", what,
@@ -59,7 +59,7 @@ struct SeqTrack {
                                 static_cast<unsigned long long>(expected)));
                 } else {
                     ++r.gaps;
-                    r.lostUnits += static_cast<int64_t>(ahead);
+                    r.lostUnits += static_cast<std::int64_t>(ahead);
                     Note(r, Fmt("%s %lld: %llu missing before counter %llu", what, static_cast<long long>(unit),
                                 static_cast<unsigned long long>(ahead), static_cast<unsigned long long>(seq)));
                 }
@@ -77,7 +77,7 @@ class Reference {
 public:
     Reference(std::unique_ptr<Generator> g, size_t unitSize) : gen_(std::move(g)), unit_(unitSize), buf_(unitSize) {}
     // First byte of unit `index` within [from, to) that differs, or -1.
-    int64_t Differs(const uint8_t* unit, uint64_t index, size_t from = 0, size_t to = SIZE_MAX)
+    std::int64_t Differs(const std::uint8_t* unit, std::uint64_t index, size_t from = 0, size_t to = SIZE_MAX)
     {
         to = std::min(to, unit_);
         gen_->Fill(index * unit_, buf_.data(), unit_);
@@ -86,19 +86,19 @@ public:
         size_t i = from;
         while (unit[i] == buf_[i])
             ++i;
-        return static_cast<int64_t>(i);
+        return static_cast<std::int64_t>(i);
     }
 
 private:
     std::unique_ptr<Generator> gen_;
     size_t unit_;
-    std::vector<uint8_t> buf_;
+    std::vector<std::uint8_t> buf_;
 };
 
-void CheckContent(VerifyReport& r, Reference& ref, const uint8_t* unit, uint64_t index, const char* what, int64_t at,
-                  size_t from = 0, size_t to = SIZE_MAX)
+void CheckContent(VerifyReport& r, Reference& ref, const std::uint8_t* unit, std::uint64_t index, const char* what,
+                  std::int64_t at, size_t from = 0, size_t to = SIZE_MAX)
 {
-    const int64_t byte = ref.Differs(unit, index, from, to);
+    const std::int64_t byte = ref.Differs(unit, index, from, to);
     if (byte < 0)
         return;
     ++r.contentErrors;
@@ -106,7 +106,7 @@ void CheckContent(VerifyReport& r, Reference& ref, const uint8_t* unit, uint64_t
                 static_cast<long long>(byte)));
 }
 
-bool TsSyncAt(const uint8_t* d, size_t size, size_t off, int p)
+bool TsSyncAt(const std::uint8_t* d, size_t size, size_t off, int p)
 {
     for (int k = 0; k < 4; ++k) {
         const size_t at = off + static_cast<size_t>(k) * static_cast<size_t>(p);
@@ -118,7 +118,7 @@ bool TsSyncAt(const uint8_t* d, size_t size, size_t off, int p)
     return true;
 }
 
-int DetectTs(const uint8_t* d, size_t size, size_t& start)
+int DetectTs(const std::uint8_t* d, size_t size, size_t& start)
 {
     const size_t limit = std::min<size_t>(size, 204 * 4);
     for (size_t off = 0; off < limit; ++off)
@@ -130,7 +130,7 @@ int DetectTs(const uint8_t* d, size_t size, size_t& start)
     return 0;
 }
 
-void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
+void VerifyTs(const std::uint8_t* d, size_t size, VerifyReport& r)
 {
     size_t pos = 0;
     const int P = DetectTs(d, size, pos);
@@ -140,22 +140,22 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
         return;
     }
     r.unitSize = P;
-    r.leadingBytes = static_cast<int64_t>(pos);
+    r.leadingBytes = static_cast<std::int64_t>(pos);
     if (pos)
         Note(r, Fmt("%zu bytes before the first packet sync", pos));
     int cc[0x2000];
     std::memset(cc, -1, sizeof cc);
     SeqTrack seq;
     Reference ref(std::make_unique<TsGenerator>(P), static_cast<size_t>(P));
-    uint8_t tables[2][204];
+    std::uint8_t tables[2][204];
     {
         TsGenerator g(P);
         g.Fill(0, tables[0], static_cast<size_t>(P));
-        g.Fill(static_cast<uint64_t>(P), tables[1], static_cast<size_t>(P));
+        g.Fill(static_cast<std::uint64_t>(P), tables[1], static_cast<size_t>(P));
     }
-    int64_t index = 0;
+    std::int64_t index = 0;
     while (pos + static_cast<size_t>(P) <= size) {
-        const uint8_t* pkt = d + pos;
+        const std::uint8_t* pkt = d + pos;
         if (pkt[0] != 0x47) {
             ++r.syncErrors;
             Note(r, Fmt("sync lost at byte %zu", pos));
@@ -182,12 +182,12 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
             cc[pid] = c;
         }
         if (payload && (pkt[3] & 0x20) == 0 && std::memcmp(pkt + 4, kTsSeqMagic, 4) == 0) {
-            const uint64_t k = GetBe64(pkt + 8);
+            const std::uint64_t k = GetBe64(pkt + 8);
             seq.See(r, index, k, "packet");
             CheckContent(r, ref, pkt, k, "packet", index);
         } else if (seq.have && (pid == 0 || pid == kTsPmtPid)) {
             // The tables are the same in every cycle; only the continuity counter moves.
-            const uint64_t slot = pid == 0 ? 0 : 1;
+            const std::uint64_t slot = pid == 0 ? 0 : 1;
             CheckContent(r, ref, pkt, slot, "packet", index, 4);
             if (((pkt[1] ^ tables[slot][1]) | (pkt[2] ^ tables[slot][2]) | ((pkt[3] ^ tables[slot][3]) & 0xF0)) != 0) {
                 ++r.contentErrors;
@@ -199,16 +199,16 @@ void VerifyTs(const uint8_t* d, size_t size, VerifyReport& r)
         pos += static_cast<size_t>(P);
     }
     r.units = index;
-    r.trailingBytes = static_cast<int64_t>(size - pos);
+    r.trailingBytes = static_cast<std::int64_t>(size - pos);
     if (r.trailingBytes)
         Note(r, Fmt("%lld bytes of an incomplete last packet", static_cast<long long>(r.trailingBytes)));
 }
 
-void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
+void VerifySdi(const std::uint8_t* d, size_t size, VerifyReport& r)
 {
     size_t pos = 0;
-    int64_t headerFrames = -1;
-    uint32_t headerFrameSize = 0;
+    std::int64_t headerFrames = -1;
+    std::uint32_t headerFrameSize = 0;
     if (size >= 48 && GetBe32(d) == 0x2E736469u) {
         const bool twoFields = (d[29] & 0x80) != 0;
         pos = twoFields ? 54 : 48;
@@ -224,7 +224,7 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
     }
     const int standard = static_cast<int>(GetBe16(d + pos + 4));
     const bool tenBit = d[pos + 6] == 10;
-    const int64_t frameSize = VzSdiFrameSize(standard, tenBit);
+    const std::int64_t frameSize = VzSdiFrameSize(standard, tenBit);
     if (frameSize < 16) {
         // An unknown code has no frame size; its frames would end inside their own mark.
         ++r.syncErrors;
@@ -241,13 +241,13 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
     }
     SeqTrack seq;
     Reference ref(std::make_unique<SdiGenerator>(standard, tenBit), static_cast<size_t>(frameSize));
-    int64_t index = 0;
+    std::int64_t index = 0;
     while (pos + static_cast<size_t>(frameSize) <= size) {
         if (std::memcmp(d + pos, kSdiMagic, 4) != 0) {
             ++r.syncErrors;
             Note(r, Fmt("frame %lld: no frame mark", static_cast<long long>(index)));
         } else {
-            const uint64_t k = GetBe64(d + pos + 8);
+            const std::uint64_t k = GetBe64(d + pos + 8);
             seq.See(r, index, k, "frame");
             CheckContent(r, ref, d + pos, k, "frame", index);
         }
@@ -255,7 +255,7 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
         pos += static_cast<size_t>(frameSize);
     }
     r.units = index;
-    r.trailingBytes = static_cast<int64_t>(size - pos);
+    r.trailingBytes = static_cast<std::int64_t>(size - pos);
     if (r.trailingBytes)
         Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
     if (headerFrames == 0 && index > 0) {
@@ -270,21 +270,21 @@ void VerifySdi(const uint8_t* d, size_t size, VerifyReport& r)
     }
 }
 
-bool IqCountsAt(const uint8_t* d, size_t size, size_t off)
+bool IqCountsAt(const std::uint8_t* d, size_t size, size_t off)
 {
     if (off + 64 * 4 > size)
         return false;
-    uint16_t q = static_cast<uint16_t>(d[off + 2] | d[off + 3] << 8);
+    std::uint16_t q = static_cast<std::uint16_t>(d[off + 2] | d[off + 3] << 8);
     for (size_t i = 1; i < 64; ++i) {
-        const uint16_t n = static_cast<uint16_t>(d[off + i * 4 + 2] | d[off + i * 4 + 3] << 8);
-        if (n != static_cast<uint16_t>(q + 1))
+        const std::uint16_t n = static_cast<std::uint16_t>(d[off + i * 4 + 2] | d[off + i * 4 + 3] << 8);
+        if (n != static_cast<std::uint16_t>(q + 1))
             return false;
         q = n;
     }
     return true;
 }
 
-void VerifyIq(const uint8_t* d, size_t size, VerifyReport& r)
+void VerifyIq(const std::uint8_t* d, size_t size, VerifyReport& r)
 {
     size_t pos = 0;
     while (pos < 4 && !IqCountsAt(d, size, pos))
@@ -295,35 +295,35 @@ void VerifyIq(const uint8_t* d, size_t size, VerifyReport& r)
         return;
     }
     r.unitSize = 4;
-    r.leadingBytes = static_cast<int64_t>(pos);
+    r.leadingBytes = static_cast<std::int64_t>(pos);
     SeqTrack seq;
     seq.modulo = 65536;
-    int64_t index = 0;
+    std::int64_t index = 0;
     Reference ref(std::make_unique<IqGenerator>(), 4);
     for (; pos + 4 <= size; pos += 4, ++index) {
-        const uint64_t q = static_cast<uint64_t>(d[pos + 2] | d[pos + 3] << 8);
+        const std::uint64_t q = static_cast<std::uint64_t>(d[pos + 2] | d[pos + 3] << 8);
         seq.See(r, index, q, "sample");
         CheckContent(r, ref, d + pos, q, "sample", index, 0, 2);
     }
     r.units = index;
-    r.trailingBytes = static_cast<int64_t>(size - pos);
+    r.trailingBytes = static_cast<std::int64_t>(size - pos);
     if (r.trailingBytes)
         Note(r, Fmt("%lld bytes of an incomplete last sample", static_cast<long long>(r.trailingBytes)));
 }
 
-uint32_t Fsync(const uint8_t* p) { return uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+std::uint32_t Fsync(const std::uint8_t* p) { return std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]; }
 
-void VerifyEti(const uint8_t* d, size_t size, VerifyReport& r)
+void VerifyEti(const std::uint8_t* d, size_t size, VerifyReport& r)
 {
     r.unitSize = kEtiFrameSize;
     SeqTrack seq;
     seq.modulo = 250;
-    int64_t index = 0;
+    std::int64_t index = 0;
     size_t pos = 0;
-    uint32_t lastSync = 0;
+    std::uint32_t lastSync = 0;
     for (; pos + kEtiFrameSize <= size; pos += kEtiFrameSize, ++index) {
-        const uint8_t* f = d + pos;
-        const uint32_t s = Fsync(f);
+        const std::uint8_t* f = d + pos;
+        const std::uint32_t s = Fsync(f);
         if (s != 0x073AB6u && s != 0xF8C549u) {
             ++r.syncErrors;
             Note(r, Fmt("frame %lld: no ETI frame sync", static_cast<long long>(index)));
@@ -331,7 +331,7 @@ void VerifyEti(const uint8_t* d, size_t size, VerifyReport& r)
         }
         if (f[0] != 0xFF)
             Note(r, Fmt("frame %lld: ERR byte 0x%02X", static_cast<long long>(index), f[0]));
-        const uint64_t fct = f[4];
+        const std::uint64_t fct = f[4];
         // The sync word alternates; a repeated word means an odd number of frames is missing.
         if (index > 0 && s == lastSync && seq.have && fct == (seq.lastSeq + 1) % 250) {
             ++r.syncErrors;
@@ -341,12 +341,12 @@ void VerifyEti(const uint8_t* d, size_t size, VerifyReport& r)
         lastSync = s;
     }
     r.units = index;
-    r.trailingBytes = static_cast<int64_t>(size - pos);
+    r.trailingBytes = static_cast<std::int64_t>(size - pos);
     if (r.trailingBytes)
         Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
 }
 
-void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
+void VerifyL3(const std::uint8_t* d, size_t size, VerifyReport& r)
 {
     if (size < 12 || std::memcmp(d, kL3Magic, 2) != 0) {
         ++r.syncErrors;
@@ -354,14 +354,14 @@ void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
         return;
     }
     // 64 bits: a damaged length must not wrap to a record shorter than its header.
-    const uint64_t recordSize = uint64_t{GetBe32(d + 8)} + 12;
-    r.unitSize = static_cast<int>(std::min<uint64_t>(recordSize, INT_MAX));
+    const std::uint64_t recordSize = std::uint64_t{GetBe32(d + 8)} + 12;
+    r.unitSize = static_cast<int>(std::min<std::uint64_t>(recordSize, INT_MAX));
     SeqTrack seq;
-    seq.modulo = uint64_t{1} << 32;
+    seq.modulo = std::uint64_t{1} << 32;
     // A length beyond the file gives no whole record to compare.
     const size_t refSize = recordSize <= size ? static_cast<size_t>(recordSize) : 12;
     Reference ref(std::make_unique<L3Generator>(static_cast<int>(refSize), d[2] == 2), refSize);
-    int64_t index = 0;
+    std::int64_t index = 0;
     size_t pos = 0;
     for (; pos + recordSize <= size; pos += recordSize, ++index) {
         if (std::memcmp(d + pos, kL3Magic, 2) != 0) {
@@ -369,17 +369,17 @@ void VerifyL3(const uint8_t* d, size_t size, VerifyReport& r)
             Note(r, Fmt("record %lld: no record header", static_cast<long long>(index)));
             continue;
         }
-        const uint64_t k = GetBe32(d + pos + 4);
+        const std::uint64_t k = GetBe32(d + pos + 4);
         seq.See(r, index, k, "record");
         CheckContent(r, ref, d + pos, k, "record", index);
     }
     r.units = index;
-    r.trailingBytes = static_cast<int64_t>(size - pos);
+    r.trailingBytes = static_cast<std::int64_t>(size - pos);
     if (r.trailingBytes)
         Note(r, Fmt("%lld bytes of an incomplete last record", static_cast<long long>(r.trailingBytes)));
 }
 
-StreamKind Detect(const uint8_t* d, size_t size)
+StreamKind Detect(const std::uint8_t* d, size_t size)
 {
     size_t start;
     if (size >= 4 && (GetBe32(d) == 0x2E736469u || std::memcmp(d, kSdiMagic, 4) == 0))
@@ -416,10 +416,10 @@ const char* StreamKindName(StreamKind k)
     }
 }
 
-VerifyReport VerifyBuffer(const uint8_t* data, size_t size, StreamKind kind)
+VerifyReport VerifyBuffer(const std::uint8_t* data, size_t size, StreamKind kind)
 {
     VerifyReport r;
-    r.bytes = static_cast<int64_t>(size);
+    r.bytes = static_cast<std::int64_t>(size);
     if (size == 0) {
         Note(r, "empty");
         return r;
@@ -478,7 +478,7 @@ bool VerifyFile(const std::string& path, VerifyReport& report, std::string* erro
             *error = path + ": " + std::strerror(errno);
         return false;
     }
-    report = VerifyBuffer(static_cast<const uint8_t*>(m), size, kind);
+    report = VerifyBuffer(static_cast<const std::uint8_t*>(m), size, kind);
     ::munmap(m, size);
     return true;
 }

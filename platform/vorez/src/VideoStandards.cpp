@@ -116,11 +116,11 @@ VzResult VzGetVidStdInfo(int videoStandard, VzVidStdInfo& info)
     return vzsim::DescribeVideoStandard(videoStandard, info);
 }
 
-int64_t VzSdiFrameSize(int videoStandard, bool tenBit)
+std::int64_t VzSdiFrameSize(int videoStandard, bool tenBit)
 {
     VzVidStdInfo info;
     vzsim::DescribeVideoStandard(videoStandard, info);
-    int64_t size = int64_t{info.linesPerFrame} * info.symbolsPerLine;
+    std::int64_t size = std::int64_t{info.linesPerFrame} * info.symbolsPerLine;
     if (tenBit)
         size = size * 5 / 4;
     return (size + 7) / 8 * 8;

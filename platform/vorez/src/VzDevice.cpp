@@ -7,18 +7,18 @@
 using namespace vzsim;
 
 namespace vzsim {
-bool DescribePort(int64_t serial, int port, VzHwFuncDesc& out);
+bool DescribePort(std::int64_t serial, int port, VzHwFuncDesc& out);
 }
 
 namespace {
 
-int64_t SerialOf(const std::shared_ptr<Device>& d) { return d ? d->cfg.serial : -1; }
+std::int64_t SerialOf(const std::shared_ptr<Device>& d) { return d ? d->cfg.serial : -1; }
 
 // A device call: failure injection, liveness, trace.
 template <class F>
 VzResult DeviceCall(const char* op, const std::shared_ptr<Device>& d, int port, const std::string& args, F&& f)
 {
-    const int64_t serial = SerialOf(d);
+    const std::int64_t serial = SerialOf(d);
     if (VzResult r = InjectedFailure(op, serial, port))
         return Traced(op, serial, port, r, args);
     if (!d)
@@ -35,7 +35,7 @@ VzDevice::~VzDevice() = default;
 VzDevice::VzDevice(VzDevice&&) noexcept = default;
 VzDevice& VzDevice::operator=(VzDevice&&) noexcept = default;
 
-VzResult VzDevice::AttachToSerial(int64_t serial)
+VzResult VzDevice::AttachToSerial(std::int64_t serial)
 {
     const char* op = "VzDevice::AttachToSerial";
     const std::string args = Fmt("%lld", static_cast<long long>(serial));
@@ -53,7 +53,7 @@ VzResult VzDevice::AttachToSerial(int64_t serial)
 VzResult VzDevice::Detach()
 {
     const char* op = "VzDevice::Detach";
-    const int64_t serial = SerialOf(dev_);
+    const std::int64_t serial = SerialOf(dev_);
     if (VzResult f = InjectedFailure(op, serial, -1))
         return Traced(op, serial, -1, f);
     if (!dev_)
@@ -85,7 +85,7 @@ VzResult VzDevice::GetFirmwareVersion(int& version)
     });
 }
 
-VzResult VzDevice::GetSerial(int64_t& serial)
+VzResult VzDevice::GetSerial(std::int64_t& serial)
 {
     return DeviceCall("VzDevice::GetSerial", dev_, -1, {}, [&](Device& d) {
         serial = d.cfg.serial;
@@ -124,7 +124,7 @@ VzResult VzDevice::GetIoConfig(int port, int group, int& value, int& subValue)
     });
 }
 
-VzResult VzDevice::SetIoConfig(int port, int group, int value, int subValue, int64_t p1, int64_t p2)
+VzResult VzDevice::SetIoConfig(int port, int group, int value, int subValue, std::int64_t p1, std::int64_t p2)
 {
     const std::string args = Fmt("%d, %d, %d, %d, %lld, %lld", port, group, value, subValue, static_cast<long long>(p1),
                                  static_cast<long long>(p2));

@@ -21,7 +21,7 @@ namespace {
 template <class F>
 VzResult PortCall(const char* op, const std::shared_ptr<Port>& p, const std::string& args, F&& f, bool quiet = false)
 {
-    const int64_t serial = p ? p->serial : -1;
+    const std::int64_t serial = p ? p->serial : -1;
     const int port = p ? p->number : -1;
     auto done = [&](VzResult r) { return quiet && !TraceReadsOn() ? r : Traced(op, serial, port, r, args); };
     if (VzResult r = InjectedFailure(op, serial, port))
@@ -37,14 +37,14 @@ VzResult PortCall(const char* op, const std::shared_ptr<Port>& p, const std::str
     return done(r);
 }
 
-int ClampInt(uint64_t v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+int ClampInt(std::uint64_t v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
 bool IsSdiStd(int s) { return s == 31 || s == 32 || s == 40 || s == 47; }
 
-void TakeAndUpdateFlags(Port& p, uint8_t* dst, uint64_t n)
+void TakeAndUpdateFlags(Port& p, std::uint8_t* dst, std::uint64_t n)
 {
     p.fifo.Take(dst, n, p.gen.get());
-    if (p.fifo.Load() + static_cast<uint64_t>(p.gen ? p.gen->UnitSize() : 1) <= p.fifo.Max())
+    if (p.fifo.Load() + static_cast<std::uint64_t>(p.gen ? p.gen->UnitSize() : 1) <= p.fifo.Max())
         p.statusFlags &= ~VZ_RX_FLAG_FIFO_OVF;
 }
 
@@ -62,7 +62,7 @@ VzResult VzInpChannel::AttachToPort(VzDevice& device, int port, bool exclusive, 
 {
     const char* op = "VzInpChannel::AttachToPort";
     const auto& dev = device.Impl();
-    const int64_t serial = dev ? dev->cfg.serial : -1;
+    const std::int64_t serial = dev ? dev->cfg.serial : -1;
     const std::string args = Fmt("%lld, %d, %d, %d", static_cast<long long>(serial), port, exclusive, probe);
     if (VzResult f = InjectedFailure(op, serial, port))
         return Traced(op, serial, port, f, args);
@@ -97,7 +97,7 @@ VzResult VzInpChannel::AttachToPort(VzDevice& device, int port, bool exclusive, 
 VzResult VzInpChannel::Detach(int mode)
 {
     const char* op = "VzInpChannel::Detach";
-    const int64_t serial = port_ ? port_->serial : -1;
+    const std::int64_t serial = port_ ? port_->serial : -1;
     const int number = port_ ? port_->number : -1;
     const std::string args = Fmt("%d", mode);
     if (VzResult f = InjectedFailure(op, serial, number))
@@ -127,7 +127,7 @@ bool VzInpChannel::IsAttached() const { return port_ != nullptr; }
 
 int VzInpChannel::PortNumber() const { return port_ ? port_->number : -1; }
 
-VzResult VzInpChannel::SetIoConfig(int group, int value, int subValue, int64_t p1, int64_t p2)
+VzResult VzInpChannel::SetIoConfig(int group, int value, int subValue, std::int64_t p1, std::int64_t p2)
 {
     const std::string args =
         Fmt("%d, %d, %d, %lld, %lld", group, value, subValue, static_cast<long long>(p1), static_cast<long long>(p2));
@@ -260,7 +260,7 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
     const char* op = "VzInpChannel::Read";
     auto p = port_;
     const std::string args = TraceReadsOn() ? Fmt("%d", numBytes) : std::string();
-    auto* dst = static_cast<uint8_t*>(buffer);
+    auto* dst = static_cast<std::uint8_t*>(buffer);
     auto result = [&](VzResult r) {
         return TraceReadsOn() ? Traced(op, p ? p->serial : -1, p ? p->number : -1, r, args) : r;
     };
@@ -272,10 +272,10 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
         return result(VOREZ_E_INVALID_ARG);
     if (numBytes == 0)
         return result(VOREZ_OK);
-    const uint64_t want = static_cast<uint64_t>(numBytes);
-    int64_t deadline = -1;
+    const std::uint64_t want = static_cast<std::uint64_t>(numBytes);
+    std::int64_t deadline = -1;
     for (;;) {
-        int64_t waitNs;
+        std::int64_t waitNs;
         {
             std::lock_guard lk(p->m);
             if (p->dead)
@@ -292,9 +292,9 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
                 return result(VOREZ_E_INVALID_ARG);
             if (fast && p->fifo.Producing()) {
                 // Delivers as fast as it is read: refill and go on until done.
-                uint64_t left = want;
+                std::uint64_t left = want;
                 while (left > 0) {
-                    const uint64_t c = std::min(left, p->fifo.Load());
+                    const std::uint64_t c = std::min(left, p->fifo.Load());
                     if (c == 0)
                         return result(VOREZ_E_INTERNAL);
                     TakeAndUpdateFlags(*p, dst, c);
@@ -312,7 +312,7 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
         }
         if (SimClock::NowNs() >= deadline)
             return result(VOREZ_E_TIMEOUT);
-        SimClock::SleepNs(std::clamp<int64_t>(waitNs, 100'000, 50'000'000));
+        SimClock::SleepNs(std::clamp<std::int64_t>(waitNs, 100'000, 50'000'000));
     }
 }
 
@@ -330,20 +330,20 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
         return result(VOREZ_E_NOT_ATTACHED);
     if (!buffer || size < 0)
         return result(VOREZ_E_INVALID_ARG);
-    const int64_t deadline = SimClock::NowNs() + int64_t{timeoutMs < 0 ? 0 : timeoutMs} * 1'000'000;
+    const std::int64_t deadline = SimClock::NowNs() + std::int64_t{timeoutMs < 0 ? 0 : timeoutMs} * 1'000'000;
     for (;;) {
-        int64_t waitNs;
+        std::int64_t waitNs;
         {
             std::lock_guard lk(p->m);
             if (p->dead)
                 return result(VOREZ_E_NOT_ATTACHED);
             p->Refresh();
             if (p->gen) {
-                const uint64_t unit = static_cast<uint64_t>(p->gen->UnitSize());
-                if (static_cast<uint64_t>(size) < unit)
+                const std::uint64_t unit = static_cast<std::uint64_t>(p->gen->UnitSize());
+                if (static_cast<std::uint64_t>(size) < unit)
                     return result(VOREZ_E_BUF_TOO_SMALL);
                 if (p->fifo.Load() >= unit) {
-                    TakeAndUpdateFlags(*p, static_cast<uint8_t*>(buffer), unit);
+                    TakeAndUpdateFlags(*p, static_cast<std::uint8_t*>(buffer), unit);
                     size = static_cast<int>(unit);
                     return result(VOREZ_OK);
                 }
@@ -354,10 +354,10 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
             if (!p->Flowing())
                 waitNs = 10'000'000;
         }
-        const int64_t now = SimClock::NowNs();
+        const std::int64_t now = SimClock::NowNs();
         if (SimClock::Manual() || now >= deadline)
             return result(VOREZ_E_TIMEOUT);
-        SimClock::SleepNs(std::clamp<int64_t>(std::min(waitNs, deadline - now), 100'000, 50'000'000));
+        SimClock::SleepNs(std::clamp<std::int64_t>(std::min(waitNs, deadline - now), 100'000, 50'000'000));
     }
 }
 
@@ -417,7 +417,7 @@ VzResult VzInpChannel::GetStatus(int& packetSize, int& clockDetected, int& lock,
 VzResult VzInpChannel::GetTsRateBps(int& rate)
 {
     return PortCall("VzInpChannel::GetTsRateBps", port_, {}, [&](Port& p) {
-        const int64_t r = p.Locked() && p.gen ? p.StreamRate() : 0;
+        const std::int64_t r = p.Locked() && p.gen ? p.StreamRate() : 0;
         rate = r > INT_MAX ? INT_MAX : static_cast<int>(r);
         return VzResult{VOREZ_OK};
     });
@@ -498,13 +498,13 @@ VzResult VzInpChannel::GetDemodControl(int& modType, int& value1, int& value2, i
     });
 }
 
-VzResult VzInpChannel::SetTunerFrequency(int64_t frequencyHz, int64_t reserved)
+VzResult VzInpChannel::SetTunerFrequency(std::int64_t frequencyHz, std::int64_t reserved)
 {
     const std::string args = Fmt("%lld, %lld", static_cast<long long>(frequencyHz), static_cast<long long>(reserved));
     return PortCall("VzInpChannel::SetTunerFrequency", port_, args, [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
             return VOREZ_E_NOT_SUPPORTED;
-        int64_t lo, hi;
+        std::int64_t lo, hi;
         TunerRange(p, lo, hi);
         if (frequencyHz < lo || frequencyHz > hi)
             return VOREZ_E_INVALID_FREQ;
@@ -514,7 +514,7 @@ VzResult VzInpChannel::SetTunerFrequency(int64_t frequencyHz, int64_t reserved)
     });
 }
 
-VzResult VzInpChannel::GetTunerFrequency(int64_t& frequencyHz)
+VzResult VzInpChannel::GetTunerFrequency(std::int64_t& frequencyHz)
 {
     return PortCall("VzInpChannel::GetTunerFrequency", port_, {}, [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_DEMOD))

@@ -42,7 +42,7 @@ int Fail(const std::string& msg)
 
 std::string Name(VzResult r) { return VzResultName(r); }
 
-bool ParseInt64(const char* s, int64_t& v, int64_t lo, int64_t hi)
+bool ParseInt64(const char* s, std::int64_t& v, std::int64_t lo, std::int64_t hi)
 {
     char* end = nullptr;
     errno = 0;
@@ -53,15 +53,15 @@ bool ParseInt64(const char* s, int64_t& v, int64_t lo, int64_t hi)
     return true;
 }
 
-bool ParseAddr(const std::string& text, uint8_t ip[4], uint16_t* port, bool portNeeded)
+bool ParseAddr(const std::string& text, std::uint8_t ip[4], std::uint16_t* port, bool portNeeded)
 {
     std::string a = text;
     const size_t colon = a.find(':');
     if (colon != std::string::npos) {
-        int64_t p;
+        std::int64_t p;
         if (!port || !ParseInt64(a.c_str() + colon + 1, p, 1, 65535))
             return false;
-        *port = static_cast<uint16_t>(p);
+        *port = static_cast<std::uint16_t>(p);
         a = a.substr(0, colon);
     } else if (portNeeded) {
         return false;
@@ -73,7 +73,7 @@ bool ParseAddr(const std::string& text, uint8_t ip[4], uint16_t* port, bool port
     for (int i = 0; i < 4; ++i) {
         if (b[i] > 255)
             return false;
-        ip[i] = static_cast<uint8_t>(b[i]);
+        ip[i] = static_cast<std::uint8_t>(b[i]);
     }
     return true;
 }
@@ -135,7 +135,7 @@ struct ReadOptions {
     double timeout = 10.0;
 };
 
-bool WriteAll(const uint8_t* p, size_t n)
+bool WriteAll(const std::uint8_t* p, size_t n)
 {
     while (n > 0) {
         const ssize_t w = ::write(STDOUT_FILENO, p, n);
@@ -149,7 +149,7 @@ bool WriteAll(const uint8_t* p, size_t n)
     return true;
 }
 
-int Read(int64_t serial, int port, int64_t bytes, const ReadOptions& o)
+int Read(std::int64_t serial, int port, std::int64_t bytes, const ReadOptions& o)
 {
     if (!o.realtime)
         vzsim::SetFastMode(true);
@@ -183,9 +183,9 @@ int Read(int64_t serial, int port, int64_t bytes, const ReadOptions& o)
             dev.SetIoConfig(port, VZ_IOCONFIG_IODIR, VZ_IOCONFIG_INPUT, VZ_IOCONFIG_INPUT);
         ch.SetIoConfig(VZ_IOCONFIG_IOSTD, VZ_IOCONFIG_DEMOD, -1);
         // Tune into the middle of the usual band of the standard.
-        const int64_t freq = d.modType == VZ_MOD_DAB                       ? 202'928'000
-                             : (c.Has(VZ_CAP_DVBS) || c.Has(VZ_CAP_DVBS2)) ? 1'550'000'000
-                                                                           : 506'000'000;
+        const std::int64_t freq = d.modType == VZ_MOD_DAB                       ? 202'928'000
+                                  : (c.Has(VZ_CAP_DVBS) || c.Has(VZ_CAP_DVBS2)) ? 1'550'000'000
+                                                                                : 506'000'000;
         if ((r = ch.SetTunerFrequency(freq, -1)))
             return Fail("cannot tune: " + Name(r));
         if ((r = ch.SetDemodControl(d)))
@@ -221,7 +221,7 @@ int Read(int64_t serial, int port, int64_t bytes, const ReadOptions& o)
     if ((r = ch.SetRxControl(VZ_RXCTRL_RCV)))
         return Fail("cannot start reception: " + Name(r));
 
-    std::vector<uint8_t> buf(sdi ? (64u << 20) : (4u << 20));
+    std::vector<std::uint8_t> buf(sdi ? (64u << 20) : (4u << 20));
     auto lastData = std::chrono::steady_clock::now();
     while (bytes > 0) {
         int got = 0;
@@ -236,7 +236,8 @@ int Read(int64_t serial, int port, int64_t bytes, const ReadOptions& o)
             int load = 0;
             if ((r = ch.GetFifoLoad(load)))
                 return Fail("cannot read the FIFO load: " + Name(r));
-            const int n = static_cast<int>(std::min<int64_t>({load, bytes, static_cast<int64_t>(buf.size())}));
+            const int n =
+                static_cast<int>(std::min<std::int64_t>({load, bytes, static_cast<std::int64_t>(buf.size())}));
             if (n > 0) {
                 if ((r = ch.Read(buf.data(), n)))
                     return Fail("read failed: " + Name(r));
@@ -252,10 +253,10 @@ int Read(int64_t serial, int port, int64_t bytes, const ReadOptions& o)
             continue;
         }
         lastData = now;
-        const size_t out = static_cast<size_t>(std::min<int64_t>(got, bytes));
+        const size_t out = static_cast<size_t>(std::min<std::int64_t>(got, bytes));
         if (!WriteAll(buf.data(), out))
             return Fail(std::string("cannot write to standard output: ") + std::strerror(errno));
-        bytes -= static_cast<int64_t>(out);
+        bytes -= static_cast<std::int64_t>(out);
     }
     int status = 0, latched = 0;
     ch.GetFlags(status, latched);
@@ -269,7 +270,7 @@ int ReadCommand(int argc, char** argv)
 {
     if (argc < 5)
         return Usage();
-    int64_t serial, port, bytes;
+    std::int64_t serial, port, bytes;
     if (!ParseInt64(argv[2], serial, 1, INT64_MAX))
         return Fail(std::string("bad serial number '") + argv[2] + "'");
     if (!ParseInt64(argv[3], port, 1, 99))

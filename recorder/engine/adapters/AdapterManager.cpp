@@ -127,7 +127,7 @@ bool AdapterManager::ScanAdapters()
             else
                 probe.Detach();
         }
-        inputPortCount = static_cast<int32_t>(inputPorts.size());
+        inputPortCount = static_cast<std::int32_t>(inputPorts.size());
 
         for (int i = 0; i < inputPortCount; ++i) {
             if (strcasecmp(PortKey(*inputPorts[i]).c_str(), app.selectedDevice.c_str()) == 0) {

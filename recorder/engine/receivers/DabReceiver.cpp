@@ -44,7 +44,7 @@ bool CDabReceiver::SelectEtiStream()
     return true;
 }
 
-bool CDabReceiver::SelectService(const int32_t (&selection)[6])
+bool CDabReceiver::SelectService(const std::int32_t (&selection)[6])
 {
     VzStreamSelPars sel;
     sel.type = VZ_STREAMSEL_DAB;
@@ -59,7 +59,7 @@ bool CDabReceiver::SelectService(const int32_t (&selection)[6])
 
 VzResult CDabReceiver::Read(void* buffer, int& length) { return ReadAvailable(buffer, length, 4); }
 
-bool CDabReceiver::GetTsRate(int64_t& rate)
+bool CDabReceiver::GetTsRate(std::int64_t& rate)
 {
     if (ctx.ModulationOption() == 0) {
         rate = kEtiRate;

@@ -8,7 +8,7 @@
 
 class CDabReceiver : public CDemodReceiver {
 public:
-    static constexpr int64_t kEtiRate = 2048000;
+    static constexpr std::int64_t kEtiRate = 2048000;
 
     explicit CDabReceiver(ReceiverContext& context);
 
@@ -17,8 +17,8 @@ public:
     bool ConfigureDemod(const VzDemodPars& parameters, const std::string& displayName, int receiveMode) override;
     bool SelectEtiStream();
     // The six values of a service's selection record in the DAB service list.
-    bool SelectService(const int32_t (&selection)[6]);
+    bool SelectService(const std::int32_t (&selection)[6]);
 
     VzResult Read(void* buffer, int& length) override;
-    bool GetTsRate(int64_t& rate) override;
+    bool GetTsRate(std::int64_t& rate) override;
 };

@@ -63,7 +63,7 @@ bool CDemodReceiver::ConfigureDemod(const VzDemodPars& parameters, const std::st
     return true;
 }
 
-bool CDemodReceiver::SetTunerFrequency(int64_t frequencyHz)
+bool CDemodReceiver::SetTunerFrequency(std::int64_t frequencyHz)
 {
     VzResult r = channel.SetTunerFrequency(frequencyHz, -1);
     const long long hz = frequencyHz;

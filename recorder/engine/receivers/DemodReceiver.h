@@ -12,7 +12,7 @@ public:
     bool Init() override;
     // receiveMode 0 or less leaves the receive mode alone.
     virtual bool ConfigureDemod(const VzDemodPars& parameters, const std::string& displayName, int receiveMode);
-    bool SetTunerFrequency(int64_t frequencyHz);
+    bool SetTunerFrequency(std::int64_t frequencyHz);
 
 protected:
     // The shared CReceiver is built by the most-derived receiver.

@@ -8,5 +8,5 @@ public:
     explicit CIqReceiver(ReceiverContext& context);
     VzResult Read(void* buffer, int& length) override;
     // 32 bits per sample pair times the sample rate of the demodulation control.
-    bool GetTsRate(int64_t& rate) override;
+    bool GetTsRate(std::int64_t& rate) override;
 };

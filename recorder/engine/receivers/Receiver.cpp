@@ -59,7 +59,7 @@ CReceiver* CReceiver::CreateByType(int type, ReceiverContext& context)
 // creating a receiver does not touch 8 MiB.
 CReceiver::CReceiver(const char* kindName, ReceiverType kind, ReceiverContext& context)
     : name(kindName),
-      readBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBufferSize)),
+      readBuffer(std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize)),
       ctx(context),
       type(kind)
 {
@@ -209,7 +209,7 @@ void CReceiver::DrainFifo()
     int load = 0;
     channel.GetMaxFifoSize(maxSize);
     channel.GetFifoLoad(load);
-    if (static_cast<int64_t>(load) > static_cast<int64_t>(maxSize) * 9 / 10) {
+    if (static_cast<std::int64_t>(load) > static_cast<std::int64_t>(maxSize) * 9 / 10) {
         channel.ClearFifo();
         return;
     }

@@ -45,7 +45,7 @@ public:
     // length: capacity in, bytes delivered out.
     virtual VzResult Read(void* buffer, int& length) = 0;
     virtual bool Init() = 0;
-    virtual bool GetTsRate(int64_t& rate) = 0;
+    virtual bool GetTsRate(std::int64_t& rate) = 0;
     // count: capacity in, entries out.
     virtual bool GetStatistics(VzStatistic* statistics, int& count);
     virtual bool DetectIoStandard(int& value, int& subValue);
@@ -96,7 +96,7 @@ protected:
     VzInpChannel channel;
     bool receiving = false;
     std::string name;
-    std::unique_ptr<uint8_t[]> readBuffer;
+    std::unique_ptr<std::uint8_t[]> readBuffer;
 
     ReceiverContext& ctx;
     ReceiverType type;

@@ -9,21 +9,21 @@
 
 namespace {
 
-bool IsLayerStatistic(int32_t id)
+bool IsLayerStatistic(std::int32_t id)
 {
     return id == VZ_STAT_BER_POSTVIT || id == VZ_STAT_BER_PRERS || id == VZ_STAT_BER_PREVIT;
 }
 
-bool IsPlpStatistic(int32_t id)
+bool IsPlpStatistic(std::int32_t id)
 {
     return id == VZ_STAT_BER_POSTBCH || id == VZ_STAT_BER_POSTLDPC || id == VZ_STAT_BER_PREBCH ||
            id == VZ_STAT_BER_PRELDPC;
 }
 
 // ISDB-T layers A, B and C as statistic sub-identifiers.
-constexpr int32_t kLayerA = 1;
-constexpr int32_t kLayerB = 2;
-constexpr int32_t kLayerC = 4;
+constexpr std::int32_t kLayerA = 1;
+constexpr std::int32_t kLayerB = 2;
+constexpr std::int32_t kLayerC = 4;
 
 } // namespace
 
@@ -157,7 +157,7 @@ bool CRfTsReceiver::GetStatistics(VzStatistic* statistics, int& count)
                 if (!IsLayerStatistic(statistics[i].id))
                     continue;
                 statistics[i].subId = kLayerA;
-                for (int32_t layer : {kLayerB, kLayerC}) {
+                for (std::int32_t layer : {kLayerB, kLayerC}) {
                     if (count >= capacity)
                         break;
                     statistics[count] = statistics[i];

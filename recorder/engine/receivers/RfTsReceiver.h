@@ -26,5 +26,5 @@ public:
     int SelectedPlp() const { return selectedPlp; }
 
 private:
-    int32_t selectedPlp = 0;
+    std::int32_t selectedPlp = 0;
 };

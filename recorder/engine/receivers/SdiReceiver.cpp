@@ -63,7 +63,7 @@ VzResult CSdiReceiver::Read(void* buffer, int& length)
     return channel.ReadFrame(buffer, length, kFrameTimeoutMs);
 }
 
-bool CSdiReceiver::GetTsRate(int64_t& rate)
+bool CSdiReceiver::GetTsRate(std::int64_t& rate)
 {
     switch (ctx.IoStandard()) {
     case VZ_IOCONFIG_SDI:

@@ -15,7 +15,7 @@ public:
     // length: capacity in, frame size out. Scaled capture is refused with
     // RX_REFUSED without reading.
     VzResult Read(void* buffer, int& length) override;
-    bool GetTsRate(int64_t& rate) override;
+    bool GetTsRate(std::int64_t& rate) override;
 
 private:
     RepeatedFailure<> scaledRefusals;

@@ -27,7 +27,7 @@ VzResult CTsReceiver::Read(void* buffer, int& length)
     return r;
 }
 
-bool CTsReceiver::GetTsRate(int64_t& rate)
+bool CTsReceiver::GetTsRate(std::int64_t& rate)
 {
     int bps = 0;
     VzResult r = channel.GetTsRateBps(bps);

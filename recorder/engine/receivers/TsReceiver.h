@@ -10,7 +10,7 @@ public:
     static constexpr int kReadUnit = 38352; // 204 x 188
 
     VzResult Read(void* buffer, int& length) override;
-    bool GetTsRate(int64_t& rate) override;
+    bool GetTsRate(std::int64_t& rate) override;
 
 protected:
     // The shared CReceiver is built by the most-derived receiver.

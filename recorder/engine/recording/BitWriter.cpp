@@ -2,18 +2,18 @@
 
 #include <stdexcept>
 
-BitWriter::BitWriter(uint8_t* out, std::size_t cap) : output(out), capacity(cap) {}
+BitWriter::BitWriter(std::uint8_t* out, std::size_t cap) : output(out), capacity(cap) {}
 
 void BitWriter::EmitWholeBytes()
 {
     while (pendingBits >= 8 && emitted < capacity) {
         pendingBits -= 8;
-        output[emitted++] = static_cast<uint8_t>(accumulator >> pendingBits);
+        output[emitted++] = static_cast<std::uint8_t>(accumulator >> pendingBits);
     }
-    accumulator &= pendingBits ? (uint64_t{1} << pendingBits) - 1 : 0;
+    accumulator &= pendingBits ? (std::uint64_t{1} << pendingBits) - 1 : 0;
 }
 
-void BitWriter::Put(uint32_t value, int bits)
+void BitWriter::Put(std::uint32_t value, int bits)
 {
     if (bits < 1 || bits > 32)
         throw std::runtime_error("BitWriter out of bounds");
@@ -22,7 +22,7 @@ void BitWriter::Put(uint32_t value, int bits)
     // Everything put must end up within the output.
     if (totalBits + static_cast<std::size_t>(bits) > 8 * capacity || pendingBits + bits > 64)
         throw std::runtime_error("BitWriter out of bounds");
-    const uint64_t mask = bits == 32 ? 0xFFFFFFFFull : (uint64_t{1} << bits) - 1;
+    const std::uint64_t mask = bits == 32 ? 0xFFFFFFFFull : (std::uint64_t{1} << bits) - 1;
     accumulator = (accumulator << bits) | (value & mask);
     pendingBits += bits;
     totalBits += static_cast<std::size_t>(bits);

@@ -6,11 +6,11 @@
 
 class BitWriter {
 public:
-    BitWriter(uint8_t* output, std::size_t capacity);
+    BitWriter(std::uint8_t* output, std::size_t capacity);
 
     // Appends the low `bits` bits of value. Throws std::runtime_error
     // ("BitWriter out of bounds") when the output cannot take them.
-    void Put(uint32_t value, int bits);
+    void Put(std::uint32_t value, int bits);
     // Emits the remaining whole bytes; returns the number of bits written.
     std::size_t Flush();
 
@@ -19,10 +19,10 @@ public:
 private:
     void EmitWholeBytes();
 
-    uint8_t* output;
+    std::uint8_t* output;
     std::size_t capacity;
     std::size_t emitted = 0;
-    uint64_t accumulator = 0;
+    std::uint64_t accumulator = 0;
     int pendingBits = 0; // bits held in the accumulator, low-aligned
     std::size_t totalBits = 0;
 };

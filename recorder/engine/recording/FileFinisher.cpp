@@ -37,7 +37,7 @@ void FileFinisher::Finish(int fd)
     });
 }
 
-void FileFinisher::StoreIndex(const std::string& section, const std::string& valueName, int32_t index)
+void FileFinisher::StoreIndex(const std::string& section, const std::string& valueName, std::int32_t index)
 {
     {
         std::lock_guard guard(lock);
@@ -56,7 +56,7 @@ void FileFinisher::StoreIndex(const std::string& section, const std::string& val
 
 void FileFinisher::Then(std::function<void()> job) { Post(std::move(job)); }
 
-std::optional<int32_t> FileFinisher::PendingIndex(const std::string& section) const
+std::optional<std::int32_t> FileFinisher::PendingIndex(const std::string& section) const
 {
     std::lock_guard guard(lock);
     const auto it = pendingIndex.find(section);

@@ -26,12 +26,12 @@ public:
     // Makes the file durable and closes the descriptor.
     void Finish(int fd);
     // Writes the file index into the profile value of section.
-    void StoreIndex(const std::string& section, const std::string& valueName, int32_t index);
+    void StoreIndex(const std::string& section, const std::string& valueName, std::int32_t index);
     // Runs job after everything handed in before it.
     void Then(std::function<void()> job);
 
     // The last index handed in for section and not stored yet.
-    std::optional<int32_t> PendingIndex(const std::string& section) const;
+    std::optional<std::int32_t> PendingIndex(const std::string& section) const;
     // Returns when every job handed in so far has run.
     void WaitUntilIdle();
 
@@ -47,7 +47,7 @@ private:
     bool ending = false;
     std::thread thread;
     struct Pending {
-        int32_t index = 0;
+        std::int32_t index = 0;
         int count = 0;
     };
     std::map<std::string, Pending> pendingIndex;

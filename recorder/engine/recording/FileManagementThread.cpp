@@ -20,7 +20,7 @@
 namespace {
 
 constexpr unsigned kFileIndexValueId = 1365; // name of the profile value that keeps the file index
-constexpr int32_t kLastIndex = 99999;
+constexpr std::int32_t kLastIndex = 99999;
 constexpr std::size_t kSuffixLength = 22; // "_YYYYMMDD_HHMMSS_NNNNN"
 
 bool Digits(const std::string& s, std::size_t pos, std::size_t n, int* value)
@@ -62,20 +62,21 @@ LoopReorderJob LoopJobFromSettings(const SettingsStore& s)
     LoopReorderJob job;
     job.path = s.GetRecordDirectory() + Trimmed(s.GetBaseFileName()) + RecordFileExtension(kind);
     job.kind = kind.sdi ? LoopFileKind::Sdi : LoopFileKind::Other;
-    job.loopStartOffset = static_cast<uint64_t>(std::max<int64_t>(0, s.GetLoopStartOffset()));
-    job.wrapOffset = static_cast<uint64_t>(std::max<int64_t>(0, s.GetLoopWrapOffset()));
-    job.endOffset = static_cast<uint64_t>(std::max<int64_t>(0, s.GetLoopEndOffset()));
+    job.loopStartOffset = static_cast<std::uint64_t>(std::max<std::int64_t>(0, s.GetLoopStartOffset()));
+    job.wrapOffset = static_cast<std::uint64_t>(std::max<std::int64_t>(0, s.GetLoopWrapOffset()));
+    job.endOffset = static_cast<std::uint64_t>(std::max<std::int64_t>(0, s.GetLoopEndOffset()));
     return job;
 }
 
 struct Candidate {
     std::string path;
-    uint64_t length;
+    std::uint64_t length;
 };
 
 } // namespace
 
-bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time, int32_t* index)
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, std::int64_t* time,
+                         std::int32_t* index)
 {
     // The suffix starts at the third "_" from the end of the name.
     std::size_t pos = std::string::npos;
@@ -112,19 +113,19 @@ bool ParseSeriesFileName(const std::string& fileName, const std::string& baseNam
     const std::time_t t = std::mktime(&tm);
     if (t < 0)
         return false;
-    *time = static_cast<int64_t>(t);
+    *time = static_cast<std::int64_t>(t);
     *index = idx;
     return true;
 }
 
-bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit, bool onlyOwnFiles,
-                     int64_t runStart)
+bool IsOldSeriesFile(int method, std::int64_t t, std::int32_t g, std::int32_t i, std::int32_t m, std::int64_t ageLimit,
+                     bool onlyOwnFiles, std::int64_t runStart)
 {
     bool old = false;
     if (method == DELETION_BY_AGE) {
         old = t < ageLimit;
     } else if (method == DELETION_BY_COUNT) {
-        const int64_t gi = g, ii = i, mi = m;
+        const std::int64_t gi = g, ii = i, mi = m;
         old = (ii >= gi && ii >= gi + mi + 1) || (ii < gi && gi + mi < ii + kLastIndex);
     }
     if (old && onlyOwnFiles)
@@ -142,7 +143,7 @@ CFileManagementThread::CFileManagementThread() : CFileManagementThread(Collabora
 
 CFileManagementThread::CFileManagementThread(const Collaborators& collaborators)
     : VzBaseThread("CFileManagementThread-Thread"),
-      copyBuffer(new uint8_t[kCopyBufferSize]),
+      copyBuffer(new std::uint8_t[kCopyBufferSize]),
       settings(collaborators.settings ? *collaborators.settings : GetSettingsStore()),
       clock(collaborators.clock ? *collaborators.clock : os::GetSystemClock()),
       report(collaborators.report)
@@ -182,7 +183,7 @@ void CFileManagementThread::Stop()
         VzBaseThread::Stop();
 }
 
-bool CFileManagementThread::OnStart(void*, int, uint32_t) { return true; }
+bool CFileManagementThread::OnStart(void*, int, std::uint32_t) { return true; }
 
 int CFileManagementThread::Run()
 {
@@ -213,7 +214,7 @@ int CFileManagementThread::Run()
     return code;
 }
 
-void CFileManagementThread::PostToDialog(int msg, uint64_t lParam) const
+void CFileManagementThread::PostToDialog(int msg, std::uint64_t lParam) const
 {
     if (worker)
         MainWindowHolder::Post(msg, 0, lParam);
@@ -244,7 +245,7 @@ bool CFileManagementThread::PostReorderLoopFile(LoopReorderJob job)
 bool CFileManagementThread::WaitForQueuedJobs(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(jobLock);
-    const uint64_t target = jobsPosted;
+    const std::uint64_t target = jobsPosted;
     jobDoneSignal.wait_for(lock, timeout, [&] { return jobsDone >= target || !running; });
     return jobsDone >= target;
 }
@@ -296,7 +297,7 @@ int CFileManagementThread::OnMessage(ThreadMessage& msg)
 bool CFileManagementThread::StoreFileIndex()
 {
     SettingsStore& s = settings;
-    const int32_t index = s.GetMaxFiles() != 0 ? 1 : 0;
+    const std::int32_t index = s.GetMaxFiles() != 0 ? 1 : 0;
     s.SetFileIndex(index);
     ProfileSection::WriteInt(FileIndexValueName(), index);
     return true;
@@ -305,7 +306,7 @@ bool CFileManagementThread::StoreFileIndex()
 int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
 {
     SettingsStore& s = settings;
-    int32_t i = 0;
+    std::int32_t i = 0;
     std::string directory, base, current;
     if (job) {
         // The writer's own account: the index it is writing and the series it belongs to.
@@ -320,19 +321,19 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
         directory = s.GetRecordDirectory();
         base = s.GetBaseFileName();
     }
-    const int32_t hours = s.GetEraseAgeHours();
-    const int32_t maxFiles = s.GetMaxFiles();
-    const int32_t method = s.GetDeletionMethod();
+    const std::int32_t hours = s.GetEraseAgeHours();
+    const std::int32_t maxFiles = s.GetMaxFiles();
+    const std::int32_t method = s.GetDeletionMethod();
     const bool onlyOwn = s.GetEraseOnlyOwnFiles();
 
-    const int64_t now = clock.NowSeconds();
-    ageLimit = now - static_cast<int64_t>(hours) * 3600;
+    const std::int64_t now = clock.NowSeconds();
+    ageLimit = now - static_cast<std::int64_t>(hours) * 3600;
     if (i == 1)
         runStart = now - 1;
     // Own files are those of the recording that runs; its start is known
     // also when its series did not begin at index 1.
-    const int64_t started = recordStartTime.load();
-    const int64_t ownSince = started > 0 ? started - 1 : runStart;
+    const std::int64_t started = recordStartTime.load();
+    const std::int64_t ownSince = started > 0 ? started - 1 : runStart;
 
     if (s.GetDetailedReport() && i % 100 == 2) {
         std::string text = "File Manager task setting report <START>:\n";
@@ -355,8 +356,8 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     // A job can run after the writer has opened further files. Those carry a
     // higher index than the job's and would look like files from before an
     // index wrap; their names' times (not older than the job's file) tell them apart.
-    int64_t currentTime = 0;
-    int32_t currentIndex = 0;
+    std::int64_t currentTime = 0;
+    std::int32_t currentIndex = 0;
     const bool haveCurrentTime = !current.empty() && ParseSeriesFileName(current.substr(current.find_last_of('/') + 1),
                                                                          base, &currentTime, &currentIndex);
 
@@ -373,14 +374,14 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
                 continue;
             if (path == current || (haveCurrent && st.st_dev == currentStat.st_dev && st.st_ino == currentStat.st_ino))
                 continue;
-            int64_t t = 0;
-            int32_t g = 0;
+            std::int64_t t = 0;
+            std::int32_t g = 0;
             if (!ParseSeriesFileName(name, base, &t, &g))
                 continue;
             if (method == DELETION_BY_COUNT && g > i && haveCurrentTime && t >= currentTime)
                 continue;
             if (g != i && IsOldSeriesFile(method, t, g, i, maxFiles, ageLimit, onlyOwn, ownSince))
-                old.push_back({path, static_cast<uint64_t>(st.st_size)});
+                old.push_back({path, static_cast<std::uint64_t>(st.st_size)});
         }
         ::closedir(d);
     }
@@ -389,7 +390,7 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     for (const Candidate& c : old) {
         if (::unlink(c.path.c_str()) == 0) {
             if (worker) {
-                uint64_t length = c.length;
+                std::uint64_t length = c.length;
                 worker->SendToThread(WM_OLD_FILE_DELETED, ToPayloadWord(&length), 0);
             }
             report.Info("Deletion of old file: " + c.path, false, true);
@@ -408,7 +409,7 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     std::string error;
     const int rc = WriteReorderedLoopFile(
         job, {copyBuffer.get(), kCopyBufferSize}, kPieceSize, kSdiPieceSize,
-        [this](int percent) { PostToDialog(WM_REORDER_PROGRESS, static_cast<uint64_t>(percent)); }, &packetSize,
+        [this](int percent) { PostToDialog(WM_REORDER_PROGRESS, static_cast<std::uint64_t>(percent)); }, &packetSize,
         &error);
     if (rc != 0) {
         // The loop file stays as it was; the main window must still learn

@@ -38,19 +38,20 @@ struct EraseOldFilesJob {
     std::string recordDirectory; // ends with '/'
     std::string baseName;        // name part of the series files
     std::string currentFile;     // full path of the file being recorded: never deleted
-    int32_t fileIndex = 0;       // index of the file being recorded
+    std::int32_t fileIndex = 0;  // index of the file being recorded
 };
 
 // Time and index of a series file name "<base>_YYYYMMDD_HHMMSS_NNNNN[.ext]"
 // (local time). False when the name is not one of base's series files or
 // carries an impossible time.
-bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, int64_t* time, int32_t* index);
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, std::int64_t* time,
+                         std::int32_t* index);
 
 // Whether a series file is old. method: DELETION_BY_AGE or DELETION_BY_COUNT; t, g:
 // the file's time and index; i: the current index; m: the maximum number of
 // files; runStart: 0, or the start of the run whose files alone may go.
-bool IsOldSeriesFile(int method, int64_t t, int32_t g, int32_t i, int32_t m, int64_t ageLimit, bool onlyOwnFiles,
-                     int64_t runStart);
+bool IsOldSeriesFile(int method, std::int64_t t, std::int32_t g, std::int32_t i, std::int32_t m, std::int64_t ageLimit,
+                     bool onlyOwnFiles, std::int64_t runStart);
 
 class CFileManagementThread : public VzBaseThread {
 public:
@@ -93,39 +94,39 @@ public:
     bool StoreFileIndex();
 
     // WM_SET_RECORD_START_TIME (through the worker).
-    void SetRecordStartTime(int64_t t) { recordStartTime.store(t); }
-    int64_t GetRecordStartTime() const { return recordStartTime.load(); }
+    void SetRecordStartTime(std::int64_t t) { recordStartTime.store(t); }
+    std::int64_t GetRecordStartTime() const { return recordStartTime.load(); }
 
     // The jobs themselves, run on this thread by the messages (public for
     // tests). Without a job, the series and the index come from the settings.
     int EraseOldFiles(const EraseOldFilesJob* job);
     int ReorderLoopFile(const LoopReorderJob& job);
 
-    int32_t GetPacketSize() const { return packetSize; }
+    std::int32_t GetPacketSize() const { return packetSize; }
 
 protected:
     int Run() override;
     int OnMessage(ThreadMessage& msg) override;
-    bool OnStart(void* param, int priority, uint32_t idleTimeoutMs) override;
+    bool OnStart(void* param, int priority, std::uint32_t idleTimeoutMs) override;
     void OnStop() override {}
 
 private:
     using Job = std::variant<EraseOldFilesJob, LoopReorderJob>;
 
-    void PostToDialog(int msg, uint64_t lParam = 0) const;
+    void PostToDialog(int msg, std::uint64_t lParam = 0) const;
     bool PostJob(Job job, int msg);
     // The oldest waiting job of the kind of index (0 erase, 1 re-order).
     std::optional<Job> TakeJob(std::size_t index);
     int CarryOut(Job& job);
     void JobDone();
 
-    std::atomic<int64_t> recordStartTime{0};
+    std::atomic<std::int64_t> recordStartTime{0};
     bool started = false;
-    std::unique_ptr<uint8_t[]> copyBuffer;
-    int32_t packetSize = 0;
+    std::unique_ptr<std::uint8_t[]> copyBuffer;
+    std::int32_t packetSize = 0;
     VzBaseThread* worker = nullptr;
-    int64_t ageLimit = 0;
-    int64_t runStart = 0;
+    std::int64_t ageLimit = 0;
+    std::int64_t runStart = 0;
     SettingsStore& settings;
     const os::Clock& clock;
     const Reporter report;
@@ -133,7 +134,7 @@ private:
     std::mutex jobLock;
     std::condition_variable jobDoneSignal; // with jobLock
     std::deque<Job> jobs;                  // oldest first
-    uint64_t jobsPosted = 0;               // guarded by jobLock
-    uint64_t jobsDone = 0;                 // guarded by jobLock
+    std::uint64_t jobsPosted = 0;          // guarded by jobLock
+    std::uint64_t jobsDone = 0;            // guarded by jobLock
     bool running = false;                  // guarded by jobLock: the thread takes jobs
 };

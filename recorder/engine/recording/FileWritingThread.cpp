@@ -27,7 +27,7 @@
 namespace {
 
 constexpr unsigned IDS_FILE_INDEX_VALUE = 1365;
-constexpr int32_t kMaxFileIndex = 99999;
+constexpr std::int32_t kMaxFileIndex = 99999;
 
 std::string FileIndexValueName()
 {
@@ -42,11 +42,11 @@ std::string SystemErrorText(int error)
     return strerror_r(error, text, sizeof text);
 }
 
-int64_t RoundUp(int64_t value, int64_t unit) { return (value + unit - 1) / unit * unit; }
+std::int64_t RoundUp(std::int64_t value, std::int64_t unit) { return (value + unit - 1) / unit * unit; }
 
 bool IsSeriesName(const SettingsStore& s)
 {
-    const int32_t mode = s.GetRecordMode();
+    const std::int32_t mode = s.GetRecordMode();
     return s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES &&
            (mode == RECORD_MODE_FILE_DURATION || mode == RECORD_MODE_FILE_SIZE);
 }
@@ -56,7 +56,7 @@ RecordInputKind InputKind(const SettingsStore& s)
     return RecordInputKind{s.GetSdiMode(), s.GetIqMode(), s.GetDabMode(), s.GetDabFormat(), s.GetL3Mode()};
 }
 
-int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 1 : 0; }
+std::int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 1 : 0; }
 
 // A file being recorded is locked, so that a second recording into it is
 // refused; readers are not hindered. The lock belongs to the open file, not
@@ -115,13 +115,13 @@ CFileWritingThread::~CFileWritingThread()
 // ---------------------------------------------------------------------------
 // Start, stop and the worker's calls
 
-bool CFileWritingThread::Prepare(int32_t chunkCount, VzBaseThread* workerThread)
+bool CFileWritingThread::Prepare(std::int32_t chunkCount, VzBaseThread* workerThread)
 {
     std::lock_guard guard(stateLock);
     return PrepareLocked(chunkCount, workerThread);
 }
 
-bool CFileWritingThread::PrepareLocked(int32_t chunkCount, VzBaseThread* workerThread)
+bool CFileWritingThread::PrepareLocked(std::int32_t chunkCount, VzBaseThread* workerThread)
 {
     if (started)
         return false;
@@ -132,7 +132,7 @@ bool CFileWritingThread::PrepareLocked(int32_t chunkCount, VzBaseThread* workerT
     return true;
 }
 
-CFileWritingThread* CFileWritingThread::Start(int32_t chunkCount, int32_t, VzBaseThread* workerThread)
+CFileWritingThread* CFileWritingThread::Start(std::int32_t chunkCount, std::int32_t, VzBaseThread* workerThread)
 {
     if (!Prepare(chunkCount, workerThread))
         return nullptr;
@@ -140,7 +140,7 @@ CFileWritingThread* CFileWritingThread::Start(int32_t chunkCount, int32_t, VzBas
     return this;
 }
 
-bool CFileWritingThread::OnStart(void*, int, uint32_t)
+bool CFileWritingThread::OnStart(void*, int, std::uint32_t)
 {
     std::lock_guard guard(stateLock);
     progressPeriodMs = kProgressPeriodMs;
@@ -161,22 +161,22 @@ bool CFileWritingThread::StartRecording() { return OpenFirstFile() == 0; }
 
 void CFileWritingThread::RequestNextFile() { SendToThread(WM_NEXT_FILE, 0, 0); }
 
-void CFileWritingThread::SetDurationReached(int64_t* heapTime)
+void CFileWritingThread::SetDurationReached(std::int64_t* heapTime)
 {
-    std::unique_ptr<int64_t> time(heapTime);
+    std::unique_ptr<std::int64_t> time(heapTime);
     durationTime.store(time ? *time : 0);
     durationReached.store(true);
 }
 
-bool CFileWritingThread::StopRecording(uint64_t* currentBytes, uint64_t* earlierBytes)
+bool CFileWritingThread::StopRecording(std::uint64_t* currentBytes, std::uint64_t* earlierBytes)
 {
     const int result = SendToThread(WM_CLOSE_FILE, 0, 0);
     {
         std::lock_guard guard(stateLock);
         const SettingsStore& s = settings;
         if (currentBytes)
-            *currentBytes =
-                LoopFileOn() ? static_cast<uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset()) : currentFileBytes;
+            *currentBytes = LoopFileOn() ? static_cast<std::uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset())
+                                         : currentFileBytes;
         if (earlierBytes)
             *earlierBytes = earlierFilesBytes;
         if (!indexAdvancedAtClose)
@@ -189,7 +189,10 @@ bool CFileWritingThread::StopRecording(uint64_t* currentBytes, uint64_t* earlier
     return result == 0;
 }
 
-void CFileWritingThread::SubtractBytes(uint64_t* length) { SendToThread(WM_SUBTRACT_BYTES, ToPayloadWord(length), 0); }
+void CFileWritingThread::SubtractBytes(std::uint64_t* length)
+{
+    SendToThread(WM_SUBTRACT_BYTES, ToPayloadWord(length), 0);
+}
 
 void CFileWritingThread::Shutdown()
 {
@@ -225,7 +228,7 @@ int CFileWritingThread::OnMessage(ThreadMessage& message)
         return 0;
     case WM_SUBTRACT_BYTES: {
         std::lock_guard guard(stateLock);
-        if (const uint64_t* length = FromPayloadWord<uint64_t>(message.wParam))
+        if (const std::uint64_t* length = FromPayloadWord<std::uint64_t>(message.wParam))
             earlierFilesBytes -= std::min(*length, earlierFilesBytes); // a file of an earlier run
         return 0;
     }
@@ -237,7 +240,7 @@ int CFileWritingThread::OnMessage(ThreadMessage& message)
 // ---------------------------------------------------------------------------
 // Video standard for the SDI header
 
-void CFileWritingThread::SetVideoStandard(int32_t code, const SdiStandardDescription& description)
+void CFileWritingThread::SetVideoStandard(std::int32_t code, const SdiStandardDescription& description)
 {
     std::lock_guard guard(standardLock);
     videoStandard = code;
@@ -259,7 +262,7 @@ SdiStandardDescription CFileWritingThread::DescriptionOf(const VzVidStdInfo& inf
     return d;
 }
 
-void CFileWritingThread::SetVideoStandard(int32_t code, const VzVidStdInfo& info)
+void CFileWritingThread::SetVideoStandard(std::int32_t code, const VzVidStdInfo& info)
 {
     SetVideoStandard(code, DescriptionOf(info));
 }
@@ -267,19 +270,19 @@ void CFileWritingThread::SetVideoStandard(int32_t code, const VzVidStdInfo& info
 // ---------------------------------------------------------------------------
 // Inspection
 
-uint64_t CFileWritingThread::CurrentFileBytes() const
+std::uint64_t CFileWritingThread::CurrentFileBytes() const
 {
     std::lock_guard guard(stateLock);
     return currentFileBytes;
 }
 
-uint64_t CFileWritingThread::EarlierFilesBytes() const
+std::uint64_t CFileWritingThread::EarlierFilesBytes() const
 {
     std::lock_guard guard(stateLock);
     return earlierFilesBytes;
 }
 
-uint64_t CFileWritingThread::LoopMaxExtent() const
+std::uint64_t CFileWritingThread::LoopMaxExtent() const
 {
     std::lock_guard guard(stateLock);
     return loopMaxExtent;
@@ -291,7 +294,7 @@ bool CFileWritingThread::HasOpenFile() const
     return fd >= 0;
 }
 
-int32_t CFileWritingThread::Unit() const
+std::int32_t CFileWritingThread::Unit() const
 {
     std::lock_guard guard(stateLock);
     return stream.unit;
@@ -311,9 +314,9 @@ bool CFileWritingThread::LoopFileOn() const
     return settings.GetRecordOption() == RECORD_OPTION_SINGLE_FILE && settings.GetLoopFile();
 }
 
-int64_t CFileWritingThread::FilePosition() const { return fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0; }
+std::int64_t CFileWritingThread::FilePosition() const { return fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0; }
 
-void CFileWritingThread::PostToWindow(int msg, uint64_t wParam, uint64_t lParam)
+void CFileWritingThread::PostToWindow(int msg, std::uint64_t wParam, std::uint64_t lParam)
 {
     if (worker)
         MainWindowHolder::Post(msg, wParam, lParam);
@@ -321,13 +324,14 @@ void CFileWritingThread::PostToWindow(int msg, uint64_t wParam, uint64_t lParam)
         FreeMessagePayload(msg, wParam, lParam);
 }
 
-void CFileWritingThread::PostProgress(uint64_t earlier, uint64_t current)
+void CFileWritingThread::PostProgress(std::uint64_t earlier, std::uint64_t current)
 {
     if (worker)
-        MainWindowHolder::Post(WM_FILE_PROGRESS, NewPayload<uint64_t>(earlier), NewPayload<uint64_t>(current));
+        MainWindowHolder::Post(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(earlier),
+                               NewPayload<std::uint64_t>(current));
 }
 
-void CFileWritingThread::PostEraseOldFiles(int32_t index)
+void CFileWritingThread::PostEraseOldFiles(std::int32_t index)
 {
     if (!fileManager)
         return;
@@ -345,14 +349,14 @@ void CFileWritingThread::PostEraseOldFiles(int32_t index)
     finisher.Then([manager, job = std::move(job)]() mutable { manager->PostEraseOldFiles(std::move(job)); });
 }
 
-int32_t CFileWritingThread::ReadProfileIndex()
+std::int32_t CFileWritingThread::ReadProfileIndex()
 {
-    if (const std::optional<int32_t> pending = finisher.PendingIndex(profileSection))
+    if (const std::optional<std::int32_t> pending = finisher.PendingIndex(profileSection))
         return *pending;
     return ProfileSection::ReadIntIn(profileSection, FileIndexValueName());
 }
 
-void CFileWritingThread::StoreFileIndex(int32_t index)
+void CFileWritingThread::StoreFileIndex(std::int32_t index)
 {
     settings.SetFileIndex(index);
     finisher.StoreIndex(profileSection, FileIndexValueName(), index);
@@ -360,16 +364,16 @@ void CFileWritingThread::StoreFileIndex(int32_t index)
 
 void CFileWritingThread::AdvanceFileIndex() { StoreFileIndex(settings.GetFileIndex() + 1); }
 
-int32_t CFileWritingThread::UnusedSeriesIndex(int32_t index) const
+std::int32_t CFileWritingThread::UnusedSeriesIndex(std::int32_t index) const
 {
     // The profile may lag behind the files after a crash: an index that a
     // file of the series already has is never used again.
-    std::set<int32_t> used;
+    std::set<std::int32_t> used;
     const std::string base = settings.GetBaseFileName();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(settings.GetRecordDirectory(), error)) {
-        int64_t time = 0;
-        int32_t fileIndex = 0;
+        std::int64_t time = 0;
+        std::int32_t fileIndex = 0;
         if (ParseSeriesFileName(entry.path().filename().string(), base, &time, &fileIndex))
             used.insert(fileIndex);
     }
@@ -385,7 +389,7 @@ int32_t CFileWritingThread::UnusedSeriesIndex(int32_t index) const
 // ---------------------------------------------------------------------------
 // The write pass
 
-TsSyncResult CFileWritingThread::FindTsSync(const uint8_t* data, int64_t length)
+TsSyncResult CFileWritingThread::FindTsSync(const std::uint8_t* data, std::int64_t length)
 {
     if (!data || length < kSyncSearchBytes)
         return {};
@@ -393,7 +397,7 @@ TsSyncResult CFileWritingThread::FindTsSync(const uint8_t* data, int64_t length)
     int size = 188;
     if (!FindPacketSync(data, static_cast<std::size_t>(length), &offset, &size))
         return {};
-    return {true, static_cast<int32_t>(offset), size};
+    return {true, static_cast<std::int32_t>(offset), size};
 }
 
 void CFileWritingThread::WriteLoop()
@@ -432,8 +436,8 @@ void CFileWritingThread::WritePassLocked()
     // A transport-stream file ends only on a packet boundary; the rest of
     // the packet comes with the next block.
     const bool packetOpen = s.IsTsMode() && stream.phase != 0;
-    const int64_t maxSize = s.GetMaxFileSizeBytes();
-    const bool sizeReached = maxSize > 0 && currentFileBytes >= static_cast<uint64_t>(maxSize);
+    const std::int64_t maxSize = s.GetMaxFileSizeBytes();
+    const bool sizeReached = maxSize > 0 && currentFileBytes >= static_cast<std::uint64_t>(maxSize);
     if ((sizeReached || durationDue) && !packetOpen) {
         if (durationDue)
             durationReached.store(false);
@@ -456,11 +460,11 @@ void CFileWritingThread::DiscardRest()
         ReleaseBlock();
 }
 
-CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, int32_t maxBlocks)
+CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, std::int32_t maxBlocks)
 {
     SettingsStore& s = settings;
     const bool ts = s.IsTsMode();
-    const int64_t maxSize = s.GetMaxFileSizeBytes();
+    const std::int64_t maxSize = s.GetMaxFileSizeBytes();
     const bool filtering = ts && s.GetPidFilterActive();
     const PidFilterMode mode{s.GetPidFilterPositive(), s.GetPidFilterDropNull()};
 
@@ -468,9 +472,9 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
         if (!stream.HoldsBlock()) {
             if (maxBlocks-- <= 0)
                 return LoopEnd::Budget;
-            int32_t blockLength = 0;
-            uint32_t resets = 0;
-            uint8_t* block = buffer->Peek(blockLength, &resets);
+            std::int32_t blockLength = 0;
+            std::uint32_t resets = 0;
+            std::uint8_t* block = buffer->Peek(blockLength, &resets);
             if (!block)
                 return LoopEnd::Drained;
             stream.Take(block, blockLength);
@@ -486,14 +490,14 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
         }
         // The rest of a block cut by the size limit continues the stream.
         const bool isRest = stream.HasRest();
-        uint8_t* const piece = stream.block + stream.blockDone;
-        const int64_t length = stream.blockLength - stream.blockDone;
+        std::uint8_t* const piece = stream.block + stream.blockDone;
+        const std::int64_t length = stream.blockLength - stream.blockDone;
         if (length == 0) {
             ReleaseBlock();
             continue;
         }
 
-        int64_t offset = 0;
+        std::int64_t offset = 0;
         if (stream.syncPending && ts) {
             if (length < kSyncSearchBytes) {
                 if (!isRest && !stream.continues) {
@@ -517,12 +521,13 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
             }
             stream.continues = false;
         }
-        const int32_t unit = ts ? stream.unit : static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+        const std::int32_t unit =
+            ts ? stream.unit : static_cast<std::int32_t>(std::min<std::int64_t>(length, INT32_MAX));
         stream.unit = unit;
 
-        int64_t n = length - offset;
+        std::int64_t n = length - offset;
         if (maxSize > 0) {
-            const int64_t room = maxSize - static_cast<int64_t>(currentFileBytes);
+            const std::int64_t room = maxSize - static_cast<std::int64_t>(currentFileBytes);
             if (!ts) {
                 if (room <= 0) {
                     if (!stream.HasRest())
@@ -533,27 +538,27 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
                 // A transport-stream file ends on the first packet boundary
                 // at or beyond the limit, so that the next file starts on a
                 // packet.
-                n = std::min(n, RoundUp(stream.phase + std::max<int64_t>(room, 0), unit) - stream.phase);
+                n = std::min(n, RoundUp(stream.phase + std::max<std::int64_t>(room, 0), unit) - stream.phase);
             }
         }
         if (durationDue && ts)
-            n = std::min<int64_t>(n, (unit - stream.phase) % unit);
+            n = std::min<std::int64_t>(n, (unit - stream.phase) % unit);
         if (n <= 0) {
             if (!stream.HasRest())
                 stream.Drop(); // stays the buffer's oldest block
             return LoopEnd::Limit;
         }
 
-        uint8_t* const data = piece + offset;
-        uint64_t written = 0;
+        std::uint8_t* const data = piece + offset;
+        std::uint64_t written = 0;
         bool ok = true;
         if (filtering) {
             // The block is the writer's until it is released: filtered where
             // it lies, without a copy.
             const PidFilterResult out = pidFilter.FilterInPlace(data, static_cast<std::size_t>(n), unit, mode);
-            uint64_t headWritten = 0;
-            ok = WriteAll(out.head, static_cast<int64_t>(out.headLength), headWritten) &&
-                 WriteAll(data, static_cast<int64_t>(out.length), written);
+            std::uint64_t headWritten = 0;
+            ok = WriteAll(out.head, static_cast<std::int64_t>(out.headLength), headWritten) &&
+                 WriteAll(data, static_cast<std::int64_t>(out.length), written);
             written += headWritten;
         } else {
             ok = WriteAll(data, n, written);
@@ -564,7 +569,7 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
             return LoopEnd::Failed;
         }
         if (ts)
-            stream.phase = static_cast<int32_t>((stream.phase + n) % unit);
+            stream.phase = static_cast<std::int32_t>((stream.phase + n) % unit);
 
         stream.blockDone += offset + n;
         if (stream.blockDone >= stream.blockLength)
@@ -572,15 +577,15 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, in
     }
 }
 
-bool CFileWritingThread::WriteAll(const uint8_t* data, int64_t length, uint64_t& written)
+bool CFileWritingThread::WriteAll(const std::uint8_t* data, std::int64_t length, std::uint64_t& written)
 {
     written = 0;
-    while (static_cast<int64_t>(written) < length) {
-        const int64_t done = WriteBlock(data + written, length - static_cast<int64_t>(written));
+    while (static_cast<std::int64_t>(written) < length) {
+        const std::int64_t done = WriteBlock(data + written, length - static_cast<std::int64_t>(written));
         if (hasSdiHeader && done > 0)
             CountFrames(done);
-        written += static_cast<uint64_t>(done);
-        if (static_cast<int64_t>(written) == length)
+        written += static_cast<std::uint64_t>(done);
+        if (static_cast<std::int64_t>(written) == length)
             break;
         if (done == 0 && ++consecutiveWriteFailures >= kMaxWriteAttempts)
             return false;
@@ -591,12 +596,12 @@ bool CFileWritingThread::WriteAll(const uint8_t* data, int64_t length, uint64_t&
     return true;
 }
 
-int64_t CFileWritingThread::WriteBlock(const uint8_t* data, int64_t length)
+std::int64_t CFileWritingThread::WriteBlock(const std::uint8_t* data, std::int64_t length)
 {
-    int64_t written = 0;
+    std::int64_t written = 0;
     while (written < length) {
-        const int64_t piece = std::min<int64_t>(length - written, kWritePiece);
-        int64_t pieceDone = 0;
+        const std::int64_t piece = std::min<std::int64_t>(length - written, kWritePiece);
+        std::int64_t pieceDone = 0;
         int error = 0;
         while (pieceDone < piece) {
             const ssize_t n = ::write(fd, data + written + pieceDone, static_cast<std::size_t>(piece - pieceDone));
@@ -622,9 +627,9 @@ int64_t CFileWritingThread::WriteBlock(const uint8_t* data, int64_t length)
     return written;
 }
 
-void CFileWritingThread::CountFrames(int64_t bytes)
+void CFileWritingThread::CountFrames(std::int64_t bytes)
 {
-    frameBytes += static_cast<uint32_t>(bytes);
+    frameBytes += static_cast<std::uint32_t>(bytes);
     if (frameSize != 0 && frameBytes >= frameSize) {
         ++framesWritten;
         frameBytes -= frameSize;
@@ -635,14 +640,14 @@ void CFileWritingThread::ProgressIfDue()
 {
     if (!worker)
         return;
-    const uint64_t now = clock.TickMs();
+    const std::uint64_t now = clock.TickMs();
     if (now - lastProgressTick < progressPeriodMs)
         return;
     PostProgress(earlierFilesBytes, ShownFileBytes());
     lastProgressTick = now;
 }
 
-uint64_t CFileWritingThread::ShownFileBytes() const
+std::uint64_t CFileWritingThread::ShownFileBytes() const
 {
     return LoopFileOn() && loopMaxExtent != 0 ? loopMaxExtent : currentFileBytes;
 }
@@ -651,8 +656,8 @@ void CFileWritingThread::EndRunAfterWriteFailure()
 {
     CloseFileLocked(false);
     if (worker)
-        worker->PostToThread(WM_WRITER_STOPPED, NewPayload<uint64_t>(earlierFilesBytes),
-                             NewPayload<uint64_t>(currentFileBytes));
+        worker->PostToThread(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(earlierFilesBytes),
+                             NewPayload<std::uint64_t>(currentFileBytes));
 }
 
 // Returns false when writing cannot go on into a further file.
@@ -667,7 +672,7 @@ bool CFileWritingThread::RollOver(bool stopping)
                 MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
             loopWrapOffset = FilePosition();
             s.SetLoopWrapOffset(loopWrapOffset);
-            const int64_t start = hasSdiHeader ? headerSize : 0;
+            const std::int64_t start = hasSdiHeader ? headerSize : 0;
             ::lseek(fd, start, SEEK_SET);
             s.SetLoopStartOffset(start);
             loopWrapped = true;
@@ -677,21 +682,21 @@ bool CFileWritingThread::RollOver(bool stopping)
             return false; // the file is full; the stop closes it
         CloseFileLocked(false);
         if (worker)
-            worker->PostToThread(WM_WRITER_STOPPED, NewPayload<uint64_t>(earlierFilesBytes),
-                                 NewPayload<uint64_t>(currentFileBytes));
+            worker->PostToThread(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(earlierFilesBytes),
+                                 NewPayload<std::uint64_t>(currentFileBytes));
         return false;
     }
 
     CloseCurrentFile();
-    const int32_t maxFiles = s.GetMaxFiles();
+    const std::int32_t maxFiles = s.GetMaxFiles();
     // With the index carried over from an earlier run it may already lie
     // beyond the maximum: the series is complete then too.
     if (s.GetDeletionMethod() == DELETION_NONE && maxFiles != 0 && s.GetFileIndex() >= maxFiles) {
         if (!stopping) {
             CloseFileLocked(false);
             if (worker)
-                worker->PostToThread(WM_WRITER_STOPPED, NewPayload<uint64_t>(earlierFilesBytes),
-                                     NewPayload<uint64_t>(currentFileBytes));
+                worker->PostToThread(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(earlierFilesBytes),
+                                     NewPayload<std::uint64_t>(currentFileBytes));
         }
         StoreFileIndex(1);
         indexAdvancedAtClose = stopping;
@@ -702,7 +707,7 @@ bool CFileWritingThread::RollOver(bool stopping)
     if (OpenNextFile() != 0)
         return false;
     // Told after the opening, with the index the file really has.
-    PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(s.GetFileIndex()));
+    PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(s.GetFileIndex()));
     if (s.GetDeletionMethod() != DELETION_NONE)
         PostEraseOldFiles(s.GetFileIndex());
     return true;
@@ -729,7 +734,7 @@ int CFileWritingThread::CloseFileLocked(bool drain)
     }
     const bool loop = LoopFileOn();
     if (loop) {
-        const int64_t end = FilePosition();
+        const std::int64_t end = FilePosition();
         s.SetLoopEndOffset(end);
         if (!loopWrapped)
             s.SetLoopWrapOffset(end);
@@ -740,9 +745,9 @@ int CFileWritingThread::CloseFileLocked(bool drain)
         LoopReorderJob job;
         job.path = closed;
         job.kind = s.GetSdiMode() ? LoopFileKind::Sdi : LoopFileKind::Other;
-        job.loopStartOffset = static_cast<uint64_t>(s.GetLoopStartOffset());
-        job.wrapOffset = static_cast<uint64_t>(s.GetLoopWrapOffset());
-        job.endOffset = static_cast<uint64_t>(s.GetLoopEndOffset());
+        job.loopStartOffset = static_cast<std::uint64_t>(s.GetLoopStartOffset());
+        job.wrapOffset = static_cast<std::uint64_t>(s.GetLoopWrapOffset());
+        job.endOffset = static_cast<std::uint64_t>(s.GetLoopEndOffset());
         CFileManagementThread* manager = fileManager;
         finisher.Then([manager, job = std::move(job)]() mutable { manager->PostReorderLoopFile(std::move(job)); });
     }
@@ -794,28 +799,29 @@ bool CFileWritingThread::WriteSdiHeaderAtOpen()
     frameSize = header.frameSize;
     frameBytes = 0;
     framesWritten = 0;
-    uint8_t bytes[SdiFileHeader::kBufferSize] = {};
-    headerSize = static_cast<int64_t>(header.Serialise(bytes));
-    const int64_t written = WriteBlock(bytes, headerSize);
+    std::uint8_t bytes[SdiFileHeader::kBufferSize] = {};
+    headerSize = static_cast<std::int64_t>(header.Serialise(bytes));
+    const std::int64_t written = WriteBlock(bytes, headerSize);
     return written == headerSize;
 }
 
-uint32_t CFileWritingThread::FramesInFile() const
+std::uint32_t CFileWritingThread::FramesInFile() const
 {
     if (!loopWrapped)
-        return static_cast<uint32_t>(framesWritten);
+        return static_cast<std::uint32_t>(framesWritten);
     // A wrapped loop file holds its frames from the end of the header up to
     // the farther of the last wrap and the current position; the frames of
     // the laps that were overwritten are gone.
-    const int64_t extent = std::max(loopWrapOffset, FilePosition()) - headerSize;
-    return extent > 0 && frameSize != 0 ? static_cast<uint32_t>(static_cast<uint64_t>(extent) / frameSize) : 0;
+    const std::int64_t extent = std::max(loopWrapOffset, FilePosition()) - headerSize;
+    return extent > 0 && frameSize != 0 ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(extent) / frameSize)
+                                        : 0;
 }
 
 void CFileWritingThread::RewriteSdiHeader()
 {
     const SdiFileHeader header = BuildSdiFileHeader(fileStandard, fileDescription, fileSampleMode, FramesInFile());
     frameSize = header.frameSize;
-    uint8_t bytes[SdiFileHeader::kBufferSize] = {};
+    std::uint8_t bytes[SdiFileHeader::kBufferSize] = {};
     const std::size_t size = header.Serialise(bytes);
     framesWritten = 0;
     frameBytes = 0;
@@ -884,7 +890,7 @@ bool CFileWritingThread::BeginFile(const std::string& name, const char* createdT
     return true;
 }
 
-std::string CFileWritingThread::NextSeriesName(int32_t index, int64_t at)
+std::string CFileWritingThread::NextSeriesName(std::int32_t index, std::int64_t at)
 {
     const SettingsStore& s = settings;
     std::tm local{};
@@ -892,7 +898,7 @@ std::string CFileWritingThread::NextSeriesName(int32_t index, int64_t at)
     return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index, RecordFileExtension(InputKind(s)));
 }
 
-std::string CFileWritingThread::CurrentSingleName(int64_t at)
+std::string CFileWritingThread::CurrentSingleName(std::int64_t at)
 {
     const SettingsStore& s = settings;
     std::tm local{};
@@ -924,9 +930,9 @@ int CFileWritingThread::OpenFirstFile()
     // user-interface thread switches to while it runs.
     profileSection = ProfileSection::Get();
 
-    const int64_t now = clock.NowSeconds();
+    const std::int64_t now = clock.NowSeconds();
     std::string name;
-    int32_t index = s.GetFileIndex();
+    std::int32_t index = s.GetFileIndex();
     if (IsSeriesName(s)) {
         if (s.GetResetIndexAtRestart()) {
             index = FirstIndex(s);
@@ -943,7 +949,7 @@ int CFileWritingThread::OpenFirstFile()
         return -1;
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
     if (s.GetRecordMode() != RECORD_MODE_MANUAL && multiple)
-        PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
+        PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(index));
     s.SetLoopStartOffset(FilePosition());
     if (multiple && index == 1 && s.GetDeletionMethod() != DELETION_NONE)
         PostEraseOldFiles(index);
@@ -962,11 +968,11 @@ int CFileWritingThread::OpenNextFile()
     currentFileBytes = 0;
     durationReached.store(false);
 
-    const int64_t periodEnd = durationTime.exchange(0);
-    const int64_t at = periodEnd != 0 ? periodEnd : clock.NowSeconds();
+    const std::int64_t periodEnd = durationTime.exchange(0);
+    const std::int64_t at = periodEnd != 0 ? periodEnd : clock.NowSeconds();
     std::string name;
     if (s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES) {
-        int32_t index = s.GetFileIndex();
+        std::int32_t index = s.GetFileIndex();
         if (index > kMaxFileIndex)
             index = FirstIndex(s);
         StoreFileIndex(index);
@@ -990,10 +996,10 @@ bool CFileWritingThread::OpenFileOnRequest()
         return false;
     }
 
-    const int64_t now = clock.NowSeconds();
+    const std::int64_t now = clock.NowSeconds();
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
     std::string name;
-    int32_t index = 0;
+    std::int32_t index = 0;
     if (multiple) {
         index = s.GetResetIndexAtRestart() ? FirstIndex(s) : ReadProfileIndex() + 1;
         if (index > kMaxFileIndex)
@@ -1015,7 +1021,7 @@ bool CFileWritingThread::OpenFileOnRequest()
         // SDI frame count as they are.
         reporter.Info("File continued: " + fileName, false, true);
         if (multiple)
-            PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
+            PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(index));
         PostProgress(earlierFilesBytes, ShownFileBytes());
         return true;
     }
@@ -1030,7 +1036,7 @@ bool CFileWritingThread::OpenFileOnRequest()
     if (!BeginFile(name, "File created: ", goesOn, goesOn))
         return false;
     if (multiple)
-        PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<int32_t>(index));
+        PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(index));
     s.SetLoopStartOffset(FilePosition());
     PostProgress(0, 0);
     return true;

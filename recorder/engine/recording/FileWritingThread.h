@@ -32,15 +32,15 @@ class VirtualMemoryAllocator;
 
 struct TsSyncResult {
     bool found = false;
-    int32_t offset = 0;
-    int32_t packetSize = 188;
+    std::int32_t offset = 0;
+    std::int32_t packetSize = 188;
 };
 
 class CFileWritingThread : public VzBaseThread {
 public:
-    static constexpr int32_t kWritePiece = 0xC00000;  // largest single write
-    static constexpr int32_t kSyncSearchBytes = 1020; // 5 x 204
-    static constexpr uint32_t kProgressPeriodMs = 500;
+    static constexpr std::int32_t kWritePiece = 0xC00000;  // largest single write
+    static constexpr std::int32_t kSyncSearchBytes = 1020; // 5 x 204
+    static constexpr std::uint32_t kProgressPeriodMs = 500;
     // A write that fails this many times in a row ends the run.
     static constexpr int kMaxWriteAttempts = 2;
 
@@ -62,24 +62,24 @@ public:
 
     // --- Called on the worker thread -------------------------------------
     // Refused (nullptr) when already started. Creates the recording buffer.
-    CFileWritingThread* Start(int32_t chunkCount, int32_t ignored, VzBaseThread* worker);
+    CFileWritingThread* Start(std::int32_t chunkCount, std::int32_t ignored, VzBaseThread* worker);
     bool SetFileManagementThread(CFileManagementThread* manager);
     // Opens the first file of a run; false when it could not be opened.
     bool StartRecording();
     void RequestNextFile();
     // Takes the heap time (seconds since 1970) and frees it.
-    void SetDurationReached(int64_t* heapTime);
+    void SetDurationReached(std::int64_t* heapTime);
     // Closes the file on the writer thread (after writing what is buffered)
     // and gives the byte counts; advances the file index.
-    bool StopRecording(uint64_t* currentBytes, uint64_t* earlierBytes);
-    void SubtractBytes(uint64_t* length);
+    bool StopRecording(std::uint64_t* currentBytes, std::uint64_t* earlierBytes);
+    void SubtractBytes(std::uint64_t* length);
     // Program end: closes an open file as a stop does, stops the thread and
     // deletes the buffer.
     void Shutdown();
 
     // --- Called on the user-interface thread -----------------------------
-    void SetVideoStandard(int32_t code, const SdiStandardDescription& description);
-    void SetVideoStandard(int32_t code, const VzVidStdInfo& info);
+    void SetVideoStandard(std::int32_t code, const SdiStandardDescription& description);
+    void SetVideoStandard(std::int32_t code, const VzVidStdInfo& info);
     static SdiStandardDescription DescriptionOf(const VzVidStdInfo& info);
 
     RawByteBuffer* GetBuffer() const { return buffer.get(); }
@@ -87,20 +87,20 @@ public:
 
     // The first offset (0..203) and size (188, then 204) at which five
     // packet starts line up; needs at least kSyncSearchBytes.
-    static TsSyncResult FindTsSync(const uint8_t* data, int64_t length);
+    static TsSyncResult FindTsSync(const std::uint8_t* data, std::int64_t length);
 
     // --- For tests: the pieces Start and the thread run ------------------
     // What Start does apart from starting the thread.
-    bool Prepare(int32_t chunkCount, VzBaseThread* workerThread);
+    bool Prepare(std::int32_t chunkCount, VzBaseThread* workerThread);
     void WriteLoop(); // one write pass
     int CloseFile();  // WM_CLOSE_FILE
     int OpenFirstFile();
 
-    uint64_t CurrentFileBytes() const;
-    uint64_t EarlierFilesBytes() const;
-    uint64_t LoopMaxExtent() const;
+    std::uint64_t CurrentFileBytes() const;
+    std::uint64_t EarlierFilesBytes() const;
+    std::uint64_t LoopMaxExtent() const;
     bool HasOpenFile() const;
-    int32_t Unit() const;
+    std::int32_t Unit() const;
     std::string CurrentFileName() const;
     // Returns when the files finished so far are durable and closed, and
     // the file index handed over so far is in the profile.
@@ -108,7 +108,7 @@ public:
 
 protected:
     int OnMessage(ThreadMessage& message) override;
-    bool OnStart(void* param, int priority, uint32_t idleTimeoutMs) override;
+    bool OnStart(void* param, int priority, std::uint32_t idleTimeoutMs) override;
     void OnStop() override {}
     void OnIdle() override { WriteLoop(); }
     // Called at the start of each pass that has a file open.
@@ -119,15 +119,15 @@ private:
     // splits and other threads' calls get their turn while a fast input refills.
     enum class LoopEnd { Drained, Limit, Failed, Budget };
 
-    bool PrepareLocked(int32_t chunkCount, VzBaseThread* workerThread);
+    bool PrepareLocked(std::int32_t chunkCount, VzBaseThread* workerThread);
     void WritePassLocked();
-    LoopEnd WriteBlocks(bool durationDue, int32_t maxBlocks = INT32_MAX);
-    bool WriteAll(const uint8_t* data, int64_t length, uint64_t& written);
-    int64_t WriteBlock(const uint8_t* data, int64_t length);
-    void CountFrames(int64_t bytes);
+    LoopEnd WriteBlocks(bool durationDue, std::int32_t maxBlocks = INT32_MAX);
+    bool WriteAll(const std::uint8_t* data, std::int64_t length, std::uint64_t& written);
+    std::int64_t WriteBlock(const std::uint8_t* data, std::int64_t length);
+    void CountFrames(std::int64_t bytes);
     bool RollOver(bool stopping);
     void ProgressIfDue();
-    uint64_t ShownFileBytes() const;
+    std::uint64_t ShownFileBytes() const;
     void EndRunAfterWriteFailure();
     void ReleaseBlock();
     void DiscardRest();
@@ -141,22 +141,22 @@ private:
     bool CreateFile(const std::string& name);
     bool WriteSdiHeaderAtOpen();
     void RewriteSdiHeader();
-    uint32_t FramesInFile() const; // the count the header carries at close
+    std::uint32_t FramesInFile() const; // the count the header carries at close
     bool IsOpenFile(const std::string& name) const;
-    std::string NextSeriesName(int32_t index, int64_t at);
-    std::string CurrentSingleName(int64_t at);
+    std::string NextSeriesName(std::int32_t index, std::int64_t at);
+    std::string CurrentSingleName(std::int64_t at);
     int OpenNextFile();
     bool OpenFileOnRequest();
     // The first index from `index` on that no file of the series has.
-    int32_t UnusedSeriesIndex(int32_t index) const;
+    std::int32_t UnusedSeriesIndex(std::int32_t index) const;
 
-    int32_t ReadProfileIndex();
-    void StoreFileIndex(int32_t index);
+    std::int32_t ReadProfileIndex();
+    void StoreFileIndex(std::int32_t index);
     void AdvanceFileIndex();
-    void PostToWindow(int msg, uint64_t wParam, uint64_t lParam);
-    void PostProgress(uint64_t earlier, uint64_t current);
-    void PostEraseOldFiles(int32_t index);
-    int64_t FilePosition() const;
+    void PostToWindow(int msg, std::uint64_t wParam, std::uint64_t lParam);
+    void PostProgress(std::uint64_t earlier, std::uint64_t current);
+    void PostEraseOldFiles(std::int32_t index);
+    std::int64_t FilePosition() const;
     bool LoopFileOn() const;
 
     SettingsStore& settings;
@@ -169,19 +169,19 @@ private:
 
     bool started = false;
     bool loopWrapped = false;
-    int64_t loopWrapOffset = 0; // file position at the last wrap
+    std::int64_t loopWrapOffset = 0; // file position at the last wrap
     int fd = -1;
     std::string fileName;
-    uint64_t currentFileBytes = 0;
-    uint64_t earlierFilesBytes = 0;
-    uint64_t loopMaxExtent = 0;
+    std::uint64_t currentFileBytes = 0;
+    std::uint64_t earlierFilesBytes = 0;
+    std::uint64_t loopMaxExtent = 0;
     std::atomic<bool> durationReached{false};
-    std::atomic<int64_t> durationTime{0};
+    std::atomic<std::int64_t> durationTime{0};
     WriterStream stream;
     std::unique_ptr<RawByteBuffer> buffer;
     PidFilter pidFilter;
-    uint64_t lastProgressTick = 0;
-    uint32_t progressPeriodMs = kProgressPeriodMs;
+    std::uint64_t lastProgressTick = 0;
+    std::uint32_t progressPeriodMs = kProgressPeriodMs;
     CFileManagementThread* fileManager = nullptr;
     VzBaseThread* worker = nullptr;
     std::atomic<bool> nextFileRequested{false};
@@ -191,16 +191,16 @@ private:
 
     // SDI header state.
     mutable std::mutex standardLock; // SetVideoStandard runs on another thread
-    int32_t videoStandard = 0;
+    std::int32_t videoStandard = 0;
     SdiStandardDescription videoDescription;
-    int32_t fileStandard = 0; // the standard the open file's header describes
+    std::int32_t fileStandard = 0; // the standard the open file's header describes
     SdiStandardDescription fileDescription;
-    int32_t fileSampleMode = SdiFileHeader::kSampleMode8Bit;
+    std::int32_t fileSampleMode = SdiFileHeader::kSampleMode8Bit;
     bool hasSdiHeader = false;
-    int64_t headerSize = 0;
-    uint32_t frameSize = 0;
-    uint32_t frameBytes = 0;
-    int32_t framesWritten = 0;
+    std::int64_t headerSize = 0;
+    std::uint32_t frameSize = 0;
+    std::uint32_t frameBytes = 0;
+    std::int32_t framesWritten = 0;
 
     // Last member: destroyed first, after its jobs have run.
     FileFinisher finisher;

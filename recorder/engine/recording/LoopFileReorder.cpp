@@ -36,7 +36,7 @@ std::string SystemText(const char* what, const std::string& path)
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
-bool ReadAt(int fd, uint8_t* buf, std::size_t n, uint64_t pos)
+bool ReadAt(int fd, std::uint8_t* buf, std::size_t n, std::uint64_t pos)
 {
     while (n > 0) {
         const ssize_t r = ::pread(fd, buf, n, static_cast<off_t>(pos));
@@ -46,12 +46,12 @@ bool ReadAt(int fd, uint8_t* buf, std::size_t n, uint64_t pos)
             return false; // error, or the file is shorter than its offsets say
         buf += r;
         n -= static_cast<std::size_t>(r);
-        pos += static_cast<uint64_t>(r);
+        pos += static_cast<std::uint64_t>(r);
     }
     return true;
 }
 
-bool WriteAll(int fd, const uint8_t* buf, std::size_t n)
+bool WriteAll(int fd, const std::uint8_t* buf, std::size_t n)
 {
     while (n > 0) {
         const ssize_t r = ::write(fd, buf, n);
@@ -67,7 +67,7 @@ bool WriteAll(int fd, const uint8_t* buf, std::size_t n)
 
 } // namespace
 
-bool FindPacketSync(const uint8_t* data, std::size_t length, std::size_t* offset, int* size)
+bool FindPacketSync(const std::uint8_t* data, std::size_t length, std::size_t* offset, int* size)
 {
     for (std::size_t o = 0; o < 204 && o < length; ++o) {
         if (data[o] != 0x47)
@@ -93,7 +93,7 @@ bool FindPacketSync(const uint8_t* data, std::size_t length, std::size_t* offset
 }
 
 int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, std::size_t nonSdiPiece,
-                           std::size_t sdiPiece, const std::function<void(int)>& progress, int32_t* packetSize,
+                           std::size_t sdiPiece, const std::function<void(int)>& progress, std::int32_t* packetSize,
                            std::string* error)
 {
     std::string scratch;
@@ -113,14 +113,14 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
         return -1;
     }
 
-    const uint64_t start = job.loopStartOffset;
-    const uint64_t end = job.endOffset;
+    const std::uint64_t start = job.loopStartOffset;
+    const std::uint64_t end = job.endOffset;
     // The newest lap may have run past the previous lap's end (a duration lap,
     // or one that overshot): then nothing of the older lap is left.
-    const uint64_t olderLength = job.wrapOffset > end ? job.wrapOffset - end : 0;
+    const std::uint64_t olderLength = job.wrapOffset > end ? job.wrapOffset - end : 0;
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || end < start || static_cast<uint64_t>(st.st_size) < end ||
-        (olderLength > 0 && static_cast<uint64_t>(st.st_size) < job.wrapOffset)) {
+    if (::fstat(in.get(), &st) != 0 || end < start || static_cast<std::uint64_t>(st.st_size) < end ||
+        (olderLength > 0 && static_cast<std::uint64_t>(st.st_size) < job.wrapOffset)) {
         err = "offsets do not fit the file " + job.path;
         return -1;
     }
@@ -131,10 +131,10 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
         return -1;
     }
 
-    uint64_t done = 0;
-    const uint64_t total = std::max<uint64_t>(1, olderLength + (end - start));
+    std::uint64_t done = 0;
+    const std::uint64_t total = std::max<std::uint64_t>(1, olderLength + (end - start));
     // Copies [from, from + length) of the loop file to the copy through the buffer.
-    auto copy = [&](uint64_t from, uint64_t length, bool withProgress) {
+    auto copy = [&](std::uint64_t from, std::uint64_t length, bool withProgress) {
         const bool stepped = length > piece;
         while (length > 0) {
             const std::size_t n = length > piece ? piece : static_cast<std::size_t>(length);
@@ -150,7 +150,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
             length -= n;
             done += n;
             if (withProgress && stepped && length > 0 && progress)
-                progress(static_cast<int>(std::min<uint64_t>(100, done * 100 / total)));
+                progress(static_cast<int>(std::min<std::uint64_t>(100, done * 100 / total)));
         }
         return true;
     };
@@ -163,7 +163,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
         std::size_t syncOffset = 0;
         if (olderLength > 0) {
             // The older part begins inside a packet whose start the newest lap overwrote.
-            const std::size_t probe = static_cast<std::size_t>(std::min<uint64_t>(kSyncProbe, olderLength));
+            const std::size_t probe = static_cast<std::size_t>(std::min<std::uint64_t>(kSyncProbe, olderLength));
             if (!ReadAt(in.get(), buffer.data, probe, end)) {
                 err = SystemText("cannot read", job.path);
                 return -1;

@@ -17,15 +17,15 @@ enum class LoopFileKind { Sdi, Other };
 struct LoopReorderJob {
     std::string path; // the loop file
     LoopFileKind kind = LoopFileKind::Other;
-    uint64_t loopStartOffset = 0; // start of a lap: the SDI header length, else 0
-    uint64_t wrapOffset = 0;      // file position at the last wrap
-    uint64_t endOffset = 0;       // file position when the file was closed
+    std::uint64_t loopStartOffset = 0; // start of a lap: the SDI header length, else 0
+    std::uint64_t wrapOffset = 0;      // file position at the last wrap
+    std::uint64_t endOffset = 0;       // file position when the file was closed
 };
 
 inline std::string LoopReorderTempName(const std::string& path) { return path + ".temp"; }
 
 struct LoopReorderBuffer {
-    uint8_t* data = nullptr;
+    std::uint8_t* data = nullptr;
     std::size_t size = 0; // at least the largest piece copied
 };
 
@@ -36,7 +36,7 @@ struct LoopReorderBuffer {
 // packet size found there. Returns 0 on success, -1 when the loop file cannot
 // be read as its offsets say or the copy cannot be written (*error says what).
 int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, std::size_t nonSdiPiece,
-                           std::size_t sdiPiece, const std::function<void(int)>& progress, int32_t* packetSize,
+                           std::size_t sdiPiece, const std::function<void(int)>& progress, std::int32_t* packetSize,
                            std::string* error);
 
 // Transport-stream packet sync in data[0 .. length): the first offset below
@@ -44,4 +44,4 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
 // or 204 are all 0x47. With fewer bytes than 1020, only the packet starts
 // inside data are tested, and at least one besides the first must be.
 // False when none is found.
-bool FindPacketSync(const uint8_t* data, std::size_t length, std::size_t* offset, int* size);
+bool FindPacketSync(const std::uint8_t* data, std::size_t length, std::size_t* offset, int* size);

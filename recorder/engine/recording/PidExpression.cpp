@@ -5,7 +5,7 @@
 namespace {
 
 // Large enough to tell any accumulated number above kMaxPid; it never wraps.
-constexpr uint32_t kNumberCap = 1000000;
+constexpr std::uint32_t kNumberCap = 1000000;
 
 bool IsUtf8Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -16,18 +16,18 @@ PidExpressionResult ParsePidExpression(std::string_view expression)
     PidExpressionResult result;
     bool expectNew = true;
     bool inRange = false;
-    uint32_t number = 0;
-    uint16_t lo = 0;
+    std::uint32_t number = 0;
+    std::uint16_t lo = 0;
 
     auto refuse = [&result] {
         result.accepted = false;
         result.ranges.clear();
         return result;
     };
-    auto add = [&result](uint32_t first, uint32_t last) {
+    auto add = [&result](std::uint32_t first, std::uint32_t last) {
         if (first > kMaxPid || last > kMaxPid || result.ranges.size() >= kMaxPidRanges)
             return false;
-        result.ranges.push_back({static_cast<uint16_t>(first), static_cast<uint16_t>(last)});
+        result.ranges.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)});
         return true;
     };
 
@@ -36,7 +36,7 @@ PidExpressionResult ParsePidExpression(std::string_view expression)
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = i < expression.size() ? static_cast<unsigned char>(expression[i]) : ' ';
         if (c >= '0' && c <= '9') {
-            const uint32_t digit = c - '0';
+            const std::uint32_t digit = c - '0';
             if (expectNew) {
                 number = digit;
                 expectNew = false;
@@ -59,7 +59,7 @@ PidExpressionResult ParsePidExpression(std::string_view expression)
             if (c == '-') {
                 if (expectNew || number > kMaxPid)
                     return refuse();
-                lo = static_cast<uint16_t>(number);
+                lo = static_cast<std::uint16_t>(number);
                 expectNew = true;
                 inRange = true;
                 continue;

@@ -8,14 +8,14 @@
 #include <vector>
 
 struct PidRange {
-    uint16_t lo = 0; // inclusive
-    uint16_t hi = 0; // inclusive
+    std::uint16_t lo = 0; // inclusive
+    std::uint16_t hi = 0; // inclusive
     friend bool operator==(const PidRange&, const PidRange&) = default;
 };
 
 inline constexpr std::size_t kMaxPidRanges = 256;
 inline constexpr unsigned kMaxPid = 8191;
-inline constexpr uint16_t kNullPid = 0x1FFF;
+inline constexpr std::uint16_t kNullPid = 0x1FFF;
 
 inline constexpr const char* kPidExpressionRefusedText = "Not a correct expression!";
 inline constexpr const char* kPidUnexpectedCharacterText = "Unexpected character. Please check your expression";

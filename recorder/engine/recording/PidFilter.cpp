@@ -12,26 +12,26 @@ constexpr std::size_t kPidCount = 8192;
 // The PID is in bytes 1 and 2; a split packet is decided once its 4-byte header is known.
 constexpr std::size_t kDecideBytes = 4;
 
-std::array<uint8_t, 204> MakeNullPacket()
+std::array<std::uint8_t, 204> MakeNullPacket()
 {
-    std::array<uint8_t, 204> p{};
+    std::array<std::uint8_t, 204> p{};
     p[0] = 0x47;
     p[1] = 0x1F;
     p[2] = 0xFF;
     p[3] = 0x10;
-    std::fill(p.begin() + 4, p.begin() + 188, uint8_t{0xFF});
+    std::fill(p.begin() + 4, p.begin() + 188, std::uint8_t{0xFF});
     return p;
 }
 
-inline unsigned PacketPid(uint8_t b1, uint8_t b2) { return ((b1 & 0x1Fu) << 8) | b2; }
+inline unsigned PacketPid(std::uint8_t b1, std::uint8_t b2) { return ((b1 & 0x1Fu) << 8) | b2; }
 
 inline std::size_t ModeIndex(PidFilterMode mode) { return (mode.positive ? 0 : 2) + (mode.dropNull ? 1 : 0); }
 
 } // namespace
 
-const std::array<uint8_t, 204>& NullPacketTemplate()
+const std::array<std::uint8_t, 204>& NullPacketTemplate()
 {
-    static const std::array<uint8_t, 204> packet = MakeNullPacket();
+    static const std::array<std::uint8_t, 204> packet = MakeNullPacket();
     return packet;
 }
 
@@ -39,7 +39,7 @@ const std::array<uint8_t, 204>& NullPacketTemplate()
 // becomes of a packet of each PID.
 struct PidFilter::Table {
     std::vector<PidRange> ranges;
-    std::array<std::array<uint8_t, kPidCount>, 4> action{};
+    std::array<std::array<std::uint8_t, kPidCount>, 4> action{};
 
     explicit Table(std::span<const PidRange> r) : ranges(r.begin(), r.begin() + std::min(r.size(), kMaxPidRanges))
     {
@@ -94,7 +94,7 @@ void PidFilter::ResetCarry()
     headLength_ = 0;
 }
 
-PidFilterResult PidFilter::FilterInPlace(uint8_t* data, std::size_t length, int unit, PidFilterMode mode)
+PidFilterResult PidFilter::FilterInPlace(std::uint8_t* data, std::size_t length, int unit, PidFilterMode mode)
 {
     PidFilterResult r;
     r.length = Run(data, length, data, true, unit, mode);
@@ -104,8 +104,8 @@ PidFilterResult PidFilter::FilterInPlace(uint8_t* data, std::size_t length, int 
     return r;
 }
 
-std::size_t PidFilter::FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit, PidFilterMode mode,
-                                  std::size_t* consumed)
+std::size_t PidFilter::FilterPids(const std::uint8_t* data, std::size_t length, std::uint8_t* out, int unit,
+                                  PidFilterMode mode, std::size_t* consumed)
 {
     const std::size_t n = Run(data, length, out, false, unit, mode);
     if (consumed)
@@ -113,7 +113,7 @@ std::size_t PidFilter::FilterPids(const uint8_t* data, std::size_t length, uint8
     return headLength_ + n;
 }
 
-std::size_t PidFilter::Run(const uint8_t* in, std::size_t length, uint8_t* dest, bool inPlace, int unitIn,
+std::size_t PidFilter::Run(const std::uint8_t* in, std::size_t length, std::uint8_t* dest, bool inPlace, int unitIn,
                            PidFilterMode mode)
 {
     headLength_ = 0;
@@ -125,12 +125,12 @@ std::size_t PidFilter::Run(const uint8_t* in, std::size_t length, uint8_t* dest,
         carryUnit_ = unitIn;
     }
     const std::shared_ptr<const Table> table = Snapshot();
-    const uint8_t* action = table->action[ModeIndex(mode)].data();
-    const uint8_t* tmpl = NullPacketTemplate().data();
+    const std::uint8_t* action = table->action[ModeIndex(mode)].data();
+    const std::uint8_t* tmpl = NullPacketTemplate().data();
 
     std::size_t i = 0; // input position
     std::size_t o = 0; // output position, from out
-    uint8_t* out = dest;
+    std::uint8_t* out = dest;
     auto emit = [&](Action a, std::size_t packetPos, std::size_t n) {
         if (a == kCopy) {
             if (out + o != in + i)
@@ -153,7 +153,7 @@ std::size_t PidFilter::Run(const uint8_t* in, std::size_t length, uint8_t* dest,
         }
         const Action a = static_cast<Action>(action[PacketPid(pending_[1], pending_[2])]);
         // In place there is no room before the piece: the head stays in the filter.
-        uint8_t* head = inPlace ? head_.data() : dest;
+        std::uint8_t* head = inPlace ? head_.data() : dest;
         if (a == kCopy)
             std::memcpy(head, pending_.data(), pendingLength_);
         else if (a == kReplace)

@@ -34,7 +34,7 @@ struct PidFilterResult {
     // packet whose PID was not yet known when the previous piece ended.
     // Points into the filter; valid until its next call. Only FilterInPlace
     // uses it; FilterPids puts these bytes at the start of its output.
-    const uint8_t* head = nullptr;
+    const std::uint8_t* head = nullptr;
     std::size_t headLength = 0;
     std::size_t length = 0;   // bytes of filtered output (in place: from the piece's start)
     std::size_t consumed = 0; // input bytes consumed: always the whole piece
@@ -42,7 +42,7 @@ struct PidFilterResult {
 
 // 204 bytes: 0x47 0x1F 0xFF 0x10, 184 x 0xFF, 16 x 0x00; its first 188 bytes
 // are the 188-byte NULL packet.
-const std::array<uint8_t, 204>& NullPacketTemplate();
+const std::array<std::uint8_t, 204>& NullPacketTemplate();
 
 class PidFilter {
 public:
@@ -61,21 +61,22 @@ public:
 
     // Filters in place; unit is the packet size (188 or 204). The filtered
     // output is data[0 .. result.length), preceded by result.head.
-    PidFilterResult FilterInPlace(uint8_t* data, std::size_t length, int unit, PidFilterMode mode);
+    PidFilterResult FilterInPlace(std::uint8_t* data, std::size_t length, int unit, PidFilterMode mode);
 
     // Filters into out (room for length + kOutputSlack bytes; must not
     // overlap data). Returns the output length; *consumed = input consumed.
-    std::size_t FilterPids(const uint8_t* data, std::size_t length, uint8_t* out, int unit, PidFilterMode mode,
-                           std::size_t* consumed);
+    std::size_t FilterPids(const std::uint8_t* data, std::size_t length, std::uint8_t* out, int unit,
+                           PidFilterMode mode, std::size_t* consumed);
 
 private:
     struct Table;
-    enum Action : uint8_t { kCopy = 0, kReplace = 1, kDrop = 2 };
+    enum Action : std::uint8_t { kCopy = 0, kReplace = 1, kDrop = 2 };
 
     std::shared_ptr<const Table> Snapshot() const;
     // Output goes to dest; in place (dest == in) the head is kept in head_,
     // otherwise it is written at dest and the rest follows it.
-    std::size_t Run(const uint8_t* in, std::size_t length, uint8_t* dest, bool inPlace, int unit, PidFilterMode mode);
+    std::size_t Run(const std::uint8_t* in, std::size_t length, std::uint8_t* dest, bool inPlace, int unit,
+                    PidFilterMode mode);
 
     mutable std::mutex tableLock_;
     std::shared_ptr<const Table> table_;
@@ -85,9 +86,9 @@ private:
     std::size_t carryPos_ = 0;  // position in the packet of the next input byte
     std::size_t carryLeft_ = 0; // bytes of the decided packet still to come
     Action carryAction_ = kCopy;
-    std::array<uint8_t, 4> pending_{}; // undecided packet start (fewer than 4 bytes)
+    std::array<std::uint8_t, 4> pending_{}; // undecided packet start (fewer than 4 bytes)
     std::size_t pendingLength_ = 0;
-    std::array<uint8_t, 4> head_{};
+    std::array<std::uint8_t, 4> head_{};
     std::size_t headLength_ = 0;
 };
 

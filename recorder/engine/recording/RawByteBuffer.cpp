@@ -6,10 +6,10 @@
 
 namespace {
 // Larger rings would overflow the 32-bit byte counts.
-constexpr int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize;
+constexpr std::int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize;
 } // namespace
 
-void RawByteBuffer::Cursor::Advance(int64_t n)
+void RawByteBuffer::Cursor::Advance(std::int64_t n)
 {
     if (pos + n < end)
         pos += n;
@@ -17,9 +17,10 @@ void RawByteBuffer::Cursor::Advance(int64_t n)
         pos = begin + (pos + n - end);
 }
 
-RawByteBuffer::RawByteBuffer(int32_t nChunks) : RawByteBuffer(nChunks, os::SystemVirtualMemory()) {}
+RawByteBuffer::RawByteBuffer(std::int32_t nChunks) : RawByteBuffer(nChunks, os::SystemVirtualMemory()) {}
 
-RawByteBuffer::RawByteBuffer(int32_t nChunks, os::VirtualMemoryAllocator& allocatorToUse) : allocator(allocatorToUse)
+RawByteBuffer::RawByteBuffer(std::int32_t nChunks, os::VirtualMemoryAllocator& allocatorToUse)
+    : allocator(allocatorToUse)
 {
     Allocate(std::clamp(nChunks, 1, kMaxChunks));
 }
@@ -30,56 +31,56 @@ RawByteBuffer::~RawByteBuffer()
         allocator.Free(base, static_cast<std::size_t>(capacity));
 }
 
-void RawByteBuffer::Allocate(int32_t n)
+void RawByteBuffer::Allocate(std::int32_t n)
 {
     int err = 0;
-    for (int32_t k = 0; k < 10; ++k) {
-        const int32_t chunks = n - (k * n) / 10;
+    for (std::int32_t k = 0; k < 10; ++k) {
+        const std::int32_t chunks = n - (k * n) / 10;
         chunkCount = chunks;
         // Exactly what was asked for: a spare chunk would only add memory.
         capacity = chunks * chunkSize;
-        base = static_cast<uint8_t*>(allocator.Allocate(static_cast<std::size_t>(capacity), &err));
+        base = static_cast<std::uint8_t*>(allocator.Allocate(static_cast<std::size_t>(capacity), &err));
         if (base)
             break;
     }
-    allocError = base ? 0 : static_cast<uint32_t>(err);
+    allocError = base ? 0 : static_cast<std::uint32_t>(err);
     writeCursor = Cursor{base, base, base ? base + capacity : nullptr};
     readCursor = writeCursor;
 }
 
-int32_t RawByteBuffer::FreeBytesLocked() const
+std::int32_t RawByteBuffer::FreeBytesLocked() const
 {
     if (!base)
         return 0;
-    const int64_t used = int64_t{filledBytes} + tailGap + heldAcrossReset.length;
-    const int64_t free = capacity - used;
+    const std::int64_t used = std::int64_t{filledBytes} + tailGap + heldAcrossReset.length;
+    const std::int64_t free = capacity - used;
     if (free < 0 || free > capacity)
         return 0;
-    return static_cast<int32_t>(free);
+    return static_cast<std::int32_t>(free);
 }
 
-int32_t RawByteBuffer::GetFreeBytes()
+std::int32_t RawByteBuffer::GetFreeBytes()
 {
     std::lock_guard guard(lock);
     return FreeBytesLocked();
 }
 
-int32_t RawByteBuffer::TailGap()
+std::int32_t RawByteBuffer::TailGap()
 {
     std::lock_guard guard(lock);
     return tailGap;
 }
 
-uint8_t* RawByteBuffer::GetWriteBuffer(int32_t& length)
+std::uint8_t* RawByteBuffer::GetWriteBuffer(std::int32_t& length)
 {
     length = 0;
     std::lock_guard guard(lock);
     if (FreeBytesLocked() < chunkSize)
         return nullptr;
-    const int64_t room = writeCursor.end - writeCursor.pos;
+    const std::int64_t room = writeCursor.end - writeCursor.pos;
     if (room < chunkSize) {
         writeCursor.pos = base;
-        tailGap = static_cast<int32_t>(room);
+        tailGap = static_cast<std::int32_t>(room);
         if (FreeBytesLocked() < chunkSize)
             return nullptr; // the wrap stays done
     }
@@ -87,7 +88,7 @@ uint8_t* RawByteBuffer::GetWriteBuffer(int32_t& length)
     return writeCursor.pos;
 }
 
-void RawByteBuffer::Commit(uint8_t* pointer, int32_t length)
+void RawByteBuffer::Commit(std::uint8_t* pointer, std::int32_t length)
 {
     if (!pointer || length <= 0)
         return;
@@ -107,7 +108,7 @@ void RawByteBuffer::DropHeldAcrossResetLocked()
     heldAcrossReset = Block{nullptr, 0};
 }
 
-uint8_t* RawByteBuffer::Peek(int32_t& length, uint32_t* resets)
+std::uint8_t* RawByteBuffer::Peek(std::int32_t& length, std::uint32_t* resets)
 {
     std::lock_guard guard(lock);
     if (resets)
@@ -137,7 +138,7 @@ void RawByteBuffer::Release()
     }
     if (filled.empty())
         return;
-    uint8_t* const previous = readCursor.pos;
+    std::uint8_t* const previous = readCursor.pos;
     readCursor.pos = filled.front().pointer;
     readCursor.Advance(filled.front().length);
     filledBytes -= filled.front().length;
@@ -146,15 +147,15 @@ void RawByteBuffer::Release()
     filled.pop_front();
 }
 
-int32_t RawByteBuffer::GetFillPercent()
+std::int32_t RawByteBuffer::GetFillPercent()
 {
     std::lock_guard guard(lock);
     // A buffer that cannot take another read is full, whatever bytes are
     // still free: report it as such so that the overflow alarm can show.
     if (FreeBytesLocked() < chunkSize)
         return 100;
-    const int64_t used = int64_t{filledBytes} + tailGap + heldAcrossReset.length;
-    return static_cast<int32_t>(used * 100 / capacity);
+    const std::int64_t used = std::int64_t{filledBytes} + tailGap + heldAcrossReset.length;
+    return static_cast<std::int32_t>(used * 100 / capacity);
 }
 
 void RawByteBuffer::Reset()

@@ -61,7 +61,7 @@ void ExpandTimePlaceholders(std::string& name, const std::tm& local)
     ReplaceAll(name, "%s", second);
 }
 
-std::string FormatFileIndex(int32_t value)
+std::string FormatFileIndex(std::int32_t value)
 {
     std::string text = std::to_string(value);
     if (text.size() < 5)
@@ -69,7 +69,7 @@ std::string FormatFileIndex(int32_t value)
     return text.substr(text.size() - 5);
 }
 
-std::string FormatTwoDigits(int32_t value)
+std::string FormatTwoDigits(std::int32_t value)
 {
     std::string text = std::to_string(value);
     return text.size() == 1 ? "0" + text : text;
@@ -85,7 +85,7 @@ std::string SingleFileName(const std::string& recordFile, const std::string& ext
 }
 
 std::string SeriesFileName(const std::string& directory, const std::string& baseName, const std::tm& local,
-                           int32_t index, const std::string& extension)
+                           std::int32_t index, const std::string& extension)
 {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);

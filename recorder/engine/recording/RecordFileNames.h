@@ -11,7 +11,7 @@ struct RecordInputKind {
     bool sdi = false;
     bool iq = false;
     bool dab = false;
-    int32_t dabFormat = 0;
+    std::int32_t dabFormat = 0;
     bool l3 = false;
 };
 
@@ -22,9 +22,9 @@ std::string RecordFileExtension(const RecordInputKind& kind);
 void ExpandTimePlaceholders(std::string& name, const std::tm& local);
 
 // Five characters: zero-padded, or the last five of a longer text.
-std::string FormatFileIndex(int32_t value);
+std::string FormatFileIndex(std::int32_t value);
 // At least two digits.
-std::string FormatTwoDigits(int32_t value);
+std::string FormatTwoDigits(std::int32_t value);
 
 // The record file and the extension; placeholders expanded in Manual mode.
 std::string SingleFileName(const std::string& recordFile, const std::string& extension, bool manualMode,
@@ -32,4 +32,4 @@ std::string SingleFileName(const std::string& recordFile, const std::string& ext
 // directory + base + "_" + %Y%m%d_%H%M%S + "_" + index + extension; a
 // missing '/' at the end of the directory is supplied.
 std::string SeriesFileName(const std::string& directory, const std::string& baseName, const std::tm& local,
-                           int32_t index, const std::string& extension);
+                           std::int32_t index, const std::string& extension);

@@ -23,9 +23,9 @@ constexpr VideoStandardInfo kStandards[] = {
     {66, 3840, 2160, 30, 1, 16, 9},
 };
 
-uint16_t Low16(int32_t value) { return static_cast<uint16_t>(value); }
+std::uint16_t Low16(std::int32_t value) { return static_cast<std::uint16_t>(value); }
 
-void FieldEntry(const SdiStandardDescription::Field& field, uint16_t out[3])
+void FieldEntry(const SdiStandardDescription::Field& field, std::uint16_t out[3])
 {
     out[0] = Low16(field.lastLine - field.firstLine);
     out[1] = Low16(field.firstActiveLine);
@@ -34,7 +34,7 @@ void FieldEntry(const SdiStandardDescription::Field& field, uint16_t out[3])
 
 } // namespace
 
-const VideoStandardInfo* FindVideoStandard(int32_t code)
+const VideoStandardInfo* FindVideoStandard(std::int32_t code)
 {
     for (const auto& entry : kStandards)
         if (entry.code == code)
@@ -42,31 +42,31 @@ const VideoStandardInfo* FindVideoStandard(int32_t code)
     return nullptr;
 }
 
-uint32_t SdiFrameSize(const SdiStandardDescription& description, bool tenBit)
+std::uint32_t SdiFrameSize(const SdiStandardDescription& description, bool tenBit)
 {
-    int64_t bytes = description.known ? int64_t{description.linesPerFrame} * description.symbolsPerLine : -1;
+    std::int64_t bytes = description.known ? std::int64_t{description.linesPerFrame} * description.symbolsPerLine : -1;
     if (bytes > 0 && tenBit)
         bytes = bytes * 5 / 4; // 1.25 bytes a symbol, truncated
     if (bytes <= 0)
         return 8;
-    return static_cast<uint32_t>((bytes + 7) / 8 * 8);
+    return static_cast<std::uint32_t>((bytes + 7) / 8 * 8);
 }
 
-SdiInterfaceClass SdiInterfaceClassOf(int32_t standard, int32_t link)
+SdiInterfaceClass SdiInterfaceClassOf(std::int32_t standard, std::int32_t link)
 {
     if (standard == 88 || standard == 89)
         return {0, 0};
     if (standard >= 56 && standard <= 61)
         return {3, 1};
     if (standard >= 50 && standard <= 55)
-        return static_cast<uint32_t>(link) <= 1 ? SdiInterfaceClass{3, 1} : SdiInterfaceClass{5, 2};
+        return static_cast<std::uint32_t>(link) <= 1 ? SdiInterfaceClass{3, 1} : SdiInterfaceClass{5, 2};
     if (standard >= 62 && standard <= 66)
         return {5, 2};
     return {2, 0};
 }
 
-SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription& description, int32_t sampleMode,
-                                 uint32_t frameCount)
+SdiFileHeader BuildSdiFileHeader(std::int32_t standard, const SdiStandardDescription& description,
+                                 std::int32_t sampleMode, std::uint32_t frameCount)
 {
     SdiFileHeader header;
     if (const VideoStandardInfo* info = FindVideoStandard(standard)) {
@@ -77,7 +77,7 @@ SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription&
         header.width = info->width;
         header.height = info->height;
     }
-    const bool tenBit = sampleMode != static_cast<int32_t>(SdiFileHeader::kSampleMode8Bit);
+    const bool tenBit = sampleMode != static_cast<std::int32_t>(SdiFileHeader::kSampleMode8Bit);
     header.frameSize = SdiFrameSize(description, tenBit);
     header.frameCount = frameCount;
     const SdiInterfaceClass cls = SdiInterfaceClassOf(standard, description.link);
@@ -95,7 +95,7 @@ SdiFileHeader BuildSdiFileHeader(int32_t standard, const SdiStandardDescription&
     return header;
 }
 
-std::size_t SdiFileHeader::Serialise(uint8_t* out) const
+std::size_t SdiFileHeader::Serialise(std::uint8_t* out) const
 {
     BitWriter bits(out, kBufferSize);
     bits.Put(kMagic, 32);
@@ -127,10 +127,10 @@ std::size_t SdiFileHeader::Serialise(uint8_t* out) const
     bits.Put(linesPerFrame, 16);
     bits.Put(segment1, 16);
     bits.Put(segment2, 16);
-    for (uint16_t v : field1)
+    for (std::uint16_t v : field1)
         bits.Put(v, 16);
     if (twoFields)
-        for (uint16_t v : field2)
+        for (std::uint16_t v : field2)
             bits.Put(v, 16);
     return bits.Flush() / 8;
 }

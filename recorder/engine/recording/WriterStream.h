@@ -8,15 +8,15 @@
 #include <cstdint>
 
 struct WriterStream {
-    int32_t unit = 188;        // packet size, or the length of the block for other inputs
-    bool syncPending = false;  // the next piece starts a file and needs the sync search
-    bool continues = false;    // the stream goes on from the previous file on a packet boundary
-    int32_t phase = 0;         // bytes into the current packet of the input
-    uint32_t bufferResets = 0; // the buffer's reset count at the last block taken
+    std::int32_t unit = 188;        // packet size, or the length of the block for other inputs
+    bool syncPending = false;       // the next piece starts a file and needs the sync search
+    bool continues = false;         // the stream goes on from the previous file on a packet boundary
+    std::int32_t phase = 0;         // bytes into the current packet of the input
+    std::uint32_t bufferResets = 0; // the buffer's reset count at the last block taken
 
-    uint8_t* block = nullptr; // the block taken from the buffer, null when none
-    int64_t blockLength = 0;
-    int64_t blockDone = 0; // bytes of the block already dealt with
+    std::uint8_t* block = nullptr; // the block taken from the buffer, null when none
+    std::int64_t blockLength = 0;
+    std::int64_t blockDone = 0; // bytes of the block already dealt with
 
     // A file begins: its packets are found again. keepUnit: the stream goes
     // on in it with the packet size it had.
@@ -31,7 +31,7 @@ struct WriterStream {
     bool HoldsBlock() const { return block != nullptr; }
     // The rest of a block cut by the size limit waits to be written.
     bool HasRest() const { return block != nullptr && blockDone > 0; }
-    void Take(uint8_t* data, int64_t length)
+    void Take(std::uint8_t* data, std::int64_t length)
     {
         block = data;
         blockLength = length;

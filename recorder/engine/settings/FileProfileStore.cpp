@@ -319,7 +319,7 @@ bool FileProfileStore::CommitLocked(const std::function<bool(ProfileData&)>& cha
     return true;
 }
 
-std::optional<int32_t> FileProfileStore::ReadInt(const std::string& section, const std::string& name)
+std::optional<std::int32_t> FileProfileStore::ReadInt(const std::string& section, const std::string& name)
 {
     std::lock_guard lock(mutex_);
     RefreshLocked();
@@ -333,7 +333,7 @@ std::optional<std::string> FileProfileStore::ReadString(const std::string& secti
     return data_.ReadString(section, name);
 }
 
-bool FileProfileStore::WriteInt(const std::string& section, const std::string& name, int32_t value)
+bool FileProfileStore::WriteInt(const std::string& section, const std::string& name, std::int32_t value)
 {
     std::lock_guard lock(mutex_);
     return CommitLocked([&](ProfileData& d) { return d.Write(section, name, value); });

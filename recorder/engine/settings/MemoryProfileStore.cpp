@@ -1,6 +1,6 @@
 #include "engine/settings/MemoryProfileStore.h"
 
-std::optional<int32_t> MemoryProfileStore::ReadInt(const std::string& section, const std::string& name)
+std::optional<std::int32_t> MemoryProfileStore::ReadInt(const std::string& section, const std::string& name)
 {
     std::lock_guard lock(mutex_);
     return data_.ReadInt(section, name);
@@ -12,7 +12,7 @@ std::optional<std::string> MemoryProfileStore::ReadString(const std::string& sec
     return data_.ReadString(section, name);
 }
 
-bool MemoryProfileStore::WriteInt(const std::string& section, const std::string& name, int32_t value)
+bool MemoryProfileStore::WriteInt(const std::string& section, const std::string& name, std::int32_t value)
 {
     std::lock_guard lock(mutex_);
     data_.Write(section, name, value);

@@ -8,9 +8,9 @@
 
 class MemoryProfileStore : public ProfileStore {
 public:
-    std::optional<int32_t> ReadInt(const std::string& section, const std::string& name) override;
+    std::optional<std::int32_t> ReadInt(const std::string& section, const std::string& name) override;
     std::optional<std::string> ReadString(const std::string& section, const std::string& name) override;
-    bool WriteInt(const std::string& section, const std::string& name, int32_t value) override;
+    bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override;
     bool WriteString(const std::string& section, const std::string& name, const std::string& value) override;
     bool DeleteValue(const std::string& section, const std::string& name) override;
 

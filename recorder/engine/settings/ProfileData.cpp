@@ -62,7 +62,7 @@ std::optional<std::string> Unescape(const std::string& s)
     return out;
 }
 
-std::optional<int32_t> ParseInt(const std::string& s)
+std::optional<std::int32_t> ParseInt(const std::string& s)
 {
     if (s.empty())
         return std::nullopt;
@@ -75,22 +75,22 @@ std::optional<int32_t> ParseInt(const std::string& s)
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    if (errno != 0 || v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
-    return static_cast<int32_t>(v);
+    return static_cast<std::int32_t>(v);
 }
 
 } // namespace
 
-std::optional<int32_t> ProfileData::ReadInt(const std::string& section, const std::string& name) const
+std::optional<std::int32_t> ProfileData::ReadInt(const std::string& section, const std::string& name) const
 {
     auto s = sections_.find(section);
     if (s == sections_.end())
         return std::nullopt;
     auto v = s->second.find(name);
-    if (v == s->second.end() || !std::holds_alternative<int32_t>(v->second))
+    if (v == s->second.end() || !std::holds_alternative<std::int32_t>(v->second))
         return std::nullopt;
-    return std::get<int32_t>(v->second);
+    return std::get<std::int32_t>(v->second);
 }
 
 std::optional<std::string> ProfileData::ReadString(const std::string& section, const std::string& name) const
@@ -135,9 +135,9 @@ std::string ProfileData::Serialize() const
         out += "]\n";
         for (const auto& [name, value] : values) {
             out += Escape(name, true);
-            if (std::holds_alternative<int32_t>(value)) {
+            if (std::holds_alternative<std::int32_t>(value)) {
                 out += "=i:";
-                out += std::to_string(std::get<int32_t>(value));
+                out += std::to_string(std::get<std::int32_t>(value));
             } else {
                 out += "=s:";
                 out += Escape(std::get<std::string>(value), false);

@@ -9,13 +9,13 @@
 #include <variant>
 #include <vector>
 
-using ProfileValue = std::variant<int32_t, std::string>;
+using ProfileValue = std::variant<std::int32_t, std::string>;
 
 class ProfileData {
 public:
     using Section = std::map<std::string, ProfileValue>;
 
-    std::optional<int32_t> ReadInt(const std::string& section, const std::string& name) const;
+    std::optional<std::int32_t> ReadInt(const std::string& section, const std::string& name) const;
     std::optional<std::string> ReadString(const std::string& section, const std::string& name) const;
     // Return true when the content changed.
     bool Write(const std::string& section, const std::string& name, ProfileValue value);

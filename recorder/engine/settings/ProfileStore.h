@@ -11,11 +11,11 @@ class ProfileStore {
 public:
     virtual ~ProfileStore() = default;
 
-    virtual std::optional<int32_t> ReadInt(const std::string& section, const std::string& name) = 0;
+    virtual std::optional<std::int32_t> ReadInt(const std::string& section, const std::string& name) = 0;
     virtual std::optional<std::string> ReadString(const std::string& section, const std::string& name) = 0;
 
     // Each returns false when the value could not be stored durably.
-    virtual bool WriteInt(const std::string& section, const std::string& name, int32_t value) = 0;
+    virtual bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) = 0;
     virtual bool WriteString(const std::string& section, const std::string& name, const std::string& value) = 0;
     // Removing an absent value is a success that changes nothing.
     virtual bool DeleteValue(const std::string& section, const std::string& name) = 0;

@@ -22,7 +22,7 @@ using Getter = std::function<long long(const MainSettings&, SettingsStore&)>;
 // form "i:<number>" or "s:<text>", so a test can see every value written.
 class ListingStore : public MemoryProfileStore {
 public:
-    bool WriteInt(const std::string& section, const std::string& name, int32_t value) override
+    bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override
     {
         listing[section][name] = "i:" + std::to_string(value);
         return MemoryProfileStore::WriteInt(section, name, value);

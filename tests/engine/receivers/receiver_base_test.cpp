@@ -308,7 +308,7 @@ TEST_F(ReceiverTest, PolledQueriesReportFailuresOnlyWithDebug1)
          "Error: failed to get input status (VOREZ_E_INTERNAL)"},
         {"VzInpChannel::GetTsRateBps",
          [](CReceiver& x) {
-             int64_t rate;
+             std::int64_t rate;
              return x.GetTsRate(rate);
          },
          "Error: failed to get input TS rate (VOREZ_E_INTERNAL)"},

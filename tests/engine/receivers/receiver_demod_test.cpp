@@ -40,7 +40,7 @@ VzDemodPars IsdbT()
     return p;
 }
 
-VzDemodPars Iq(int32_t sampleRate)
+VzDemodPars Iq(std::int32_t sampleRate)
 {
     VzDemodPars p;
     p.modType = VZ_MOD_IQDIRECT;
@@ -167,7 +167,7 @@ TEST_F(DemodReceiverTest, TunerFrequencyIsSetIn64BitHertz)
     auto& r = MakeAs<CRfTsReceiver>(RX_TYPE_RF);
     ASSERT_TRUE(r.Init());
     EXPECT_TRUE(r.SetTunerFrequency(474000000));
-    int64_t hz = 0;
+    std::int64_t hz = 0;
     r.Channel().GetTunerFrequency(hz);
     EXPECT_EQ(hz, 474000000);
     EXPECT_FALSE(r.SetTunerFrequency(4294967296000LL));
@@ -182,13 +182,13 @@ TEST_F(DemodReceiverTest, IqRateIs32TimesTheSampleRateWithoutOverflow)
     ASSERT_TRUE(UsePort("iq"));
     auto& r = MakeAs<CIqReceiver>(RX_TYPE_IQ);
     ASSERT_TRUE(r.Init());
-    for (int32_t fs : {10000000, 80000000}) {
+    for (std::int32_t fs : {10000000, 80000000}) {
         ASSERT_TRUE(r.ConfigureDemod(Iq(fs), "IQ", VZ_RXMODE_STRAW));
         int v0 = 0, v1 = 0, v2 = 0, v3 = 0;
         ASSERT_TRUE(r.GetDemodControl(v0, v1, v2, v3));
-        int64_t rate = 0;
+        std::int64_t rate = 0;
         ASSERT_TRUE(r.GetTsRate(rate));
-        EXPECT_EQ(rate, int64_t{32} * v2);
+        EXPECT_EQ(rate, std::int64_t{32} * v2);
         EXPECT_EQ(v2, fs);
     }
 }
@@ -216,7 +216,7 @@ TEST_F(DemodReceiverTest, IqAndDabReadWhatIsWaitingDabInWholeWords)
         if (!r.IsReceiving()) {
             ASSERT_TRUE(r.StartReception(false));
         }
-        std::vector<uint8_t> buffer(1 << 20);
+        std::vector<std::uint8_t> buffer(1 << 20);
         int length = 1 << 20;
         EXPECT_EQ(r.Read(buffer.data(), length), VOREZ_OK);
         EXPECT_EQ(length, 0) << "nothing waiting yet";
@@ -271,7 +271,7 @@ TEST_F(DemodReceiverTest, DabFailuresAreReported)
     vzsim::InjectFailure("VzInpChannel::SetStreamSelection", VOREZ_E_NOT_LOCKED, 3);
     EXPECT_FALSE(r.ConfigureDemod(Dab(), "DAB", 20));
     EXPECT_FALSE(r.SelectEtiStream());
-    const int32_t service[6] = {2, 0, 72, 0x0103, 1, VZ_DAB_STREAM_AAC};
+    const std::int32_t service[6] = {2, 0, 72, 0x0103, 1, VZ_DAB_STREAM_AAC};
     EXPECT_FALSE(r.SelectService(service));
     EXPECT_THAT(ctx.Texts(), ElementsAre("DAB demodulation mode successfully set",
                                          "Error: failed to set default stream selection (VOREZ_E_NOT_LOCKED)",
@@ -292,7 +292,7 @@ TEST_F(DemodReceiverTest, DabRateOfTheEnsembleNeedsNoDevice)
     CDabReceiver r(ctx); // never attached
     ctx.modulationOption = 0;
     vzsim::ClearTrace();
-    int64_t rate = 0;
+    std::int64_t rate = 0;
     EXPECT_TRUE(r.GetTsRate(rate));
     EXPECT_EQ(rate, 2048000);
     EXPECT_THAT(vzsim::TraceOps(), IsEmpty());
@@ -466,9 +466,12 @@ TEST_F(DemodReceiverTest, RefusedLnbVoltageLeavesTheSupplyAsItWas)
     EXPECT_THAT(ctx.reports, IsEmpty());
 }
 
-bool IsLayerId(int32_t id) { return id == VZ_STAT_BER_POSTVIT || id == VZ_STAT_BER_PRERS || id == VZ_STAT_BER_PREVIT; }
+bool IsLayerId(std::int32_t id)
+{
+    return id == VZ_STAT_BER_POSTVIT || id == VZ_STAT_BER_PRERS || id == VZ_STAT_BER_PREVIT;
+}
 
-bool IsPlpId(int32_t id)
+bool IsPlpId(std::int32_t id)
 {
     return id == VZ_STAT_BER_POSTBCH || id == VZ_STAT_BER_POSTLDPC || id == VZ_STAT_BER_PREBCH ||
            id == VZ_STAT_BER_PRELDPC;
@@ -480,8 +483,8 @@ TEST_F(DemodReceiverTest, StatisticsGetTheSubIdOfTheirStandard)
         const char* ifName;
         VzDemodPars pars;
         int plp;
-        bool (*matches)(int32_t);
-        int32_t subId;
+        bool (*matches)(std::int32_t);
+        std::int32_t subId;
     };
     const Case cases[] = {
         {"DVB-T", DvbT(), -1, IsLayerId, 0},

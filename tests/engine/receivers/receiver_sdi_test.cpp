@@ -77,7 +77,7 @@ TEST_F(SdiReceiverTest, ReadDeliversOneFrameAndPassesATimeOutOn)
     const int mode = VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL | VZ_RXMODE_SDI_10B;
     ASSERT_TRUE(r.SetReceptionMode(mode, "10-bit"));
     ASSERT_TRUE(r.StartReception(false));
-    std::vector<uint8_t> buffer(12 * 1024 * 1024);
+    std::vector<std::uint8_t> buffer(12 * 1024 * 1024);
 
     vzsim::AdvanceMs(100);
     int length = static_cast<int>(buffer.size());
@@ -105,7 +105,7 @@ TEST_F(SdiReceiverTest, ScaledCaptureIsRefusedWithoutReadingAndSaidOncePerChange
     ASSERT_TRUE(r.Init());
     ASSERT_TRUE(r.StartReception(false));
     vzsim::AdvanceMs(100);
-    std::vector<uint8_t> buffer(12 * 1024 * 1024);
+    std::vector<std::uint8_t> buffer(12 * 1024 * 1024);
     vzsim::ClearTrace();
     for (int scaling : {1, 2}) {
         ctx.sdiScaling = scaling;
@@ -133,11 +133,11 @@ TEST_F(SdiReceiverTest, RateFollowsTheIoStandard)
     auto& r = MakeAs<CSdiReceiver>(RX_TYPE_SDI);
     struct Case {
         int ioStandard;
-        int64_t rate;
+        std::int64_t rate;
     };
     for (Case c : {Case{47, 270000000}, Case{40, 1485000000}, Case{32, 2970000000LL}, Case{34, -5}, Case{31, -5}}) {
         ctx.ioStandard = c.ioStandard;
-        int64_t rate = -5;
+        std::int64_t rate = -5;
         EXPECT_TRUE(r.GetTsRate(rate));
         EXPECT_EQ(rate, c.rate) << c.ioStandard;
     }

@@ -112,7 +112,7 @@ TEST_F(TsReceiverTest, ReadsWholeMultiplesOf204x188OnceThatMuchIsWaiting)
     CReceiver& r = Make(RX_TYPE_ASI);
     ASSERT_TRUE(r.Init());
     ASSERT_TRUE(r.StartReception(false));
-    std::vector<uint8_t> buffer(12 * 1024 * 1024);
+    std::vector<std::uint8_t> buffer(12 * 1024 * 1024);
 
     // Below the threshold nothing is read, and debug2 says why.
     ctx.debug2 = true;
@@ -152,7 +152,7 @@ TEST_F(TsReceiverTest, ReadFailuresAreReportedOncePerChangeOfCondition)
     CReceiver& r = Make(RX_TYPE_ASI);
     ASSERT_TRUE(r.Init());
     ASSERT_TRUE(r.StartReception(false));
-    std::vector<uint8_t> buffer(4 * CTsReceiver::kReadUnit);
+    std::vector<std::uint8_t> buffer(4 * CTsReceiver::kReadUnit);
     FillFifo(2 * CTsReceiver::kReadUnit);
 
     vzsim::InjectFailure("VzInpChannel::GetFifoLoad", VOREZ_E_INTERNAL, 3);
@@ -211,7 +211,7 @@ TEST_F(TsReceiverTest, TsRateIsTheDevicesRateWidened)
     ASSERT_TRUE(vzsim::SetRate(portInfo.serial, portInfo.port, 2000000000));
     ASSERT_TRUE(r.StartReception(false));
     vzsim::AdvanceMs(100);
-    int64_t rate = 0;
+    std::int64_t rate = 0;
     ASSERT_TRUE(r.GetTsRate(rate));
     EXPECT_EQ(rate, 2000000000);
 }

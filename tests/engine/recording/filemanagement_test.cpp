@@ -26,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 using pidfm::RecordingWorker;
 using testsupport::RecordingMainWindow;
 using testsupport::ScopedMainWindow;
@@ -44,7 +44,7 @@ Bytes ReadBytes(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 
-std::string SeriesName(const std::string& base, int64_t t, int index, const char* ext = ".ts")
+std::string SeriesName(const std::string& base, std::int64_t t, int index, const char* ext = ".ts")
 {
     const std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
@@ -64,7 +64,7 @@ std::set<std::string> Names(const std::string& dir)
 }
 
 // 2024-06-12 12:00:00 UTC: far from any daylight-saving change.
-constexpr int64_t kNow = 1718193600;
+constexpr std::int64_t kNow = 1718193600;
 
 class FileManagementTest : public testing::Test {
 protected:
@@ -82,7 +82,7 @@ protected:
     }
 
     // A file of the series with index g, named a minute apart per index.
-    std::string MakeSeriesFile(int g, int64_t t, std::size_t length = 10, const std::string& base = "news")
+    std::string MakeSeriesFile(int g, std::int64_t t, std::size_t length = 10, const std::string& base = "news")
     {
         const std::string name = SeriesName(base, t, g);
         WriteBytes(dir.slash() + name, Bytes(length, 0x47));
@@ -126,15 +126,15 @@ TEST(SeriesFileName, OnlyTheSeriesOwnNamesWithPossibleTimesAreParsed)
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
-        int64_t t = 0;
-        int32_t g = 0;
+        std::int64_t t = 0;
+        std::int32_t g = 0;
         EXPECT_EQ(ParseSeriesFileName(c.name, "news", &t, &g), c.parsed);
         if (c.parsed) {
             EXPECT_EQ(g, c.index);
         }
     }
-    int64_t t = 0;
-    int32_t g = 0;
+    std::int64_t t = 0;
+    std::int32_t g = 0;
     ASSERT_TRUE(ParseSeriesFileName(SeriesName("my_news", kNow, 3), "my_news", &t, &g));
     EXPECT_EQ(t, kNow);
     EXPECT_EQ(g, 3);
@@ -161,7 +161,7 @@ TEST_F(FileManagementTest, DeletionByCountKeepsTheLastFilesAlsoAcrossTheIndexWra
         GetSettingsStore().SetMaxFiles(c.maxFiles);
         std::map<int, std::string> names;
         for (std::size_t k = 0; k < c.present.size(); ++k)
-            names[c.present[k]] = MakeSeriesFile(c.present[k], kNow - 3600 + static_cast<int64_t>(k) * 60);
+            names[c.present[k]] = MakeSeriesFile(c.present[k], kNow - 3600 + static_cast<std::int64_t>(k) * 60);
         const EraseOldFilesJob job = Job(c.current, names[c.current]);
         EXPECT_EQ(fm.EraseOldFiles(&job), 0);
         std::set<std::string> expected;
@@ -188,7 +188,7 @@ TEST_F(FileManagementTest, ALateDeletionByCountKeepsTheFilesOpenedSinceItsJob)
 TEST_F(FileManagementTest, DeletionByAgeAtTheLimit)
 {
     GetSettingsStore().SetDeletionMethod(DELETION_BY_AGE);
-    const int64_t limit = kNow - 24 * 3600;
+    const std::int64_t limit = kNow - 24 * 3600;
     const std::string older = MakeSeriesFile(3, limit - 60);
     const std::string newer = MakeSeriesFile(4, limit + 60);
     const std::string current = MakeSeriesFile(5, kNow);
@@ -202,7 +202,7 @@ TEST_F(FileManagementTest, FilesOfOtherNamesDirectoriesAndTheCurrentFileAreLeftA
     SettingsStore& s = GetSettingsStore();
     s.SetDeletionMethod(DELETION_BY_AGE);
     s.SetEraseAgeHours(0); // everything of the series is old, also the file being written
-    const int64_t old = kNow - 3600;
+    const std::int64_t old = kNow - 3600;
     const std::set<std::string> alone = {"news_19690101_000000_00001.ts",
                                          "news_extra_" + SeriesName("", old, 1).substr(1), SeriesName("News", old, 1),
                                          SeriesName("other", old, 1), "news_x.ts"};
@@ -228,7 +228,7 @@ TEST_F(FileManagementTest, OnlyOwnFilesProtectsEarlierRecordingsWhateverTheStart
     SettingsStore& s = GetSettingsStore();
     s.SetEraseOnlyOwnFiles(true);
     s.SetMaxFiles(2);
-    const int64_t start = kNow - 600;
+    const std::int64_t start = kNow - 600;
     const std::string earlier = MakeSeriesFile(3, start - 7200);
     const std::string own13 = MakeSeriesFile(13, start);
     const std::string own14 = MakeSeriesFile(14, start + 60);
@@ -272,7 +272,7 @@ TEST_F(FileManagementTest, ThreadDeletesOnPostAndTellsTheWorkerEachLength)
     ASSERT_TRUE(fm.PostEraseOldFiles(Job(3)));
     testsupport::WaitUntil([&] { return fm.QueuedCount() == 0; }, std::chrono::seconds(30));
     fm.Stop();
-    EXPECT_EQ(worker.Lengths(), (std::vector<uint64_t>{1000}));
+    EXPECT_EQ(worker.Lengths(), (std::vector<std::uint64_t>{1000}));
     EXPECT_EQ(Names(dir.slash()).size(), 2u);
 }
 
@@ -296,7 +296,7 @@ Bytes TsStream(std::size_t bytes, int unit)
     Bytes s(bytes);
     for (std::size_t k = 0; k < bytes; ++k) {
         const std::size_t packet = k / unit, pos = k % unit;
-        s[k] = pos == 0 ? 0x47 : static_cast<uint8_t>((packet * 7 + pos) & 0xFF);
+        s[k] = pos == 0 ? 0x47 : static_cast<std::uint8_t>((packet * 7 + pos) & 0xFF);
         if (s[k] == 0x47 && pos != 0)
             s[k] = 0x46;
     }
@@ -356,7 +356,7 @@ TEST_F(FileManagementTest, ReorderedSdiFileKeepsItsHeader)
     const Bytes header(54, 0xAB);
     Bytes stream(1000000);
     for (std::size_t k = 0; k < stream.size(); ++k)
-        stream[k] = static_cast<uint8_t>(k * 131 + k / 251);
+        stream[k] = static_cast<std::uint8_t>(k * 131 + k / 251);
     const std::size_t wrap = 700000, end = 300000;
     const std::string path = dir.slash() + "loop.sdi";
     WriteBytes(path, LoopFile(header, stream, wrap, end));
@@ -394,7 +394,7 @@ TEST_F(FileManagementTest, ThreadReordersTheFileOfTheJobAndReportsToTheDialog)
     EXPECT_EQ(ReadBytes(dir.slash() + "other.sdi"), otherData);
 
     std::vector<int> ids;
-    std::vector<uint64_t> percents;
+    std::vector<std::uint64_t> percents;
     for (const auto& m : window.Posted()) {
         if (m.msg == WM_REORDER_PROGRESS)
             percents.push_back(m.lParam);
@@ -494,7 +494,7 @@ TEST_F(FileManagementTest, AThreadThatOutlivesItsStopFinishesEveryQueuedJobBefor
     EXPECT_EQ(ReadBytes(first), Bytes(big.begin() + static_cast<std::ptrdiff_t>(end), big.end()));
     EXPECT_EQ(ReadBytes(second), Bytes(small.begin() + 188 * 10, small.end()));
     EXPECT_FALSE(fs::exists(dir.slash() + old));
-    EXPECT_EQ(worker.Lengths(), (std::vector<uint64_t>{777}));
+    EXPECT_EQ(worker.Lengths(), (std::vector<std::uint64_t>{777}));
     EXPECT_EQ(gate.window.Of(WM_REORDER_DONE).size(), 2u);
 }
 
@@ -514,7 +514,7 @@ TEST_F(FileManagementTest, WaitForQueuedJobsReturnsOnceTheJobsPostedBeforeAreDon
     ASSERT_TRUE(fm.PostEraseOldFiles(Job(6, names[5])));
     ASSERT_TRUE(fm.WaitForQueuedJobs(std::chrono::minutes(10)));
     EXPECT_EQ(Names(dir.slash()), (std::set<std::string>{names[3], names[4], names[5]}));
-    EXPECT_EQ(worker.Lengths(), (std::vector<uint64_t>{100, 100, 100}));
+    EXPECT_EQ(worker.Lengths(), (std::vector<std::uint64_t>{100, 100, 100}));
 
     fm.Stop();
     ASSERT_TRUE(fm.PostEraseOldFiles(Job(6, names[5])));

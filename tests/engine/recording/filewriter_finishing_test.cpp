@@ -60,7 +60,7 @@ private:
 class SlowProfile : public MemoryProfileStore {
 public:
     explicit SlowProfile(Gate& g) : gate(g) {}
-    bool WriteInt(const std::string& section, const std::string& name, int32_t value) override
+    bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override
     {
         gate.Wait();
         {
@@ -69,7 +69,7 @@ public:
         }
         return MemoryProfileStore::WriteInt(section, name, value);
     }
-    std::vector<int32_t> Written()
+    std::vector<std::int32_t> Written()
     {
         std::lock_guard guard(lock);
         return written;
@@ -78,7 +78,7 @@ public:
 private:
     Gate& gate;
     std::mutex lock;
-    std::vector<int32_t> written;
+    std::vector<std::int32_t> written;
 };
 
 // The files of dir that this process has open.

@@ -20,17 +20,17 @@ namespace {
 
 using namespace writer_test;
 
-std::vector<uint8_t> Concat(const std::vector<std::vector<uint8_t>>& parts)
+std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& parts)
 {
-    std::vector<uint8_t> out;
+    std::vector<std::uint8_t> out;
     for (const auto& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, std::size_t from, std::size_t n)
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::size_t from, std::size_t n)
 {
-    return std::vector<uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(from + n));
+    return std::vector<std::uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(from + n));
 }
 
 // Records what the writer hands to the file manager.
@@ -65,9 +65,9 @@ bool Eventually(const std::function<bool()>& condition)
     return testsupport::WaitUntil(condition, std::chrono::seconds(20));
 }
 
-uint32_t Be32(const std::vector<uint8_t>& b, std::size_t at)
+std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at)
 {
-    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
 // --- Packet sync ------------------------------------------------------------
@@ -87,7 +87,7 @@ TEST(TsSync, FindsTheFirstOffsetWherePacketsLineUp)
         {0, 0, false, 0, 188},
     };
     for (const auto& c : cases) {
-        std::vector<uint8_t> data(static_cast<std::size_t>(c.lead), 0x11);
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(c.lead), 0x11);
         if (c.lead > 10)
             data[5] = 0x47; // a lone sync byte that does not line up
         if (c.size) {
@@ -96,7 +96,7 @@ TEST(TsSync, FindsTheFirstOffsetWherePacketsLineUp)
         } else {
             data.resize(2000, 0x00);
         }
-        const TsSyncResult r = CFileWritingThread::FindTsSync(data.data(), static_cast<int64_t>(data.size()));
+        const TsSyncResult r = CFileWritingThread::FindTsSync(data.data(), static_cast<std::int64_t>(data.size()));
         EXPECT_EQ(r.found, c.found) << c.lead << "/" << c.size;
         EXPECT_EQ(r.offset, c.offset) << c.lead << "/" << c.size;
         EXPECT_EQ(r.packetSize, c.packetSize) << c.lead << "/" << c.size;
@@ -109,7 +109,7 @@ using FileWriter = WriterFixture;
 
 TEST_F(FileWriter, FileStartsAtTheSyncAndLaterBlocksAreWrittenWhole)
 {
-    std::vector<uint8_t> input(100, 0x11);
+    std::vector<std::uint8_t> input(100, 0x11);
     input[3] = 0x47;
     const auto packets = TsPackets(400, 204);
     input.insert(input.end(), packets.begin(), packets.end());
@@ -157,7 +157,7 @@ TEST_P(SizeSplit, SeriesFilesEndOnPacketBoundariesAndTogetherHoldTheStream)
     const std::size_t perFile = (1000000 + c.packetSize - 1) / c.packetSize * c.packetSize;
     const auto names = dir.Files();
     ASSERT_EQ(names.size(), (stream.size() + perFile - 1) / perFile);
-    std::vector<std::vector<uint8_t>> files;
+    std::vector<std::vector<std::uint8_t>> files;
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_EQ(names[i], "rec_20240131_120000_0000" + std::to_string(i + 1) + ".ts");
         files.push_back(ReadAll(dir.file(names[i])));
@@ -169,10 +169,10 @@ TEST_P(SizeSplit, SeriesFilesEndOnPacketBoundariesAndTogetherHoldTheStream)
     EXPECT_EQ(Concat(files), stream);
     EXPECT_EQ(writer->EarlierFilesBytes(), (names.size() - 1) * perFile);
 
-    std::vector<uint64_t> announced;
+    std::vector<std::uint64_t> announced;
     for (const auto& m : window.Of(WM_NEW_FILE_CREATED))
         announced.push_back(m.lValue);
-    std::vector<uint64_t> expected(names.size());
+    std::vector<std::uint64_t> expected(names.size());
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(announced, expected);
     EXPECT_EQ(s.GetFileIndex(), static_cast<int>(names.size()));
@@ -194,7 +194,7 @@ TEST_F(FileWriter, DurationEndsTheFileOnAPacketAndNamesTheNextByThePeriodEnd)
     const std::size_t half = 250007;
     ASSERT_TRUE(Begin());
     Feed(Slice(stream, 0, half), 10007);
-    writer->SetDurationReached(new int64_t(clock.NowSeconds() + 600));
+    writer->SetDurationReached(new std::int64_t(clock.NowSeconds() + 600));
     Feed(Slice(stream, half, stream.size() - half), 10007);
     ASSERT_EQ(writer->CloseFile(), 0);
 
@@ -267,17 +267,17 @@ TEST_F(FileWriter, SdiLoopFileWrapsToTheEndOfItsHeaderAndCountsTheFramesItHolds)
     writer->SetVideoStandard(67, SmallDescription(true));
     const bool tenBit = s.GetSdiSampleMode() != 4096;
     const std::size_t frame = SdiFrameSize(SmallDescription(true), tenBit);
-    s.SetMaxFileSizeBytes(static_cast<int64_t>(5 * frame));
-    std::vector<uint8_t> frames;
+    s.SetMaxFileSizeBytes(static_cast<std::int64_t>(5 * frame));
+    std::vector<std::uint8_t> frames;
     for (int i = 0; i < 12; ++i)
-        frames.insert(frames.end(), frame, static_cast<uint8_t>(i + 1));
+        frames.insert(frames.end(), frame, static_cast<std::uint8_t>(i + 1));
     ASSERT_TRUE(Begin());
     Feed(frames, frame);
     ASSERT_EQ(writer->CloseFile(), 0);
 
     EXPECT_EQ(s.GetLoopStartOffset(), 54);
-    EXPECT_EQ(s.GetLoopWrapOffset(), static_cast<int64_t>(54 + 5 * frame));
-    EXPECT_EQ(s.GetLoopEndOffset(), static_cast<int64_t>(54 + 2 * frame));
+    EXPECT_EQ(s.GetLoopWrapOffset(), static_cast<std::int64_t>(54 + 5 * frame));
+    EXPECT_EQ(s.GetLoopEndOffset(), static_cast<std::int64_t>(54 + 2 * frame));
     const auto file = ReadAll(dir.file("rec.sdi"));
     ASSERT_EQ(file.size(), 54 + 5 * frame);
     EXPECT_EQ(Be32(file, 0), 0x2E736469u);
@@ -296,15 +296,15 @@ TEST_F(FileWriter, SdiLoopLapThatRunsPastTheLastWrapIsCountedToItsEnd)
     const std::size_t frame = SdiFrameSize(SmallDescription(false), s.GetSdiSampleMode() != 4096);
     ASSERT_TRUE(Begin());
     for (int lap : {3, 2, 5}) {
-        Feed(std::vector<uint8_t>(lap * frame, static_cast<uint8_t>(lap)), frame);
+        Feed(std::vector<std::uint8_t>(lap * frame, static_cast<std::uint8_t>(lap)), frame);
         if (lap != 5) {
-            writer->SetDurationReached(new int64_t(clock.NowSeconds() + 60));
+            writer->SetDurationReached(new std::int64_t(clock.NowSeconds() + 60));
             writer->WriteLoop(); // wraps
         }
     }
     ASSERT_EQ(writer->CloseFile(), 0);
-    EXPECT_EQ(s.GetLoopWrapOffset(), static_cast<int64_t>(48 + 2 * frame));
-    EXPECT_EQ(s.GetLoopEndOffset(), static_cast<int64_t>(48 + 5 * frame));
+    EXPECT_EQ(s.GetLoopWrapOffset(), static_cast<std::int64_t>(48 + 2 * frame));
+    EXPECT_EQ(s.GetLoopEndOffset(), static_cast<std::int64_t>(48 + 5 * frame));
     const auto file = ReadAll(dir.file("rec.sdi"));
     ASSERT_EQ(file.size(), 48 + 5 * frame);
     EXPECT_EQ(Be32(file, 12), 5u);
@@ -359,9 +359,9 @@ TEST_P(SdiHeaderAtClose, CarriesTheFrameCountAndTheStandardOfTheOpening)
     writer->SetVideoStandard(standard, SmallDescription(twoFields));
     const bool tenBit = s.GetSdiSampleMode() != 4096;
     const std::size_t frame = SdiFrameSize(SmallDescription(twoFields), tenBit);
-    std::vector<uint8_t> frames(1500 * frame);
+    std::vector<std::uint8_t> frames(1500 * frame);
     for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = static_cast<uint8_t>(i / frame);
+        frames[i] = static_cast<std::uint8_t>(i / frame);
     ASSERT_TRUE(Begin());
     Feed(frames, frame);
     writer->SetVideoStandard(0, SdiStandardDescription{}); // signal lost before the stop
@@ -369,10 +369,10 @@ TEST_P(SdiHeaderAtClose, CarriesTheFrameCountAndTheStandardOfTheOpening)
 
     const auto file = ReadAll(dir.file("rec.sdi"));
     ASSERT_EQ(file.size(), headerSize + frames.size());
-    uint8_t expected[SdiFileHeader::kBufferSize] = {};
+    std::uint8_t expected[SdiFileHeader::kBufferSize] = {};
     const auto header = BuildSdiFileHeader(standard, SmallDescription(twoFields), s.GetSdiSampleMode(), 1500);
     ASSERT_EQ(header.Serialise(expected), headerSize);
-    EXPECT_EQ(Slice(file, 0, headerSize), std::vector<uint8_t>(expected, expected + headerSize));
+    EXPECT_EQ(Slice(file, 0, headerSize), std::vector<std::uint8_t>(expected, expected + headerSize));
     EXPECT_EQ(Be32(file, 12), 1500u);
     EXPECT_EQ(Slice(file, headerSize, frames.size()), frames);
 }
@@ -484,7 +484,7 @@ TEST_F(FileWriter, WithoutANextFileTheRunGoesOnAndTheBufferFills)
     EXPECT_TRUE(s.GetRecordingActive());
     EXPECT_TRUE(app.HasFlag(APP_FLAG_FILE_ERROR));
     // Nothing takes the data any more: the buffer runs full and says so.
-    const auto filler = std::vector<uint8_t>(RawByteBuffer::kChunkSize, 0x47);
+    const auto filler = std::vector<std::uint8_t>(RawByteBuffer::kChunkSize, 0x47);
     while (Commit(Buffer(), filler.data(), filler.size(), filler.size()) != 0)
         writer->WriteLoop();
     EXPECT_EQ(Buffer().GetFillPercent(), 100);
@@ -525,11 +525,11 @@ TEST_F(FileWriter, StopWritesEverythingAlreadyBufferedAcrossFiles)
     // a single block yet.
     ASSERT_EQ(Commit(Buffer(), stream.data(), stream.size(), 65536), stream.size());
     s.SetRecordingActive(false);
-    uint64_t current = 0;
-    uint64_t earlier = 0;
+    std::uint64_t current = 0;
+    std::uint64_t earlier = 0;
     ASSERT_TRUE(writer->StopRecording(&current, &earlier));
 
-    std::vector<std::vector<uint8_t>> files;
+    std::vector<std::vector<std::uint8_t>> files;
     for (const auto& name : dir.Files())
         files.push_back(ReadAll(dir.file(name)));
     ASSERT_EQ(files.size(), 4u);
@@ -539,7 +539,7 @@ TEST_F(FileWriter, StopWritesEverythingAlreadyBufferedAcrossFiles)
     EXPECT_EQ(s.GetFileIndex(), 5);
     EXPECT_EQ(ProfileIndex(), 5);
 
-    uint64_t deleted = 1000160;
+    std::uint64_t deleted = 1000160;
     writer->SubtractBytes(&deleted);
     EXPECT_EQ(writer->EarlierFilesBytes(), 2u * 1000160);
     writer->Shutdown();
@@ -568,8 +568,8 @@ TEST_F(FileWriter, AnInputThatNeverPausesStillGetsProgressReported)
     producer.join();
     EXPECT_GT(window.Of(WM_FILE_PROGRESS).size(), before);
     s.SetRecordingActive(false);
-    uint64_t current = 0;
-    uint64_t earlier = 0;
+    std::uint64_t current = 0;
+    std::uint64_t earlier = 0;
     EXPECT_TRUE(writer->StopRecording(&current, &earlier));
     EXPECT_EQ(current % 188, 0u);
 }
@@ -589,8 +589,8 @@ TEST_F(FileWriter, NextFileOnRequestContinuesTheSeriesWithTheNextIndex)
     ASSERT_TRUE(Eventually([&] { return dir.Files().size() == 2; }));
     ASSERT_EQ(Commit(Buffer(), stream.data() + 1000 * 188, 1000 * 188, 188 * 100), 1000u * 188);
     s.SetRecordingActive(false);
-    uint64_t current = 0;
-    uint64_t earlier = 0;
+    std::uint64_t current = 0;
+    std::uint64_t earlier = 0;
     ASSERT_TRUE(writer->StopRecording(&current, &earlier));
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"rec_20240131_120000_00004.ts", "rec_20240131_130000_00005.ts"}));
     EXPECT_EQ(ReadAll(dir.file("rec_20240131_120000_00004.ts")), Slice(stream, 0, 1000 * 188));
@@ -607,7 +607,7 @@ TEST_F(FileWriter, ProgramEndDuringARecordingFinishesTheFile)
     writer->SetVideoStandard(85, SmallDescription(false));
     const std::size_t frame = SdiFrameSize(SmallDescription(false), s.GetSdiSampleMode() != 4096);
     ASSERT_TRUE(Begin());
-    std::vector<uint8_t> frames(30 * frame, 0x5A);
+    std::vector<std::uint8_t> frames(30 * frame, 0x5A);
     ASSERT_EQ(Commit(Buffer(), frames.data(), frames.size(), frame), frames.size());
     writer->Shutdown();
 
@@ -646,7 +646,8 @@ protected:
     }
 
     // Feeds `before`, asks for the next file, feeds `after`, closes.
-    void RecordWithRequest(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, std::size_t block)
+    void RecordWithRequest(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                           std::size_t block)
     {
         ASSERT_TRUE(Begin());
         Feed(before, block);
@@ -660,7 +661,7 @@ protected:
 
 struct SameNameCase {
     const char* what;
-    int32_t mode;
+    std::int32_t mode;
     const char* recordFile; // in the test's directory
     bool loop;
 };
@@ -681,7 +682,7 @@ TEST_P(NextFileRequestSameName, GoesOnInTheFileInsteadOfTruncatingIt)
         s.SetMaxFileSizeBytes(100 * 188);
     const auto stream = TsPackets(250, 188);
     RecordWithRequest(Slice(stream, 0, 150 * 188), Slice(stream, 150 * 188, 100 * 188), 5000);
-    const uint64_t current = writer->CurrentFileBytes();
+    const std::uint64_t current = writer->CurrentFileBytes();
     ASSERT_EQ(writer->CloseFile(), 0);
 
     ASSERT_EQ(dir.Files().size(), 1u);
@@ -747,7 +748,7 @@ TEST_F(NextFileRequest, ShortRestOfASizeCutKeepsThePacketSizeIntoTheRequestedFil
 
     const auto names = dir.Files();
     ASSERT_EQ(names.size(), 4u);
-    std::vector<std::vector<uint8_t>> files;
+    std::vector<std::vector<std::uint8_t>> files;
     for (const auto& name : names) {
         files.push_back(ReadAll(dir.file(name)));
         EXPECT_EQ(files.back().size(), name == names.back() ? 40u * 204 : 50u * 204) << name;
@@ -761,9 +762,9 @@ TEST_F(NextFileRequest, SdiFileGoesOnWithItsHeaderAndFrameCount)
     s.SetSdiMode(true);
     writer->SetVideoStandard(85, SmallDescription(false));
     const std::size_t frame = SdiFrameSize(SmallDescription(false), s.GetSdiSampleMode() != 4096);
-    std::vector<uint8_t> frames(20 * frame);
+    std::vector<std::uint8_t> frames(20 * frame);
     for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = static_cast<uint8_t>(i / frame + 1);
+        frames[i] = static_cast<std::uint8_t>(i / frame + 1);
     RecordWithRequest(Slice(frames, 0, 8 * frame), Slice(frames, 8 * frame, 12 * frame), frame);
     ASSERT_EQ(writer->CloseFile(), 0);
 

@@ -14,18 +14,18 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 using testsupport::RecordingMainWindow;
 using testsupport::ScopedMainWindow;
 
 // A packet of the given PID whose payload bytes carry a sequence number, so
 // that every kept packet can be traced back to its place in the input.
-Bytes Packet(unsigned pid, int unit, uint8_t seq)
+Bytes Packet(unsigned pid, int unit, std::uint8_t seq)
 {
     Bytes p(unit, seq);
     p[0] = 0x47;
-    p[1] = static_cast<uint8_t>((pid >> 8) & 0x1F);
-    p[2] = static_cast<uint8_t>(pid & 0xFF);
+    p[1] = static_cast<std::uint8_t>((pid >> 8) & 0x1F);
+    p[2] = static_cast<std::uint8_t>(pid & 0xFF);
     p[3] = 0x10;
     return p;
 }
@@ -33,7 +33,7 @@ Bytes Packet(unsigned pid, int unit, uint8_t seq)
 Bytes Stream(const std::vector<unsigned>& pids, int unit)
 {
     Bytes s;
-    uint8_t seq = 1;
+    std::uint8_t seq = 1;
     for (unsigned pid : pids) {
         Bytes p = Packet(pid, unit, seq++);
         s.insert(s.end(), p.begin(), p.end());
@@ -180,7 +180,7 @@ TEST(PidFilter, EffectsPerPacketForEveryModeAndPacketSize)
             }
             EXPECT_EQ(FilterWhole(f, in, unit, {c.positive, c.dropNull}), expected);
 
-            std::vector<uint8_t> out(in.size() + PidFilter::kOutputSlack);
+            std::vector<std::uint8_t> out(in.size() + PidFilter::kOutputSlack);
             std::size_t consumed = 0;
             PidFilter g;
             g.SetRanges(kTable);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int32_t MiB = 1024 * 1024;
-constexpr int32_t kChunk = RawByteBuffer::kChunkSize;
+constexpr std::int32_t MiB = 1024 * 1024;
+constexpr std::int32_t kChunk = RawByteBuffer::kChunkSize;
 
 // Succeeds only from a given attempt on; the memory is reserved, not touched.
 class ScriptedAllocator : public os::VirtualMemoryAllocator {
@@ -45,10 +45,10 @@ public:
 };
 
 // Reads `length` bytes into the buffer as the worker does; returns the block.
-uint8_t* Produce(RawByteBuffer& buffer, int32_t length, uint8_t fill = 0)
+std::uint8_t* Produce(RawByteBuffer& buffer, std::int32_t length, std::uint8_t fill = 0)
 {
-    int32_t offered = 0;
-    uint8_t* space = buffer.GetWriteBuffer(offered);
+    std::int32_t offered = 0;
+    std::uint8_t* space = buffer.GetWriteBuffer(offered);
     if (!space)
         return nullptr;
     EXPECT_EQ(offered, kChunk);
@@ -60,17 +60,17 @@ uint8_t* Produce(RawByteBuffer& buffer, int32_t length, uint8_t fill = 0)
 void Consume(RawByteBuffer& buffer, int blocks)
 {
     for (int i = 0; i < blocks; ++i) {
-        int32_t length = 0;
+        std::int32_t length = 0;
         ASSERT_NE(buffer.Peek(length), nullptr);
         buffer.Release();
     }
 }
 
 struct AllocationCase {
-    int32_t requested;
+    std::int32_t requested;
     int failures;
     bool allocated;
-    int32_t chunkCount;
+    std::int32_t chunkCount;
 };
 
 class BufferAllocation : public ::testing::TestWithParam<AllocationCase> {};
@@ -87,7 +87,7 @@ TEST_P(BufferAllocation, ShrinksByTenthsUntilAnAttemptSucceeds)
         for (int k = 0; k < attempts; ++k)
             EXPECT_EQ(allocator.requests[k], static_cast<size_t>(c.requested - (k * c.requested) / 10) * kChunk)
                 << "attempt " << k;
-        int32_t length = -1;
+        std::int32_t length = -1;
         if (c.allocated) {
             EXPECT_EQ(buffer.ChunkCount(), c.chunkCount);
             EXPECT_EQ(buffer.Capacity(), c.chunkCount * kChunk); // no chunk more than asked for
@@ -100,7 +100,7 @@ TEST_P(BufferAllocation, ShrinksByTenthsUntilAnAttemptSucceeds)
             EXPECT_EQ(length, 0);
             EXPECT_EQ(buffer.GetFreeBytes(), 0);
             EXPECT_EQ(buffer.GetFillPercent(), 100);
-            EXPECT_EQ(buffer.AllocError(), static_cast<uint32_t>(ENOMEM));
+            EXPECT_EQ(buffer.AllocError(), static_cast<std::uint32_t>(ENOMEM));
             EXPECT_EQ(buffer.Peek(length), nullptr);
             buffer.Release();
         }
@@ -117,9 +117,9 @@ TEST(RawByteBuffer, RealAllocationIsUsableAtOnce)
     RawByteBuffer buffer(3);
     ASSERT_TRUE(buffer.Allocated());
     EXPECT_EQ(buffer.Capacity(), 36 * MiB);
-    uint8_t* block = Produce(buffer, kChunk, 0x5A);
+    std::uint8_t* block = Produce(buffer, kChunk, 0x5A);
     ASSERT_EQ(block, buffer.Base());
-    int32_t length = 0;
+    std::int32_t length = 0;
     EXPECT_EQ(buffer.Peek(length), block);
     EXPECT_EQ(length, kChunk);
     EXPECT_EQ(block[kChunk - 1], 0x5A);
@@ -156,7 +156,7 @@ TEST(RawByteBuffer, WrapsWhenTheEndCannotTakeAFullChunk)
     Produce(buffer, 12 * MiB);
     ASSERT_EQ(buffer.GetFreeBytes(), 20 * MiB);
 
-    int32_t length = 0;
+    std::int32_t length = 0;
     EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
     EXPECT_EQ(length, kChunk);
     EXPECT_EQ(buffer.TailGap(), 5 * MiB);
@@ -183,7 +183,7 @@ TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
     Produce(buffer, 12 * MiB);
     ASSERT_EQ(buffer.GetFreeBytes(), 15 * MiB);
 
-    int32_t length = -1;
+    std::int32_t length = -1;
     EXPECT_EQ(buffer.GetWriteBuffer(length), nullptr);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(buffer.TailGap(), 5 * MiB);
@@ -199,13 +199,13 @@ TEST(RawByteBuffer, IgnoresEmptyAndMisplacedCommitsAndEmptyReleases)
 {
     ScriptedAllocator allocator(0);
     RawByteBuffer buffer(3, allocator);
-    int32_t length = -1;
+    std::int32_t length = -1;
     EXPECT_EQ(buffer.Peek(length), nullptr);
     EXPECT_EQ(length, 0);
     buffer.Release();
     EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
 
-    uint8_t* space = buffer.GetWriteBuffer(length);
+    std::uint8_t* space = buffer.GetWriteBuffer(length);
     buffer.Commit(space, 0);
     buffer.Commit(nullptr, 100);
     buffer.Commit(space + 1, 100);
@@ -225,7 +225,7 @@ TEST(RawByteBuffer, FullWhenNoFurtherReadFits)
     for (int i = 0; i < 2; ++i)
         ASSERT_NE(Produce(buffer, kChunk), nullptr);
     ASSERT_NE(Produce(buffer, kChunk - 1), nullptr); // 1 byte left
-    int32_t length = 0;
+    std::int32_t length = 0;
     EXPECT_EQ(buffer.GetWriteBuffer(length), nullptr);
     EXPECT_EQ(buffer.GetFillPercent(), 100);
     Consume(buffer, 1);
@@ -240,7 +240,7 @@ TEST(RawByteBuffer, ResetDropsEverythingWhenNothingIsHeld)
     Produce(buffer, 5 * MiB);
     Produce(buffer, 5 * MiB);
     buffer.Reset();
-    int32_t length = 0;
+    std::int32_t length = 0;
     EXPECT_EQ(buffer.Peek(length), nullptr);
     EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
     EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
@@ -249,19 +249,19 @@ TEST(RawByteBuffer, ResetDropsEverythingWhenNothingIsHeld)
 TEST(RawByteBuffer, ResetKeepsThePeekedBlockIntactAndItsReleaseDropsNothingNewer)
 {
     RawByteBuffer buffer(3);
-    uint8_t* held = Produce(buffer, 8 * MiB, 0xAA);
+    std::uint8_t* held = Produce(buffer, 8 * MiB, 0xAA);
     Produce(buffer, 8 * MiB, 0xBB);
-    int32_t length = 0;
+    std::int32_t length = 0;
     ASSERT_EQ(buffer.Peek(length), held);
 
     buffer.Reset();
     // The producer fills the whole ring; none of it may land on the held block.
-    std::vector<uint8_t*> fresh;
-    uint8_t fill = 1;
-    while (uint8_t* block = Produce(buffer, kChunk, fill))
+    std::vector<std::uint8_t*> fresh;
+    std::uint8_t fill = 1;
+    while (std::uint8_t* block = Produce(buffer, kChunk, fill))
         fresh.push_back(block), ++fill;
     ASSERT_FALSE(fresh.empty());
-    for (int32_t i = 0; i < 8 * MiB; i += 4096)
+    for (std::int32_t i = 0; i < 8 * MiB; i += 4096)
         ASSERT_EQ(held[i], 0xAA) << i;
 
     buffer.Release(); // the writer is done with the held block
@@ -282,13 +282,13 @@ TEST(RawByteBuffer, PeekTellsHowOftenTheBufferWasReset)
 {
     ScriptedAllocator allocator(0);
     RawByteBuffer buffer(3, allocator);
-    uint32_t resets = 99;
-    int32_t length = 0;
+    std::uint32_t resets = 99;
+    std::int32_t length = 0;
     Produce(buffer, MiB);
     ASSERT_NE(buffer.Peek(length, &resets), nullptr);
     EXPECT_EQ(resets, 0u);
     buffer.Reset(); // while the block is held
-    uint8_t* fresh = Produce(buffer, MiB);
+    std::uint8_t* fresh = Produce(buffer, MiB);
     buffer.Release();
     EXPECT_EQ(buffer.Peek(length, &resets), fresh);
     EXPECT_EQ(resets, 1u);
@@ -301,38 +301,38 @@ TEST(RawByteBuffer, PeekTellsHowOftenTheBufferWasReset)
 TEST(RawByteBuffer, ProducerAndConsumerOnTwoThreadsKeepEveryByteInOrder)
 {
     RawByteBuffer buffer(3);
-    constexpr uint64_t kTotalWords = 96ull * MiB / 8;
+    constexpr std::uint64_t kTotalWords = 96ull * MiB / 8;
     std::atomic<bool> failed{false};
 
     std::thread producer([&] {
         std::mt19937 random(7);
-        uint64_t next = 0;
+        std::uint64_t next = 0;
         while (next < kTotalWords && !failed) {
-            int32_t offered = 0;
-            uint8_t* space = buffer.GetWriteBuffer(offered);
+            std::int32_t offered = 0;
+            std::uint8_t* space = buffer.GetWriteBuffer(offered);
             if (!space) {
                 std::this_thread::yield();
                 continue;
             }
-            uint64_t words = 1 + random() % (offered / 8);
+            std::uint64_t words = 1 + random() % (offered / 8);
             words = std::min(words, kTotalWords - next);
-            auto* out = reinterpret_cast<uint64_t*>(space);
-            for (uint64_t i = 0; i < words; ++i)
+            auto* out = reinterpret_cast<std::uint64_t*>(space);
+            for (std::uint64_t i = 0; i < words; ++i)
                 out[i] = next++;
-            buffer.Commit(space, static_cast<int32_t>(words * 8));
+            buffer.Commit(space, static_cast<std::int32_t>(words * 8));
         }
     });
 
-    uint64_t expected = 0;
+    std::uint64_t expected = 0;
     while (expected < kTotalWords && !failed) {
-        int32_t length = 0;
-        const uint8_t* block = buffer.Peek(length);
+        std::int32_t length = 0;
+        const std::uint8_t* block = buffer.Peek(length);
         if (!block) {
             std::this_thread::yield();
             continue;
         }
-        const auto* in = reinterpret_cast<const uint64_t*>(block);
-        for (int32_t i = 0; i < length / 8; ++i)
+        const auto* in = reinterpret_cast<const std::uint64_t*>(block);
+        for (std::int32_t i = 0; i < length / 8; ++i)
             if (in[i] != expected++)
                 failed = true;
         buffer.Release();

@@ -11,9 +11,9 @@ namespace {
 
 using namespace writer_test;
 
-std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, std::size_t from, std::size_t n)
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::size_t from, std::size_t n)
 {
-    return std::vector<uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(from + n));
+    return std::vector<std::uint8_t>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(from + n));
 }
 
 class RecordFileLock : public WriterFixture {

@@ -134,8 +134,8 @@ using writer_test::WriterFixture;
 
 struct OpenCase {
     const char* what;
-    int32_t mode;
-    int32_t option;
+    std::int32_t mode;
+    std::int32_t option;
     const char* recordFile; // below the test directory
     bool iq;
     int profileIndex; // -1: absent
@@ -180,7 +180,7 @@ TEST_F(WriterFixture, OpeningAnnouncesSeriesFilesAndEmptiesTheBuffer)
     const auto stale = TsPackets(100, 188);
     writer_test::Commit(Buffer(), stale.data(), stale.size(), stale.size());
     ASSERT_TRUE(Begin());
-    int32_t length = 0;
+    std::int32_t length = 0;
     EXPECT_EQ(Buffer().Peek(length), nullptr); // read before the run: dropped
     const auto created = window.Of(WM_NEW_FILE_CREATED);
     ASSERT_EQ(created.size(), 1u);

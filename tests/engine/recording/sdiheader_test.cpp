@@ -8,11 +8,11 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const SdiFileHeader& header)
+std::vector<std::uint8_t> Bytes(const SdiFileHeader& header)
 {
-    uint8_t out[SdiFileHeader::kBufferSize] = {};
+    std::uint8_t out[SdiFileHeader::kBufferSize] = {};
     const std::size_t n = header.Serialise(out);
-    return std::vector<uint8_t>(out, out + n);
+    return std::vector<std::uint8_t>(out, out + n);
 }
 
 // 1080i50 as the device library describes it: two fields of 1125 lines.
@@ -33,7 +33,7 @@ SdiStandardDescription Interlaced1080()
     return d;
 }
 
-SdiStandardDescription Progressive(int32_t lines, int32_t symbols, int32_t link = -1)
+SdiStandardDescription Progressive(std::int32_t lines, std::int32_t symbols, std::int32_t link = -1)
 {
     SdiStandardDescription d;
     d.known = true;
@@ -48,7 +48,7 @@ SdiStandardDescription Progressive(int32_t lines, int32_t symbols, int32_t link 
 
 TEST(BitWriter, PacksMixedWidthsMostSignificantBitFirst)
 {
-    uint8_t out[17] = {};
+    std::uint8_t out[17] = {};
     BitWriter bits(out, sizeof out);
     bits.Put(0b101, 3);
     bits.Put(0x1F, 5);
@@ -58,13 +58,13 @@ TEST(BitWriter, PacksMixedWidthsMostSignificantBitFirst)
         bits.Put(0x01020304u + i, 32); // crosses the 64-bit accumulator
     bits.Put(1, 1);
     EXPECT_EQ(bits.Flush(), 3u + 5 + 16 + 8 + 96 + 1);
-    const std::vector<uint8_t> expected = {0xBF, 0xAB, 0xCD, 0xFF, 1, 2, 3, 4, 1, 2, 3, 5, 1, 2, 3, 6};
-    EXPECT_EQ(std::vector<uint8_t>(out, out + bits.BytesEmitted()), expected);
+    const std::vector<std::uint8_t> expected = {0xBF, 0xAB, 0xCD, 0xFF, 1, 2, 3, 4, 1, 2, 3, 5, 1, 2, 3, 6};
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + bits.BytesEmitted()), expected);
 }
 
 TEST(BitWriter, ThrowsWhenTheOutputIsFull)
 {
-    uint8_t out[2] = {};
+    std::uint8_t out[2] = {};
     BitWriter bits(out, sizeof out);
     bits.Put(0xFFFF, 16);
     try {
@@ -81,7 +81,7 @@ TEST(BitWriter, ThrowsWhenTheOutputIsFull)
 TEST(SdiFileHeader, TwoFieldStandardGivesTheFull54Bytes)
 {
     const auto header = BuildSdiFileHeader(67, Interlaced1080(), 0x4000, 0);
-    const std::vector<uint8_t> expected = {
+    const std::vector<std::uint8_t> expected = {
         0x2E, 0x73, 0x64, 0x69, 0x00, 0x00, 0x70, 0x01, // magic, record size 112, version
         0x00, 0x71, 0x4B, 0xE8,                         // 1125 x 5280 x 1.25 = 7425000
         0x00, 0x00, 0x00, 0x00, 0x00,                   // frame count, reserved
@@ -107,17 +107,17 @@ TEST(SdiFileHeader, OneFieldStandardEndsAfterField1)
     EXPECT_EQ(bytes[29], 0x00);
     EXPECT_EQ(bytes[30], 8);
     EXPECT_EQ(bytes[35], 0x40);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 16),
-              (std::vector<uint8_t>{0x00, 0x25, 0xC3, 0xF8, 0x00, 0x00, 0x05, 0xDC})); // 2475000, 1500
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 19, bytes.begin() + 35),
-              (std::vector<uint8_t>{0, 0, 0, 50, 0, 0, 0, 1, 16, 9, 0x00, 8, 0x05, 0x00, 0x02, 0xD0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 8, bytes.begin() + 16),
+              (std::vector<std::uint8_t>{0x00, 0x25, 0xC3, 0xF8, 0x00, 0x00, 0x05, 0xDC})); // 2475000, 1500
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 19, bytes.begin() + 35),
+              (std::vector<std::uint8_t>{0, 0, 0, 50, 0, 0, 0, 1, 16, 9, 0x00, 8, 0x05, 0x00, 0x02, 0xD0}));
 }
 
 struct ClassCase {
-    int32_t standard;
-    int32_t link;
-    uint8_t byte17;
-    uint8_t byte18;
+    std::int32_t standard;
+    std::int32_t link;
+    std::uint8_t byte17;
+    std::uint8_t byte18;
 };
 
 TEST(SdiFileHeader, InterfaceClassAndCodesByStandardAndLink)
@@ -141,10 +141,10 @@ TEST(SdiFileHeader, InterfaceClassAndCodesByStandardAndLink)
 TEST(SdiFileHeader, StandardTableGivesPictureRateAndAspect)
 {
     struct Row {
-        int32_t code;
-        uint16_t width, height;
-        uint32_t num, den;
-        uint8_t an, ad;
+        std::int32_t code;
+        std::uint16_t width, height;
+        std::uint32_t num, den;
+        std::uint8_t an, ad;
     };
     const Row rows[] = {
         {88, 720, 487, 30000, 1001, 4, 3}, {89, 720, 576, 25, 1, 4, 3},          {80, 1280, 720, 24000, 1001, 16, 9},
@@ -162,7 +162,7 @@ TEST(SdiFileHeader, StandardTableGivesPictureRateAndAspect)
         EXPECT_EQ(info->aspectNumerator, r.an) << r.code;
         EXPECT_EQ(info->aspectDenominator, r.ad) << r.code;
     }
-    for (int32_t code = 50; code <= 89; ++code)
+    for (std::int32_t code = 50; code <= 89; ++code)
         EXPECT_NE(FindVideoStandard(code), nullptr) << code;
     EXPECT_EQ(FindVideoStandard(0), nullptr);
     EXPECT_EQ(FindVideoStandard(90), nullptr);
@@ -178,7 +178,8 @@ TEST(SdiFileHeader, FrameSizeRoundsUpToEightAndIsEightWithoutDescription)
     // No signal: the table fields stay 0 and the header still has its frame.
     const auto bytes = Bytes(BuildSdiFileHeader(0, SdiStandardDescription{}, 4096, 0));
     ASSERT_EQ(bytes.size(), 48u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 12), (std::vector<uint8_t>{0, 0, 0, 8}));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 8, bytes.begin() + 12),
+              (std::vector<std::uint8_t>{0, 0, 0, 8}));
     for (int i = 19; i <= 28; ++i)
         EXPECT_EQ(bytes[i], 0) << i;
     for (int i = 31; i <= 34; ++i)

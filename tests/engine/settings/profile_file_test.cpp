@@ -51,7 +51,7 @@ TEST(FileProfileStore, NamesAndTypesSurviveAReopen)
                 if (i % 2)
                     ASSERT_TRUE(store.WriteString(s, names[i], text + names[i]));
                 else
-                    ASSERT_TRUE(store.WriteInt(s, names[i], static_cast<int32_t>(i) - 3));
+                    ASSERT_TRUE(store.WriteInt(s, names[i], static_cast<std::int32_t>(i) - 3));
             }
         ASSERT_TRUE(store.WriteInt("limits", "min", INT32_MIN));
         ASSERT_TRUE(store.WriteInt("limits", "max", INT32_MAX));
@@ -66,7 +66,7 @@ TEST(FileProfileStore, NamesAndTypesSurviveAReopen)
                 EXPECT_EQ(reopened.ReadString(s, names[i]), text + names[i]);
                 EXPECT_FALSE(reopened.ReadInt(s, names[i]).has_value());
             } else {
-                EXPECT_EQ(reopened.ReadInt(s, names[i]), static_cast<int32_t>(i) - 3);
+                EXPECT_EQ(reopened.ReadInt(s, names[i]), static_cast<std::int32_t>(i) - 3);
                 EXPECT_FALSE(reopened.ReadString(s, names[i]).has_value());
             }
         }

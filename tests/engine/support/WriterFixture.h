@@ -66,7 +66,7 @@ protected:
 
     // Commits all of data in blocks and runs write passes until the writer
     // has taken everything it can.
-    void Feed(const std::vector<uint8_t>& data, std::size_t blockSize)
+    void Feed(const std::vector<std::uint8_t>& data, std::size_t blockSize)
     {
         std::size_t done = 0;
         int idle = 0;

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int64_t kAsi = 4702145000;
-constexpr int64_t kSat = 4702137000;
+constexpr std::int64_t kAsi = 4702145000;
+constexpr std::int64_t kSat = 4702137000;
 
 class VzSimAttach : public ::testing::Test {
 protected:

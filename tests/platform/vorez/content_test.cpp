@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int64_t kAsi = 4702145000, kSdi = 4702154000, kRf = 4702138000, kSat = 4702137000;
+constexpr std::int64_t kAsi = 4702145000, kSdi = 4702154000, kRf = 4702138000, kSat = 4702137000;
 
 class VzSimContent : public ::testing::Test {
 protected:
@@ -26,12 +26,12 @@ protected:
     }
     void TearDown() override { vzsim::Reset(); }
 
-    void Attach(int64_t serial, int port)
+    void Attach(std::int64_t serial, int port)
     {
         ASSERT_EQ(dev.AttachToSerial(serial), VOREZ_OK);
         ASSERT_EQ(ch.AttachToPort(dev, port), VOREZ_OK);
     }
-    void Demod(int modType, int64_t hz, int rxMode = VZ_RXMODE_ST188, int sampleRate = 0)
+    void Demod(int modType, std::int64_t hz, int rxMode = VZ_RXMODE_ST188, int sampleRate = 0)
     {
         VzDemodPars d;
         d.modType = modType;
@@ -46,10 +46,10 @@ protected:
             ASSERT_EQ(ch.SetRxMode(rxMode), VOREZ_OK);
         }
     }
-    std::vector<uint8_t> Receive(int bytes)
+    std::vector<std::uint8_t> Receive(int bytes)
     {
         EXPECT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-        std::vector<uint8_t> buf(static_cast<size_t>(bytes));
+        std::vector<std::uint8_t> buf(static_cast<size_t>(bytes));
         EXPECT_EQ(ch.Read(buf.data(), bytes), VOREZ_OK);
         return buf;
     }
@@ -71,7 +71,7 @@ TEST_F(VzSimContent, TransportStreamPacketsAreCompleteAndCounted)
         ASSERT_EQ(d.AttachToSerial(kAsi), VOREZ_OK);
         ASSERT_EQ(c.AttachToPort(d, r.port), VOREZ_OK);
         ASSERT_EQ(c.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-        std::vector<uint8_t> buf(static_cast<size_t>(r.packet) * 2000);
+        std::vector<std::uint8_t> buf(static_cast<size_t>(r.packet) * 2000);
         ASSERT_EQ(c.Read(buf.data(), static_cast<int>(buf.size())), VOREZ_OK);
         const auto v = vzsim::VerifyBuffer(buf.data(), buf.size());
         EXPECT_TRUE(v.intact) << vzsim::FormatReport(v);
@@ -103,7 +103,7 @@ TEST_F(VzSimContent, SdiFramesHaveTheStandardsSizeAndCountUp)
 {
     struct Row {
         int port, standard;
-        int64_t frameSize;
+        std::int64_t frameSize;
     } rows[] = {{1, 89, 625 * 1728 * 5 / 4}, {2, 67, 1125 * 5280 * 5 / 4}, {3, 56, 1125 * 5280 * 5 / 4}};
     for (const auto& r : rows) {
         vzsim::Reset();
@@ -119,8 +119,8 @@ TEST_F(VzSimContent, SdiFramesHaveTheStandardsSizeAndCountUp)
         ASSERT_EQ(c.SetRxMode(VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL), VOREZ_OK);
         ASSERT_EQ(c.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
         EXPECT_EQ(VzSdiFrameSize(r.standard, true), r.frameSize);
-        std::vector<uint8_t> all;
-        std::vector<uint8_t> frame(static_cast<size_t>(r.frameSize));
+        std::vector<std::uint8_t> all;
+        std::vector<std::uint8_t> frame(static_cast<size_t>(r.frameSize));
         for (int i = 0; i < 3; ++i) {
             int size = static_cast<int>(frame.size());
             ASSERT_EQ(c.ReadFrame(frame.data(), size, 200), VOREZ_OK);
@@ -142,7 +142,7 @@ TEST_F(VzSimContent, EightBitSdiFramesAreSmaller)
     ASSERT_EQ(ch.SetIoConfig(VZ_IOCONFIG_IOSTD, VZ_IOCONFIG_HDSDI, 67), VOREZ_OK);
     ASSERT_EQ(ch.SetRxMode(VZ_RXMODE_SDI | VZ_RXMODE_SDI_FULL | VZ_RXMODE_SDI_8B), VOREZ_OK);
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    std::vector<uint8_t> frame(8 << 20);
+    std::vector<std::uint8_t> frame(8 << 20);
     int size = static_cast<int>(frame.size());
     ASSERT_EQ(ch.ReadFrame(frame.data(), size, 200), VOREZ_OK);
     EXPECT_EQ(size, 1125 * 5280);
@@ -179,14 +179,14 @@ TEST_F(VzSimContent, DabEnsembleAsEtiAndServicesAsTheirOwnStreams)
 
     struct Row {
         int subch, type, kbps;
-        uint8_t b0, b1;
+        std::uint8_t b0, b1;
     } rows[] = {{1, VZ_DAB_STREAM_MPEG, 128, 0xFF, 0xFD}, {2, VZ_DAB_STREAM_AAC, 96, 0xFF, 0xF1}};
     for (const auto& r : rows) {
         VzStreamSelPars sel;
         sel.type = VZ_STREAMSEL_DAB;
         sel.u.dab = {r.subch, 0, 0, 0, 0, r.type};
         ASSERT_EQ(ch.SetStreamSelection(sel), VOREZ_OK);
-        std::vector<uint8_t> s(static_cast<size_t>(r.kbps * 3 * 2));
+        std::vector<std::uint8_t> s(static_cast<size_t>(r.kbps * 3 * 2));
         ASSERT_EQ(ch.Read(s.data(), static_cast<int>(s.size())), VOREZ_OK);
         const size_t frame = static_cast<size_t>(r.kbps * 3);
         EXPECT_EQ(s[0], r.b0);
@@ -229,9 +229,9 @@ TEST_F(VzSimContent, FilePlayedInALoop)
 {
     const testsupport::TempDir dir("vzfile");
     const std::string path = dir.file("in.bin");
-    std::vector<uint8_t> data(1000);
+    std::vector<std::uint8_t> data(1000);
     for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i * 7 + 3);
+        data[i] = static_cast<std::uint8_t>(i * 7 + 3);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), 1000);
     std::string err;
     ASSERT_TRUE(

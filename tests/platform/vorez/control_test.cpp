@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr int64_t kAsi = 4702145000;
+constexpr std::int64_t kAsi = 4702145000;
 
 class VzSimControl : public ::testing::Test {
 protected:
@@ -59,7 +59,7 @@ TEST_F(VzSimControl, InjectedFailuresHitTheNamedCallsOnly)
     vzsim::SetFastMode(true);
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
     vzsim::InjectFailure("VzInpChannel::Read", VOREZ_E_TIMEOUT);
-    std::vector<uint8_t> buf(1000);
+    std::vector<std::uint8_t> buf(1000);
     EXPECT_EQ(ch.Read(buf.data(), 1000), VOREZ_E_TIMEOUT);
     EXPECT_EQ(ch.Read(buf.data(), 1000), VOREZ_OK);
 }
@@ -91,7 +91,7 @@ TEST_F(VzSimControl, TraceRecordsCallsArgumentsAndResults)
     vzsim::SetTraceReads(true);
     vzsim::ClearTrace();
     ch.GetFifoLoad(load);
-    std::vector<uint8_t> buf(10);
+    std::vector<std::uint8_t> buf(10);
     ch.Read(buf.data(), 10);
     EXPECT_THAT(vzsim::TraceOps(), ElementsAre("VzInpChannel::GetFifoLoad", "VzInpChannel::Read"));
     EXPECT_EQ(vzsim::Trace()[1].result, VOREZ_E_TIMEOUT);
@@ -105,7 +105,7 @@ TEST_F(VzSimControl, ManualClockNeverWaitsAndRealTimeReadWaitsForData)
     ASSERT_EQ(ch.AttachToPort(dev, 1), VOREZ_OK);
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
     // Real time: 38 Mbit/s gives 188 * 100 bytes in about 4 ms; Read waits for them.
-    std::vector<uint8_t> buf(188 * 100);
+    std::vector<std::uint8_t> buf(188 * 100);
     EXPECT_EQ(ch.Read(buf.data(), static_cast<int>(buf.size())), VOREZ_OK);
     EXPECT_EQ(buf[0], 0x47);
 
@@ -123,7 +123,7 @@ TEST_F(VzSimControl, ManualClockNeverWaitsAndRealTimeReadWaitsForData)
     ASSERT_EQ(sdiDev.AttachToSerial(4702154000), VOREZ_OK);
     ASSERT_EQ(sdi.AttachToPort(sdiDev, 1), VOREZ_OK);
     ASSERT_EQ(sdi.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    std::vector<uint8_t> frame(2 << 20);
+    std::vector<std::uint8_t> frame(2 << 20);
     int size = static_cast<int>(frame.size());
     EXPECT_EQ(sdi.ReadFrame(frame.data(), size, 200), VOREZ_E_TIMEOUT);
     vzsim::AdvanceMs(40); // one 625-line frame

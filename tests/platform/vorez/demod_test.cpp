@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int64_t kAsi = 4702145000, kSdi = 4702154000, kT2 = 4702131000, kMulti = 4702138000, kSat = 4702137000,
-                  kIp = 4702160000;
+constexpr std::int64_t kAsi = 4702145000, kSdi = 4702154000, kT2 = 4702131000, kMulti = 4702138000, kSat = 4702137000,
+                       kIp = 4702160000;
 
 class VzSimDemod : public ::testing::Test {
 protected:
@@ -22,7 +22,7 @@ protected:
         vzsim::UseManualClock(true);
     }
     void TearDown() override { vzsim::Reset(); }
-    void Attach(int64_t serial, int port)
+    void Attach(std::int64_t serial, int port)
     {
         ASSERT_EQ(dev.AttachToSerial(serial), VOREZ_OK);
         ASSERT_EQ(ch.AttachToPort(dev, port), VOREZ_OK);
@@ -115,7 +115,7 @@ TEST_F(VzSimDemod, ControlValuesAndLockFollowConfiguration)
     ASSERT_EQ(ch.SetTunerFrequency(1'550'000'000, -1), VOREZ_OK);
     ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
     EXPECT_EQ(lock, VZ_STATUS_LOCK);
-    int64_t f = 0;
+    std::int64_t f = 0;
     ASSERT_EQ(ch.GetTunerFrequency(f), VOREZ_OK);
     EXPECT_EQ(f, 1'550'000'000);
 
@@ -376,7 +376,7 @@ TEST_F(VzSimDemod, IpParametersAreChecked)
 {
     ASSERT_EQ(dev.AttachToSerial(kIp), VOREZ_OK);
     ASSERT_EQ(ch.AttachToPort(dev, 4), VOREZ_OK);
-    auto pars = [](std::initializer_list<uint8_t> ip, uint16_t port) {
+    auto pars = [](std::initializer_list<std::uint8_t> ip, std::uint16_t port) {
         VzTsIpPars p;
         std::copy(ip.begin(), ip.end(), p.ip);
         p.port = port;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int64_t kAsi = 4702145000;
+constexpr std::int64_t kAsi = 4702145000;
 
 class VzSimFifo : public ::testing::Test {
 protected:
@@ -33,9 +33,9 @@ protected:
         EXPECT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
         return load;
     }
-    std::vector<uint8_t> ReadAll()
+    std::vector<std::uint8_t> ReadAll()
     {
-        std::vector<uint8_t> out(static_cast<size_t>(Load()));
+        std::vector<std::uint8_t> out(static_cast<size_t>(Load()));
         if (!out.empty()) {
             EXPECT_EQ(ch.Read(out.data(), static_cast<int>(out.size())), VOREZ_OK);
         }
@@ -66,12 +66,12 @@ TEST_F(VzSimFifo, FillsAtThePortRateOnlyWhileReceiving)
 TEST_F(VzSimFifo, ReadsDeliverTheStreamInOrderAcrossManyReads)
 {
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    std::vector<uint8_t> all;
+    std::vector<std::uint8_t> all;
     for (int i = 0; i < 40; ++i) {
         vzsim::AdvanceMs(7);
         // Odd read sizes cut packets; the stream must still join up.
         int load = Load();
-        std::vector<uint8_t> part(static_cast<size_t>(load / 3 + 1));
+        std::vector<std::uint8_t> part(static_cast<size_t>(load / 3 + 1));
         ASSERT_EQ(ch.Read(part.data(), static_cast<int>(part.size())), VOREZ_OK);
         all.insert(all.end(), part.begin(), part.end());
     }
@@ -110,7 +110,7 @@ TEST_F(VzSimFifo, OverflowWhenNobodyReadsLosesTheNewestDataAndLatches)
     EXPECT_TRUE(r1.intact) << vzsim::FormatReport(r1);
     vzsim::AdvanceMs(20);
     auto second = ReadAll();
-    std::vector<uint8_t> joined = first;
+    std::vector<std::uint8_t> joined = first;
     joined.insert(joined.end(), second.begin(), second.end());
     auto r2 = vzsim::VerifyBuffer(joined.data(), joined.size());
     EXPECT_FALSE(r2.intact);
@@ -153,11 +153,11 @@ TEST_F(VzSimFifo, ReadOfMoreThanWaitingTimesOutAndTakesNothing)
 {
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
     vzsim::AdvanceMs(10);
-    std::vector<uint8_t> buf(188 * 11);
+    std::vector<std::uint8_t> buf(188 * 11);
     EXPECT_EQ(ch.Read(buf.data(), static_cast<int>(buf.size())), VOREZ_E_TIMEOUT);
     EXPECT_EQ(Load(), 188 * 10);
     EXPECT_EQ(ch.Read(buf.data(), -1), VOREZ_E_INVALID_ARG);
-    std::vector<uint8_t> huge(188 * 100 + 1);
+    std::vector<std::uint8_t> huge(188 * 100 + 1);
     EXPECT_EQ(ch.Read(huge.data(), static_cast<int>(huge.size())), VOREZ_E_INVALID_ARG) << "more than the FIFO holds";
     EXPECT_EQ(ch.Read(nullptr, 10), VOREZ_E_INVALID_ARG);
 }
@@ -168,9 +168,9 @@ TEST_F(VzSimFifo, FastModeDeliversAsFastAsItIsReadWithoutLoss)
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
     EXPECT_EQ(Load(), 188 * 100) << "the FIFO reads full at once";
     // A read larger than the whole FIFO is served too.
-    std::vector<uint8_t> buf(188 * 1000);
+    std::vector<std::uint8_t> buf(188 * 1000);
     ASSERT_EQ(ch.Read(buf.data(), static_cast<int>(buf.size())), VOREZ_OK);
-    std::vector<uint8_t> more(188 * 77);
+    std::vector<std::uint8_t> more(188 * 77);
     ASSERT_EQ(ch.Read(more.data(), static_cast<int>(more.size())), VOREZ_OK);
     buf.insert(buf.end(), more.begin(), more.end());
     const auto r = vzsim::VerifyBuffer(buf.data(), buf.size());
@@ -205,7 +205,7 @@ TEST_F(VzSimFifo, NoSignalMeansNoDataAndNoLock)
 
 TEST_F(VzSimFifo, SignalLostInFastModeLeavesNothingToRead)
 {
-    constexpr int64_t kSdi = 4702154000;
+    constexpr std::int64_t kSdi = 4702154000;
     vzsim::SetFastMode(true);
     VzInpChannel sdi;
     VzDevice sdiDev;
@@ -222,7 +222,7 @@ TEST_F(VzSimFifo, SignalLostInFastModeLeavesNothingToRead)
     ASSERT_TRUE(vzsim::SetVideoStandard(kSdi, 1, 0));
     ASSERT_EQ(sdi.GetFifoLoad(load), VOREZ_OK);
     EXPECT_EQ(load, 0);
-    std::vector<uint8_t> buf(4096, 0xAB);
+    std::vector<std::uint8_t> buf(4096, 0xAB);
     EXPECT_EQ(sdi.Read(buf.data(), static_cast<int>(buf.size())), VOREZ_E_TIMEOUT);
 }
 

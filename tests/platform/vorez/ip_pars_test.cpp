@@ -23,7 +23,7 @@ VzTsIpPars Unicast()
     return p;
 }
 
-void SetAddr(uint8_t (&a)[4], uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
+void SetAddr(std::uint8_t (&a)[4], std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3)
 {
     a[0] = b0;
     a[1] = b1;
@@ -71,7 +71,7 @@ TEST(IpPars, ThePortRefusesWhatReceptionRefusesAndKeepsItsParameters)
              p.mode = VZ_IP_MODE_DUAL;
              p.fecMode = VZ_IP_FEC_ON;
              SetAddr(p.ip2, 127, 0, 0, 1);
-             p.port2 = uint16_t(p.port + 2);
+             p.port2 = std::uint16_t(p.port + 2);
          },
          IpError::InvalidPort, VOREZ_E_INVALID_PORT},
         // Where they agreed, as a check that the table reads both the same way.

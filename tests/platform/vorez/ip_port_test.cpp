@@ -29,13 +29,13 @@
 
 namespace {
 
-constexpr int64_t kIpAdapter = 4702160000;
+constexpr std::int64_t kIpAdapter = 4702160000;
 constexpr int kIpPort = 4;
 
 using testsupport::FreeUdpPort;
 
 // Transport stream from a simulated ASI port.
-std::vector<uint8_t> MakeTs(size_t packets)
+std::vector<std::uint8_t> MakeTs(size_t packets)
 {
     VzDevice dev;
     VzInpChannel ch;
@@ -44,7 +44,7 @@ std::vector<uint8_t> MakeTs(size_t packets)
     const bool fast = vzsim::FastMode();
     vzsim::SetFastMode(true);
     EXPECT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    std::vector<uint8_t> ts(packets * 188);
+    std::vector<std::uint8_t> ts(packets * 188);
     EXPECT_EQ(ch.Read(ts.data(), static_cast<int>(ts.size())), VOREZ_OK);
     vzsim::SetFastMode(fast);
     return ts;
@@ -52,7 +52,7 @@ std::vector<uint8_t> MakeTs(size_t packets)
 
 class Sender {
 public:
-    explicit Sender(uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+    explicit Sender(std::uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0))
     {
         to_.sin_family = AF_INET;
         to_.sin_port = htons(port);
@@ -61,7 +61,7 @@ public:
     ~Sender() { close(fd_); }
     // 7 packets per datagram in bursts of 16; after each burst settled(bytes
     // sent so far) may wait for the receiver, so that loopback drops nothing.
-    void Send(const std::vector<uint8_t>& ts, size_t from = 0, size_t to = SIZE_MAX,
+    void Send(const std::vector<std::uint8_t>& ts, size_t from = 0, size_t to = SIZE_MAX,
               const std::function<void(size_t)>& settled = {})
     {
         to = std::min(to, ts.size());
@@ -81,12 +81,12 @@ public:
     }
 
     // All datagrams in one system call: the receiver cannot read in between.
-    void Burst(const std::vector<std::vector<uint8_t>>& datagrams)
+    void Burst(const std::vector<std::vector<std::uint8_t>>& datagrams)
     {
         std::vector<mmsghdr> m(datagrams.size());
         std::vector<iovec> iov(datagrams.size());
         for (size_t i = 0; i < datagrams.size(); ++i) {
-            iov[i] = {const_cast<uint8_t*>(datagrams[i].data()), datagrams[i].size()};
+            iov[i] = {const_cast<std::uint8_t*>(datagrams[i].data()), datagrams[i].size()};
             m[i] = {};
             m[i].msg_hdr.msg_iov = &iov[i];
             m[i].msg_hdr.msg_iovlen = 1;
@@ -101,7 +101,7 @@ public:
             done += static_cast<size_t>(n);
         }
     }
-    void SendOne(const std::vector<uint8_t>& d)
+    void SendOne(const std::vector<std::uint8_t>& d)
     {
         sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
     }
@@ -112,14 +112,14 @@ private:
 };
 
 // The stream cut into datagrams of 7 packets; with rtp, each behind an RTP header numbered from 0.
-std::vector<std::vector<uint8_t>> Datagrams(const std::vector<uint8_t>& ts, bool rtp)
+std::vector<std::vector<std::uint8_t>> Datagrams(const std::vector<std::uint8_t>& ts, bool rtp)
 {
-    std::vector<std::vector<uint8_t>> out;
-    uint16_t seq = 0;
+    std::vector<std::vector<std::uint8_t>> out;
+    std::uint16_t seq = 0;
     for (size_t off = 0; off + 7 * 188 <= ts.size(); off += 7 * 188, ++seq) {
-        std::vector<uint8_t> d;
+        std::vector<std::uint8_t> d;
         if (rtp)
-            d = {0x80, 33, uint8_t(seq >> 8), uint8_t(seq), 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78};
+            d = {0x80, 33, std::uint8_t(seq >> 8), std::uint8_t(seq), 0, 0, 0, 0, 0x12, 0x34, 0x56, 0x78};
         d.insert(d.end(), ts.begin() + static_cast<long>(off), ts.begin() + static_cast<long>(off + 7 * 188));
         out.push_back(std::move(d));
     }
@@ -156,7 +156,7 @@ protected:
 
     VzDevice dev;
     VzInpChannel ch;
-    uint16_t port = 0;
+    std::uint16_t port = 0;
     VzTsIpPars pars;
 };
 
@@ -168,7 +168,7 @@ TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
     Sender s(port);
     s.Send(ts, 0, SIZE_MAX, [&](size_t sent) { WaitLoad(static_cast<int>(sent)); });
     ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size())));
-    std::vector<uint8_t> got(ts.size());
+    std::vector<std::uint8_t> got(ts.size());
     ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
     EXPECT_TRUE(got == ts) << "received bytes differ from those sent";
     int pck = 0, clk = 0, lock = 0, res = 0;
@@ -211,7 +211,7 @@ TEST_F(VzSimIpPort, NewParametersWhileReceivingStartAFreshStream)
     Sender s(pars.port);
     s.Send(ts, 0, 188 * 7 * 10);
     ASSERT_TRUE(WaitLoad(188 * 7 * 10));
-    std::vector<uint8_t> got(188 * 7 * 10);
+    std::vector<std::uint8_t> got(188 * 7 * 10);
     ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), ts.begin()));
 }
@@ -236,7 +236,7 @@ TEST_F(VzSimIpPort, OverflowWhenNobodyReads)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(latched & VZ_RX_FLAG_FIFO_OVF);
-    std::vector<uint8_t> got(188 * 7 * 100);
+    std::vector<std::uint8_t> got(188 * 7 * 100);
     ASSERT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_OK);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), ts.begin())) << "the FIFO keeps the oldest data";
 }
@@ -312,7 +312,7 @@ TEST_F(VzSimIpPort, FastModeReadWaitsForNetworkDataAfterAGeneratedStream)
     ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
     ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
     EXPECT_EQ(load, 0) << "the network stream begins empty";
-    std::vector<uint8_t> got(7 * 188);
+    std::vector<std::uint8_t> got(7 * 188);
     EXPECT_EQ(ch.Read(got.data(), static_cast<int>(got.size())), VOREZ_E_TIMEOUT) << "nothing was sent";
     const auto ts = MakeTs(7 * 16);
     Sender s(port);
@@ -400,7 +400,7 @@ TEST_F(VzSimIpPort, AnOverflowLosesWholePacketsSoTheStreamStaysAligned)
     int load = 0;
     ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
     EXPECT_EQ(load % 188, 0) << "no part of a packet is kept";
-    std::vector<uint8_t> got(static_cast<size_t>(load));
+    std::vector<std::uint8_t> got(static_cast<size_t>(load));
     ASSERT_EQ(ch.Read(got.data(), load), VOREZ_OK);
     // What arrives after the overflow begins on a packet.
     s.Send(ts, 0, 188 * 7 * 10, [&](size_t sent) { WaitLoad(static_cast<int>(sent)); });

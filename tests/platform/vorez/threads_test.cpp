@@ -48,9 +48,9 @@ TEST(VzSimThreads, ReaderAndPollersShareAPort)
                 }
             });
         // 38 Mbit/s in real time: 4 MB take under a second.
-        std::vector<uint8_t> all;
+        std::vector<std::uint8_t> all;
         const size_t want = fast ? 188u * 200000 : 188u * 20000;
-        std::vector<uint8_t> buf(188 * 2000);
+        std::vector<std::uint8_t> buf(188 * 2000);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (all.size() < want && std::chrono::steady_clock::now() < deadline) {
             int load = 0;

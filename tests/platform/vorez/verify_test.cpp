@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<uint8_t> Stream(int64_t serial, int port, size_t bytes)
+std::vector<std::uint8_t> Stream(std::int64_t serial, int port, size_t bytes)
 {
     vzsim::Reset();
     vzsim::SetFastMode(true);
@@ -21,19 +21,19 @@ std::vector<uint8_t> Stream(int64_t serial, int port, size_t bytes)
     EXPECT_EQ(dev.AttachToSerial(serial), VOREZ_OK);
     EXPECT_EQ(ch.AttachToPort(dev, port), VOREZ_OK);
     EXPECT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    std::vector<uint8_t> buf(bytes);
+    std::vector<std::uint8_t> buf(bytes);
     EXPECT_EQ(ch.Read(buf.data(), static_cast<int>(bytes)), VOREZ_OK);
     vzsim::Reset();
     return buf;
 }
 
-void Erase(std::vector<uint8_t>& v, size_t at, size_t n)
+void Erase(std::vector<std::uint8_t>& v, size_t at, size_t n)
 {
     v.erase(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at + n));
 }
-void Repeat(std::vector<uint8_t>& v, size_t at, size_t n)
+void Repeat(std::vector<std::uint8_t>& v, size_t at, size_t n)
 {
-    std::vector<uint8_t> copy(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at + n));
+    std::vector<std::uint8_t> copy(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at + n));
     v.insert(v.begin() + static_cast<long>(at + n), copy.begin(), copy.end());
 }
 
@@ -42,8 +42,8 @@ TEST(VzSimVerify, TransportStreamDamageIsFound)
     const auto good = Stream(4702145000, 1, 188 * 5000);
     struct Row {
         const char* what;
-        std::function<void(std::vector<uint8_t>&)> damage;
-        int64_t gaps, lost, duplicates, syncErrors, trailing;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+        std::int64_t gaps, lost, duplicates, syncErrors, trailing;
     } rows[] = {
         {"intact", [](auto&) {}, 0, 0, 0, 0, 0},
         {"three packets lost", [](auto& v) { Erase(v, 188 * 1000, 188 * 3); }, 1, 3, 0, 0, 0},
@@ -73,7 +73,7 @@ TEST(VzSimVerify, FramedKindsFindLostAndRepeatedUnits)
 {
     struct Row {
         const char* what;
-        int64_t serial;
+        std::int64_t serial;
         int port;
         size_t unit, count;
         vzsim::StreamKind kind;
@@ -82,7 +82,7 @@ TEST(VzSimVerify, FramedKindsFindLostAndRepeatedUnits)
         {"ETI", 0, 0, 6144, 40, vzsim::StreamKind::Eti},
     };
     for (const auto& r : rows) {
-        std::vector<uint8_t> good;
+        std::vector<std::uint8_t> good;
         if (r.serial) {
             good = Stream(r.serial, r.port, r.unit * r.count);
         } else {
@@ -103,7 +103,7 @@ TEST(VzSimVerify, FramedKindsFindLostAndRepeatedUnits)
         auto rep = vzsim::VerifyBuffer(good.data(), good.size());
         EXPECT_TRUE(rep.intact) << r.what << vzsim::FormatReport(rep);
         EXPECT_EQ(rep.kind, r.kind);
-        EXPECT_EQ(rep.units, static_cast<int64_t>(r.count));
+        EXPECT_EQ(rep.units, static_cast<std::int64_t>(r.count));
         auto lost = good;
         Erase(lost, r.unit * 2, r.unit * 2);
         rep = vzsim::VerifyBuffer(lost.data(), lost.size());
@@ -121,8 +121,8 @@ TEST(VzSimVerify, SdiHeaderFrameCountMustMatch)
 {
     const size_t frame = 625 * 1728 * 5 / 4;
     const auto frames = Stream(4702154000, 1, frame * 3);
-    auto withHeader = [&](uint32_t count, uint32_t frameSize) {
-        std::vector<uint8_t> f(54, 0);
+    auto withHeader = [&](std::uint32_t count, std::uint32_t frameSize) {
+        std::vector<std::uint8_t> f(54, 0);
         f[0] = '.';
         f[1] = 's';
         f[2] = 'd';
@@ -130,9 +130,9 @@ TEST(VzSimVerify, SdiHeaderFrameCountMustMatch)
         f[6] = 112;
         f[7] = 1;
         for (int i = 0; i < 4; ++i)
-            f[8 + static_cast<size_t>(i)] = static_cast<uint8_t>(frameSize >> (24 - 8 * i));
+            f[8 + static_cast<size_t>(i)] = static_cast<std::uint8_t>(frameSize >> (24 - 8 * i));
         for (int i = 0; i < 4; ++i)
-            f[12 + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (24 - 8 * i));
+            f[12 + static_cast<size_t>(i)] = static_cast<std::uint8_t>(count >> (24 - 8 * i));
         f[29] = 0x80; // two fields: 54-byte header
         f.insert(f.end(), frames.begin(), frames.end());
         return vzsim::VerifyBuffer(f.data(), f.size());
@@ -158,7 +158,7 @@ TEST(VzSimVerify, IqAndUnknownContent)
     ch.SetTunerFrequency(506'000'000, -1);
     ASSERT_EQ(ch.SetDemodControl(d), VOREZ_OK);
     ch.SetRxControl(VZ_RXCTRL_RCV);
-    std::vector<uint8_t> iq(4 * 200000);
+    std::vector<std::uint8_t> iq(4 * 200000);
     ASSERT_EQ(ch.Read(iq.data(), static_cast<int>(iq.size())), VOREZ_OK);
     auto rep = vzsim::VerifyBuffer(iq.data(), iq.size());
     EXPECT_TRUE(rep.intact) << vzsim::FormatReport(rep);
@@ -171,7 +171,7 @@ TEST(VzSimVerify, IqAndUnknownContent)
     rep = vzsim::VerifyBuffer(iq.data(), iq.size());
     EXPECT_EQ(rep.lostUnits, 5);
 
-    std::vector<uint8_t> junk(10000, 0x11);
+    std::vector<std::uint8_t> junk(10000, 0x11);
     rep = vzsim::VerifyBuffer(junk.data(), junk.size());
     EXPECT_EQ(rep.kind, vzsim::StreamKind::Unknown);
     EXPECT_FALSE(rep.intact);
@@ -181,7 +181,7 @@ TEST(VzSimVerify, IqAndUnknownContent)
 TEST(VzSimVerify, DamagedUnitSizesEndTheCheckInsideTheData)
 {
     // A record length that wraps to a record shorter than its header.
-    std::vector<uint8_t> l3(40, 0);
+    std::vector<std::uint8_t> l3(40, 0);
     l3[0] = 'L';
     l3[1] = '3';
     l3[8] = 0xFF;
@@ -194,7 +194,7 @@ TEST(VzSimVerify, DamagedUnitSizesEndTheCheckInsideTheData)
     EXPECT_FALSE(rep.intact);
 
     // Frames of an unknown video standard, one frame mark right after another.
-    std::vector<uint8_t> sdi(20, 0);
+    std::vector<std::uint8_t> sdi(20, 0);
     for (size_t at : {size_t{0}, size_t{8}})
         std::memcpy(sdi.data() + at, "SDIF", 4);
     sdi[4] = 0xFF;
@@ -211,7 +211,7 @@ TEST(VzSimVerify, AByteChangedInsideAUnitIsFound)
     const size_t sdiFrame = 625 * 1728 * 5 / 4;
     struct Row {
         const char* what;
-        int64_t serial;
+        std::int64_t serial;
         int port;
         size_t bytes, at;
     } rows[] = {

@@ -32,7 +32,7 @@ TEST(VzSimVidStd, KnownStandardsAndUnknownCodes)
     struct Row {
         int code;
         int twoFields, lines, symbols, rateNum, rateDen;
-        int64_t frame10, frame8;
+        std::int64_t frame10, frame8;
     } rows[] = {
         {89, 1, 625, 1728, 25, 1, 1350000, 1080000},
         {2, 1, 625, 1728, 25, 1, 1350000, 1080000}, // alias of 89

@@ -5,7 +5,7 @@
  * Memory that crosses the boundary is always allocated with SnmpUtilMemAlloc
  * and freed with SnmpUtilMemFree, by whichever side the comments name. */
 #include <stddef.h>
-#include <stdint.h>
+#include <cstdint>
 
 #ifdef __cplusplus
 extern "C" {
@@ -14,12 +14,12 @@ extern "C" {
 #define SNMPUTIL_API __attribute__((visibility("default")))
 
 typedef int BOOL;
-typedef uint32_t UINT;
-typedef uint32_t DWORD;
-typedef uint8_t BYTE;
-typedef int32_t AsnInteger32;
-typedef int32_t AsnInteger;
-typedef uint32_t AsnTimeticks;
+typedef std::uint32_t UINT;
+typedef std::uint32_t DWORD;
+typedef std::uint8_t BYTE;
+typedef std::int32_t AsnInteger32;
+typedef std::int32_t AsnInteger;
+typedef std::uint32_t AsnTimeticks;
 typedef void* HANDLE;
 
 #ifndef TRUE

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Modulation types (VzDemodPars::modType, first demodulation-control value).
-enum : int32_t {
+enum : std::int32_t {
     VZ_MOD_DVBS_QPSK = 0,
     VZ_MOD_QAM4 = 3,
     VZ_MOD_QAM16 = 4,
@@ -32,7 +32,7 @@ enum : int32_t {
 };
 
 // Values used in the records.
-enum : int32_t {
+enum : std::int32_t {
     VZ_QAM_J83_C = 1,
     VZ_QAM_J83_A = 2,
     VZ_QAM_J83_B = 3,
@@ -51,47 +51,47 @@ enum : int32_t {
 };
 
 struct VzDemodParsAtsc {
-    int32_t constellation;
+    std::int32_t constellation;
 };
 struct VzDemodParsQam {
-    int32_t annex;
-    int32_t interleaving;
-    int32_t symbolRate;
+    std::int32_t annex;
+    std::int32_t interleaving;
+    std::int32_t symbolRate;
 };
 struct VzDemodParsDvbT {
-    int32_t codeRate, bandwidth, constellation, guard, interleaving, mode;
+    std::int32_t codeRate, bandwidth, constellation, guard, interleaving, mode;
 };
 struct VzDemodParsDvbT2 {
-    int32_t bandwidth;
-    int32_t profile;
+    std::int32_t bandwidth;
+    std::int32_t profile;
 };
 struct VzDemodParsIsdbT {
-    int32_t bandwidth;
-    int32_t subChannel;
-    int32_t numSegments;
+    std::int32_t bandwidth;
+    std::int32_t subChannel;
+    std::int32_t numSegments;
 };
 struct VzDemodParsDvbC2 {
-    int32_t bandwidth;
+    std::int32_t bandwidth;
 };
 // sampleRate in samples per second; iqType 0 OFDM, 1 QAM.
 struct VzDemodParsIq {
-    int32_t bandwidth;
-    int32_t iqType;
-    int32_t sampleRate;
+    std::int32_t bandwidth;
+    std::int32_t iqType;
+    std::int32_t sampleRate;
 };
 struct VzDemodParsDvbS {
-    int32_t codeRate;
-    int32_t spectralInv;
-    int32_t symbolRate;
+    std::int32_t codeRate;
+    std::int32_t spectralInv;
+    std::int32_t symbolRate;
 };
 struct VzDemodParsDvbS2 {
-    int32_t codeRate, pilots, spectralInv, fecFrame, symbolRate;
+    std::int32_t codeRate, pilots, spectralInv, fecFrame, symbolRate;
 };
 
 struct VzDemodPars {
-    int32_t modType = 0;
+    std::int32_t modType = 0;
     union Record {
-        int32_t raw[16];
+        std::int32_t raw[16];
         VzDemodParsAtsc atsc;
         VzDemodParsQam qam; // modType is the constellation (VZ_MOD_QAM*)
         VzDemodParsDvbT dvbt;

@@ -25,7 +25,7 @@ public:
 
     // VOREZ_E_ATTACHED when this object is attached already,
     // VOREZ_E_NO_SUCH_DEVICE when no device has that serial number.
-    VzResult AttachToSerial(int64_t serial);
+    VzResult AttachToSerial(std::int64_t serial);
     // VOREZ_E_NOT_ATTACHED when not attached. Channels attached through this
     // object stay usable until they are detached themselves.
     VzResult Detach();
@@ -36,7 +36,7 @@ public:
     VzResult VpdRead(const std::string& keyword, std::string& value);
     VzResult GetFirmwareVersion(int& version);
     // Serial number and type number of the attached device.
-    VzResult GetSerial(int64_t& serial);
+    VzResult GetSerial(std::int64_t& serial);
     VzResult GetTypeNumber(int& typeNumber);
 
     // I/O direction of a port: bit 0 (VZ_IODIR_INPUT) set when it is an input.
@@ -46,7 +46,7 @@ public:
     VzResult GetIoConfig(int port, int group, int& value, int& subValue);
     // Sets it; VOREZ_E_NOT_SUPPORTED when the port's capabilities do not allow
     // the value. p1 and p2 are reserved (-1).
-    VzResult SetIoConfig(int port, int group, int value, int subValue, int64_t p1 = -1, int64_t p2 = -1);
+    VzResult SetIoConfig(int port, int group, int value, int subValue, std::int64_t p1 = -1, std::int64_t p2 = -1);
     // Capabilities and descriptor of any port of the device.
     VzResult GetPortCaps(int port, VzCaps& caps);
     VzResult GetDescriptor(int port, VzHwFuncDesc& desc);

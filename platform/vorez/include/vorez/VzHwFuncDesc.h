@@ -9,18 +9,18 @@
 
 // A set of capability codes (VZ_CAP_*, all below 256). Plain data.
 struct VzCaps {
-    uint64_t bits[4] = {};
+    std::uint64_t bits[4] = {};
 
     constexpr bool Has(int cap) const { return cap >= 0 && cap < 256 && ((bits[cap >> 6] >> (cap & 63)) & 1u) != 0; }
     constexpr void Add(int cap)
     {
         if (cap >= 0 && cap < 256)
-            bits[cap >> 6] |= uint64_t{1} << (cap & 63);
+            bits[cap >> 6] |= std::uint64_t{1} << (cap & 63);
     }
     constexpr void Remove(int cap)
     {
         if (cap >= 0 && cap < 256)
-            bits[cap >> 6] &= ~(uint64_t{1} << (cap & 63));
+            bits[cap >> 6] &= ~(std::uint64_t{1} << (cap & 63));
     }
     constexpr bool Empty() const { return (bits[0] | bits[1] | bits[2] | bits[3]) == 0; }
     friend constexpr bool operator==(const VzCaps&, const VzCaps&) = default;
@@ -28,14 +28,14 @@ struct VzCaps {
 
 // One hardware function (a port of a device). Plain data.
 struct VzHwFuncDesc {
-    int32_t category = 0;    // VZ_CAT_*; VZ_CAT_NETWORK = network device
-    int64_t serial = 0;      // serial number of the device
-    int32_t typeNumber = 0;  // device type number, e.g. 2137 for a VZA-2137
-    int32_t port = 0;        // port number, from 1
-    int32_t channelType = 0; // VZ_CHTYPE_* bits; bit 0 = input
-    int32_t firmwareVersion = 0;
-    int32_t deviceIndex = 0; // position of the device in the scan
-    VzCaps caps;             // capabilities of the port
+    std::int32_t category = 0;    // VZ_CAT_*; VZ_CAT_NETWORK = network device
+    std::int64_t serial = 0;      // serial number of the device
+    std::int32_t typeNumber = 0;  // device type number, e.g. 2137 for a VZA-2137
+    std::int32_t port = 0;        // port number, from 1
+    std::int32_t channelType = 0; // VZ_CHTYPE_* bits; bit 0 = input
+    std::int32_t firmwareVersion = 0;
+    std::int32_t deviceIndex = 0; // position of the device in the scan
+    VzCaps caps;                  // capabilities of the port
 };
 
 // Scan flags as the recorder passes them.

@@ -36,7 +36,7 @@ public:
 
     // IO configuration of the port (group VZ_IOCONFIG_*, value, sub-value;
     // p1 and p2 reserved, -1). Setting the value it has already is a no-op.
-    VzResult SetIoConfig(int group, int value, int subValue, int64_t p1 = -1, int64_t p2 = -1);
+    VzResult SetIoConfig(int group, int value, int subValue, std::int64_t p1 = -1, std::int64_t p2 = -1);
     VzResult GetIoConfig(int group, int& value, int& subValue);
 
     // Receive mode (VZ_RXMODE_*); refused with VOREZ_E_INVALID_MODE when the
@@ -98,8 +98,8 @@ public:
     VzResult GetDemodControl(int& modType, int& value1, int& value2, int& value3);
 
     // Tuner frequency in Hz; reserved -1. VOREZ_E_INVALID_FREQ out of range.
-    VzResult SetTunerFrequency(int64_t frequencyHz, int64_t reserved = -1);
-    VzResult GetTunerFrequency(int64_t& frequencyHz);
+    VzResult SetTunerFrequency(std::int64_t frequencyHz, std::int64_t reserved = -1);
+    VzResult GetTunerFrequency(std::int64_t& frequencyHz);
 
     // IP reception parameters (IP ports only).
     VzResult SetIpPars(const VzTsIpPars& pars);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-using VzResult = int32_t;
+using VzResult = std::int32_t;
 
 enum : VzResult {
     VOREZ_OK = 0,

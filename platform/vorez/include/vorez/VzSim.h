@@ -31,7 +31,7 @@ const std::string& BuiltInConfig();
 // Real time (default) or a clock that moves only when a test advances it.
 void UseManualClock(bool manual);
 void AdvanceTime(std::chrono::nanoseconds d);
-inline void AdvanceMs(int64_t ms) { AdvanceTime(std::chrono::milliseconds(ms)); }
+inline void AdvanceMs(std::int64_t ms) { AdvanceTime(std::chrono::milliseconds(ms)); }
 std::chrono::nanoseconds Now();
 
 // ---- Fast mode ----------------------------------------------------------------
@@ -44,7 +44,7 @@ bool FastMode();
 // The next count calls of op (e.g. "VzInpChannel::SetRxMode",
 // "VzDevice::AttachToSerial", "VzScanHwFuncs") after skip successful ones
 // fail with code, doing nothing else. serial/port -1 match any. count -1: for ever.
-void InjectFailure(const std::string& op, VzResult code, int count = 1, int skip = 0, int64_t serial = -1,
+void InjectFailure(const std::string& op, VzResult code, int count = 1, int skip = 0, std::int64_t serial = -1,
                    int port = -1);
 void ClearFailures();
 
@@ -53,8 +53,8 @@ struct TraceEntry {
     std::string op;   // "VzInpChannel::SetIoConfig"
     std::string args; // "1, 34, -1, -1, -1"
     VzResult result;
-    int64_t serial; // -1 when no device is involved
-    int port;       // -1 when no port is involved
+    std::int64_t serial; // -1 when no device is involved
+    int port;            // -1 when no port is involved
 };
 // Calls since the last ClearTrace (the most recent 65536). Reads and FIFO-load
 // queries are traced only when traceReads is on.
@@ -66,32 +66,32 @@ std::vector<std::string> TraceOps();
 
 // ---- Port state -----------------------------------------------------------------
 // "Another program" holds the port: exclusive attaches are refused.
-bool HoldPort(int64_t serial, int port, bool hold);
+bool HoldPort(std::int64_t serial, int port, bool hold);
 // Signal present (lock, data flowing while receiving) or absent.
-bool SetSignal(int64_t serial, int port, bool present);
+bool SetSignal(std::int64_t serial, int port, bool present);
 // Rate of the port's stream in bit/s (TS rate; SDI, IQ and DAB follow their standard).
-bool SetRate(int64_t serial, int port, int64_t bitsPerSecond);
-bool SetPacketSize(int64_t serial, int port, int packetSize); // 188 or 204
-bool SetMaxFifoSize(int64_t serial, int port, int bytes);
+bool SetRate(std::int64_t serial, int port, std::int64_t bitsPerSecond);
+bool SetPacketSize(std::int64_t serial, int port, int packetSize); // 188 or 204
+bool SetMaxFifoSize(std::int64_t serial, int port, int bytes);
 // Socket receive buffer an IP port asks for when its reception next starts
 // (0: the default of 64 MiB); a small one makes the kernel drop datagrams.
-bool SetIpReceiveBuffer(int64_t serial, int port, int bytes);
+bool SetIpReceiveBuffer(std::int64_t serial, int port, int bytes);
 // From now on the port's generator produces at most bytes more (in whole
 // units of its stream), as if its source had ended; -1 lifts the limit.
-bool LimitOutput(int64_t serial, int port, int64_t bytes);
+bool LimitOutput(std::int64_t serial, int port, std::int64_t bytes);
 // SDI video standard on the input (0 = no signal).
-bool SetVideoStandard(int64_t serial, int port, int videoStandard);
+bool SetVideoStandard(std::int64_t serial, int port, int videoStandard);
 // Value of a statistic as the port answers it (overrides the generated one).
-bool SetStatistic(int64_t serial, int port, const VzStatistic& value);
+bool SetStatistic(std::int64_t serial, int port, const VzStatistic& value);
 bool SetDriverCompatible(bool compatible);
 
 struct PortCounters {
-    int64_t produced = 0;  // bytes that reached the FIFO
-    int64_t delivered = 0; // bytes read by the caller
-    int64_t dropped = 0;   // bytes lost because the FIFO was full
-    int64_t cleared = 0;   // bytes dropped by clear / reset
+    std::int64_t produced = 0;  // bytes that reached the FIFO
+    std::int64_t delivered = 0; // bytes read by the caller
+    std::int64_t dropped = 0;   // bytes lost because the FIFO was full
+    std::int64_t cleared = 0;   // bytes dropped by clear / reset
 };
-bool Counters(int64_t serial, int port, PortCounters& out);
+bool Counters(std::int64_t serial, int port, PortCounters& out);
 
 // Whether IP ports receive from the network in this build (else they generate).
 bool NetworkReception();
@@ -103,7 +103,7 @@ VzDemodPars DefaultDemodPars(int cap);
 
 // ---- Listing ----------------------------------------------------------------------
 struct PortInfo {
-    int64_t serial;
+    std::int64_t serial;
     int typeNumber;
     int port;
     std::string interfaceName;      // "DVB-S2", "ASI", ...

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Statistic identifiers.
-enum : int32_t {
+enum : std::int32_t {
     VZ_STAT_RFLEVEL = 5,           // int: RF level in tenths of dBmV
     VZ_STAT_T2MI_OVFS = 11,        // int: T2-MI output overflows since configuration
     VZ_STAT_BER_POSTBCH = 0x100,   // double; sub-id PLP
@@ -29,7 +29,7 @@ enum : int32_t {
 };
 
 // Value types (VzStatistic::valueType).
-enum : int32_t {
+enum : std::int32_t {
     VZ_STAT_VT_UNDEFINED = 0,
     VZ_STAT_VT_BOOL = 1,
     VZ_STAT_VT_DOUBLE = 2,
@@ -41,23 +41,23 @@ enum : int32_t {
 
 // Sub-identifier that means "not given": on PLP statistics the library takes
 // the selected PLP and writes its id back into subId.
-enum : int32_t { VZ_STAT_SUBID_NONE = -1 };
+enum : std::int32_t { VZ_STAT_SUBID_NONE = -1 };
 
 constexpr int VZ_MAX_PLPS = 256;
 struct VzPlpList {
-    int32_t count;
-    int32_t ids[VZ_MAX_PLPS];
+    std::int32_t count;
+    std::int32_t ids[VZ_MAX_PLPS];
 };
 
 constexpr int VZ_MAX_C2_SLICES = 16;
 constexpr int VZ_MAX_C2_SLICE_PLPS = 16;
 struct VzC2DataSlice {
-    int32_t id;
-    int32_t plpCount;
-    int32_t plps[VZ_MAX_C2_SLICE_PLPS];
+    std::int32_t id;
+    std::int32_t plpCount;
+    std::int32_t plps[VZ_MAX_C2_SLICE_PLPS];
 };
 struct VzC2SliceList {
-    int32_t count;
+    std::int32_t count;
     VzC2DataSlice slices[VZ_MAX_C2_SLICES];
 };
 
@@ -66,37 +66,37 @@ constexpr int VZ_MAX_DAB_SERVICES = 24;
 constexpr int VZ_MAX_DAB_COMPONENTS = 4;
 constexpr int VZ_MAX_DAB_SUBCHANNELS = 32;
 struct VzDabComponent {
-    int32_t subChannelId;
-    int32_t dataFlag; // 1: a data component
-    int32_t ascty;    // audio service component type: 0..2 MPEG, 63 DAB+
+    std::int32_t subChannelId;
+    std::int32_t dataFlag; // 1: a data component
+    std::int32_t ascty;    // audio service component type: 0..2 MPEG, 63 DAB+
 };
 struct VzDabService {
     char label[17]; // NUL-terminated, at most 16 characters
-    int32_t componentCount;
+    std::int32_t componentCount;
     VzDabComponent components[VZ_MAX_DAB_COMPONENTS];
 };
 // Sub-channel description: desc[0] id, [1] start address (CU), [2] size (CU),
 // [3] protection (form << 8 | level), [4] bit rate in kbit/s, [5] FEC scheme
 // (1 = Reed-Solomon outer code, DAB+).
 struct VzDabSubChannel {
-    int32_t desc[6];
+    std::int32_t desc[6];
 };
 struct VzDabEnsemble {
-    int32_t serviceCount;
+    std::int32_t serviceCount;
     VzDabService services[VZ_MAX_DAB_SERVICES];
-    int32_t subChannelCount;
+    std::int32_t subChannelCount;
     VzDabSubChannel subChannels[VZ_MAX_DAB_SUBCHANNELS];
 };
 
 struct VzStatistic {
-    int32_t result = 0;                 // result code of the last query of this value
-    int32_t id = 0;                     // VZ_STAT_*
-    int32_t subId = VZ_STAT_SUBID_NONE; // PLP or layer (1 A, 2 B, 4 C)
-    int32_t valueType = VZ_STAT_VT_UNDEFINED;
+    std::int32_t result = 0;                 // result code of the last query of this value
+    std::int32_t id = 0;                     // VZ_STAT_*
+    std::int32_t subId = VZ_STAT_SUBID_NONE; // PLP or layer (1 A, 2 B, 4 C)
+    std::int32_t valueType = VZ_STAT_VT_UNDEFINED;
     union Value {
         bool b;
         double d;
-        int32_t i;
+        std::int32_t i;
         VzPlpList plps;
         VzC2SliceList c2;
         VzDabEnsemble dab;

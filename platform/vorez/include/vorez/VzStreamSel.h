@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-enum : int32_t {
+enum : std::int32_t {
     VZ_STREAMSEL_DVBT2 = 1,
     VZ_STREAMSEL_DVBC2 = 2,
     VZ_STREAMSEL_T2MI = 3,
@@ -12,39 +12,39 @@ enum : int32_t {
     VZ_STREAMSEL_DAB = 5,
 };
 
-enum : int32_t {
+enum : std::int32_t {
     VZ_PLP_AUTO = -2, // DVB-T2 / DVB-C2: the first PLP / data slice
     VZ_PLP_NONE = -1, // no common PLP
     VZ_T2MI_RATE_AUTO = -1,
 };
 
 // DAB service stream types (last value of a service selection).
-enum : int32_t {
+enum : std::int32_t {
     VZ_DAB_STREAM_MPEG = 0, // MPEG-1/2 Layer II audio frames
     VZ_DAB_STREAM_AAC = 1,  // DAB+: AAC in ADTS frames
     VZ_DAB_STREAM_TS = 2,   // transport stream / data
 };
 
 struct VzStreamSelPars {
-    int32_t type = 0; // VZ_STREAMSEL_*
+    std::int32_t type = 0; // VZ_STREAMSEL_*
     union Selection {
-        int32_t raw[6];
+        std::int32_t raw[6];
         struct {
-            int32_t plpId;
-            int32_t commonPlpId;
+            std::int32_t plpId;
+            std::int32_t commonPlpId;
         } dvbt2;
         struct {
-            int32_t dataSliceId;
-            int32_t plpId;
-            int32_t commonPlpId;
+            std::int32_t dataSliceId;
+            std::int32_t plpId;
+            std::int32_t commonPlpId;
         } dvbc2;
         struct {
-            int32_t pid;
-            int32_t bitrate;
+            std::int32_t pid;
+            std::int32_t bitrate;
         } t2mi; // bitrate -1: automatic
         // Sub-channel description values 0, 1, 2, 3 and 5, then the stream type.
         struct {
-            int32_t subChannelId, startAddress, size, protection, fecScheme, streamType;
+            std::int32_t subChannelId, startAddress, size, protection, fecScheme, streamType;
         } dab;
     } u{};
 };

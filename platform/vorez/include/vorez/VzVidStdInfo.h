@@ -58,16 +58,16 @@ enum : int {
 // EAV (with line number and CRC words), horizontal blanking, SAV, active video;
 // they add up to symbolsPerLine.
 struct VzVidStdInfo {
-    int32_t twoFields;      // 1 for interlaced and segmented-frame standards
-    int32_t linesPerFrame;  // lines of both fields; -1 for an unknown code
-    int32_t symbolsPerLine; // 10-bit words per line (all links); -1 for an unknown code
-    int32_t segments[4];
-    int32_t link; // link of a multi-link standard (0 = A, 1 = B, -1 = single link)
-    int32_t field1First, field1Last, field1ActiveFirst, field1ActiveLast;
-    int32_t field2First, field2Last, field2ActiveFirst, field2ActiveLast;
-    int32_t frameRateNum; // frames per second as a fraction
-    int32_t frameRateDen;
-    int32_t reserved[10];
+    std::int32_t twoFields;      // 1 for interlaced and segmented-frame standards
+    std::int32_t linesPerFrame;  // lines of both fields; -1 for an unknown code
+    std::int32_t symbolsPerLine; // 10-bit words per line (all links); -1 for an unknown code
+    std::int32_t segments[4];
+    std::int32_t link; // link of a multi-link standard (0 = A, 1 = B, -1 = single link)
+    std::int32_t field1First, field1Last, field1ActiveFirst, field1ActiveLast;
+    std::int32_t field2First, field2Last, field2ActiveFirst, field2ActiveLast;
+    std::int32_t frameRateNum; // frames per second as a fraction
+    std::int32_t frameRateDen;
+    std::int32_t reserved[10];
 };
 static_assert(sizeof(VzVidStdInfo) == 112);
 
@@ -78,4 +78,4 @@ VzResult VzGetVidStdInfo(int videoStandard, VzVidStdInfo& info);
 // Bytes of one frame of the standard as the library delivers it: lines x
 // symbols, times 1.25 for 10-bit samples (truncated), rounded up to a
 // multiple of 8. -1 x -1 for an unknown code, which gives 8.
-int64_t VzSdiFrameSize(int videoStandard, bool tenBit);
+std::int64_t VzSdiFrameSize(int videoStandard, bool tenBit);

@@ -4,12 +4,12 @@
 
 namespace vorez::ip {
 
-bool ParseFec(const uint8_t* data, std::size_t size, FecView& out)
+bool ParseFec(const std::uint8_t* data, std::size_t size, FecView& out)
 {
     if (size < kRtpFixedHeader + kFecHeader || (data[0] & 0xc0) != 0x80)
         return false;
-    const uint8_t* h = data + kRtpFixedHeader;
-    const uint8_t type = (h[12] >> 3) & 0x07;
+    const std::uint8_t* h = data + kRtpFixedHeader;
+    const std::uint8_t type = (h[12] >> 3) & 0x07;
     if (type != 0)
         return false; // only XOR is defined
     out.rtpByte0 = data[0];

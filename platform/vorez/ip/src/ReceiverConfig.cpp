@@ -12,7 +12,7 @@ namespace vorez::ip {
 
 namespace {
 
-Ipv4 Addr(const uint8_t (&b)[4]) { return {b[0], b[1], b[2], b[3]}; }
+Ipv4 Addr(const std::uint8_t (&b)[4]) { return {b[0], b[1], b[2], b[3]}; }
 
 bool IsZero(const Ipv4& a) { return ToNetwork(a) == 0; }
 bool IsReserved(const Ipv4& a) { return a[0] >= 240; } // class E and the broadcast address
@@ -37,7 +37,7 @@ bool UsableUnicastOrNone(const Ipv4& a)
 
 struct Bind {
     Ipv4 address;
-    uint32_t port;
+    std::uint32_t port;
 };
 
 bool Conflict(const Bind& a, const Bind& b)
@@ -57,8 +57,8 @@ IpError CheckSource(const Source& s, bool fec, std::vector<Bind>& binds)
         return IpError::InvalidPort;
     binds.push_back({s.address, s.port});
     if (fec) {
-        binds.push_back({s.address, uint32_t(s.port) + 2});
-        binds.push_back({s.address, uint32_t(s.port) + 4});
+        binds.push_back({s.address, std::uint32_t(s.port) + 2});
+        binds.push_back({s.address, std::uint32_t(s.port) + 4});
     }
     return IpError::Ok;
 }
@@ -107,7 +107,7 @@ const char* IpErrorName(IpError e)
 
 IpError Validate(const ReceiverConfig& c)
 {
-    const int32_t protocol = static_cast<int32_t>(c.protocol);
+    const std::int32_t protocol = static_cast<std::int32_t>(c.protocol);
     if (protocol < 0 || protocol > 2)
         return IpError::InvalidParameter;
     if (c.receiveBufferBytes < 0 || c.receiveBufferBytes > (1 << 30))

@@ -4,7 +4,7 @@
 
 namespace vorez::ip {
 
-int TsPacketSizeOf(const uint8_t* data, std::size_t size)
+int TsPacketSizeOf(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || data[0] != 0x47)
         return 0;
@@ -15,7 +15,7 @@ int TsPacketSizeOf(const uint8_t* data, std::size_t size)
     return 0;
 }
 
-bool LocateRtpPayload(uint8_t byte0, const uint8_t* body, std::size_t bodySize, std::size_t& payloadOffset,
+bool LocateRtpPayload(std::uint8_t byte0, const std::uint8_t* body, std::size_t bodySize, std::size_t& payloadOffset,
                       std::size_t& payloadSize)
 {
     std::size_t offset = std::size_t(byte0 & 0x0f) * 4;
@@ -40,7 +40,7 @@ bool LocateRtpPayload(uint8_t byte0, const uint8_t* body, std::size_t bodySize, 
     return true;
 }
 
-bool ParseRtp(const uint8_t* data, std::size_t size, RtpView& out)
+bool ParseRtp(const std::uint8_t* data, std::size_t size, RtpView& out)
 {
     if (size < kRtpFixedHeader || (data[0] & 0xc0) != 0x80)
         return false;

@@ -11,9 +11,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr uint64_t kSeqBase = uint64_t(1) << 40; // room to move backwards without wrapping
-constexpr int kDefaultMatrix = 100;              // largest usual L x D until the FEC tells
-constexpr std::size_t kMaxStoredFec = 256;       // two matrices of any usual size
+constexpr std::uint64_t kSeqBase = std::uint64_t(1) << 40; // room to move backwards without wrapping
+constexpr int kDefaultMatrix = 100;                        // largest usual L x D until the FEC tells
+constexpr std::size_t kMaxStoredFec = 256;                 // two matrices of any usual size
 constexpr std::size_t kRateSamples = 11;
 constexpr auto kRateStep = milliseconds(100);
 // Both paths of a dual link are read at once: the stream followed is still
@@ -55,7 +55,7 @@ StreamAssembler::StreamAssembler(const AssemblerSettings& settings, PacketSink& 
     capacity_ = std::max<std::size_t>(capacity, 256);
     mask_ = capacity_ - 1;
     slots_.resize(capacity_);
-    data_.reset(new uint8_t[capacity_ * kSlotBytes]);
+    data_.reset(new std::uint8_t[capacity_ * kSlotBytes]);
     scratch_.resize(kSlotBytes);
     rate_.resize(kRateSamples);
     UpdateWindows();
@@ -80,29 +80,29 @@ std::vector<std::string> StreamAssembler::TakeWarnings()
 
 void StreamAssembler::UpdateWindows()
 {
-    uint64_t window = uint64_t(settings_.reorderWindowPackets);
+    std::uint64_t window = std::uint64_t(settings_.reorderWindowPackets);
     if (settings_.fec) {
         // Recovery within two matrices: a missing datagram waits that long.
-        window = fecColumns_ > 0 ? 2 * MatrixPackets() : std::max<uint64_t>(window, 2 * MatrixPackets());
+        window = fecColumns_ > 0 ? 2 * MatrixPackets() : std::max<std::uint64_t>(window, 2 * MatrixPackets());
     }
     // A dual link waits by time only: the lag of the slower path is time, not a count.
     if (settings_.dualLink)
         window = capacity_ - 1;
-    countWindow_ = std::min<uint64_t>(window, capacity_ - 1);
+    countWindow_ = std::min<std::uint64_t>(window, capacity_ - 1);
 }
 
-uint64_t StreamAssembler::MatrixPackets() const
+std::uint64_t StreamAssembler::MatrixPackets() const
 {
-    return fecColumns_ > 0 ? uint64_t(fecColumns_) * uint64_t(std::max(fecRows_, 1)) : kDefaultMatrix;
+    return fecColumns_ > 0 ? std::uint64_t(fecColumns_) * std::uint64_t(std::max(fecRows_, 1)) : kDefaultMatrix;
 }
 
-bool StreamAssembler::FecHasPassed(uint64_t seq) const
+bool StreamAssembler::FecHasPassed(std::uint64_t seq) const
 {
     // The FEC streams arrive on their own sockets and may trail the media;
     // a datagram is given up by count only once they have moved on.
     if (columnHorizon_ == 0 && rowHorizon_ == 0)
         return false;
-    const uint64_t beyond = seq + MatrixPackets();
+    const std::uint64_t beyond = seq + MatrixPackets();
     return (columnHorizon_ == 0 || columnHorizon_ >= beyond) && (rowHorizon_ == 0 || rowHorizon_ >= beyond);
 }
 
@@ -120,20 +120,20 @@ milliseconds StreamAssembler::TimeWindow() const
         const auto span = std::chrono::duration_cast<milliseconds>(newest.t - oldest.t);
         if (oldest.t != TimePoint{} && span.count() > 0 && newest.datagrams > oldest.datagrams) {
             const double perMs = double(newest.datagrams - oldest.datagrams) / double(span.count());
-            fecWait = milliseconds(int64_t(2.5 * double(countWindow_) / perMs));
+            fecWait = milliseconds(std::int64_t(2.5 * double(countWindow_) / perMs));
         }
         w = std::max(w, std::min(fecWait, milliseconds(5000)));
     }
     return w;
 }
 
-uint64_t StreamAssembler::Extend(uint16_t seq) const
+std::uint64_t StreamAssembler::Extend(std::uint16_t seq) const
 {
-    const int16_t delta = int16_t(uint16_t(seq - uint16_t(highest_)));
-    return highest_ + int64_t(delta);
+    const std::int16_t delta = std::int16_t(std::uint16_t(seq - std::uint16_t(highest_)));
+    return highest_ + std::int64_t(delta);
 }
 
-void StreamAssembler::Deliver(const uint8_t* data, std::size_t size)
+void StreamAssembler::Deliver(const std::uint8_t* data, std::size_t size)
 {
     tsBytes_ += size;
     sink_.OnTsPackets(data, size);
@@ -147,7 +147,7 @@ void StreamAssembler::DeliverHead()
     ++next_;
 }
 
-void StreamAssembler::OnMedia(int path, const uint8_t* data, std::size_t size, TimePoint now)
+void StreamAssembler::OnMedia(int path, const std::uint8_t* data, std::size_t size, TimePoint now)
 {
     path = path == 0 ? 0 : 1;
     if (settings_.protocol != Protocol::Rtp) {
@@ -193,7 +193,7 @@ void StreamAssembler::OnMedia(int path, const uint8_t* data, std::size_t size, T
     SampleRate(now);
 }
 
-bool StreamAssembler::Holds(uint64_t seq) const
+bool StreamAssembler::Holds(std::uint64_t seq) const
 {
     const Slot& s = SlotOf(seq);
     return s.seq == seq && s.state == SlotState::Present;
@@ -212,8 +212,8 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
         highest_ = next_ - 1;
         outOfRangeRun_ = 0;
     }
-    uint64_t s = Extend(v.seq);
-    if (starting_ && s < next_ && next_ - s <= uint64_t(settings_.reorderWindowPackets)) {
+    std::uint64_t s = Extend(v.seq);
+    if (starting_ && s < next_ && next_ - s <= std::uint64_t(settings_.reorderWindowPackets)) {
         next_ = s; // nothing is out yet: the stream begins earlier than first seen
     }
     if (s >= next_ + capacity_ && s <= highest_ + capacity_ / 4) {
@@ -265,9 +265,9 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
     slot.byte0 = v.byte0;
     slot.byte1 = v.byte1;
     slot.timestamp = v.timestamp;
-    slot.bodySize = uint16_t(v.bodySize);
-    slot.payloadOffset = uint16_t(v.payloadOffset);
-    slot.payloadSize = uint16_t(v.payloadSize);
+    slot.bodySize = std::uint16_t(v.bodySize);
+    slot.payloadOffset = std::uint16_t(v.payloadOffset);
+    slot.payloadSize = std::uint16_t(v.payloadSize);
     slot.arrival = now;
     std::memcpy(DataOf(s), v.body, v.bodySize);
     if (s > highest_)
@@ -314,7 +314,7 @@ void StreamAssembler::MarkLostHead()
     sink_.OnDataLost();
 }
 
-void StreamAssembler::OnSocketDrops(uint64_t count)
+void StreamAssembler::OnSocketDrops(std::uint64_t count)
 {
     if (count == 0)
         return;
@@ -328,8 +328,8 @@ void StreamAssembler::OnSocketDrops(uint64_t count)
 void StreamAssembler::Drain(TimePoint now)
 {
     if (starting_) {
-        const uint64_t span = highest_ + 1 - next_;
-        if (span < uint64_t(settings_.reorderWindowPackets) && now - startedAt_ < settings_.reorderWait)
+        const std::uint64_t span = highest_ + 1 - next_;
+        if (span < std::uint64_t(settings_.reorderWindowPackets) && now - startedAt_ < settings_.reorderWait)
             return;
         starting_ = false;
     }
@@ -344,12 +344,12 @@ void StreamAssembler::Drain(TimePoint now)
             if (Holds(next_))
                 continue;
         }
-        const uint64_t ahead = highest_ - next_;
+        const std::uint64_t ahead = highest_ - next_;
         if (ahead >= capacity_ - 1 || (ahead >= countWindow_ && (!settings_.fec || FecHasPassed(next_)))) {
             MarkLostHead();
             continue;
         }
-        uint64_t p = std::max(next_ + 1, heldFrom_);
+        std::uint64_t p = std::max(next_ + 1, heldFrom_);
         while (p <= highest_ && !Holds(p))
             ++p;
         heldFrom_ = p;
@@ -379,7 +379,7 @@ void StreamAssembler::Tick(TimePoint now)
     Drain(now);
 }
 
-void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now)
+void StreamAssembler::OnFec(const std::uint8_t* data, std::size_t size, TimePoint now)
 {
     if (!settings_.fec)
         return;
@@ -394,7 +394,7 @@ void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now
             Warn("FEC needs an RTP media stream: the FEC packets are ignored", warnedFecWithoutRtp_);
         return;
     }
-    if (uint64_t(f.na) * f.offset >= capacity_)
+    if (std::uint64_t(f.na) * f.offset >= capacity_)
         return; // spans more than is held
     if (!f.rowFec && f.offset > 1) {
         fecColumns_ = f.offset;
@@ -409,7 +409,7 @@ void StreamAssembler::OnFec(const uint8_t* data, std::size_t size, TimePoint now
     e.base = Extend(f.snBase);
     e.offset = f.offset;
     e.na = f.na;
-    uint64_t& horizon = f.rowFec ? rowHorizon_ : columnHorizon_;
+    std::uint64_t& horizon = f.rowFec ? rowHorizon_ : columnHorizon_;
     horizon = std::max(horizon, e.Last());
     if (e.Last() < next_)
         return; // every protected datagram is already out
@@ -448,10 +448,10 @@ void StreamAssembler::RecoverCascade(TimePoint now)
 
 bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
 {
-    uint64_t missing = 0;
+    std::uint64_t missing = 0;
     int missingCount = 0;
     for (int k = 0; k < e.na; ++k) {
-        const uint64_t q = e.base + uint64_t(k) * e.offset;
+        const std::uint64_t q = e.base + std::uint64_t(k) * e.offset;
         const Slot& s = SlotOf(q);
         const bool have = s.seq == q && s.hasData && (s.state == SlotState::Present || s.state == SlotState::Delivered);
         if (have)
@@ -467,15 +467,15 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
     if (missingCount != 1 || e.payload.size() > kSlotBytes)
         return false;
 
-    uint16_t length = e.length;
-    uint8_t bits = e.byte0 & 0x3f;
-    uint8_t marker = e.byte1 & 0x80;
-    uint8_t pt = e.pt;
-    uint32_t ts = e.ts;
+    std::uint16_t length = e.length;
+    std::uint8_t bits = e.byte0 & 0x3f;
+    std::uint8_t marker = e.byte1 & 0x80;
+    std::uint8_t pt = e.pt;
+    std::uint32_t ts = e.ts;
     std::fill(scratch_.begin(), scratch_.end(), 0);
     std::memcpy(scratch_.data(), e.payload.data(), e.payload.size());
     for (int k = 0; k < e.na; ++k) {
-        const uint64_t q = e.base + uint64_t(k) * e.offset;
+        const std::uint64_t q = e.base + std::uint64_t(k) * e.offset;
         if (q == missing)
             continue;
         const Slot& s = SlotOf(q);
@@ -484,14 +484,14 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
         marker ^= s.byte1 & 0x80;
         pt ^= s.byte1 & 0x7f;
         ts ^= s.timestamp;
-        const uint8_t* d = data_.get() + (q & mask_) * kSlotBytes;
+        const std::uint8_t* d = data_.get() + (q & mask_) * kSlotBytes;
         for (std::size_t i = 0; i < s.bodySize; ++i)
             scratch_[i] ^= d[i];
     }
     if (length > e.payload.size())
         return false;
     std::size_t payloadOffset = 0, payloadSize = 0;
-    const uint8_t byte0 = uint8_t(0x80 | bits);
+    const std::uint8_t byte0 = std::uint8_t(0x80 | bits);
     if (!LocateRtpPayload(byte0, scratch_.data(), length, payloadOffset, payloadSize))
         return false;
     if (TsPacketSizeOf(scratch_.data() + payloadOffset, payloadSize) == 0)
@@ -502,11 +502,11 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
     slot.state = SlotState::Present;
     slot.hasData = true;
     slot.byte0 = byte0;
-    slot.byte1 = uint8_t(marker | pt);
+    slot.byte1 = std::uint8_t(marker | pt);
     slot.timestamp = ts;
     slot.bodySize = length;
-    slot.payloadOffset = uint16_t(payloadOffset);
-    slot.payloadSize = uint16_t(payloadSize);
+    slot.payloadOffset = std::uint16_t(payloadOffset);
+    slot.payloadSize = std::uint16_t(payloadSize);
     slot.arrival = now;
     std::memcpy(DataOf(missing), scratch_.data(), length);
     if (missing > highest_)
@@ -550,7 +550,7 @@ ReceiverStats StreamAssembler::Stats(TimePoint now) const
         const RateSample& oldest = rate_[rateHead_].t != TimePoint{} ? rate_[rateHead_] : rate_[0];
         const double seconds = std::chrono::duration<double>(newest.t - oldest.t).count();
         if (seconds > 0)
-            st.tsRateBps = int64_t(double(newest.bytes - oldest.bytes) * 8.0 / seconds);
+            st.tsRateBps = std::int64_t(double(newest.bytes - oldest.bytes) * 8.0 / seconds);
     }
     return st;
 }

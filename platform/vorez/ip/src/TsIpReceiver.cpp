@@ -34,7 +34,7 @@ constexpr int kFecBufferBytes = 8 * 1024 * 1024;
 // wake-ups and system calls. It waits less when the receive buffer would fill
 // up to a quarter in that time.
 constexpr auto kMaxGather = std::chrono::microseconds(1000);
-constexpr std::size_t kControlBytes = CMSG_SPACE(sizeof(uint32_t)) + CMSG_SPACE(sizeof(int));
+constexpr std::size_t kControlBytes = CMSG_SPACE(sizeof(std::uint32_t)) + CMSG_SPACE(sizeof(int));
 
 enum Role { kMedia = 0, kColumns = 1, kRows = 2 };
 
@@ -55,7 +55,7 @@ struct TsIpReceiver::Impl {
         Fd fds[3];
         int bufferBytes = 0; // granted for the media socket
         std::thread thread;
-        std::atomic<int64_t> finalCpuNs{-1};
+        std::atomic<std::int64_t> finalCpuNs{-1};
     };
 
     explicit Impl(ClockFn c) : clock(std::move(c)) {}
@@ -87,7 +87,7 @@ IpError TsIpReceiver::Impl::OpenPath(Path& path, const ReceiverConfig& config)
     const Source& s = path.source;
     const int roles = config.fec ? 3 : 1;
     for (int role = 0; role < roles; ++role) {
-        const uint16_t port = uint16_t(s.port + 2 * role);
+        const std::uint16_t port = std::uint16_t(s.port + 2 * role);
         const int buffer =
             role == kMedia ? config.receiveBufferBytes : std::min(config.receiveBufferBytes, kFecBufferBytes);
         OpenedSocket o = OpenReceiveSocket(s.address, port, s.filterAddress, config.multicastInterface, buffer,
@@ -159,7 +159,7 @@ void TsIpReceiver::Impl::StopLocked()
     if (paths.empty())
         return;
     stopping = true;
-    const uint64_t one = 1;
+    const std::uint64_t one = 1;
     if (wake.get() >= 0)
         (void)!::write(wake.get(), &one, sizeof one);
     for (auto& p : paths)
@@ -198,7 +198,7 @@ ReceiverStats TsIpReceiver::Stats() const
         st.locked = false;
     st.receiveBufferBytes = impl_->grantedBuffer;
     for (const auto& p : impl_->paths) {
-        const int64_t final = p->finalCpuNs.load();
+        const std::int64_t final = p->finalCpuNs.load();
         clockid_t id;
         if (final >= 0)
             st.receiveCpuTime += std::chrono::nanoseconds(final);
@@ -227,13 +227,13 @@ void TsIpReceiver::Impl::Run(Path& path)
         std::snprintf(name, sizeof name, "vz-ip-rx%d", path.index);
         ::pthread_setname_np(::pthread_self(), name);
     }
-    const uint32_t filterAddress = ToNetwork(path.source.filterAddress);
-    const uint16_t filterPort = htons(path.source.filterPort);
+    const std::uint32_t filterAddress = ToNetwork(path.source.filterAddress);
+    const std::uint16_t filterPort = htons(path.source.filterPort);
     // The sender's address is asked for only where a filter needs it.
     const bool wantNames = filterAddress != 0 || filterPort != 0;
 
-    std::vector<uint8_t> buffer(kBatch * kMaxMessage);
-    std::vector<uint8_t> control(kBatch * kControlBytes);
+    std::vector<std::uint8_t> buffer(kBatch * kMaxMessage);
+    std::vector<std::uint8_t> control(kBatch * kControlBytes);
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
     sockaddr_in from[kBatch];
@@ -256,11 +256,11 @@ void TsIpReceiver::Impl::Run(Path& path)
         pfd[n] = {path.fds[role].get(), POLLIN, 0};
         roles[n++] = role;
     }
-    uint32_t drops = 0; // the media socket's drop count as last reported
+    std::uint32_t drops = 0; // the media socket's drop count as last reported
     auto lastTick = clock();
     auto lastRead = lastTick;
 
-    uint64_t datagramsRead = 0;
+    std::uint64_t datagramsRead = 0;
     // One batch from socket i; the number of messages read.
     auto readBatch = [&](int i) {
         const bool media = roles[i] == kMedia;
@@ -274,7 +274,7 @@ void TsIpReceiver::Impl::Run(Path& path)
         if (got <= 0)
             return 0;
         // Each datagram carries the drop count as it stood when it was queued.
-        uint64_t dropped = 0;
+        std::uint64_t dropped = 0;
         const auto now = clock();
         std::lock_guard<std::mutex> lock(data);
         for (int k = 0; k < got; ++k) {
@@ -283,10 +283,10 @@ void TsIpReceiver::Impl::Run(Path& path)
             if (media)
                 for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c)) {
                     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
-                        uint32_t count;
+                        std::uint32_t count;
                         std::memcpy(&count, CMSG_DATA(c), sizeof count);
                         if (count != drops) {
-                            dropped += uint32_t(count - drops);
+                            dropped += std::uint32_t(count - drops);
                             drops = count;
                         }
                     } else if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) {
@@ -295,7 +295,7 @@ void TsIpReceiver::Impl::Run(Path& path)
                         segment = size > 0 ? std::size_t(size) : 0;
                     }
                 }
-            const uint8_t* d = buffer.data() + std::size_t(k) * kMaxMessage;
+            const std::uint8_t* d = buffer.data() + std::size_t(k) * kMaxMessage;
             const std::size_t size = (h.msg_flags & MSG_TRUNC) != 0 ? 0 : msgs[k].msg_len;
             const std::size_t step = segment > 0 && segment < size ? segment : std::max<std::size_t>(size, 1);
             if (wantNames && ((filterAddress != 0 && from[k].sin_addr.s_addr != filterAddress) ||

@@ -12,9 +12,9 @@ namespace vorez::ip {
 
 bool IsMulticast(const Ipv4& a) { return (a[0] & 0xf0) == 0xe0; }
 
-uint32_t ToNetwork(const Ipv4& a)
+std::uint32_t ToNetwork(const Ipv4& a)
 {
-    uint32_t v;
+    std::uint32_t v;
     std::memcpy(&v, a.data(), 4);
     return v;
 }
@@ -47,7 +47,7 @@ OpenedSocket Fail(IpError e, const char* what)
 
 } // namespace
 
-OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& sourceFilter,
+OpenedSocket OpenReceiveSocket(const Ipv4& address, std::uint16_t port, const Ipv4& sourceFilter,
                                const Ipv4& multicastInterface, int bufferBytes, bool countDrops, bool coalesce)
 {
     Fd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));

@@ -9,7 +9,7 @@
 
 namespace options_test {
 
-bool ListingStore::WriteInt(const std::string& section, const std::string& name, int32_t value)
+bool ListingStore::WriteInt(const std::string& section, const std::string& name, std::int32_t value)
 {
     listing[section][name] = "i:" + std::to_string(value);
     return MemoryProfileStore::WriteInt(section, name, value);

@@ -23,7 +23,7 @@ inline constexpr const char* kSection = "4711_01";
 // Keeps every value written, as "i:<number>" or "s:<text>", per section.
 class ListingStore : public MemoryProfileStore {
 public:
-    bool WriteInt(const std::string& section, const std::string& name, int32_t value) override;
+    bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override;
     bool WriteString(const std::string& section, const std::string& name, const std::string& value) override;
     std::map<std::string, std::map<std::string, std::string>> listing;
 };

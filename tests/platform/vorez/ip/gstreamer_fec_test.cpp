@@ -27,7 +27,7 @@ using testsupport::ReadFile;
 
 namespace {
 
-bool PortBoundByOther(uint16_t port)
+bool PortBoundByOther(std::uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
@@ -43,7 +43,7 @@ bool PortBoundByOther(uint16_t port)
 // index (sequence number from `firstSeq`) is in `drop`.
 class DroppingRelay {
 public:
-    DroppingRelay(uint16_t to, uint16_t firstSeq, std::set<int> drop)
+    DroppingRelay(std::uint16_t to, std::uint16_t firstSeq, std::set<int> drop)
         : to_(to),
           firstSeq_(firstSeq),
           drop_(std::move(drop)),
@@ -57,7 +57,7 @@ public:
         stop_ = true;
         thread_.join();
     }
-    uint16_t Port() const { return in_.Port(); }
+    std::uint16_t Port() const { return in_.Port(); }
 
 private:
     void Run()
@@ -70,13 +70,13 @@ private:
             const ssize_t n = ::recv(in_.fd(), buffer.data(), buffer.size(), 0);
             if (n < 12)
                 continue;
-            const uint16_t seq = uint16_t((buffer[2] << 8) | buffer[3]);
-            if (drop_.count(uint16_t(seq - firstSeq_)))
+            const std::uint16_t seq = std::uint16_t((buffer[2] << 8) | buffer[3]);
+            if (drop_.count(std::uint16_t(seq - firstSeq_)))
                 continue;
             out_.SendTo(to_, Bytes(buffer.begin(), buffer.begin() + n));
         }
     }
-    uint16_t to_, firstSeq_;
+    std::uint16_t to_, firstSeq_;
     std::set<int> drop_;
     UdpSender in_, out_;
     std::atomic<bool> stop_{false};
@@ -92,7 +92,7 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects)
         GTEST_SKIP() << "GStreamer's rtpst2022-1-fecenc is not installed (gstreamer1.0-plugins-good, "
                         "gstreamer1.0-tools)";
     const int L = 5, D = 5, matrices = 7;
-    const uint16_t firstSeq = 65480; // the stream crosses the sequence wrap
+    const std::uint16_t firstSeq = 65480; // the stream crosses the sequence wrap
     // a whole row (columns), single losses (rows), and a pattern that needs both
     const std::set<int> dropped = {35, 36, 37, 38, 39, 53, 77, 79, 101, 102, 106};
 
@@ -108,7 +108,7 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects)
     ASSERT_EQ(e, IpError::Ok);
     DroppingRelay relay(c.primary.port, firstSeq, dropped);
 
-    const uint16_t encoderIn = FreePort();
+    const std::uint16_t encoderIn = FreePort();
     auto sinkTo = [](int port) {
         return std::vector<std::string>{"udpsink", "host=127.0.0.1", "port=" + std::to_string(port), "sync=false",
                                         "async=false"};

@@ -8,7 +8,7 @@ using namespace vorez::ip;
 TEST(FromVzTsIpPars, CarriesEveryFieldOfTheRecord)
 {
     VzTsIpPars p;
-    const uint8_t ip[4] = {239, 1, 2, 3}, src[4] = {10, 0, 0, 9}, ip2[4] = {239, 1, 2, 4}, src2[4] = {10, 0, 1, 9};
+    const std::uint8_t ip[4] = {239, 1, 2, 3}, src[4] = {10, 0, 0, 9}, ip2[4] = {239, 1, 2, 4}, src2[4] = {10, 0, 1, 9};
     std::copy(ip, ip + 4, p.ip);
     std::copy(src, src + 4, p.srcIp);
     std::copy(ip2, ip2 + 4, p.ip2);

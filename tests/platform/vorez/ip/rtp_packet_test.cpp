@@ -81,7 +81,7 @@ TEST(ParseFec, ReadsColumnAndRowHeaders)
     EXPECT_EQ(c.payloadSize, 1316u);
     ASSERT_TRUE(ParseFec(fec.rows[2].data(), fec.rows[2].size(), r));
     EXPECT_TRUE(r.rowFec);
-    EXPECT_EQ(r.snBase, uint16_t(65530 + 8));
+    EXPECT_EQ(r.snBase, std::uint16_t(65530 + 8));
     EXPECT_EQ(r.offset, 1);
     EXPECT_EQ(r.na, 4);
 

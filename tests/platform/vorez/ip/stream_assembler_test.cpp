@@ -139,7 +139,7 @@ TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
 {
     Make();
     const auto payloads = iptest::TsPayloads(60, 7, 188);
-    auto part = [&](int from, int to, uint16_t seq, uint32_t ssrc) {
+    auto part = [&](int from, int to, std::uint16_t seq, std::uint32_t ssrc) {
         iptest::RtpOptions o;
         o.ssrc = ssrc;
         return iptest::RtpWrapAll({payloads.begin() + from, payloads.begin() + to}, seq, o);
@@ -150,7 +150,7 @@ TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
     for (const auto& p : parts)
         for (const Bytes& d : p)
             Push(d);
-    Push(part(0, 1, uint16_t(419 - 1000), 2)[0]); // a stray from long ago
+    Push(part(0, 1, std::uint16_t(419 - 1000), 2)[0]); // a stray from long ago
     Settle();
     // Going back takes a run of three: the first two of that part are dropped.
     EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, {40, 41}));
@@ -167,7 +167,7 @@ struct FecCase {
     int L, D;
     std::set<int> dropped;
     bool columns = true, rows = true, fecFirst = false;
-    uint64_t lost = 0;
+    std::uint64_t lost = 0;
 };
 
 } // namespace
@@ -214,7 +214,7 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec)
         if (c.lost == 0) {
             EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
         }
-        EXPECT_EQ(st.fecPackets, uint64_t((c.columns ? c.L : 0) + (c.rows ? c.D : 0)) * 3);
+        EXPECT_EQ(st.fecPackets, std::uint64_t((c.columns ? c.L : 0) + (c.rows ? c.D : 0)) * 3);
     }
 }
 
@@ -228,7 +228,7 @@ TEST_F(Assembler, RebuildsHeaderExtensionsPaddingAnd204ByteDatagrams)
         o.csrcCount = i % 3;
         o.extensionWords = i % 4 == 0 ? 2 : -1;
         o.padding = i % 5;
-        media.push_back(iptest::RtpWrap(payloads[std::size_t(i)], uint16_t(300 + i), o));
+        media.push_back(iptest::RtpWrap(payloads[std::size_t(i)], std::uint16_t(300 + i), o));
     }
     const iptest::Fec fec = iptest::MakeFec(media, 4, 4);
     const std::set<int> dropped = {1, 6, 11, 12};
@@ -344,7 +344,7 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay)
         int delay;
         std::set<int> lostA, lostB;
         int pathADiesAt;
-        uint64_t lost;
+        std::uint64_t lost;
     } cases[] = {
         {"second path 60 ms behind", 60, {5, 17, 40, 41, 42, 43, 44, 300}, {6, 18, 30, 70, 299}, 1 << 30, 0},
         {"first path 60 ms behind", -60, {3, 100, 101}, {4, 102, 200}, 1 << 30, 0},
@@ -410,7 +410,7 @@ TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream)
     // Both paths start again lower: once the stream followed has gone quiet,
     // that is a new stream.
     sink_.Clear();
-    const uint64_t resyncs = st.resyncs;
+    const std::uint64_t resyncs = st.resyncs;
     const auto again = iptest::RtpWrapAll(iptest::TsPayloads(200, 1, 188, 7), 100);
     for (int i = 0; i < 200; ++i) {
         Push(again[std::size_t(i)], 0);

@@ -38,7 +38,7 @@ bool Delivered(const CollectingSink& sink, std::size_t bytes)
     return WaitUntil([&] { return sink.Size() >= bytes; });
 }
 
-int BindUdp(const char* address, uint16_t port)
+int BindUdp(const char* address, std::uint16_t port)
 {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
@@ -152,9 +152,9 @@ TEST(TsIpReceiver, RebuildsFromFecStreamsOnPortPlusTwoAndFour)
             if (!dropped.count(i))
                 tx.SendTo(c.primary.port, media[std::size_t(i)]);
         for (int k = 0; k < L; ++k)
-            tx.SendTo(uint16_t(c.primary.port + 2), fec.columns[std::size_t(m * L + k)]);
+            tx.SendTo(std::uint16_t(c.primary.port + 2), fec.columns[std::size_t(m * L + k)]);
         for (int k = 0; k < D; ++k)
-            tx.SendTo(uint16_t(c.primary.port + 4), fec.rows[std::size_t(m * D + k)]);
+            tx.SendTo(std::uint16_t(c.primary.port + 4), fec.rows[std::size_t(m * D + k)]);
     }
     const bool all = Delivered(sink, payloads.size() * 1316);
     const auto st = rx.Stats();
@@ -163,7 +163,7 @@ TEST(TsIpReceiver, RebuildsFromFecStreamsOnPortPlusTwoAndFour)
     EXPECT_EQ(sink.Data(), Concat(payloads));
     EXPECT_EQ(st.recovered, dropped.size());
     EXPECT_EQ(st.lost, 0u);
-    EXPECT_TRUE(WaitUntil([&] { return rx.Stats().fecPackets == uint64_t(matrices * (L + D)); }));
+    EXPECT_TRUE(WaitUntil([&] { return rx.Stats().fecPackets == std::uint64_t(matrices * (L + D)); }));
 }
 
 TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay)
@@ -212,15 +212,15 @@ TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay)
     }));
     const auto st = rx.Stats();
     EXPECT_EQ(st.lost, 0u);
-    EXPECT_EQ(st.duplicates, uint64_t(count) - lostA.size() - lostB.size());
+    EXPECT_EQ(st.duplicates, std::uint64_t(count) - lostA.size() - lostB.size());
 }
 
 TEST(TsIpReceiver, ABusyPortLeavesTheReceiverReadyForARetry)
 {
     for (int busy : {0, 4}) { // the media port, or the row FEC port
         SCOPED_TRACE(busy);
-        const uint16_t port = FreePort();
-        int blocker = BindUdp("127.0.0.1", uint16_t(port + busy));
+        const std::uint16_t port = FreePort();
+        int blocker = BindUdp("127.0.0.1", std::uint16_t(port + busy));
         ASSERT_GE(blocker, 0);
         CollectingSink sink;
         TsIpReceiver rx;
@@ -231,7 +231,7 @@ TEST(TsIpReceiver, ABusyPortLeavesTheReceiverReadyForARetry)
         for (int k : {0, 2, 4}) { // nothing stays bound
             if (k == busy)
                 continue;
-            const int probe = BindUdp("127.0.0.1", uint16_t(port + k));
+            const int probe = BindUdp("127.0.0.1", std::uint16_t(port + k));
             EXPECT_GE(probe, 0) << k;
             if (probe >= 0)
                 ::close(probe);
@@ -349,8 +349,8 @@ TEST(TsIpReceiver, ReadsBackTheReceiveBufferAndWarnsWhenCapped)
 
 TEST(TsIpReceiver, JoinsAMulticastGroupFromOneSource)
 {
-    const uint16_t port = FreePort();
-    const Ipv4 group = {239, 255, uint8_t(port >> 8), uint8_t(port)};
+    const std::uint16_t port = FreePort();
+    const Ipv4 group = {239, 255, std::uint8_t(port >> 8), std::uint8_t(port)};
     const std::string groupText = "239.255." + std::to_string(port >> 8) + "." + std::to_string(port & 0xff);
     {
         // Is there a multicast path over loopback here at all?
@@ -397,7 +397,7 @@ namespace {
 // the kernel has to drop what arrives meanwhile.
 class HoldingSink : public CollectingSink {
 public:
-    void OnTsPackets(const uint8_t* data, std::size_t size) override
+    void OnTsPackets(const std::uint8_t* data, std::size_t size) override
     {
         {
             std::unique_lock<std::mutex> lock(mutex_);

@@ -35,11 +35,11 @@ public:
     StreamAssembler(const StreamAssembler&) = delete;
     StreamAssembler& operator=(const StreamAssembler&) = delete;
 
-    void OnMedia(int path, const uint8_t* data, std::size_t size, TimePoint now);
-    void OnFec(const uint8_t* data, std::size_t size, TimePoint now);
+    void OnMedia(int path, const std::uint8_t* data, std::size_t size, TimePoint now);
+    void OnFec(const std::uint8_t* data, std::size_t size, TimePoint now);
     void OnFiltered() { ++filtered_; }
     // The kernel dropped this many media datagrams before they were read.
-    void OnSocketDrops(uint64_t count);
+    void OnSocketDrops(std::uint64_t count);
     // Gives up missing datagrams that waited too long; call every few ms.
     void Tick(TimePoint now);
     // Delivers everything still held, in order; the gaps count as lost.
@@ -49,81 +49,81 @@ public:
     std::vector<std::string> TakeWarnings();
 
     // Current give-up span in datagrams (two FEC matrices when FEC is on).
-    uint64_t CountWindow() const { return countWindow_; }
+    std::uint64_t CountWindow() const { return countWindow_; }
 
 private:
-    enum class SlotState : uint8_t { Empty, Present, Delivered, Lost };
+    enum class SlotState : std::uint8_t { Empty, Present, Delivered, Lost };
     struct Slot {
-        uint64_t seq = ~uint64_t(0);
+        std::uint64_t seq = ~std::uint64_t(0);
         SlotState state = SlotState::Empty;
         bool hasData = false;
-        uint8_t byte0 = 0, byte1 = 0;
-        uint32_t timestamp = 0;
-        uint16_t bodySize = 0, payloadOffset = 0, payloadSize = 0;
+        std::uint8_t byte0 = 0, byte1 = 0;
+        std::uint32_t timestamp = 0;
+        std::uint16_t bodySize = 0, payloadOffset = 0, payloadSize = 0;
         TimePoint arrival{};
     };
     struct StoredFec {
-        uint64_t base = 0;
-        uint8_t offset = 0, na = 0;
-        uint8_t byte0 = 0, byte1 = 0, pt = 0;
-        uint16_t length = 0;
-        uint32_t ts = 0;
-        std::vector<uint8_t> payload;
-        uint64_t Last() const { return base + uint64_t(na - 1) * offset; }
+        std::uint64_t base = 0;
+        std::uint8_t offset = 0, na = 0;
+        std::uint8_t byte0 = 0, byte1 = 0, pt = 0;
+        std::uint16_t length = 0;
+        std::uint32_t ts = 0;
+        std::vector<std::uint8_t> payload;
+        std::uint64_t Last() const { return base + std::uint64_t(na - 1) * offset; }
     };
     struct RateSample {
         TimePoint t{};
-        uint64_t bytes = 0;
-        uint64_t datagrams = 0;
+        std::uint64_t bytes = 0;
+        std::uint64_t datagrams = 0;
     };
 
     static constexpr std::size_t kSlotBytes = 1536;
 
     void InsertRtp(const RtpView& v, TimePoint now);
-    void Deliver(const uint8_t* data, std::size_t size);
+    void Deliver(const std::uint8_t* data, std::size_t size);
     void DeliverHead();
     void Drain(TimePoint now);
     void MarkLostHead();
     void Resync();
     void OutOfRange(bool ahead, TimePoint now);
-    bool Holds(uint64_t seq) const;
-    bool FecHasPassed(uint64_t seq) const;
-    uint64_t MatrixPackets() const;
+    bool Holds(std::uint64_t seq) const;
+    bool FecHasPassed(std::uint64_t seq) const;
+    std::uint64_t MatrixPackets() const;
     bool TryRecover(const StoredFec& fec, TimePoint now);
     void RecoverCascade(TimePoint now);
     void UpdateWindows();
     std::chrono::milliseconds TimeWindow() const;
     void SampleRate(TimePoint now);
     void Warn(const std::string& text, bool& once);
-    uint64_t Extend(uint16_t seq) const;
-    Slot& SlotOf(uint64_t seq) { return slots_[seq & mask_]; }
-    const Slot& SlotOf(uint64_t seq) const { return slots_[seq & mask_]; }
-    uint8_t* DataOf(uint64_t seq) { return data_.get() + (seq & mask_) * kSlotBytes; }
+    std::uint64_t Extend(std::uint16_t seq) const;
+    Slot& SlotOf(std::uint64_t seq) { return slots_[seq & mask_]; }
+    const Slot& SlotOf(std::uint64_t seq) const { return slots_[seq & mask_]; }
+    std::uint8_t* DataOf(std::uint64_t seq) { return data_.get() + (seq & mask_) * kSlotBytes; }
 
     AssemblerSettings settings_;
     PacketSink& sink_;
     std::size_t capacity_ = 0;
-    uint64_t mask_ = 0;
+    std::uint64_t mask_ = 0;
     std::vector<Slot> slots_;
-    std::unique_ptr<uint8_t[]> data_;
-    std::vector<uint8_t> scratch_;
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::vector<std::uint8_t> scratch_;
 
     bool started_ = false;
     bool starting_ = false; // holding the first datagrams so that early reordering is put right
     TimePoint startedAt_{};
-    uint64_t next_ = 0;    // next sequence to deliver (extended)
-    uint64_t highest_ = 0; // highest held; next_ - 1 when nothing is held
+    std::uint64_t next_ = 0;    // next sequence to deliver (extended)
+    std::uint64_t highest_ = 0; // highest held; next_ - 1 when nothing is held
     // Nothing after next_ and before this is held: the search for the datagram
     // that follows a gap starts here, not over the whole gap each time.
-    uint64_t heldFrom_ = 0;
-    uint32_t ssrc_ = 0;
+    std::uint64_t heldFrom_ = 0;
+    std::uint32_t ssrc_ = 0;
     int outOfRangeRun_ = 0;
     TimePoint lastInRange_{}; // the last datagram that fitted the stream followed
-    uint64_t countWindow_ = 0;
+    std::uint64_t countWindow_ = 0;
     int fecColumns_ = 0, fecRows_ = 0;
     // Highest datagram protected by the column and the row FEC packets seen;
     // 0 while that stream has not been seen.
-    uint64_t columnHorizon_ = 0, rowHorizon_ = 0;
+    std::uint64_t columnHorizon_ = 0, rowHorizon_ = 0;
     std::vector<StoredFec> fecStore_;
     bool fecDirty_ = false; // something arrived since the last recovery pass
 
@@ -136,9 +136,9 @@ private:
 
     DetectedProtocol detected_ = DetectedProtocol::None;
     int packetSize_ = 0;
-    uint64_t datagrams_ = 0, pathDatagrams_[2] = {0, 0}, tsBytes_ = 0, lost_ = 0, recovered_ = 0;
-    uint64_t socketDrops_ = 0, duplicates_ = 0, reordered_ = 0, late_ = 0, invalid_ = 0, filtered_ = 0, fecPackets_ = 0,
-             resyncs_ = 0;
+    std::uint64_t datagrams_ = 0, pathDatagrams_[2] = {0, 0}, tsBytes_ = 0, lost_ = 0, recovered_ = 0;
+    std::uint64_t socketDrops_ = 0, duplicates_ = 0, reordered_ = 0, late_ = 0, invalid_ = 0, filtered_ = 0,
+                  fecPackets_ = 0, resyncs_ = 0;
 };
 
 } // namespace vorez::ip

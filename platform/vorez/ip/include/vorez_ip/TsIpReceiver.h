@@ -17,15 +17,15 @@ struct VzTsIpPars;
 
 namespace vorez::ip {
 
-using Ipv4 = std::array<uint8_t, 4>; // first field first: 239.1.2.3 = {239, 1, 2, 3}
+using Ipv4 = std::array<std::uint8_t, 4>; // first field first: 239.1.2.3 = {239, 1, 2, 3}
 
-enum class Protocol : int32_t { Udp = 0, Rtp = 1, Auto = 2 };
+enum class Protocol : std::int32_t { Udp = 0, Rtp = 1, Auto = 2 };
 
 struct Source {
-    Ipv4 address{};          // multicast group, or local unicast address (0.0.0.0 = every local address)
-    uint16_t port = 0;       // UDP port of the media stream
-    Ipv4 filterAddress{};    // accept only this sender (0.0.0.0 = any sender)
-    uint16_t filterPort = 0; // accept only this sender port (0 = any port)
+    Ipv4 address{};               // multicast group, or local unicast address (0.0.0.0 = every local address)
+    std::uint16_t port = 0;       // UDP port of the media stream
+    Ipv4 filterAddress{};         // accept only this sender (0.0.0.0 = any sender)
+    std::uint16_t filterPort = 0; // accept only this sender port (0 = any port)
 };
 
 struct ReceiverConfig {
@@ -75,7 +75,7 @@ public:
     // stream order, one call at a time: on a receive thread, and on the
     // thread that calls Stop for what was still held. Must return quickly,
     // never block, and not call back into the receiver.
-    virtual void OnTsPackets(const uint8_t* data, std::size_t size) = 0;
+    virtual void OnTsPackets(const std::uint8_t* data, std::size_t size) = 0;
     // Called, under the same rules, when stream data was lost for good: the
     // kernel dropped datagrams of a stream without sequence numbers, or
     // datagrams of an RTP stream were given up (neither FEC nor the second
@@ -89,21 +89,21 @@ struct ReceiverStats {
     bool running = false;
     bool locked = false;
     DetectedProtocol protocol = DetectedProtocol::None;
-    int packetSize = 0;     // 188 or 204 once known, else 0
-    int64_t tsRateBps = 0;  // measured over the last second
-    uint64_t datagrams = 0; // media datagrams accepted, all paths
-    uint64_t pathDatagrams[2] = {0, 0};
-    uint64_t tsBytes = 0;    // delivered to the sink
-    uint64_t lost = 0;       // media datagrams missing from the output
-    uint64_t recovered = 0;  // rebuilt from FEC
-    uint64_t duplicates = 0; // received again (the second path of a dual link, mostly)
-    uint64_t reordered = 0;  // arrived out of order and were put right
-    uint64_t late = 0;       // arrived after they had been given up
-    uint64_t invalid = 0;    // neither transport stream nor RTP carrying it
-    uint64_t filtered = 0;   // from a sender other than the source filter's
-    uint64_t fecPackets = 0;
-    uint64_t resyncs = 0;                       // sequence jumps taken as a new stream
-    uint64_t socketDrops = 0;                   // media datagrams the kernel dropped: the receive buffer was full
+    int packetSize = 0;          // 188 or 204 once known, else 0
+    std::int64_t tsRateBps = 0;  // measured over the last second
+    std::uint64_t datagrams = 0; // media datagrams accepted, all paths
+    std::uint64_t pathDatagrams[2] = {0, 0};
+    std::uint64_t tsBytes = 0;    // delivered to the sink
+    std::uint64_t lost = 0;       // media datagrams missing from the output
+    std::uint64_t recovered = 0;  // rebuilt from FEC
+    std::uint64_t duplicates = 0; // received again (the second path of a dual link, mostly)
+    std::uint64_t reordered = 0;  // arrived out of order and were put right
+    std::uint64_t late = 0;       // arrived after they had been given up
+    std::uint64_t invalid = 0;    // neither transport stream nor RTP carrying it
+    std::uint64_t filtered = 0;   // from a sender other than the source filter's
+    std::uint64_t fecPackets = 0;
+    std::uint64_t resyncs = 0;                  // sequence jumps taken as a new stream
+    std::uint64_t socketDrops = 0;              // media datagrams the kernel dropped: the receive buffer was full
     int receiveBufferBytes = 0;                 // what the kernel granted for the media socket
     std::chrono::nanoseconds receiveCpuTime{0}; // CPU time of the receive threads
 };

@@ -10,7 +10,7 @@
 namespace vorez::ip {
 
 bool IsMulticast(const Ipv4& a);
-uint32_t ToNetwork(const Ipv4& a); // in_addr.s_addr form
+std::uint32_t ToNetwork(const Ipv4& a); // in_addr.s_addr form
 
 struct OpenedSocket {
     int fd = -1;
@@ -24,7 +24,7 @@ struct OpenedSocket {
 // carries the socket's drop count (SO_RXQ_OVFL) once it is not zero. With
 // coalesce, consecutive datagrams may be read as one, with a UDP_GRO control
 // message giving their size.
-OpenedSocket OpenReceiveSocket(const Ipv4& address, uint16_t port, const Ipv4& sourceFilter,
+OpenedSocket OpenReceiveSocket(const Ipv4& address, std::uint16_t port, const Ipv4& sourceFilter,
                                const Ipv4& multicastInterface, int bufferBytes, bool countDrops = false,
                                bool coalesce = false);
 

@@ -11,7 +11,7 @@ namespace iptest {
 
 namespace {
 
-sockaddr_in Address(const std::string& address, uint16_t port)
+sockaddr_in Address(const std::string& address, std::uint16_t port)
 {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -23,7 +23,7 @@ sockaddr_in Address(const std::string& address, uint16_t port)
 
 } // namespace
 
-UdpSender::UdpSender(const std::string& bindAddress, uint16_t bindPort)
+UdpSender::UdpSender(const std::string& bindAddress, std::uint16_t bindPort)
 {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0)
@@ -39,7 +39,7 @@ UdpSender::UdpSender(const std::string& bindAddress, uint16_t bindPort)
 
 UdpSender::~UdpSender() { ::close(fd_); }
 
-void UdpSender::SendTo(uint16_t port, const Bytes& datagram, const std::string& address)
+void UdpSender::SendTo(std::uint16_t port, const Bytes& datagram, const std::string& address)
 {
     sockaddr_in sa = Address(address, port);
     ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
@@ -55,7 +55,7 @@ bool UdpSender::UseLoopbackForMulticast()
            ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0;
 }
 
-uint16_t UdpSender::Port() const
+std::uint16_t UdpSender::Port() const
 {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
@@ -63,7 +63,7 @@ uint16_t UdpSender::Port() const
     return ntohs(sa.sin_port);
 }
 
-void CollectingSink::OnTsPackets(const uint8_t* data, std::size_t size)
+void CollectingSink::OnTsPackets(const std::uint8_t* data, std::size_t size)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     data_.insert(data_.end(), data, data + size);
@@ -100,7 +100,7 @@ void CollectingSink::Clear()
     losses_ = 0;
 }
 
-uint16_t FreePort()
+std::uint16_t FreePort()
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int fds[3] = {-1, -1, -1};
@@ -109,11 +109,11 @@ uint16_t FreePort()
         socklen_t len = sizeof sa;
         ::bind(fds[0], reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         ::getsockname(fds[0], reinterpret_cast<sockaddr*>(&sa), &len);
-        const uint16_t port = ntohs(sa.sin_port);
+        const std::uint16_t port = ntohs(sa.sin_port);
         bool ok = port != 0 && port < 65000;
         for (int k = 1; ok && k < 3; ++k) {
             fds[k] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            sockaddr_in other = Address("127.0.0.1", uint16_t(port + 2 * k));
+            sockaddr_in other = Address("127.0.0.1", std::uint16_t(port + 2 * k));
             ok = ::bind(fds[k], reinterpret_cast<sockaddr*>(&other), sizeof other) == 0;
         }
         for (int fd : fds)
@@ -125,7 +125,7 @@ uint16_t FreePort()
     throw std::runtime_error("no free port block");
 }
 
-vorez::ip::ReceiverConfig LoopbackConfig(uint16_t port, vorez::ip::Protocol protocol)
+vorez::ip::ReceiverConfig LoopbackConfig(std::uint16_t port, vorez::ip::Protocol protocol)
 {
     vorez::ip::ReceiverConfig c;
     c.primary.address = {127, 0, 0, 1};

@@ -16,15 +16,15 @@ namespace iptest {
 class UdpSender {
 public:
     // Bound to bindAddress:bindPort (port 0: any), so tests can play a given sender.
-    explicit UdpSender(const std::string& bindAddress = "127.0.0.1", uint16_t bindPort = 0);
+    explicit UdpSender(const std::string& bindAddress = "127.0.0.1", std::uint16_t bindPort = 0);
     ~UdpSender();
     UdpSender(const UdpSender&) = delete;
     UdpSender& operator=(const UdpSender&) = delete;
 
-    void SendTo(uint16_t port, const Bytes& datagram, const std::string& address = "127.0.0.1");
+    void SendTo(std::uint16_t port, const Bytes& datagram, const std::string& address = "127.0.0.1");
     // Multicast sends leave through the loopback interface.
     bool UseLoopbackForMulticast();
-    uint16_t Port() const;
+    std::uint16_t Port() const;
     int fd() const { return fd_; }
 
 private:
@@ -33,7 +33,7 @@ private:
 
 class CollectingSink : public vorez::ip::PacketSink {
 public:
-    void OnTsPackets(const uint8_t* data, std::size_t size) override;
+    void OnTsPackets(const std::uint8_t* data, std::size_t size) override;
     void OnDataLost() override;
     Bytes Data() const;
     std::size_t Size() const;
@@ -50,8 +50,8 @@ private:
 using testsupport::WaitUntil;
 
 // A port P on 127.0.0.1 with P, P + 2 and P + 4 free just now.
-uint16_t FreePort();
+std::uint16_t FreePort();
 
-vorez::ip::ReceiverConfig LoopbackConfig(uint16_t port, vorez::ip::Protocol protocol = vorez::ip::Protocol::Auto);
+vorez::ip::ReceiverConfig LoopbackConfig(std::uint16_t port, vorez::ip::Protocol protocol = vorez::ip::Protocol::Auto);
 
 } // namespace iptest

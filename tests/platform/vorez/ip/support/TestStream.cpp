@@ -4,28 +4,28 @@
 
 namespace iptest {
 
-Bytes TsPacket(uint32_t index, int packetSize)
+Bytes TsPacket(std::uint32_t index, int packetSize)
 {
     Bytes p(std::size_t(packetSize), 0);
     p[0] = 0x47;
     p[1] = 0x01;
     p[2] = 0x00;
-    p[3] = uint8_t(0x10 | (index & 0x0f));
-    p[4] = uint8_t(index >> 24);
-    p[5] = uint8_t(index >> 16);
-    p[6] = uint8_t(index >> 8);
-    p[7] = uint8_t(index);
+    p[3] = std::uint8_t(0x10 | (index & 0x0f));
+    p[4] = std::uint8_t(index >> 24);
+    p[5] = std::uint8_t(index >> 16);
+    p[6] = std::uint8_t(index >> 8);
+    p[7] = std::uint8_t(index);
     for (int k = 8; k < 188; ++k)
-        p[std::size_t(k)] = uint8_t(index * 7 + uint32_t(k));
+        p[std::size_t(k)] = std::uint8_t(index * 7 + std::uint32_t(k));
     for (int k = 188; k < packetSize; ++k)
-        p[std::size_t(k)] = uint8_t(0xa5 ^ k);
+        p[std::size_t(k)] = std::uint8_t(0xa5 ^ k);
     return p;
 }
 
-std::vector<Bytes> TsPayloads(int datagrams, int perDatagram, int packetSize, uint32_t firstIndex)
+std::vector<Bytes> TsPayloads(int datagrams, int perDatagram, int packetSize, std::uint32_t firstIndex)
 {
     std::vector<Bytes> out;
-    uint32_t index = firstIndex;
+    std::uint32_t index = firstIndex;
     for (int d = 0; d < datagrams; ++d) {
         Bytes payload;
         for (int k = 0; k < perDatagram; ++k) {
@@ -37,38 +37,38 @@ std::vector<Bytes> TsPayloads(int datagrams, int perDatagram, int packetSize, ui
     return out;
 }
 
-Bytes RtpWrap(const Bytes& payload, uint16_t seq, const RtpOptions& o)
+Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o)
 {
     Bytes d;
-    d.push_back(uint8_t(0x80 | (o.padding ? 0x20 : 0) | (o.extensionWords >= 0 ? 0x10 : 0) | o.csrcCount));
+    d.push_back(std::uint8_t(0x80 | (o.padding ? 0x20 : 0) | (o.extensionWords >= 0 ? 0x10 : 0) | o.csrcCount));
     d.push_back(o.payloadType);
-    d.push_back(uint8_t(seq >> 8));
-    d.push_back(uint8_t(seq));
-    const uint32_t ts = uint32_t(seq) * 900u;
+    d.push_back(std::uint8_t(seq >> 8));
+    d.push_back(std::uint8_t(seq));
+    const std::uint32_t ts = std::uint32_t(seq) * 900u;
     for (int s = 24; s >= 0; s -= 8)
-        d.push_back(uint8_t(ts >> s));
+        d.push_back(std::uint8_t(ts >> s));
     for (int s = 24; s >= 0; s -= 8)
-        d.push_back(uint8_t(o.ssrc >> s));
+        d.push_back(std::uint8_t(o.ssrc >> s));
     for (int c = 0; c < o.csrcCount; ++c)
         for (int k = 0; k < 4; ++k)
-            d.push_back(uint8_t(0xc0 + c));
+            d.push_back(std::uint8_t(0xc0 + c));
     if (o.extensionWords >= 0) {
-        d.insert(d.end(), {0xbe, 0xde, 0, uint8_t(o.extensionWords)});
+        d.insert(d.end(), {0xbe, 0xde, 0, std::uint8_t(o.extensionWords)});
         for (int w = 0; w < o.extensionWords * 4; ++w)
-            d.push_back(uint8_t(w));
+            d.push_back(std::uint8_t(w));
     }
     d.insert(d.end(), payload.begin(), payload.end());
     for (int k = 1; k < o.padding; ++k)
         d.push_back(0);
     if (o.padding)
-        d.push_back(uint8_t(o.padding));
+        d.push_back(std::uint8_t(o.padding));
     return d;
 }
 
-std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, uint16_t firstSeq, const RtpOptions& o)
+std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, std::uint16_t firstSeq, const RtpOptions& o)
 {
     std::vector<Bytes> out;
-    uint16_t seq = firstSeq;
+    std::uint16_t seq = firstSeq;
     for (const Bytes& p : payloads)
         out.push_back(RtpWrap(p, seq++, o));
     return out;
@@ -77,31 +77,42 @@ std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, uint16_t first
 namespace {
 
 // XOR of the protected parts of `group`, as one FEC packet.
-Bytes FecPacket(const std::vector<const Bytes*>& group, uint16_t fecSeq, bool row, int offset)
+Bytes FecPacket(const std::vector<const Bytes*>& group, std::uint16_t fecSeq, bool row, int offset)
 {
     std::size_t longest = 0;
     for (const Bytes* m : group)
         longest = std::max(longest, m->size() - 12);
     Bytes body(longest, 0);
-    uint8_t bits = 0, marker = 0, pt = 0;
-    uint16_t length = 0;
-    uint32_t ts = 0;
+    std::uint8_t bits = 0, marker = 0, pt = 0;
+    std::uint16_t length = 0;
+    std::uint32_t ts = 0;
     for (const Bytes* m : group) {
         const Bytes& d = *m;
         bits ^= d[0] & 0x3f;
         marker ^= d[1] & 0x80;
         pt ^= d[1] & 0x7f;
-        ts ^= (uint32_t(d[4]) << 24) | (uint32_t(d[5]) << 16) | (uint32_t(d[6]) << 8) | d[7];
-        length ^= uint16_t(d.size() - 12);
+        ts ^= (std::uint32_t(d[4]) << 24) | (std::uint32_t(d[5]) << 16) | (std::uint32_t(d[6]) << 8) | d[7];
+        length ^= std::uint16_t(d.size() - 12);
         for (std::size_t i = 12; i < d.size(); ++i)
             body[i - 12] ^= d[i];
     }
-    const uint16_t snBase = uint16_t((group[0]->at(2) << 8) | group[0]->at(3));
-    Bytes f = {
-        uint8_t(0x80 | bits), uint8_t(marker | 96), uint8_t(fecSeq >> 8), uint8_t(fecSeq), 0, 0, 0, 0, 0, 0, 0, 0};
-    f.insert(f.end(), {uint8_t(snBase >> 8), uint8_t(snBase), uint8_t(length >> 8), uint8_t(length), uint8_t(0x80 | pt),
-                       0, 0, 0, uint8_t(ts >> 24), uint8_t(ts >> 16), uint8_t(ts >> 8), uint8_t(ts),
-                       uint8_t(row ? 0x40 : 0), uint8_t(offset), uint8_t(group.size()), 0});
+    const std::uint16_t snBase = std::uint16_t((group[0]->at(2) << 8) | group[0]->at(3));
+    Bytes f = {std::uint8_t(0x80 | bits),
+               std::uint8_t(marker | 96),
+               std::uint8_t(fecSeq >> 8),
+               std::uint8_t(fecSeq),
+               0,
+               0,
+               0,
+               0,
+               0,
+               0,
+               0,
+               0};
+    f.insert(f.end(),
+             {std::uint8_t(snBase >> 8), std::uint8_t(snBase), std::uint8_t(length >> 8), std::uint8_t(length),
+              std::uint8_t(0x80 | pt), 0, 0, 0, std::uint8_t(ts >> 24), std::uint8_t(ts >> 16), std::uint8_t(ts >> 8),
+              std::uint8_t(ts), std::uint8_t(row ? 0x40 : 0), std::uint8_t(offset), std::uint8_t(group.size()), 0});
     f.insert(f.end(), body.begin(), body.end());
     return f;
 }
@@ -111,7 +122,7 @@ Bytes FecPacket(const std::vector<const Bytes*>& group, uint16_t fecSeq, bool ro
 Fec MakeFec(const std::vector<Bytes>& media, int L, int D)
 {
     Fec fec;
-    uint16_t colSeq = 0, rowSeq = 0;
+    std::uint16_t colSeq = 0, rowSeq = 0;
     for (std::size_t base = 0; base + std::size_t(L * D) <= media.size(); base += std::size_t(L * D)) {
         for (int c = 0; c < L; ++c) {
             std::vector<const Bytes*> g;

@@ -8,24 +8,24 @@
 
 namespace iptest {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = std::vector<std::uint8_t>;
 
 // TS packet number `index` of the test stream: PID 0x100, continuity counter
 // and payload derived from the index, so any byte out of place shows.
-Bytes TsPacket(uint32_t index, int packetSize);
+Bytes TsPacket(std::uint32_t index, int packetSize);
 
 // `datagrams` payloads of `perDatagram` consecutive packets each.
-std::vector<Bytes> TsPayloads(int datagrams, int perDatagram, int packetSize, uint32_t firstIndex = 0);
+std::vector<Bytes> TsPayloads(int datagrams, int perDatagram, int packetSize, std::uint32_t firstIndex = 0);
 
 struct RtpOptions {
-    uint8_t payloadType = 33;
-    uint32_t ssrc = 0x4b454c56;
+    std::uint8_t payloadType = 33;
+    std::uint32_t ssrc = 0x4b454c56;
     int csrcCount = 0;
     int extensionWords = -1; // -1: no header extension
     int padding = 0;
 };
-Bytes RtpWrap(const Bytes& payload, uint16_t seq, const RtpOptions& o = {});
-std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, uint16_t firstSeq, const RtpOptions& o = {});
+Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o = {});
+std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, std::uint16_t firstSeq, const RtpOptions& o = {});
 
 // FEC for every complete L x D matrix of `media` (whole RTP datagrams, first
 // one at matrix position 0): D-packet columns and L-packet rows.
