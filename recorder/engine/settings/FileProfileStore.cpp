@@ -1,11 +1,12 @@
 #include "engine/settings/FileProfileStore.h"
 
+#include "os/HomeDirectory.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,16 +136,7 @@ std::string FileProfileStore::DefaultPath()
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
         base = x;
     } else {
-        std::string home;
-        if (const char* h = std::getenv("HOME"); h && *h) {
-            home = h;
-        } else {
-            struct passwd pw {};
-            struct passwd* result = nullptr;
-            char buf[4096];
-            if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &result) == 0 && result)
-                home = result->pw_dir;
-        }
+        const std::string home = os::HomeDirectory();
         base = home + "/.config";
     }
     return base + "/VEREZE/Brisel+.conf";

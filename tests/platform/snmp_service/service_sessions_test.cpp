@@ -95,10 +95,12 @@ TEST_F(ServiceSessions, ARecorderAnswersAgainSoonAfterAnyDamageToTheHeader)
         return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4." + std::to_string(inst) + ".2.7"})
                    .output.find("Version 2.38.24 Build 385") != std::string::npos;
     };
+    // Recovery takes seconds; the bound is generous because a GET to a
+    // recorder that is not connected yet costs the manager its own time-out.
     for (const Case& c : cases) {
-        ASSERT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 20s)) << c.what;
+        ASSERT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 60s)) << c.what;
         c.damage(SnmpArea::Header(main));
-        EXPECT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 20s))
+        EXPECT_TRUE(WaitUntil([&] { return answers(1) && answers(2); }, 60s))
             << c.what << "\n"
             << first.Output() << second.Output() << SessionList();
     }
