@@ -4,6 +4,8 @@
 // packet lost or written twice at a split shows.
 #include "support/WindowFixture.h"
 
+#include "engine/recording/FileManagementThread.h"
+
 #include "KelvraDlgIds.h"
 #include "common/ChildProcess.h"
 #include "core/KelvraApp.h"
@@ -129,6 +131,10 @@ TEST_P(RecordModesTest, RecordRunStopLeavesTheFilesOfTheRule)
         dlg->RouteCommand(IDC_STOP);
         ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     }
+
+    // The stop has handed the file manager its work (a wrapped loop file's
+    // re-ordering, deletions); the files are looked at once it is done.
+    ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
 
     if (c.filesLeftAtMost == 0) {
         ASSERT_TRUE(fs::exists(single));
