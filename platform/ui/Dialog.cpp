@@ -527,6 +527,10 @@ bool Dialog::event(QEvent* e)
         port_->DeliverOne();
         return true;
     }
+    // Not every platform keeps the normal geometry of a maximised window.
+    if (e->type() == QEvent::Move && isWindow() &&
+        (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+        normalPos_ = pos();
     return QDialog::event(e);
 }
 
@@ -578,9 +582,14 @@ QString Dialog::GetWindowText() const { return windowTitle(); }
 
 QPoint Dialog::GetRestoredPosition() const
 {
-    if (isMinimized() || isMaximized()) {
-        const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-        return normalGeometry().topLeft() - frameOffset;
+    if (isMinimized() || isMaximized() || isFullScreen()) {
+        const QRect normal = normalGeometry();
+        if (normal.isValid()) {
+            const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+            return normal.topLeft() - frameOffset;
+        }
+        if (normalPos_)
+            return *normalPos_;
     }
     return pos();
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QKeyEvent;
@@ -173,6 +174,7 @@ private:
     std::vector<std::pair<int, int>> radioGroups_;
     bool programListChange_ = false;
     std::shared_ptr<MessagePort> port_;
+    std::optional<QPoint> normalPos_; // frame position when last moved in the normal state
     QVBoxLayout* rootLayout_ = nullptr;
     MenuBar* menu_ = nullptr;
     QMetaObject::Connection focusConnection_;

@@ -2,6 +2,7 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
+#include "app/logic/RecordFilePath.h"
 #include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
@@ -19,8 +20,11 @@
 
 void CKelvraDlg::OnSysCommand(int id)
 {
-    if ((id & 0xFFF0) == ID_SYS_ABOUT)
-        OnAbout();
+    // The window menu's entry opens the box without the log line of Help > About.
+    if ((id & 0xFFF0) == ID_SYS_ABOUT) {
+        CAboutDlg dlg(this);
+        dlg.DoModal();
+    }
 }
 
 void CKelvraDlg::OnPaint()
@@ -95,7 +99,31 @@ void CKelvraDlg::OnPidFiltering()
     CWorkerThread::GetInstance().SendToThread(WM_PARSE_PID_FILTER, 0, 0);
 }
 
-void CKelvraDlg::OnFileSaveAs() {}
+void CKelvraDlg::OnFileSaveAs()
+{
+    SettingsStore& s = GetSettingsStore();
+    const RecordFileDialog kind = RecordFileDialogFor(InputKindOf(s));
+    ui::FileDialogRequest request;
+    request.save = true;
+    request.title = QString::fromUtf8(kind.title);
+    request.filter = QString::fromUtf8(kind.filter);
+    request.initialPath = QString::fromStdString(s.GetRecordFile());
+    request.pathMustExist = true;
+    request.overwritePrompt = true;
+    request.parent = this;
+    const QStringList chosen = ui::FileDialog(request);
+    if (chosen.isEmpty())
+        return;
+    const RecordFileParts parts = SplitRecordFile(chosen.front().toStdString());
+    s.SetBaseFileName(parts.baseFileName);
+    s.SetRecordDirectory(parts.recordDirectory);
+    // The edit shows the kind's extension; the stored record file goes without it again.
+    const std::string file = WithExtension(parts.recordFile, kind.extension);
+    s.SetRecordFile(file);
+    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(file));
+    ApplyRecordFile();
+    ShowSizes(0, 0);
+}
 
 void CKelvraDlg::OnClearAlarm()
 {

@@ -1,5 +1,6 @@
 // The window's menu commands open their dialogs, and what the dialogs leave
 // behind reaches the settings store and the worker.
+#include "support/ModalDialogs.h"
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
@@ -11,7 +12,6 @@
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -27,25 +27,8 @@ protected:
     template <class Dlg>
     bool RunCommand(int id, int result, const std::function<void(Dlg&)>& act = {})
     {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* modal = dynamic_cast<ui::Dialog*>(QApplication::activeModalWidget());
-            if (modal == nullptr || modal == dlg.get())
-                return;
-            poll.stop();
-            if (auto* wanted = dynamic_cast<Dlg*>(modal)) {
-                seen = true;
-                if (act)
-                    act(*wanted);
-            }
-            if (modal->isVisible()) // act may have closed it as the operator would
-                modal->EndDialog(result);
-        });
-        poll.start();
-        EXPECT_TRUE(dlg->RouteCommand(id));
-        return seen;
+        return HandleNextModalOf<Dlg>(
+            dlg.get(), [&] { EXPECT_TRUE(dlg->RouteCommand(id)); }, result, act);
     }
 };
 

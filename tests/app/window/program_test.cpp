@@ -1,6 +1,7 @@
 // The whole program as a process: on a real X server (xvfb-run, the xcb
-// platform) it shows its window and ends with status 0 on SIGTERM; a
-// refused driver ends start-up before any window.
+// platform) it shows its window, ends with status 0 on SIGTERM and keeps its
+// window position across a restart; a refused driver ends start-up before
+// any window.
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -53,6 +55,78 @@ bool Exists(const std::string& file)
     return std::filesystem::exists(file, ec);
 }
 
+// Runs the program on its own X server with profile until its window has
+// been shown (picture written), then, when whileShown is given, runs it, and
+// ends the program with SIGTERM. The program's exit status.
+void RunUntilShownThenTerminate(const std::string& profile, const std::string& picture, const std::string& log,
+                                int* status, const std::function<void()>& whileShown = {})
+{
+    *status = -1;
+    testsupport::TestProcess runner;
+    ASSERT_TRUE(runner.Start({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "env", "QT_QPA_PLATFORM=xcb",
+                              "KELVRA_PROFILE=" + profile, "KELVRA_WINDOW_PICTURE=" + picture, Bin("kelvra")},
+                             log));
+    // The picture is taken once the window has been shown.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(50)))
+        << runner.Output();
+    const pid_t program = ChildNamed(runner.Pid(), "kelvra");
+    ASSERT_GT(program, 0) << runner.Output();
+    if (whileShown)
+        whileShown();
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << runner.Output();
+    *status = runner.Stop();
+    EXPECT_EQ(*status, 0) << runner.Output();
+}
+
+// The integer value name of section in a profile file; kAbsent when absent.
+constexpr int kAbsent = -32768;
+
+int ProfileInt(const std::string& file, const std::string& section, const std::string& name)
+{
+    std::ifstream in(file);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == '[') {
+            inSection = line == "[" + section + "]";
+            continue;
+        }
+        const std::string prefix = name + "=i:";
+        if (inSection && line.starts_with(prefix))
+            return std::stoi(line.substr(prefix.size()));
+    }
+    return kAbsent;
+}
+
+// The profile file with the window position of section replaced (written
+// aside and renamed, as the program writes it).
+void ReplacePosition(const std::string& file, const std::string& section, int x, int y)
+{
+    std::ifstream in(file);
+    std::ostringstream out;
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == '[')
+            inSection = line == "[" + section + "]";
+        else if (inSection && line.starts_with("Application X Position="))
+            line = "Application X Position=i:" + std::to_string(x);
+        else if (inSection && line.starts_with("Application Y Position="))
+            line = "Application Y Position=i:" + std::to_string(y);
+        out << line << "\n";
+    }
+    in.close();
+    {
+        std::ofstream replaced(file + ".edit");
+        replaced << out.str();
+    }
+    std::filesystem::rename(file + ".edit", file);
+}
+
 } // namespace
 
 TEST(Program, ShowsItsWindowOnARealXServerAndEndsWithStatusZeroOnSigterm)
@@ -63,23 +137,42 @@ TEST(Program, ShowsItsWindowOnARealXServerAndEndsWithStatusZeroOnSigterm)
         std::ofstream profile(dir.file("profile.conf"));
         profile << "# Kelvra profile\n[4702145000_01]\nRecord File=s:" << dir.file("rec") << "\n";
     }
-    testsupport::TestProcess runner;
-    ASSERT_TRUE(
-        runner.Start({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "env", "QT_QPA_PLATFORM=xcb",
-                      "KELVRA_PROFILE=" + dir.file("profile.conf"), "KELVRA_WINDOW_PICTURE=" + picture, Bin("kelvra")},
-                     dir.file("output.txt")));
-    // The picture is taken once the window has been shown.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(50)))
-        << runner.Output();
-    const pid_t program = ChildNamed(runner.Pid(), "kelvra");
-    ASSERT_GT(program, 0) << runner.Output();
-    ASSERT_EQ(::kill(program, SIGTERM), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(20)))
-        << runner.Output();
-    EXPECT_EQ(runner.Stop(), 0) << runner.Output();
+    int status = -1;
+    RunUntilShownThenTerminate(dir.file("profile.conf"), picture, dir.file("output.txt"), &status);
+    EXPECT_EQ(status, 0);
     EXPECT_GT(std::filesystem::file_size(picture), 1000u);
+}
+
+TEST(Program, TheWindowPositionIsSavedAtCloseAndRestoredAtTheNextStart)
+{
+    testsupport::TempDir dir("kelvra-program");
+    const std::string profile = dir.file("profile.conf");
+    const std::string section = "4702145000_01";
+    {
+        // A position beyond the 1280x1024 screen, as left by a larger display.
+        std::ofstream out(profile);
+        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << section << "\n[" << section
+            << "]\nRecord File=s:" << dir.file("rec") << "\nApplication X Position=i:5000\n"
+            << "Application Y Position=i:4000\n";
+    }
+    int status = -1;
+    RunUntilShownThenTerminate(profile, dir.file("first.png"), dir.file("first.txt"), &status);
+    ASSERT_EQ(status, 0);
+    // The window was brought onto the screen, and that is where it was at close.
+    const int x = ProfileInt(profile, section, "Application X Position");
+    const int y = ProfileInt(profile, section, "Application Y Position");
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LT(x, 1280 - 100);
+    EXPECT_LT(y, 1024 - 100);
+
+    // The next start opens there; the close writes where the window is, not
+    // what the profile held meanwhile.
+    RunUntilShownThenTerminate(profile, dir.file("second.png"), dir.file("second.txt"), &status,
+                               [&] { ReplacePosition(profile, section, 1, 1); });
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ProfileInt(profile, section, "Application X Position"), x);
+    EXPECT_EQ(ProfileInt(profile, section, "Application Y Position"), y);
 }
 
 TEST(Program, ARefusedDriverIsReportedAndNoWindowIsShown)
