@@ -3,6 +3,7 @@
 
 #include "KelvraDlgIds.h"
 #include "app/logic/RecordFilePath.h"
+#include "app/logic/ScheduleEditedStatus.h"
 #include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
@@ -85,6 +86,12 @@ void CKelvraDlg::OnSchedule()
     if (scheduleMode && scheduleResume)
         resumeEntryIndex = CreateResumeEntry();
     OnRecordOption(GetSettingsStore().GetRecordOption());
+
+    const ScheduleEditedStatus status = StatusAfterScheduleEdit(scheduleMode, scheduleMode ? FindClosestSchedule() : 0,
+                                                                resumeEntryIndex > 0, os::GetSystemClock());
+    ShowStatus(QString::fromStdString(status.text));
+    if (status.flash)
+        FlashWindow(2);
 }
 
 void CKelvraDlg::OnPidFiltering()

@@ -6,6 +6,7 @@
 #include "KelvraDlgIds.h"
 #include "core/KelvraApp.h"
 #include "dialogs/AboutDlg.h"
+#include "dialogs/schedule/EditScheduleDlg.h"
 #include "engine/threads/ThreadMessages.h"
 #include "ui/MenuBar.h"
 
@@ -17,6 +18,13 @@
 
 namespace {
 
+// Window flashes are counted instead of shown.
+class CountedFlashes : public RecordedBoxes {
+public:
+    void FlashWindow(QWidget*, int count) override { flashes.push_back(count); }
+    std::vector<int> flashes;
+};
+
 class MenuCommandsTest : public WindowFixture {
 protected:
     // Runs action, closes the modal box it opens; true when that was the About box.
@@ -24,6 +32,7 @@ protected:
     {
         return HandleNextModalOf<CAboutDlg>(dlg.get(), action, ui::IDOK);
     }
+    CountedFlashes services;
 };
 
 TEST_F(MenuCommandsTest, TheMenuBarHoldsItsFourMenusWithTheirCommandsInOrder)
@@ -122,6 +131,25 @@ TEST_F(MenuCommandsTest, TheMinimisedWindowShowsTheProgramsBigIcon)
     QCoreApplication::processEvents();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_TRUE(dlg->IsTimerRunning(1));
+}
+
+TEST_F(MenuCommandsTest, TheScheduleEditorsCloseTellsWhetherScheduleControlHasASchedule)
+{
+    ui::SetServices(&services);
+    const auto runEditor = [&] {
+        return HandleNextModalOf<CEditScheduleDlg>(
+            dlg.get(), [&] { EXPECT_TRUE(dlg->RouteCommand(ID_TOOLS_SCHEDULE)); }, ui::IDCANCEL);
+    };
+    ASSERT_FALSE(dlg->scheduleMode);
+    ASSERT_TRUE(runEditor());
+    EXPECT_EQ(StatusText(), QStringLiteral("Warning: Schedule control not activated"));
+    EXPECT_TRUE(services.flashes.empty());
+
+    dlg->scheduleMode = true;
+    ASSERT_TRUE(runEditor());
+    EXPECT_EQ(StatusText(), QStringLiteral("Schedule Mode selected. No Schedule found!"));
+    EXPECT_EQ(services.flashes, std::vector<int>{2});
+    dlg->scheduleMode = false;
 }
 
 } // namespace
