@@ -1,7 +1,7 @@
 // The whole program as a process: on a real X server (xvfb-run, the xcb
-// platform) it shows its window, ends with status 0 on SIGTERM and keeps its
-// window position across a restart; a refused driver ends start-up before
-// any window.
+// platform) it shows its window with its icon, ends with status 0 on SIGTERM
+// and keeps its window position across a restart; a refused driver ends
+// start-up before any window.
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
@@ -15,6 +15,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,7 +60,7 @@ bool Exists(const std::string& file)
 // been shown (picture written), then, when whileShown is given, runs it, and
 // ends the program with SIGTERM. The program's exit status.
 void RunUntilShownThenTerminate(const std::string& profile, const std::string& picture, const std::string& log,
-                                int* status, const std::function<void()>& whileShown = {})
+                                int* status, const std::function<void(pid_t)>& whileShown = {})
 {
     *status = -1;
     testsupport::TestProcess runner;
@@ -73,13 +74,43 @@ void RunUntilShownThenTerminate(const std::string& profile, const std::string& p
     const pid_t program = ChildNamed(runner.Pid(), "kelvra");
     ASSERT_GT(program, 0) << runner.Output();
     if (whileShown)
-        whileShown();
+        whileShown(program);
     ASSERT_EQ(::kill(program, SIGTERM), 0);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(20)))
         << runner.Output();
     *status = runner.Stop();
     EXPECT_EQ(*status, 0) << runner.Output();
+}
+
+// Runs an X client on the display of the program pid.
+std::string OnProgramsDisplay(pid_t program, std::vector<std::string> command)
+{
+    std::ifstream environ("/proc/" + std::to_string(program) + "/environ");
+    std::vector<std::string> args{"env"};
+    std::string entry;
+    while (std::getline(environ, entry, '\0'))
+        if (entry.starts_with("DISPLAY=") || entry.starts_with("XAUTHORITY="))
+            args.push_back(entry);
+    args.insert(args.end(), command.begin(), command.end());
+    return testsupport::RunCommand(args, std::chrono::seconds(30)).output;
+}
+
+// Where the X server has the program's window: "x,y", or what xwininfo said.
+std::string WindowPlace(pid_t program, const std::string& title)
+{
+    const std::string info = OnProgramsDisplay(program, {"xwininfo", "-name", title});
+    const auto value = [&](const std::string& label) -> std::string {
+        const auto at = info.find(label);
+        if (at == std::string::npos)
+            return {};
+        std::istringstream in(info.substr(at + label.size()));
+        int v = 0;
+        return in >> v ? std::to_string(v) : std::string();
+    };
+    const std::string x = value("Absolute upper-left X:");
+    const std::string y = value("Absolute upper-left Y:");
+    return x.empty() || y.empty() ? info : x + "," + y;
 }
 
 // The integer value name of section in a profile file; kAbsent when absent.
@@ -155,12 +186,16 @@ TEST(Program, TheWindowPositionIsSavedAtCloseAndRestoredAtTheNextStart)
             << "]\nRecord File=s:" << dir.file("rec") << "\nApplication X Position=i:5000\n"
             << "Application Y Position=i:4000\n";
     }
+    const std::string title = "0. KELVRA - rec";
     int status = -1;
-    RunUntilShownThenTerminate(profile, dir.file("first.png"), dir.file("first.txt"), &status);
+    std::string shownAt;
+    RunUntilShownThenTerminate(profile, dir.file("first.png"), dir.file("first.txt"), &status,
+                               [&](pid_t program) { shownAt = WindowPlace(program, title); });
     ASSERT_EQ(status, 0);
     // The window was brought onto the screen, and that is where it was at close.
     const int x = ProfileInt(profile, section, "Application X Position");
     const int y = ProfileInt(profile, section, "Application Y Position");
+    EXPECT_EQ(shownAt, std::to_string(x) + "," + std::to_string(y));
     EXPECT_GE(x, 0);
     EXPECT_GE(y, 0);
     EXPECT_LT(x, 1280 - 100);
@@ -168,9 +203,16 @@ TEST(Program, TheWindowPositionIsSavedAtCloseAndRestoredAtTheNextStart)
 
     // The next start opens there; the close writes where the window is, not
     // what the profile held meanwhile.
-    RunUntilShownThenTerminate(profile, dir.file("second.png"), dir.file("second.txt"), &status,
-                               [&] { ReplacePosition(profile, section, 1, 1); });
+    std::string icon;
+    RunUntilShownThenTerminate(profile, dir.file("second.png"), dir.file("second.txt"), &status, [&](pid_t program) {
+        shownAt = WindowPlace(program, title);
+        icon = OnProgramsDisplay(program, {"xprop", "-name", title, "_NET_WM_ICON"});
+        ReplacePosition(profile, section, 1, 1);
+    });
     ASSERT_EQ(status, 0);
+    EXPECT_EQ(shownAt, std::to_string(x) + "," + std::to_string(y));
+    // What a window manager shows for the minimised window.
+    EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << icon.substr(0, 200);
     EXPECT_EQ(ProfileInt(profile, section, "Application X Position"), x);
     EXPECT_EQ(ProfileInt(profile, section, "Application Y Position"), y);
 }
