@@ -30,7 +30,8 @@ void CKelvraDlg::OnSysCommand(int id)
 
 void CKelvraDlg::OnPaint()
 {
-    // Qt draws the minimised window's icon itself.
+    // A minimised window is shown by the window system with the window's
+    // icon (set at start); the window draws nothing of its own then.
 }
 
 QIcon CKelvraDlg::OnQueryDragIcon() const { return bigIcon; }
@@ -44,7 +45,7 @@ void CKelvraDlg::OnAbout()
 
 void CKelvraDlg::OnCancelCommand()
 {
-    // The restored position, also when the window is minimised.
+    // The normal position, also when the window is minimised or maximised.
     const QPoint p = GetRestoredPosition();
     SettingsProfile::SaveWindowPosition(p.x(), p.y());
     DestroyWindow();
