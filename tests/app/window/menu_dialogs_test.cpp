@@ -12,6 +12,7 @@
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,42 @@ TEST_F(MenuDialogsTest, AdapterInfoShowsTheModelessInformationWindow)
                 return true;
         return false;
     }));
+}
+
+TEST_F(MenuDialogsTest, TheInformationWindowShowsThePortFollowsTimerSixAndAnAdapterChangeHidesIt)
+{
+    CAdapterInfoDlg* info = dlg->adapterInfoDlg;
+    ASSERT_NE(info, nullptr);
+    ASSERT_FALSE(info->isVisible());
+    // Hidden, the timer's refresh builds nothing.
+    const std::uint64_t hidden = info->Model().Revision();
+    dlg->OnTimer(6);
+    EXPECT_EQ(info->Model().Revision(), hidden);
+
+    auto* button = dynamic_cast<QPushButton*>(dlg->GetDlgItem(IDC_ADAPTER_INFO));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(Until([&] { return info->isVisible(); }));
+    const auto mentions = [&](const std::string& text) {
+        for (const std::string& line : info->Model().Lines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(mentions("VZA-2145")) << testing::PrintToString(info->Model().Lines());
+    const std::size_t lines = info->Model().Lines().size();
+    dlg->OnTimer(6);
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->Model().Lines().size(), lines);
+
+    // Another adapter: the window goes until asked for again.
+    ASSERT_GT(dlg->ComboGetCount(IDC_ADAPTER), 1);
+    dlg->ComboSetCurSel(IDC_ADAPTER, 1);
+    dlg->OnSelchangeAdapter();
+    EXPECT_TRUE(Until([&] { return !info->isVisible(); }));
+    dlg->RouteCommand(ID_ADAPTER_INFO);
+    ASSERT_TRUE(Until([&] { return info->isVisible(); }));
+    EXPECT_FALSE(mentions("VZA-2145 port 1")) << testing::PrintToString(info->Model().Lines());
 }
 
 } // namespace
