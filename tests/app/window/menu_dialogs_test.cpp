@@ -89,20 +89,21 @@ TEST_F(MenuDialogsTest, TheInformationWindowShowsThePortFollowsTimerSixAndAnAdap
                 return true;
         return false;
     };
-    EXPECT_TRUE(mentions("VZA-2145")) << testing::PrintToString(info->Model().Lines());
+    EXPECT_TRUE(mentions("Type: VZA-2145")) << testing::PrintToString(info->Model().Lines());
+    EXPECT_FALSE(mentions("Input: DVB-ASI/SDI"));
     const std::size_t lines = info->Model().Lines().size();
     dlg->OnTimer(6);
     EXPECT_TRUE(info->isVisible());
     EXPECT_EQ(info->Model().Lines().size(), lines);
 
-    // Another adapter: the window goes until asked for again.
+    // Another port: the window goes until asked for again, then shows that port.
     ASSERT_GT(dlg->ComboGetCount(IDC_ADAPTER), 1);
     dlg->ComboSetCurSel(IDC_ADAPTER, 1);
     dlg->OnSelchangeAdapter();
     EXPECT_TRUE(Until([&] { return !info->isVisible(); }));
     dlg->RouteCommand(ID_ADAPTER_INFO);
     ASSERT_TRUE(Until([&] { return info->isVisible(); }));
-    EXPECT_FALSE(mentions("VZA-2145 port 1")) << testing::PrintToString(info->Model().Lines());
+    EXPECT_TRUE(mentions("Input: DVB-ASI/SDI")) << testing::PrintToString(info->Model().Lines());
 }
 
 } // namespace
