@@ -107,6 +107,20 @@ TEST_F(SaveAsTest, ACancelledDialogChangesNothing)
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+TEST_F(SaveAsTest, AChosenFileEndsTheNoFileState)
+{
+    GetSettingsStore().SetRecordFile("");
+    dlg->ApplyRecordFile();
+    ASSERT_EQ(GetKelvraApp().appState.load(), APP_UNUSABLE);
+    ASSERT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
+    Choose(dir.file("chosen"), IDC_SAVE_AS);
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+    EXPECT_FALSE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    EXPECT_EQ(StatusText(), QStringLiteral("Ready"));
+    EXPECT_EQ(StoredRecordFile(), dir.file("chosen"));
+}
+
 TEST_F(SaveAsTest, EachInputKindOffersItsOwnFilterAndExtension)
 {
     struct Case {
