@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 std::string Bin(const std::string& name)
@@ -64,8 +66,12 @@ void RunUntilShownThenTerminate(const std::string& profile, const std::string& p
 {
     *status = -1;
     testsupport::TestProcess runner;
-    ASSERT_TRUE(runner.Start({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "env", "QT_QPA_PLATFORM=xcb",
-                              "KELVRA_PROFILE=" + profile, "KELVRA_WINDOW_PICTURE=" + picture, Bin("kelvra")},
+    // Free display numbers are searched from one of this process's own, so
+    // that servers started at the same moment do not race for one number.
+    const std::string firstDisplay = std::to_string(100 + ::getpid() % 20000);
+    ASSERT_TRUE(runner.Start({"xvfb-run", "-a", "-n", firstDisplay, "-s", "-screen 0 1280x1024x24", "env",
+                              "QT_QPA_PLATFORM=xcb", "KELVRA_PROFILE=" + profile, "KELVRA_WINDOW_PICTURE=" + picture,
+                              Bin("kelvra")},
                              log));
     // The picture is taken once the window has been shown.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
