@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 namespace {
 
 ScheduleEntry Entry(std::int32_t mode, std::optional<LocalDateTime> next)
@@ -82,7 +80,7 @@ TEST(ScheduleEditedStatus, TheStoredEntryOfTheNumberGivesItsNextStart)
     ProfileSection::Set("4711_01");
     // Once on 2030-06-15 at 20:30:00, one minute long.
     ASSERT_TRUE(ProfileSection::WriteScheduleEntry(3, "3|1148|2030|6|15|20|30|0|60|20|31|0|0|0|/r/a|0"));
-    const FixedClock clock(std::time(nullptr));
+    const FixedClock clock(1800000000); // January 2027
     EXPECT_EQ(StatusAfterScheduleEdit(true, 3, false, clock).text, "Next schedule : 2030/6/15 at 20:30:00");
     // An empty number is no schedule; control off is only the warning.
     EXPECT_TRUE(StatusAfterScheduleEdit(true, 4, false, clock).flash);
