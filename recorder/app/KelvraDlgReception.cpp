@@ -253,7 +253,11 @@ void CKelvraDlg::OnKillfocusHiddenEdit()
         SetDlgItemText(IDC_HIDDEN_EDIT, QString::fromStdString(*replacement));
 }
 
-void CKelvraDlg::OnSelchangeConstellation() {}
+void CKelvraDlg::OnSelchangeConstellation()
+{
+    if (IsWindowVisible(IDC_CONSTELLATION))
+        ConfigureReception();
+}
 
 bool CKelvraDlg::ReadIpControls()
 {
