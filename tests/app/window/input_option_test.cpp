@@ -4,6 +4,7 @@
 
 #include "KelvraDlgIds.h"
 #include "support/SimTrace.h"
+#include "app/logic/InputLayout.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>
@@ -63,4 +64,19 @@ TEST_F(DabOptionTest, TheServiceListComesFromTheSignalAndAChoiceIsApplied)
     dlg->OnSelchangeModulationOption();
     EXPECT_NE(TracedCalls("VzInpChannel::SetStreamSelection").find("SetStreamSelection"), std::string::npos);
     EXPECT_EQ(GetSettingsStore().GetDabFormat(), 0);
+}
+
+// A DAB input on a fresh profile starts inside its band and is set up.
+class FreshDabTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702138000_04"; }
+};
+
+TEST_F(FreshDabTest, StartsOnTheFirstBandThreeBlock)
+{
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("174.928"));
+    EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 174928);
+    EXPECT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }
