@@ -5,6 +5,7 @@
 
 #include "KelvraDlgIds.h"
 #include "app/logic/InputLayout.h"
+#include "support/SimTrace.h"
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"
 #include "core/KelvraApp.h"
@@ -157,6 +158,10 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
     Type({"127", "0", "0", "1"}, QStringLiteral("65535"));
     dlg->OnKillfocusIpAddress();
     EXPECT_EQ(SetIpParsCalls(), 1);
+    // The record as the device gets it: the typed address and port, protocol automatic.
+    EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find("SetIpPars(127.0.0.1:65535, src 0.0.0.0:0, proto 2,"),
+              std::string::npos)
+        << TracedCalls("VzInpChannel::SetIpPars");
     EXPECT_EQ(dlg->ipAddress->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, 65535);

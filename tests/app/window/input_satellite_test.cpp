@@ -165,6 +165,21 @@ TEST_F(ApskTest, L3ShowsTheConstellationListAndTakesItsChoice)
     EXPECT_EQ(TracedCalls("VzInpChannel::SetDemodControl"), "");
 }
 
+TEST_F(ApskTest, TheSpareFrequencyFieldTakesOnly80To248Mhz)
+{
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"50000000", "-1"}, Case{"80000000", "80000000"}, Case{"248000000", "248000000"},
+                          Case{"248000001", "-1"}, Case{"abc", "-1"}}) {
+        SCOPED_TRACE(c.typed);
+        dlg->SetDlgItemText(IDC_HIDDEN_EDIT, QString::fromLatin1(c.typed));
+        dlg->OnKillfocusHiddenEdit();
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_HIDDEN_EDIT).toStdString(), c.shown);
+    }
+}
+
 class Vza2132Test : public ApskTest {
 protected:
     std::string PortKey() const override { return "4702132000_01"; }

@@ -22,7 +22,9 @@ public:
         texts.push_back(text);
         return ui::IDOK;
     }
+    void FlashWindow(QWidget*, int count) override { flashes.push_back(count); }
     std::vector<QString> texts;
+    std::vector<int> flashes; // the count of each flash
 };
 
 class WindowFixture : public testing_support::QtTest {
