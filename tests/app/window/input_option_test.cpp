@@ -41,6 +41,39 @@ TEST_F(LnbOptionTest, EachOptionSetsTheLnbSupply)
     }
 }
 
+TEST_F(LnbOptionTest, TheLnbChoiceOutlivesASetUpAgain)
+{
+    dlg->ComboSetCurSel(IDC_MODULATION_OPTION, 4);
+    dlg->OnSelchangeModulationOption();
+    // The modulation chosen again sets the port up again, with the same LNB supply.
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION, 0);
+    dlg->OnSelchangeModulation();
+    const std::string calls = TracedCalls("VzInpChannel::Lnb");
+    EXPECT_NE(calls.find("LnbEnable(1,"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbSetVoltage(0)"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbEnableTone(1)"), std::string::npos) << calls;
+    EXPECT_EQ(dlg->modulationEx, 4);
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION_OPTION), 4);
+}
+
+// The LNB choice stored for the port is what the port is set up with at start.
+class StoredLnbTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702137000_01"; }
+    std::string PortSectionLines() const override { return "MODULATION EX=i:3\n"; }
+};
+
+TEST_F(StoredLnbTest, TheStoredChoiceIsShownAndApplied)
+{
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION_OPTION), 3);
+    EXPECT_EQ(dlg->modulationEx, 3);
+    const std::string calls = TracedCalls("VzInpChannel::Lnb");
+    EXPECT_NE(calls.find("LnbEnable(1,"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbSetVoltage(0)"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbEnableTone(0)"), std::string::npos) << calls;
+}
+
 class DabOptionTest : public WindowFixture {
 protected:
     std::string PortKey() const override { return "4702138000_04"; }
