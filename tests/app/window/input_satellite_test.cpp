@@ -165,6 +165,26 @@ TEST_F(ApskTest, L3ShowsTheConstellationListAndTakesItsChoice)
     EXPECT_EQ(TracedCalls("VzInpChannel::SetDemodControl"), "");
 }
 
+TEST_F(ApskTest, TheTopOfTheBandIsTunedBeyond32Bits)
+{
+    // 2150 MHz in Hz does not fit a 32-bit integer.
+    struct Case {
+        const char* typed;
+        const char* hz;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"2150.000", "2150000000", "2150.000"}, Case{"2149.999", "2149999000", "2149.999"},
+                          Case{"3000", "2150000000", "2150.000"}}) {
+        SCOPED_TRACE(c.typed);
+        vzsim::ClearTrace();
+        dlg->SetDlgItemText(IDC_FREQUENCY, QString::fromLatin1(c.typed));
+        dlg->OnKillfocusFrequency();
+        EXPECT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"),
+                  std::string("VzInpChannel::SetTunerFrequency(") + c.hz + ", -1) ");
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY).toStdString(), c.shown);
+    }
+}
+
 TEST_F(ApskTest, TheSpareFrequencyFieldTakesOnly80To248Mhz)
 {
     struct Case {
