@@ -201,6 +201,13 @@ void CKelvraDlg::OnApskCheck()
     if (manager.GetDeviceType() != kApskDevice || manager.GetPortNumber() != 1 || apskSwitchPending)
         return;
     SettingsStore& store = GetSettingsStore();
+    const AppState state = GetKelvraApp().appState.load();
+    if (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING) {
+        // The port would be taken away from under the running recording.
+        CheckDlgButton(IDC_APSK, store.GetApskEnabled() ? 1 : 0);
+        FlashWindow(3);
+        return;
+    }
     manager.DetachReceiverChannel();
     for (const ApskStep& step : ApskSwitchSteps(store.GetApskEnabled())) {
         const VzResult code = manager.SetDeviceIoConfig(step.port, step.group, step.value, step.subValue);

@@ -6,6 +6,7 @@
 #include "KelvraDlgIds.h"
 #include "support/DescribedAdapters.h"
 #include "support/SimTrace.h"
+#include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzResult.h>
@@ -163,6 +164,25 @@ TEST_F(ApskTest, L3ShowsTheConstellationListAndTakesItsChoice)
     vzsim::ClearTrace();
     ChooseConstellation(0);
     EXPECT_EQ(TracedCalls("VzInpChannel::SetDemodControl"), "");
+}
+
+TEST_F(ApskTest, TheSwitchIsRefusedWhileRecording)
+{
+    CKelvraApp& app = GetKelvraApp();
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
+    vzsim::ClearTrace();
+    boxes.flashes.clear();
+    dlg->CheckDlgButton(IDC_APSK, 1);
+    dlg->OnApskCheck();
+    EXPECT_EQ(TracedCalls("VzDevice::SetIoConfig"), "");
+    EXPECT_EQ(TracedCalls("VzInpChannel::Detach"), "");
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_APSK), 0);
+    EXPECT_EQ(boxes.flashes, std::vector<int>{3});
+    EXPECT_FALSE(dlg->apskSwitchPending);
+    EXPECT_EQ(app.appState.load(), APP_RECORDING);
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
 }
 
 TEST_F(ApskTest, TheTopOfTheBandIsTunedBeyond32Bits)
