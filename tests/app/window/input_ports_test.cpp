@@ -126,8 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
     BuiltInSet, InputPortTest,
     testing::Values(
         PortCase{"4702145000_01", "", "", "", "", "19", StreamKind::Ts, 188},
+        // ASI of an ASI/SDI port, with 204-byte packets on the wire.
+        PortCase{"4702145000_02", "", "", "", "", "19", StreamKind::Ts, 204},
         PortCase{"4702145000_03", "", "", "", "", "19", StreamKind::Ts, 188},
         PortCase{"4702154000_01", "", "", "", "", "20736", StreamKind::Sdi, 0},
+        // 1080i50: a two-field header.
+        PortCase{"4702154000_02", "", "", "", "", "20736", StreamKind::Sdi, 0},
         // DVB-T, "5 Mhz": code rate, bandwidth 1, constellation, guard, interleaving automatic.
         PortCase{"4700235000_01", "474.000", "474000000", "Mod:", "9, 15, 1, 240, 3840, 61440", "19", StreamKind::Ts,
                  188},
