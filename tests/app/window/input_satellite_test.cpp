@@ -90,7 +90,8 @@ TEST_F(ApskTest, SwitchingApskOnAndOffReconfiguresBothPortsAndTheConstellations)
     // Port 2 out of use first, then port 1 in APSK mode; the port attached again.
     EXPECT_EQ(TracedCalls("VzDevice::SetIoConfig"),
               "VzDevice::SetIoConfig(2, 0, 20, -1, -1, -1) VzDevice::SetIoConfig(1, 17, 18, -1, -1, -1) ");
-    EXPECT_NE(TracedCalls("VzInpChannel::Detach"), "");
+    EXPECT_EQ(TracedCalls("VzInpChannel::Detach").rfind("VzInpChannel::Detach(1)", 0), 0u)
+        << TracedCalls("VzInpChannel::Detach");
     EXPECT_NE(TracedCalls("VzInpChannel::AttachToPort"), "");
     EXPECT_TRUE(GetSettingsStore().GetApskEnabled());
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_APSK), 1);
