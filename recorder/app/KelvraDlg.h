@@ -10,6 +10,7 @@
 #include "DigiStatic.h"
 #include "FmkStatusBar.h"
 #include "LedButton.h"
+#include "MainTuningControls.h"
 #include "ProgressCtrlX.h"
 #include "ScheduleEntry.h"
 #include "TimerEdit.h"
@@ -33,6 +34,7 @@ class QKeyEvent;
 struct VzHwFuncDesc;
 class MainWindowBridge;
 struct ControlLayout;
+struct InputStatusView;
 
 // The window's own settings and the disk monitor's memory are its members
 // too (CKelvraDlg::diskInfoMb, CKelvraDlg::freeDiskMb, ...).
@@ -146,6 +148,7 @@ public:
     // ---- Input status display ----
     void RefreshStatusDisplay();
     void ShowRfLevel(int deviceType);
+    MainTuningControls GetMainTuningControls();
 
     // ---- Input selection and reception set-up ----
     bool ConfigureReception();
@@ -278,6 +281,8 @@ public:
     bool plpListFilled = false;
     bool plpApplied = false;
     bool t2miPlpApplied = false;
+    bool statusHeld = false;        // the status refresh waits for a device to settle
+    bool apskSwitchPending = false; // the APSK ports settle before the port is attached again
 
 protected:
     void OnInitDialog() override;
@@ -288,6 +293,7 @@ protected:
 
 private:
     void BuildControls();
+    void ShowStatusRest(const InputStatusView& view, bool sdiMode);
     void WireMessageMap();
     void SetButtonPressed(int id, bool pressed);
     void EnableMenuCommand(int id, bool enable);

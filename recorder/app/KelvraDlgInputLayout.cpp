@@ -87,7 +87,9 @@ void CKelvraDlg::UpdateInputControls(bool keepOptions)
     in.frequencyKHz = store.GetFrequencyKHz();
     in.sdiMode = store.GetSdiMode();
     in.dabMode = store.GetDabMode();
-    in.ipPort = store.GetIpParameters()->port;
+    const VzTsIpPars* ip = store.GetIpParameters();
+    in.ipPort = ip->port;
+    std::copy(ip->ip, ip->ip + 4, in.ipAddress.begin());
     in.optionCount = ComboGetCount(IDC_MODULATION_OPTION);
 
     plpListFilled = false;

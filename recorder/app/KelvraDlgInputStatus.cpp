@@ -6,7 +6,12 @@
 #include "app/logic/RfLevelView.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/recording/FileWritingThread.h"
 #include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzVidStdInfo.h>
+
+#include <QTimer>
 
 namespace {
 
@@ -16,6 +21,8 @@ int LedState(LedLook look) { return look == LedLook::Alarm ? 1 : 0; }
 
 void CKelvraDlg::RefreshStatusDisplay()
 {
+    if (statusHeld)
+        return;
     AdapterManager& manager = AdapterManager::GetInstance();
     SettingsStore& store = GetSettingsStore();
 
@@ -100,6 +107,24 @@ void CKelvraDlg::RefreshStatusDisplay()
     case PlpListAction::None:
         break;
     }
+    if (in.dabMode)
+        dabServices = in.dabServices;
+    if (view.holdMs <= 0) {
+        ShowStatusRest(view, in.sdiMode);
+        return;
+    }
+    // The device settles on the PLP just chosen: the refresh goes on after
+    // that, while the window keeps running.
+    statusHeld = true;
+    QTimer::singleShot(view.holdMs, this, [this, view, sdi = in.sdiMode] {
+        statusHeld = false;
+        ShowStatusRest(view, sdi);
+    });
+}
+
+void CKelvraDlg::ShowStatusRest(const InputStatusView& view, bool sdiMode)
+{
+    SettingsStore& store = GetSettingsStore();
     if (view.dabServiceIndexReset)
         store.SetDabServiceIndex(0);
     if (view.serviceItems) {
@@ -108,8 +133,6 @@ void CKelvraDlg::RefreshStatusDisplay()
             ComboAddString(IDC_MODULATION_OPTION, QString::fromStdString(item));
         ComboSetCurSel(IDC_MODULATION_OPTION, view.serviceSelect);
     }
-    if (in.dabMode)
-        dabServices = in.dabServices;
     if (view.runServiceHandler)
         OnSelchangeModulationOption();
     if (view.hwOverflow)
@@ -133,10 +156,16 @@ void CKelvraDlg::RefreshStatusDisplay()
     if (view.resetPacketTextColour)
         packetSizeEdit->ResetTextColor();
     packetSizeEdit->SetTextIfChanged(QString::fromStdString(view.packetText));
+    if (view.writerVideoStandard) {
+        // The header of an SDI recording describes the standard on the wire.
+        VzVidStdInfo info{};
+        if (VzGetVidStdInfo(*view.writerVideoStandard, info) == VOREZ_OK)
+            CFileWritingThread::GetInstance().SetVideoStandard(*view.writerVideoStandard, info);
+    }
     if (view.sdiVideoStandard)
         store.SetSdiVideoStandard(*view.sdiVideoStandard);
     // Record follows the SDI signal through the state table.
-    if (in.sdiMode)
+    if (sdiMode)
         SetState(GetKelvraApp().appState.load());
 }
 

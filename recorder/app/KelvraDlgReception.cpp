@@ -93,12 +93,14 @@ bool CKelvraDlg::ConfigureReception()
     const bool qam = request.modulation.find("QAM") != std::string::npos && request.modulation.rfind("IQ", 0) != 0;
     const int optionIndex = qam ? ComboGetCurSel(IDC_MODULATION_OPTION) : store.GetModulationOption();
     request.option = ComboText(*this, IDC_MODULATION_OPTION, optionIndex);
-    if (!qam)
-        modulationEx = optionIndex;
     request.symbolRateText = GetDlgItemText(IDC_SYMBOL_RATE).toStdString();
     request.rateText = GetDlgItemText(IDC_BIT_RATE).toStdString();
     request.constellationIndex = ComboGetCurSel(IDC_CONSTELLATION);
     DemodPlan plan = PlanDemodulation(request);
+    // On the satellite paths the option list is the LNB choice, which the
+    // stored bandwidth option must not replace.
+    if (!qam && plan.path != DemodPath::Satellite && plan.path != DemodPath::L3)
+        modulationEx = optionIndex;
     if (plan.path == DemodPath::Invalid) {
         ShowAlarm(QString::fromStdString(plan.error.empty() ? "Error: invalid demodulation type" : plan.error));
         return false;
@@ -253,7 +255,11 @@ void CKelvraDlg::OnKillfocusHiddenEdit()
         SetDlgItemText(IDC_HIDDEN_EDIT, QString::fromStdString(*replacement));
 }
 
-void CKelvraDlg::OnSelchangeConstellation() {}
+void CKelvraDlg::OnSelchangeConstellation()
+{
+    if (IsWindowVisible(IDC_CONSTELLATION))
+        ConfigureReception();
+}
 
 bool CKelvraDlg::ReadIpControls()
 {

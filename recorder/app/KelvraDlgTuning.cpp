@@ -4,14 +4,24 @@
 #include "KelvraDlgIds.h"
 #include "app/logic/InputChangeRules.h"
 #include "app/logic/InputDeviceGroups.h"
+#include "app/logic/TuningApsk.h"
+#include "app/logic/TuningChannel.h"
 #include "app/logic/TuningFrequency.h"
 #include "app/logic/TuningNumbers.h"
 #include "app/logic/TuningValues.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/recording/WorkerThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/ThreadMessages.h"
 #include "ui/StringTable.h"
+
+#include <vorez/VzConstants.h>
+#include <vorez/VzResult.h>
+
+#include <QLabel>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -41,7 +51,7 @@ void CKelvraDlg::OnSelchangeModulation()
     case ModulationFamily::Terrestrial:
         ConfigureReception();
         if (store.GetTuneByChannel())
-            SelectChannel(store.GetChannel());
+            SelectChannel(ComboGetCurSel(IDC_CHANNEL));
         store.SetModulation(s);
         ProfileSection::WriteInt("MODULATION", s);
         break;
@@ -81,7 +91,27 @@ void CKelvraDlg::OnSdiCheck()
 
 void CKelvraDlg::OnKillfocusFrequency() { ApplyTunerFrequency(); }
 
-void CKelvraDlg::OnSelchangeChannel() {}
+void CKelvraDlg::OnSelchangeChannel()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    SettingsStore& store = GetSettingsStore();
+    const std::int32_t type = manager.GetDeviceType();
+    if (manager.PortHasSdi() && store.GetSdiMode()) {
+        // The list is the SDI capture choice then.
+        receptionReady = ConfigureReception();
+        ProfileSection::WriteInt("SDI Capture method", store.GetSdiCaptureMethod());
+        SetState(GetKelvraApp().appState.load());
+        return;
+    }
+    if (IsIpDeviceType(type)) {
+        if (type == 99999 || type == 2162 || manager.GetPortNumber() == 4)
+            OnKillfocusIpAddress();
+        return;
+    }
+    if ((type == 235 || type == 2135) && store.GetTuneByChannel())
+        SelectChannel(ComboGetCurSel(IDC_CHANNEL));
+}
+
 void CKelvraDlg::OnSelchangeDataSlice()
 {
     std::vector<C2DataSlice> slices;
@@ -156,8 +186,57 @@ void CKelvraDlg::OnKillfocusPlp()
     if (plp.plp == kPlpAutomatic && (t2 ? manager.GetSelectedT2Plp(selected) : manager.GetSelectedC2Plp(selected)))
         SetDlgItemText(IDC_PLP_EDIT, QString::number(selected));
 }
-void CKelvraDlg::OnKillfocusBitRate() {}
-void CKelvraDlg::OnApskCheck() {}
+void CKelvraDlg::OnKillfocusBitRate()
+{
+    const SettingsStore& store = GetSettingsStore();
+    if (store.GetIqMode())
+        ConfigureReception();
+    else if (store.GetT2miMode())
+        ApplyT2miRateText();
+}
+
+void CKelvraDlg::OnApskCheck()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    if (manager.GetDeviceType() != kApskDevice || manager.GetPortNumber() != 1 || apskSwitchPending)
+        return;
+    SettingsStore& store = GetSettingsStore();
+    const AppState state = GetKelvraApp().appState.load();
+    if (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING) {
+        // The port would be taken away from under the running recording.
+        CheckDlgButton(IDC_APSK, store.GetApskEnabled() ? 1 : 0);
+        FlashWindow(3);
+        return;
+    }
+    manager.DetachReceiverChannel();
+    for (const ApskStep& step : ApskSwitchSteps(store.GetApskEnabled())) {
+        const VzResult code = manager.SetDeviceIoConfig(step.port, step.group, step.value, step.subValue);
+        if (code != VOREZ_OK) {
+            const std::string text = ApskFailureText(step, VzResultName(code));
+            if (step.failureIsAlarm)
+                report_.Alarm(text, true, true);
+            else
+                report_.Warning(text, false);
+            if (step.checkOnFailure)
+                CheckDlgButton(IDC_APSK, *step.checkOnFailure ? 1 : 0);
+            break;
+        }
+        if (step.apskAfter)
+            store.SetApskEnabled(*step.apskAfter);
+    }
+    // The ports settle before the port is attached again; the window goes on
+    // meanwhile instead of sleeping.
+    apskSwitchPending = true;
+    QTimer::singleShot(kApskSettleMs, this, [this] {
+        apskSwitchPending = false;
+        CWorkerThread::GetInstance().SendToThread(WM_SELECT_ADAPTER,
+                                                  static_cast<std::uint64_t>(ComboGetCurSel(IDC_ADAPTER)), 0);
+        // The constellation list follows the mode now in force.
+        UpdateInputControls(true);
+        receptionReady = ConfigureReception();
+        SetState(GetKelvraApp().appState.load());
+    });
+}
 
 void CKelvraDlg::OnKillfocusSymbolRate()
 {
@@ -165,7 +244,12 @@ void CKelvraDlg::OnKillfocusSymbolRate()
     SetState(GetKelvraApp().appState.load());
 }
 
-void CKelvraDlg::OnDefaultSampleRate() {}
+void CKelvraDlg::OnDefaultSampleRate()
+{
+    ShowSampleRate();
+    OnKillfocusBitRate();
+}
+
 void CKelvraDlg::OnAutoT2miRate()
 {
     const T2miRateEntry rate = AutoT2miRate();
@@ -217,8 +301,32 @@ void CKelvraDlg::ApplyT2miRateText()
     GetSettingsStore().SetT2miOutputRate(rate.rate);
     ApplyT2miOutput();
 }
-void CKelvraDlg::ShowSampleRate() {}
-void CKelvraDlg::SelectChannel(int) {}
+void CKelvraDlg::ShowSampleRate()
+{
+    const QString bandwidth = ComboGetLBText(IDC_MODULATION_OPTION, ComboGetCurSel(IDC_MODULATION_OPTION));
+    SetDlgItemText(IDC_BIT_RATE, QString::number(SampleRateForBandwidth(bandwidth.toStdString())));
+}
+
+void CKelvraDlg::SelectChannel(int channel)
+{
+    SettingsStore& store = GetSettingsStore();
+    store.SetTuneByChannel(true);
+    store.SetChannel(channel);
+    const std::optional<ChannelPlanEntry> entry = ChannelEntryAt(currentChannelTable, currentChannelCount, channel);
+    if (!entry) {
+        Emit(report_, {ChannelOutOfRangeMessage()});
+        return;
+    }
+    const bool tuned = AdapterManager::GetInstance().SetTunerFrequency(FrequencyHz(entry->centreKHz));
+    Emit(report_, ChannelTunedMessages(*entry, tuned));
+    SetFieldBackground(IDC_FREQUENCY, tuned);
+    if (!tuned)
+        return;
+    SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(FormatFrequencyKHz(entry->centreKHz)));
+    store.SetFrequencyKHz(entry->centreKHz);
+    ProfileSection::WriteInt("Channel", channel);
+    ProfileSection::WriteInt("Frequency", entry->centreKHz);
+}
 
 void CKelvraDlg::UpdateSdiMode()
 {
@@ -245,4 +353,14 @@ void CKelvraDlg::SetTitleFromFile(QWidget* window, const QString& path)
         return;
     const std::string name = std::filesystem::path(path.toStdString()).filename().string();
     window->setWindowTitle(QString::asprintf(ui::LoadString(27).toUtf8().constData(), 0, name.c_str()));
+}
+
+MainTuningControls CKelvraDlg::GetMainTuningControls()
+{
+    return {modulationCombo,
+            channelCombo,
+            frequencyEdit,
+            Item<QLabel>(IDC_MHZ_LABEL),
+            Item<QLabel>(IDC_PORT_LABEL),
+            Item<QLabel>(IDC_CHANNEL_LABEL)};
 }

@@ -209,6 +209,10 @@ void LayOutDemodulator(Builder& c, const InputPortInfo& port, int keepOptions, I
         c[kModulation].selected = 0;
     }
 
+    // A DAB input without a frequency of its own starts on the first block of
+    // band III, not on the field's general default, which lies outside it.
+    if (s.frequencyKHz == 0 && !entries.empty() && entries[s.modulation] == "DAB")
+        s.frequencyKHz = kDabFirstBlockKHz;
     c[kFreqLabel].visible = true;
     c[kFreqLabel].text = "Freq:";
     c[kFrequency].visible = true;
@@ -245,6 +249,9 @@ void LayOutIp(Builder& c, const InputLayoutSettings& s, InputLayout& out)
     c[kModLabel].text = "IP Addr:";
     c[kIpAddress].visible = true;
     c[kIpAddress].background = kInputNormalBk;
+    // The address of the record, so that what the field holds is what is applied.
+    c[kIpAddress].text = std::to_string(s.ipAddress[0]) + "." + std::to_string(s.ipAddress[1]) + "." +
+                         std::to_string(s.ipAddress[2]) + "." + std::to_string(s.ipAddress[3]);
     c[kFreqLabel].visible = true;
     c[kFreqLabel].text = "Port:";
     c[kFrequency].visible = true;

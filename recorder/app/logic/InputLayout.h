@@ -6,6 +6,7 @@
 
 #include <vorez/VzHwFuncDesc.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,6 +52,9 @@ inline constexpr int kSpareCombo = 1431;
 inline constexpr int kConstellation = 1432;
 } // namespace input_ctl
 
+// Block 5A, the lowest DAB block of band III: where a DAB input starts.
+inline constexpr std::int32_t kDabFirstBlockKHz = 174928;
+
 // Background colours of the input fields (0x00BBGGRR).
 inline constexpr std::uint32_t kInputNormalBk = 0xFFF5E6;
 inline constexpr std::uint32_t kInputRejectedBk = 0x0000FF;
@@ -85,7 +89,8 @@ struct InputLayoutSettings {
     bool sdiMode = false;
     bool dabMode = false;
     std::uint16_t ipPort = 0;
-    int optionCount = 0; // entries the option list holds now (kept in DAB mode)
+    std::array<std::uint8_t, 4> ipAddress{}; // the IP record's address, first byte first
+    int optionCount = 0;                     // entries the option list holds now (kept in DAB mode)
 };
 
 struct InputLayout {

@@ -336,6 +336,37 @@ TEST(InputLayout, DabKeepsItsServiceListInDabMode)
     EXPECT_EQ(l.At(kModulationOption).selected, 0);
 }
 
+TEST(InputLayout, ADabInputWithoutAFrequencyStartsInBandThree)
+{
+    const VzCaps dab = Caps({VZ_CAP_DEMOD, VZ_CAP_DAB});
+    const VzCaps t = Caps({VZ_CAP_DEMOD, VZ_CAP_DVBT});
+    struct Case {
+        VzCaps caps;
+        std::int32_t storedKHz;
+        std::int32_t kHz;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{dab, 0, 174928, "174.928"}, Case{dab, 223936, 223936, "223.936"}, Case{t, 0, 0, "000.000"}}) {
+        SCOPED_TRACE(c.text);
+        InputLayoutSettings s = Settings();
+        s.frequencyKHz = c.storedKHz;
+        const InputLayout l = LayOutInputControls({2138, 4, c.caps, std::nullopt}, s, 0, true);
+        EXPECT_EQ(l.settings.frequencyKHz, c.kHz);
+        EXPECT_EQ(l.At(kFrequency).text, c.text);
+    }
+}
+
+TEST(InputLayout, AnIpPortShowsTheRecordsAddressAndPort)
+{
+    InputLayoutSettings s = Settings();
+    s.ipAddress = {239, 1, 2, 3};
+    s.ipPort = 5000;
+    const InputLayout l = LayOutInputControls({2160, 4, Caps({VZ_CAP_IP}), std::nullopt}, s, 0, true);
+    EXPECT_EQ(l.At(kIpAddress).text, "239.1.2.3");
+    EXPECT_EQ(l.At(kFrequency).text, "5000");
+}
+
 TEST(InputLayout, SymbolRateDefaultsByTypeAndStoredModulation)
 {
     struct Case {

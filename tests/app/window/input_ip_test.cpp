@@ -5,6 +5,7 @@
 
 #include "KelvraDlgIds.h"
 #include "app/logic/InputLayout.h"
+#include "support/SimTrace.h"
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"
 #include "core/KelvraApp.h"
@@ -157,7 +158,37 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
     Type({"127", "0", "0", "1"}, QStringLiteral("65535"));
     dlg->OnKillfocusIpAddress();
     EXPECT_EQ(SetIpParsCalls(), 1);
+    // The record as the device gets it: the typed address and port, protocol automatic.
+    EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find("SetIpPars(127.0.0.1:65535, src 0.0.0.0:0, proto 2,"),
+              std::string::npos)
+        << TracedCalls("VzInpChannel::SetIpPars");
     EXPECT_EQ(dlg->ipAddress->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, 65535);
+}
+
+// An IP port whose section already names a source: the fields show that
+// source at start, so that the set-up applies it and the source's own
+// section starts from the port's settings instead of the defaults.
+class StoredIpSourceTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702160000_04"; }
+    std::string PortSectionLines() const override
+    {
+        return "VZIP Multicast Address (BYTE0)=i:239\nVZIP Multicast Address (BYTE1)=i:1\n"
+               "VZIP Multicast Address (BYTE2)=i:2\nVZIP Multicast Address (BYTE3)=i:3\n"
+               "VZIP Multicast Port=i:5000\n";
+    }
+};
+
+TEST_F(StoredIpSourceTest, TheFieldsShowTheStoredSourceAndItsSectionKeepsTheRecordFile)
+{
+    EXPECT_EQ(dlg->ipAddress->GetWindowText(), QStringLiteral("239.1.2.3"));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("5000"));
+    EXPECT_EQ(dlg->ipAddress->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2.3:5000");
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    EXPECT_TRUE(ProfileSection::ReadString("Record File").starts_with(RecordFile()))
+        << ProfileSection::ReadString("Record File");
+    EXPECT_NE(StatusText(), QStringLiteral("Error: invalid TS over IP address or port"));
 }

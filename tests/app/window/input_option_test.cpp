@@ -4,6 +4,7 @@
 
 #include "KelvraDlgIds.h"
 #include "support/SimTrace.h"
+#include "app/logic/InputLayout.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>
@@ -40,6 +41,39 @@ TEST_F(LnbOptionTest, EachOptionSetsTheLnbSupply)
     }
 }
 
+TEST_F(LnbOptionTest, TheLnbChoiceOutlivesASetUpAgain)
+{
+    dlg->ComboSetCurSel(IDC_MODULATION_OPTION, 4);
+    dlg->OnSelchangeModulationOption();
+    // The modulation chosen again sets the port up again, with the same LNB supply.
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION, 0);
+    dlg->OnSelchangeModulation();
+    const std::string calls = TracedCalls("VzInpChannel::Lnb");
+    EXPECT_NE(calls.find("LnbEnable(1,"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbSetVoltage(0)"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbEnableTone(1)"), std::string::npos) << calls;
+    EXPECT_EQ(dlg->modulationEx, 4);
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION_OPTION), 4);
+}
+
+// The LNB choice stored for the port is what the port is set up with at start.
+class StoredLnbTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702137000_01"; }
+    std::string PortSectionLines() const override { return "MODULATION EX=i:3\n"; }
+};
+
+TEST_F(StoredLnbTest, TheStoredChoiceIsShownAndApplied)
+{
+    EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION_OPTION), 3);
+    EXPECT_EQ(dlg->modulationEx, 3);
+    const std::string calls = TracedCalls("VzInpChannel::Lnb");
+    EXPECT_NE(calls.find("LnbEnable(1,"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbSetVoltage(0)"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("LnbEnableTone(0)"), std::string::npos) << calls;
+}
+
 class DabOptionTest : public WindowFixture {
 protected:
     std::string PortKey() const override { return "4702138000_04"; }
@@ -63,4 +97,19 @@ TEST_F(DabOptionTest, TheServiceListComesFromTheSignalAndAChoiceIsApplied)
     dlg->OnSelchangeModulationOption();
     EXPECT_NE(TracedCalls("VzInpChannel::SetStreamSelection").find("SetStreamSelection"), std::string::npos);
     EXPECT_EQ(GetSettingsStore().GetDabFormat(), 0);
+}
+
+// A DAB input on a fresh profile starts inside its band and is set up.
+class FreshDabTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702138000_04"; }
+};
+
+TEST_F(FreshDabTest, StartsOnTheFirstBandThreeBlock)
+{
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("174.928"));
+    EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 174928);
+    EXPECT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }

@@ -1,39 +1,53 @@
 // Every input kind of the built-in simulated set, selected and set up from
 // the window: the controls shown as the layout says, the receiver configured
-// with what the controls hold, and the live status of the port.
+// with what the controls hold, and a recording that holds what the port
+// delivers for the tuned frequency and standard.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "support/InputLayoutCheck.h"
 #include "support/SimTrace.h"
-#include "app/logic/InputLayout.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>
+#include <vorez/VzVerify.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
 
 struct PortCase {
-    const char* key;          // serial_port
-    const char* frequency;    // typed into the frequency field; "" for none
-    const char* tunedHz;      // expected in the tuner call; "" for none
-    const char* modLabel;     // label 1133 when shown
-    const char* profile = ""; // lines of the port's section
+    const char* key;       // serial_port
+    const char* frequency; // typed into the frequency field; "" for none
+    const char* tunedHz;   // expected in the tuner call; "" for none
+    const char* modLabel;  // label 1133 when shown
+    const char* demod;     // the demodulation record the set-up at start gave; "" for none
+    const char* rxMode;    // the receive mode the set-up at start gave; "" for none
+    vzsim::StreamKind recorded;
+    int unitSize; // packet size of a transport stream; 0 when not checked
 };
 
 void PrintTo(const PortCase& c, std::ostream* os) { *os << c.key; }
 
 std::string TraceDump() { return TracedCalls(""); }
 
+// The recording of the run: the one file the window wrote into the folder.
+std::string RecordedFile(const std::string& folder)
+{
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.is_regular_file() && e.path().filename().string().rfind("rec", 0) == 0)
+            return e.path().string();
+    return {};
+}
+
 } // namespace
 
 class InputPortTest : public WindowFixture, public testing::WithParamInterface<PortCase> {
 protected:
     std::string PortKey() const override { return GetParam().key; }
-    std::string PortSectionLines() const override { return GetParam().profile; }
 };
 
 TEST_P(InputPortTest, ShowsTheLayoutAndConfiguresTheReceiver)
@@ -42,51 +56,47 @@ TEST_P(InputPortTest, ShowsTheLayoutAndConfiguresTheReceiver)
     AdapterManager& manager = AdapterManager::GetInstance();
     ASSERT_TRUE(manager.IsAttached());
     ASSERT_EQ(AdapterManager::PortKey(*manager.GetSelectedFunction()), c.key);
+    const std::string atStart = TraceDump();
 
-    // The window shows what the layout says for this port.
-    InputPortInfo port{manager.GetDeviceType(), manager.GetPortNumber(), manager.GetSelectedFunction()->caps, {}};
-    InputLayoutSettings settings;
-    settings.modulation = GetSettingsStore().GetModulation();
-    settings.modulationOption = GetSettingsStore().GetModulationOption();
-    settings.frequencyKHz = GetSettingsStore().GetFrequencyKHz();
-    settings.sdiMode = GetSettingsStore().GetSdiMode();
-    const InputLayout layout = LayOutInputControls(port, settings, 0, true);
-    for (const auto& [id, control] : layout.controls) {
-        if (control.visible) {
-            EXPECT_EQ(dlg->IsWindowVisible(id), *control.visible) << "control " << id;
-        }
-        if (control.items && id != IDC_MODULATION_OPTION) {
-            ASSERT_EQ(dlg->ComboGetCount(id), int(control.items->size())) << "control " << id;
-            for (size_t i = 0; i < control.items->size(); ++i)
-                EXPECT_EQ(dlg->ComboGetLBText(id, int(i)).toStdString(), (*control.items)[i]) << "control " << id;
-        }
-        if (control.text && id != IDC_FREQUENCY && id != IDC_BIT_RATE) {
-            EXPECT_EQ(dlg->GetDlgItemText(id).toStdString(), *control.text) << "control " << id;
-        }
-    }
+    ExpectControlsFollowTheLayout(*dlg);
     if (*c.modLabel != '\0') {
         EXPECT_EQ(dlg->GetDlgItemText(IDC_IP_LABEL).toStdString(), c.modLabel);
     }
-
-    // The set-up at start succeeded: Record through the state table.
+    // The set-up at start succeeded with the values of the controls.
     EXPECT_TRUE(dlg->receptionReady)
         << dlg->ComboGetLBText(IDC_MODULATION, dlg->ComboGetCurSel(IDC_MODULATION)).toStdString() << "/"
-        << dlg->ComboGetCurSel(IDC_MODULATION_OPTION) << " " << StatusText().toStdString() << " " << TraceDump();
+        << dlg->ComboGetCurSel(IDC_MODULATION_OPTION) << " " << StatusText().toStdString() << " " << atStart;
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    if (*c.rxMode != '\0') {
+        EXPECT_NE(atStart.find(std::string("VzInpChannel::SetRxMode(") + c.rxMode + ")"), std::string::npos) << atStart;
+    }
+    if (*c.demod != '\0') {
+        EXPECT_NE(atStart.find(std::string("VzInpChannel::SetDemodControl(") + c.demod), std::string::npos) << atStart;
+    }
 
     // A frequency typed into the field reaches the tuner in Hz.
     if (*c.frequency != '\0') {
         vzsim::ClearTrace();
         dlg->SetDlgItemText(IDC_FREQUENCY, QString::fromLatin1(c.frequency));
         dlg->OnKillfocusFrequency();
-        EXPECT_NE(TracedCalls("VzInpChannel::SetTunerFrequency").find(c.tunedHz), std::string::npos) << TraceDump();
+        EXPECT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"),
+                  std::string("VzInpChannel::SetTunerFrequency(") + c.tunedHz + ", -1) ")
+            << TraceDump();
         EXPECT_EQ(GetSettingsStore().GetFrequencyKHz() * std::int64_t{1000}, std::stoll(c.tunedHz));
     }
 }
 
-TEST_P(InputPortTest, RecordingFromThePortWritesData)
+TEST_P(InputPortTest, ARecordingHoldsWhatThePortDeliversAtTheTunedFrequency)
 {
+    const PortCase& c = GetParam();
     CKelvraApp& app = GetKelvraApp();
+    if (*c.frequency != '\0') {
+        vzsim::ClearTrace();
+        dlg->SetDlgItemText(IDC_FREQUENCY, QString::fromLatin1(c.frequency));
+        dlg->OnKillfocusFrequency();
+        ASSERT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"),
+                  std::string("VzInpChannel::SetTunerFrequency(") + c.tunedHz + ", -1) ");
+    }
     ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD)) << TraceDump();
     // An SDI recording starts only once the status refresh has seen a valid signal.
     ASSERT_TRUE(Until([&] { return !GetSettingsStore().GetSdiMode() || dlg->sdiSignalValid; }));
@@ -95,16 +105,48 @@ TEST_P(InputPortTest, RecordingFromThePortWritesData)
     ASSERT_TRUE(Until([&] { return dlg->fileSizeMb > 0 || app.appState.load() != APP_RECORDING; }, 30000));
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+
+    const std::string file = RecordedFile(dir.path());
+    ASSERT_FALSE(file.empty());
+    vzsim::VerifyReport report;
+    std::string error;
+    ASSERT_TRUE(vzsim::VerifyFile(file, report, &error)) << error;
+    EXPECT_EQ(report.kind, c.recorded) << vzsim::FormatReport(report);
+    EXPECT_EQ(report.contentErrors, 0) << vzsim::FormatReport(report);
+    EXPECT_EQ(report.syncErrors, 0) << vzsim::FormatReport(report);
+    EXPECT_EQ(report.headerErrors, 0) << vzsim::FormatReport(report);
+    EXPECT_GT(report.units, 0);
+    if (c.unitSize != 0) {
+        EXPECT_EQ(report.unitSize, c.unitSize);
+    }
 }
 
+using vzsim::StreamKind;
 INSTANTIATE_TEST_SUITE_P(
     BuiltInSet, InputPortTest,
-    testing::Values(PortCase{"4702145000_01", "", "", ""}, PortCase{"4702145000_03", "", "", ""},
-                    PortCase{"4702154000_01", "", "", ""}, PortCase{"4700235000_01", "474.000", "474000000", "Mod:"},
-                    PortCase{"4702131000_01", "506.5", "506500000", "Mod:"},
-                    PortCase{"4702138000_01", "330.000", "330000000", "Mod:"},
-                    PortCase{"4702138000_02", "557.143", "557143000", "Mod:"}, PortCase{"4702138000_03", "", "", ""},
-                    PortCase{"4702138000_04", "223.936", "223936000", "", "Frequency=i:223936\n"},
-                    PortCase{"4702139000_01", "330.000", "330000000", "Mod:"}, PortCase{"4700234000_01", "", "", ""},
-                    PortCase{"4702137000_01", "1450.000", "1450000000", "Mod:"},
-                    PortCase{"4702160000_04", "", "", "IP Addr:"}));
+    testing::Values(
+        PortCase{"4702145000_01", "", "", "", "", "19", StreamKind::Ts, 188},
+        // ASI of an ASI/SDI port, with 204-byte packets on the wire.
+        PortCase{"4702145000_02", "", "", "", "", "19", StreamKind::Ts, 204},
+        PortCase{"4702145000_03", "", "", "", "", "19", StreamKind::Ts, 188},
+        PortCase{"4702154000_01", "", "", "", "", "20736", StreamKind::Sdi, 0},
+        // 1080i50: a two-field header.
+        PortCase{"4702154000_02", "", "", "", "", "20736", StreamKind::Sdi, 0},
+        // DVB-T, "5 Mhz": code rate, bandwidth 1, constellation, guard, interleaving automatic.
+        PortCase{"4700235000_01", "474.000", "474000000", "Mod:", "9, 15, 1, 240, 3840, 61440", "19", StreamKind::Ts,
+                 188},
+        PortCase{"4702131000_01", "506.5", "506500000", "Mod:", "9, 15, 1, 240, 3840, 61440", "19", StreamKind::Ts,
+                 188},
+        // DVB-C2 "6 Mhz".
+        PortCase{"4702138000_01", "330.000", "330000000", "Mod:", "52, 6,", "19", StreamKind::Ts, 188},
+        // ISDB-T "5 Mhz": bandwidth 16, third field 13.
+        PortCase{"4702138000_02", "557.143", "557143000", "Mod:", "12, 16, 0, 13,", "19", StreamKind::Ts, 188},
+        PortCase{"4702138000_03", "", "", "", "9, 15, 1,", "19", StreamKind::Ts, 188},
+        // DAB: the ensemble as ETI, from a band III block; the DAB receiver reads raw.
+        PortCase{"4702138000_04", "223.936", "223936000", "", "53,", "20", StreamKind::Eti, 0},
+        // QAM-A "16-QAM": annex 2, interleaving 15, the symbol rate left to the device.
+        PortCase{"4702139000_01", "330.000", "330000000", "Mod:", "4, 2, 15, -1,", "19", StreamKind::Ts, 188},
+        PortCase{"4700234000_01", "", "", "", "10, 0,", "19", StreamKind::Ts, 188},
+        // DVB-S2: code rate, pilots, spectral inversion, FEC frame automatic, symbol rate -1.
+        PortCase{"4702137000_01", "1450.000", "1450000000", "Mod:", "37, 15, 3, 48, 12, -1", "19", StreamKind::Ts, 188},
+        PortCase{"4702160000_04", "", "", "IP Addr:", "", "", StreamKind::Ts, 188}));

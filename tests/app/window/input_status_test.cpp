@@ -26,12 +26,15 @@ TEST_F(InputStatusTest, LockLostAndRegainedIsReportedOnceEachWithTheLeds)
     ASSERT_TRUE(Until([&] { return Reported(LOG_ALARM, "RF input synchronisation lost") == 1; }));
     EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 1; }));
     EXPECT_TRUE(Until([&] { return Reported(LOG_ALARM, "Input Signal Lost") == 1; }));
+    // The caption flashes once for the loss.
+    EXPECT_EQ(boxes.flashes, std::vector<int>{1});
 
     ASSERT_TRUE(vzsim::SetSignal(4700235000, 1, true));
     ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "RF input is synchronised") == 2; }));
     EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 0; }));
     // Each change once, however many refreshes ran.
     EXPECT_EQ(Reported(LOG_ALARM, "RF input synchronisation lost"), 1);
+    EXPECT_EQ(boxes.flashes, std::vector<int>{1});
 }
 
 TEST_F(InputStatusTest, TheRfLevelBarShowsTheLevelInDbm)

@@ -4,6 +4,8 @@
 #include "core/KelvraApp.h"
 #include "engine/threads/MainWindowHolder.h"
 
+#include <vorez/VzSim.h>
+
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -22,6 +24,10 @@ void WindowFixture::SetUp()
     ::unsetenv("VOREZ_SIM_CONFIG");
     ui::SetServices(&boxes);
     InstallProgramResources();
+    if (const std::string description = AdapterDescription(); !description.empty()) {
+        std::string error;
+        ASSERT_TRUE(vzsim::LoadConfigText(description, &error, "described set")) << error;
+    }
 
     engine.Start([this] {
         CKelvraDlg::Collaborators c;
@@ -44,6 +50,8 @@ void WindowFixture::TearDown()
         dlg->DestroyWindow();
     dlg.reset();
     ui::SetServices(nullptr);
+    if (!AdapterDescription().empty())
+        vzsim::Reset(false);
 }
 
 bool WindowFixture::Until(const std::function<bool()>& pred, int timeoutMs)

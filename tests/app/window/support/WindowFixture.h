@@ -22,7 +22,9 @@ public:
         texts.push_back(text);
         return ui::IDOK;
     }
+    void FlashWindow(QWidget*, int count) override { flashes.push_back(count); }
     std::vector<QString> texts;
+    std::vector<int> flashes; // the count of each flash
 };
 
 class WindowFixture : public testing_support::QtTest {
@@ -37,6 +39,8 @@ protected:
     virtual std::string PortKey() const { return kPortSection; }
     // Lines added to the port's section before the window starts.
     virtual std::string PortSectionLines() const { return {}; }
+    // The adapters the window finds, as a description; empty for the built-in set.
+    virtual std::string AdapterDescription() const { return {}; }
     // Waits, handling events, until pred holds.
     bool Until(const std::function<bool()>& pred, int timeoutMs = 10000);
     // Posts as a thread does and waits until the window handled it.

@@ -1,0 +1,94 @@
+// Tuning by channel, as the tuner settings dialogs do it through the main
+// window's tuning controls, and the channel list's own selection.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "support/SimTrace.h"
+#include "app/logic/InputLayout.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzResult.h>
+#include <vorez/VzSim.h>
+
+#include <QLabel>
+
+class ChannelTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4700235000_01"; }
+    static constexpr int kEuropaWest = 3; // band: region position + 1
+    static constexpr int kChannel21 = 11; // " 2" " 3" " 4", " 5" to "12", then "21"
+};
+
+TEST_F(ChannelTest, TheTuningControlsAreTheWindowsOwn)
+{
+    const MainTuningControls c = dlg->GetMainTuningControls();
+    EXPECT_EQ(static_cast<QWidget*>(c.modulation), dlg->GetDlgItem(IDC_MODULATION));
+    EXPECT_EQ(static_cast<QWidget*>(c.channel), dlg->GetDlgItem(IDC_CHANNEL));
+    EXPECT_EQ(static_cast<QWidget*>(c.frequency), dlg->GetDlgItem(IDC_FREQUENCY));
+    EXPECT_EQ(static_cast<QWidget*>(c.mhzLabel), dlg->GetDlgItem(IDC_MHZ_LABEL));
+    EXPECT_EQ(static_cast<QWidget*>(c.freqLabel), dlg->GetDlgItem(IDC_PORT_LABEL));
+    EXPECT_EQ(static_cast<QWidget*>(c.channelLabel), dlg->GetDlgItem(IDC_CHANNEL_LABEL));
+    ASSERT_NE(c.freqLabel, nullptr);
+    EXPECT_EQ(c.freqLabel->text(), QStringLiteral("Freq:"));
+    EXPECT_EQ(c.mhzLabel->text(), QStringLiteral("Mhz"));
+}
+
+TEST_F(ChannelTest, AChosenChannelIsTunedShownAndStored)
+{
+    GetSettingsStore().SetBand(kEuropaWest);
+    dlg->FillChannelCombo(kEuropaWest);
+    const MainTuningControls c = dlg->GetMainTuningControls();
+    ASSERT_GT(c.channel->count(), kChannel21 + 1);
+
+    // The dialog's way: select the channel, then tune to it.
+    reports.clear();
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_CHANNEL, kChannel21);
+    dlg->SelectChannel(kChannel21);
+    EXPECT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"), "VzInpChannel::SetTunerFrequency(474000000, -1) ");
+    EXPECT_EQ(c.frequency->text(), QStringLiteral("474.000"));
+    EXPECT_EQ(c.frequency->GetBkColor(), kInputNormalBk);
+    EXPECT_TRUE(GetSettingsStore().GetTuneByChannel());
+    EXPECT_EQ(GetSettingsStore().GetChannel(), kChannel21);
+    EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 474000);
+    EXPECT_EQ(ProfileSection::ReadInt("Channel"), kChannel21);
+    EXPECT_EQ(ProfileSection::ReadInt("Frequency"), 474000);
+    EXPECT_EQ(Reported(LOG_INFO, "Channel 21 has been selected. Frequency: 474.0 Mhz"), 1);
+
+    // In channel mode the list's own selection tunes as well.
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_CHANNEL, kChannel21 + 1);
+    dlg->OnSelchangeChannel();
+    EXPECT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"), "VzInpChannel::SetTunerFrequency(482000000, -1) ");
+    EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 482000);
+
+    // A refused frequency is shown red and not stored.
+    reports.clear();
+    vzsim::InjectFailure("VzInpChannel::SetTunerFrequency", VOREZ_E_INVALID_FREQ);
+    dlg->SelectChannel(kChannel21);
+    EXPECT_EQ(c.frequency->GetBkColor(), kInputRejectedBk);
+    EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 482000);
+    EXPECT_EQ(Reported(LOG_WARN, "Wrong frequency setting\n"), 1);
+}
+
+TEST_F(ChannelTest, AChoiceOutsideTheListTunesNothing)
+{
+    GetSettingsStore().SetBand(kEuropaWest);
+    dlg->FillChannelCombo(kEuropaWest);
+    const int count = dlg->currentChannelCount;
+    for (const int channel : {-1, count, count + 5}) {
+        SCOPED_TRACE(channel);
+        reports.clear();
+        vzsim::ClearTrace();
+        dlg->SelectChannel(channel);
+        EXPECT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"), "");
+        EXPECT_EQ(Reported(LOG_ALARM, "Selected channel out of channel list range !"), 1);
+    }
+    // No list offered at all.
+    dlg->currentChannelTable = nullptr;
+    dlg->currentChannelCount = 0;
+    reports.clear();
+    dlg->SelectChannel(0);
+    EXPECT_EQ(Reported(LOG_ALARM, "Selected channel out of channel list range !"), 1);
+}
