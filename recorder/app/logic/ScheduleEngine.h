@@ -62,6 +62,12 @@ struct ScheduleButtonResult {
     bool flash = false;        // no schedule found: flash twice
 };
 
+// The status text after the schedule editor closed.
+struct ScheduleStatus {
+    std::string text;
+    bool flash = false; // no schedule found: flash twice
+};
+
 class ScheduleEngine {
 public:
     struct Collaborators {
@@ -75,7 +81,7 @@ public:
     void ReloadTable();
     void ComputeNextStartTimes();
     // Entry n (1..100) of the table; an empty entry has mode SCHED_NONE.
-    const ScheduleEntry& Entry(int n) const { return table_[static_cast<std::size_t>(n)]; }
+    const ScheduleEntry& Entry(int n) const { return table[static_cast<std::size_t>(n)]; }
 
     // One pass of timer 3. The first due entry without run flag is taken;
     // when ready (APP_READY) its run flag is set and it is returned for the
@@ -88,7 +94,7 @@ public:
     // not start it twice). An impossible date is never due.
     std::optional<ScheduleStart> Pass(bool ready);
     // Forgets the previous pass; when schedule control is switched on.
-    void ResetPassWindow() { havePrevious_ = false; }
+    void ResetPassWindow() { havePrevious = false; }
 
     // The run of the entry last started ended (stopped, refused at start,
     // failed in the worker): its run flag is cleared. Harmless at other ends.
@@ -117,21 +123,28 @@ public:
     // "Shedule Status".
     ScheduleButtonResult OnScheduleButton(bool scheduleMode, bool scheduleResume);
 
-    int CurrentScheduleIndex() const { return currentScheduleIndex_; }
-    int ResumeEntryIndex() const { return resumeEntryIndex_; }
+    // What the status bar shows once the editor has closed: the closest
+    // schedule, that none was found, or that schedule control is off.
+    ScheduleStatus StatusAfterEditor(bool scheduleMode) const;
+
+    int CurrentScheduleIndex() const { return currentScheduleIndex; }
+    int ResumeEntryIndex() const { return resumeEntryIndex; }
 
 private:
     std::optional<LocalDateTime> Now() const;
+    // "Monday at 12:00:00" or "2026/12/18 at 12:00:00" of entry n's next
+    // start, with " (resume)" while a resume entry exists.
+    std::string NextStartText(int n) const;
     const os::Clock& clock() const;
 
-    Collaborators c_;
-    std::array<ScheduleEntry, kMaxSchedules + 1> table_{};
-    std::array<std::optional<std::int64_t>, kMaxSchedules + 1> taken_{}; // the occurrence last taken
-    int currentScheduleIndex_ = 0;
-    int resumeEntryIndex_ = 0;
-    bool havePrevious_ = false;
-    std::int64_t previousReal_ = 0;
-    std::int64_t previousLocal_ = 0;
+    Collaborators collaborators;
+    std::array<ScheduleEntry, kMaxSchedules + 1> table{};
+    std::array<std::optional<std::int64_t>, kMaxSchedules + 1> takenStarts{}; // the occurrence last taken
+    int currentScheduleIndex = 0;
+    int resumeEntryIndex = 0;
+    bool havePrevious = false;
+    std::int64_t previousReal = 0;
+    std::int64_t previousLocal = 0;
 };
 
 // The latest start of the entry not after now, when there is one (the due
