@@ -2,7 +2,6 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
 #include "dialogs/AboutDlg.h"
@@ -71,16 +70,15 @@ void CKelvraDlg::OnMergeFile()
 void CKelvraDlg::OnSchedule()
 {
     // The resume entry is the scheduler's own; the editor never shows it.
-    if (resumeEntryIndex > 0) {
-        DeleteScheduleById(resumeEntryIndex);
-        resumeEntryIndex = 0;
-    }
+    scheduleEngine.DropResumeEntry();
+    resumeEntryIndex = 0;
     CEditScheduleDlg dlg(this, GetDlgItemText(IDC_RECORD_FILE), {});
     dlg.DoModal();
     ReloadScheduleTable();
     if (scheduleMode && scheduleResume)
         resumeEntryIndex = CreateResumeEntry();
     OnRecordOption(GetSettingsStore().GetRecordOption());
+    ShowScheduleStatusAfterEditor();
 }
 
 void CKelvraDlg::OnPidFiltering()
