@@ -72,7 +72,7 @@ void CKelvraDlg::OnSchedule()
     // The resume entry is the scheduler's own; the editor never shows it.
     scheduleEngine.DropResumeEntry();
     resumeEntryIndex = 0;
-    CEditScheduleDlg dlg(this, GetDlgItemText(IDC_RECORD_FILE), {});
+    CEditScheduleDlg dlg(this, GetDlgItemText(IDC_RECORD_FILE), {&clock});
     dlg.DoModal();
     ReloadScheduleTable();
     if (scheduleMode && scheduleResume)

@@ -19,6 +19,7 @@ namespace {
 constexpr int kScheduleFlashes = 2;
 constexpr unsigned kLoopFileText = 49;
 constexpr unsigned kMaxTimeText = 54;
+constexpr unsigned kFileIndexText = 1365;
 
 } // namespace
 
@@ -74,7 +75,14 @@ void CKelvraDlg::RunSchedulePass()
         return;
     }
     SettingsStore& s = GetSettingsStore();
-    const ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
+    ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
+    // The writer numbers the first file from the profile's index and passes
+    // over indexes that files in the folder have: the series is counted
+    // from there, so that it gets its number of files.
+    if (!plan.oneFile && !s.GetResetIndexAtRestart()) {
+        const RecordFileParts target = SplitRecordFile(plan.recordFile);
+        NumberScheduledSeries(plan, FirstFreeSeriesIndex(target.recordDirectory, target.baseFileName));
+    }
     s.SetBaseFileName(plan.baseFileName);
     s.SetRecordDirectory(plan.recordDirectory);
     scheduledStartActive = true;
@@ -103,6 +111,7 @@ void CKelvraDlg::RunSchedulePass()
         OnRecordOption(IDC_OPTION_MULTIPLE);
         s.SetMaxFiles(plan.maxFiles);
         s.SetFileIndex(plan.fileIndex);
+        ProfileSection::WriteInt(ResString(kFileIndexText), plan.fileIndex);
         SetDlgItemInt(IDC_MAX_FILES, plan.maxFiles);
     }
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, IDC_MODE_DURATION);

@@ -39,13 +39,22 @@ struct ScheduledStartPlan {
     std::string recordFile;           // SettingsStore::SetRecordFile, without extension
     std::int32_t fileDurationSec = 0; // the duration edit and "Max Time"
     bool oneFile = true;              // single file, no loop; else several files
-    std::int32_t maxFiles = 0;        // several files: length / seconds per file
-    std::int32_t fileIndex = 0;       // 1 when maxFiles is not 0
+    std::int32_t files = 0;           // several files: length / seconds per file
+    std::int32_t maxFiles = 0;        // the index of the last file; 0: no limit
+    std::int32_t fileIndex = 0;       // the index of the first file; 0 without limit
 };
 // currentRecordFile is the store's record file, used for the folder and name
 // when the schedule has no path; a one-file target gets "_%Y%m%d_%H%M%S" of now.
 ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::string& currentRecordFile,
                                       const LocalDateTime& now);
+
+// A series ends at the file whose index is the maximum: a series that
+// begins at firstIndex (files of earlier runs in the folder keep theirs)
+// still gets its number of files.
+void NumberScheduledSeries(ScheduledStartPlan& plan, std::int32_t firstIndex);
+// The index the writer gives the first file of a series in recordDirectory:
+// the lowest from 1 up that no file of baseName's series has.
+std::int32_t FirstFreeSeriesIndex(const std::string& recordDirectory, const std::string& baseName);
 
 // The "Next schedule : " status text of timer 7.
 struct NextScheduleNotice {

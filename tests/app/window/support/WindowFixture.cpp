@@ -25,6 +25,7 @@ void WindowFixture::SetUp()
 
     engine.Start([this] {
         CKelvraDlg::Collaborators c;
+        c.clock = windowClock;
         c.reporter = [this](LogLevel level, std::string_view text, bool, bool) {
             reports.emplace_back(level, std::string(text));
         };

@@ -47,6 +47,8 @@ protected:
     // How often the window itself reported this text at this level.
     int Reported(LogLevel level, const std::string& text) const;
 
+    // The window's clock when set before SetUp (a derived fixture's constructor).
+    const os::Clock* windowClock = nullptr;
     testsupport::TempDir dir{"kelvra-window"};
     std::vector<std::pair<LogLevel, std::string>> reports; // the window's own, on its thread
     RecordedBoxes boxes;

@@ -1,0 +1,249 @@
+// Schedules through the real window and engine: entered in the schedule
+// editor, started by the scheduler at their time into their target, ended
+// at their stop, with the files checked. The window's clock is set by the
+// test; timers 3 and 1 run as the program runs them.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "common/ChildProcess.h"
+#include "common/FakeClock.h"
+#include "core/KelvraApp.h"
+#include "dialogs/schedule/EditScheduleDlg.h"
+#include "engine/recording/FileManagementThread.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t Utc(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
+std::string Verify(const std::string& file)
+{
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    const std::string tool = std::string(bin ? bin : ".") + "/vorez-sim";
+    return testsupport::RunCommand({tool, "verify", file}, std::chrono::seconds(60)).output;
+}
+
+bool Intact(const std::string& report)
+{
+    return report.find("result: intact") != std::string::npos && report.find("gaps: 0 ") != std::string::npos &&
+           report.find("duplicates: 0") != std::string::npos;
+}
+
+void Click(CEditScheduleDlg& e, int id) { e.Item<QAbstractButton>(id)->click(); }
+
+void SetTimes(CEditScheduleDlg& e, QTime start, QTime stop)
+{
+    e.Item<QDateTimeEdit>(IDC_SCHED_START_TIME)->setTime(start);
+    e.Item<QDateTimeEdit>(IDC_SCHED_STOP_TIME)->setTime(stop);
+}
+
+} // namespace
+
+class ScheduleRunTest : public WindowFixture {
+protected:
+    ScheduleRunTest()
+    {
+        clock.Set(Utc(2026, 12, 18, 11, 58, 0)); // a Friday
+        windowClock = &clock;
+    }
+
+    void At(int y, int mo, int d, int h, int mi, int s) { clock.Set(Utc(y, mo, d, h, mi, s)); }
+
+    // Tools > Schedule with the editor filled by fill, then left as the
+    // operator leaves it.
+    void ThroughEditor(const std::function<void(CEditScheduleDlg&)>& fill)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* editor = dynamic_cast<CEditScheduleDlg*>(QApplication::activeModalWidget());
+            if (editor == nullptr)
+                return;
+            poll.stop();
+            seen = true;
+            fill(*editor);
+            editor->EndDialog(ui::IDCANCEL);
+        });
+        poll.start();
+        ASSERT_TRUE(dlg->RouteCommand(ID_TOOLS_SCHEDULE));
+        ASSERT_TRUE(seen);
+    }
+
+    std::string Target() const { return dir.file("sched"); }
+    static std::string Stored(int n) { return ProfileSection::ReadScheduleEntry(n); }
+    static AppState State() { return GetKelvraApp().appState.load(); }
+
+    // The files of a series into Target(), in index order.
+    std::vector<std::string> SeriesFiles() const
+    {
+        static const std::regex name(R"(sched_\d{8}_\d{6}_(\d{5})\.ts)");
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string file = e.path().filename().string();
+            std::smatch m;
+            if (std::regex_match(file, m, name))
+                found.emplace_back(m[1].str(), e.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> files;
+        for (const auto& [index, path] : found)
+            files.push_back(path);
+        return files;
+    }
+
+    static bool HasData(const std::string& file, std::uintmax_t bytes = 64u << 10)
+    {
+        std::error_code ec;
+        return fs::file_size(file, ec) >= bytes && !ec;
+    }
+
+    // Records a one-file run that the scheduler started at h:m:s for
+    // seconds: waits for data, then lets the clock reach the stop.
+    void RunOneFile(const std::string& file, int y, int mo, int d, int h, int mi, int s, int seconds)
+    {
+        ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+        ASSERT_TRUE(Until([&] { return HasData(file); }, 30000));
+        // One second before the stop it still records.
+        clock.Set(Utc(y, mo, d, h, mi, s) + seconds - 1);
+        const auto before = fs::file_size(file);
+        ASSERT_TRUE(Until([&] { return HasData(file, before + (64u << 10)); }, 30000));
+        EXPECT_EQ(State(), APP_RECORDING);
+        clock.Set(Utc(y, mo, d, h, mi, s) + seconds);
+        ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
+        ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    }
+
+    testsupport::FakeClock clock;
+};
+
+TEST_F(ScheduleRunTest, AOneShotFromTheEditorRecordsOneFileFromItsStartToItsStop)
+{
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        e.Item<QDateTimeEdit>(IDC_SCHED_DATE)->setDate(QDate(2026, 12, 18));
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 3));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + Target() + "|0");
+    EXPECT_EQ(StatusText(), "Warning: Schedule control not activated");
+
+    dlg->RouteCommand(IDC_SCHEDULE);
+    EXPECT_TRUE(dlg->scheduleMode);
+    EXPECT_EQ(StatusText(), "Schedule Mode activated.  Next schedule : 2026/12/18 at 12:00:00");
+    EXPECT_EQ(ProfileSection::ReadInt("Shedule Status"), 1);
+
+    // Timer 7 in the last five minutes: the folder is tested and the time shown.
+    dlg->OnTimer(7);
+    EXPECT_EQ(StatusText(), "Next schedule : 12:00:00");
+    EXPECT_FALSE(fs::exists(Target() + "__temp.txt"));
+
+    At(2026, 12, 18, 11, 59, 59);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    At(2026, 12, 18, 12, 0, 0);
+    ASSERT_TRUE(Until([&] { return State() != APP_READY; }));
+    // Started: the run flag is set, the target is the record file for now.
+    EXPECT_EQ(Stored(1).back(), '1');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), Target() + "_20261218_120000");
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + Target() + "_20261218_120000.ts");
+    const std::string file = Target() + "_20261218_120000.ts";
+    RunOneFile(file, 2026, 12, 18, 12, 0, 0, 3);
+
+    // Ended at its stop: the flag is back, so is the record file.
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    EXPECT_TRUE(SeriesFiles().empty());
+    const std::string report = Verify(file);
+    EXPECT_TRUE(Intact(report)) << report;
+    // The options stay as the schedule set them.
+    EXPECT_EQ(GetSettingsStore().GetRecordMode(), IDC_MODE_DURATION);
+    EXPECT_EQ(GetSettingsStore().GetRecordOption(), IDC_OPTION_SINGLE);
+    EXPECT_EQ(dlg->fileDurationSec, 3u);
+
+    // A one-shot is over once it ran.
+    At(2026, 12, 18, 12, 0, 2);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+}
+
+TEST_F(ScheduleRunTest, AScheduleOfSeveralFilesWritesFilesOfItsSecondsAndEndsAfterTheLast)
+{
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        e.Item<QDateTimeEdit>(IDC_SCHED_DATE)->setDate(QDate(2026, 12, 18));
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 3));
+        Click(e, IDC_SCHED_MULTIPLE_FILES);
+        e.SetDlgItemText(IDC_SCHED_SECONDS, QStringLiteral("1"));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1148|2026|12|18|12|0|0|3|12|0|3|0|1|" + Target() + "|0");
+    dlg->RouteCommand(IDC_SCHEDULE);
+
+    At(2026, 12, 18, 12, 0, 0);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    EXPECT_EQ(Stored(1).back(), '1');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), Target());
+    EXPECT_EQ(GetSettingsStore().GetMaxFiles(), 3);
+    EXPECT_EQ(GetSettingsStore().GetDeletionMethod(), 1045);
+    // Each second of the clock closes a file; the third ends the run.
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(Until([&] { return SeriesFiles().size() == static_cast<std::size_t>(k); }, 30000)) << k;
+        ASSERT_TRUE(Until([&] { return HasData(SeriesFiles().back()); }, 30000)) << k;
+        ASSERT_EQ(State(), APP_RECORDING) << k;
+        At(2026, 12, 18, 12, 0, k);
+    }
+    ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000))
+        << dlg->splitPending << dlg->periodElapsed << " idx " << GetSettingsStore().GetFileIndex() << " files "
+        << SeriesFiles().size() << " end " << dlg->fileEndTime - clock.NowSeconds() << " state " << State();
+    ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 3u);
+    const std::string joined = dir.file("joined.ts");
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+            const std::string report = Verify(files[i]);
+            EXPECT_TRUE(report.find("result: intact") != std::string::npos) << files[i] << "\n" << report;
+            std::ifstream in(files[i], std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    const std::string report = Verify(joined);
+    EXPECT_TRUE(Intact(report)) << report;
+}
