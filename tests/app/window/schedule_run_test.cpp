@@ -144,6 +144,40 @@ protected:
         ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
     }
 
+    // Records a series that the scheduler started at startUtc: each file
+    // gets data, then the clock moves to its end; the last one ends the run.
+    void RunSeries(std::int64_t startUtc, int files, int secondsPerFile, std::size_t filesBefore = 0)
+    {
+        ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+        for (int k = 1; k <= files; ++k) {
+            ASSERT_TRUE(Until([&] { return SeriesFiles().size() == filesBefore + k; }, 30000)) << k;
+            ASSERT_TRUE(Until([&] { return HasData(SeriesFiles().back()); }, 30000)) << k;
+            ASSERT_EQ(State(), APP_RECORDING) << k;
+            clock.Set(startUtc + k * secondsPerFile);
+        }
+        ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000))
+            << "files " << SeriesFiles().size() << ", index " << GetSettingsStore().GetFileIndex();
+        ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    }
+
+    // Each file intact, and the files of one run intact as one stream.
+    void ExpectIntactSeries(const std::vector<std::string>& files)
+    {
+        const std::string joined = dir.file("joined.ts");
+        {
+            std::ofstream out(joined, std::ios::binary);
+            for (const std::string& f : files) {
+                const std::string report = Verify(f);
+                EXPECT_TRUE(report.find("result: intact") != std::string::npos) << f << "\n" << report;
+                std::ifstream in(f, std::ios::binary);
+                out << in.rdbuf();
+            }
+        }
+        const std::string report = Verify(joined);
+        EXPECT_TRUE(Intact(report)) << report;
+        fs::remove(joined);
+    }
+
     testsupport::FakeClock clock;
 };
 
@@ -218,32 +252,146 @@ TEST_F(ScheduleRunTest, AScheduleOfSeveralFilesWritesFilesOfItsSecondsAndEndsAft
     EXPECT_EQ(GetSettingsStore().GetMaxFiles(), 3);
     EXPECT_EQ(GetSettingsStore().GetDeletionMethod(), 1045);
     // Each second of the clock closes a file; the third ends the run.
-    for (int k = 1; k <= 3; ++k) {
-        ASSERT_TRUE(Until([&] { return SeriesFiles().size() == static_cast<std::size_t>(k); }, 30000)) << k;
-        ASSERT_TRUE(Until([&] { return HasData(SeriesFiles().back()); }, 30000)) << k;
-        ASSERT_EQ(State(), APP_RECORDING) << k;
-        At(2026, 12, 18, 12, 0, k);
-    }
-    ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000))
-        << dlg->splitPending << dlg->periodElapsed << " idx " << GetSettingsStore().GetFileIndex() << " files "
-        << SeriesFiles().size() << " end " << dlg->fileEndTime - clock.NowSeconds() << " state " << State();
-    ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    RunSeries(Utc(2026, 12, 18, 12, 0, 0), 3, 1);
     EXPECT_EQ(Stored(1).back(), '0');
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
 
     const std::vector<std::string> files = SeriesFiles();
     ASSERT_EQ(files.size(), 3u);
-    const std::string joined = dir.file("joined.ts");
-    {
-        std::ofstream out(joined, std::ios::binary);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
-            const std::string report = Verify(files[i]);
-            EXPECT_TRUE(report.find("result: intact") != std::string::npos) << files[i] << "\n" << report;
-            std::ifstream in(files[i], std::ios::binary);
-            out << in.rdbuf();
-        }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+    ExpectIntactSeries(files);
+}
+
+TEST_F(ScheduleRunTest, AWeeklyScheduleRunsOnItsDayAndAgainAWeekLater)
+{
+    At(2026, 12, 17, 11, 58, 0); // Thursday
+    dlg->RouteCommand(IDC_SCHEDULE);
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        Click(e, IDC_SCHED_WEEKLY);
+        Click(e, IDC_SCHED_FRI);
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 2));
+        Click(e, IDC_SCHED_MULTIPLE_FILES);
+        e.SetDlgItemText(IDC_SCHED_SECONDS, QStringLiteral("1"));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1149|16|0|0|12|0|0|2|12|0|2|0|1|" + Target() + "|0");
+    EXPECT_EQ(StatusText(), "Next schedule : Friday at 12:00:00");
+
+    // Not on a Thursday.
+    At(2026, 12, 17, 12, 0, 0);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    for (int week = 0; week < 2; ++week) {
+        const std::int64_t start = Utc(2026, 12, 18 + 7 * week, 12, 0, 0);
+        clock.Set(start);
+        RunSeries(start, 2, 1, 2 * week);
+        EXPECT_EQ(Stored(1).back(), '0') << week;
+        // The files of the week before keep their numbers; this run has its two.
+        const std::vector<std::string> files = SeriesFiles();
+        ASSERT_EQ(files.size(), 2u * (week + 1));
+        EXPECT_EQ(files.back().substr(files.back().size() - 8), "0000" + std::to_string(2 * week + 2) + ".ts");
+        ExpectIntactSeries({files.end() - 2, files.end()});
     }
-    const std::string report = Verify(joined);
-    EXPECT_TRUE(Intact(report)) << report;
+}
+
+TEST_F(ScheduleRunTest, AScheduleEveryTwoDaysRunsOnItsDaysOnly)
+{
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        Click(e, IDC_SCHED_PERIODIC);
+        e.SetDlgItemText(IDC_SCHED_EVERY_DAYS, QStringLiteral("2"));
+        e.Item<QDateTimeEdit>(IDC_SCHED_FIRST_DATE)->setDate(QDate(2026, 12, 18));
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 2));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1150|2026|12|18|12|0|0|2|12|0|2|172800|0|" + Target() + "|0");
+    dlg->RouteCommand(IDC_SCHEDULE);
+    EXPECT_EQ(StatusText(), "Schedule Mode activated.  Next schedule : 2026/12/18 at 12:00:00");
+
+    At(2026, 12, 18, 12, 0, 0);
+    RunOneFile(Target() + "_20261218_120000.ts", 2026, 12, 18, 12, 0, 0, 2);
+    EXPECT_EQ(Stored(1).back(), '0');
+
+    At(2026, 12, 19, 12, 0, 0);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    At(2026, 12, 20, 12, 0, 0);
+    RunOneFile(Target() + "_20261220_120000.ts", 2026, 12, 20, 12, 0, 0, 2);
+    EXPECT_EQ(Stored(1).back(), '0');
+    for (const char* day : {"20261218", "20261220"}) {
+        const std::string report = Verify(Target() + "_" + day + "_120000.ts");
+        EXPECT_TRUE(Intact(report)) << day << "\n" << report;
+    }
+}
+
+TEST_F(ScheduleRunTest, ATargetThatCannotBeWrittenIsReportedAndItsRefusedStartEndsTheRun)
+{
+    // Stored by another path than the editor: timer 7 reloads the table.
+    const std::string target = dir.file("missing/sched");
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + target + "|0"));
+    dlg->RouteCommand(IDC_SCHEDULE);
+    EXPECT_EQ(StatusText(), "Schedule Mode activated.  Next schedule : 2026/12/18 at 12:00:00");
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(2, "2|1148|2026|12|18|11|59|0|3|11|59|3|0|0|" + target + "|0"));
+    dlg->OnTimer(7);
+    const std::string failed = "Failed to access '" + target + "__temp.txt' for the closest schedule";
+    EXPECT_EQ(StatusText().toStdString(), failed);
+    EXPECT_EQ(Reported(LOG_ALARM, failed), 1);
+    ASSERT_TRUE(ProfileSection::DeleteScheduleEntry(2));
+
+    // The start checks refuse the folder: the record file is put back and
+    // the run flag cleared; the refusal is not repeated in the same window.
+    At(2026, 12, 18, 12, 0, 0);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    const std::size_t reported = reports.size();
+    At(2026, 12, 18, 12, 0, 1);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+    EXPECT_EQ(reports.size(), reported);
+}
+
+// The profile as a program leaves it that ended while a daily series of
+// 2 s files from 12:00:00 to 12:00:14 was running: the run flag is still
+// set and two files of the series are in the folder.
+class ScheduleResumeTest : public ScheduleRunTest {
+protected:
+    ScheduleResumeTest()
+    {
+        clock.Set(Utc(2026, 12, 18, 12, 0, 7));
+        for (const char* name : {"sched_20261218_120000_00001.ts", "sched_20261218_120002_00002.ts"})
+            std::ofstream(dir.file(name)) << "earlier run";
+    }
+    std::string PortSectionLines() const override
+    {
+        return "Shedule Status=i:1\nEnable Schedule Resume=i:1\n[" + std::string(kPortSection) +
+               "\\Schedule Data]\n1=s:1|1150|2026|12|18|12|0|0|14|12|0|14|86400|2|" + Target() + "|1\n";
+    }
+};
+
+TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
+{
+    // At start nothing runs: the flag is cleared, and the rest of the run
+    // from the next file boundary is stored as a one-shot.
+    EXPECT_TRUE(dlg->scheduleMode);
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(dlg->resumeEntryIndex, 2);
+    EXPECT_EQ(Stored(2), "2|1148|2026|12|18|12|0|8|6|12|0|14|0|2|" + Target() + "|0");
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    const std::int64_t resume = Utc(2026, 12, 18, 12, 0, 8);
+    clock.Set(resume);
+    RunSeries(resume, 3, 2, 2);
+    EXPECT_EQ(Stored(2).back(), '0');
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 5u);
+    for (std::size_t i = 2; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+    ExpectIntactSeries({files.begin() + 2, files.end()});
 }
