@@ -59,6 +59,24 @@ bool Intact(const std::string& report)
            report.find("duplicates: 0") != std::string::npos;
 }
 
+// The files of the series "sched" in folder, in index order.
+std::vector<std::string> SeriesFilesIn(const std::string& folder)
+{
+    static const std::regex name(R"(sched_\d{8}_\d{6}_(\d{5})\.ts)");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string file = e.path().filename().string();
+        std::smatch m;
+        if (std::regex_match(file, m, name))
+            found.emplace_back(m[1].str(), e.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> files;
+    for (const auto& [index, path] : found)
+        files.push_back(path);
+    return files;
+}
+
 void Click(CEditScheduleDlg& e, int id) { e.Item<QAbstractButton>(id)->click(); }
 
 void SetTimes(CEditScheduleDlg& e, QTime start, QTime stop)
@@ -105,22 +123,7 @@ protected:
     static AppState State() { return GetKelvraApp().appState.load(); }
 
     // The files of a series into Target(), in index order.
-    std::vector<std::string> SeriesFiles() const
-    {
-        static const std::regex name(R"(sched_\d{8}_\d{6}_(\d{5})\.ts)");
-        std::vector<std::pair<std::string, std::string>> found;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string file = e.path().filename().string();
-            std::smatch m;
-            if (std::regex_match(file, m, name))
-                found.emplace_back(m[1].str(), e.path().string());
-        }
-        std::sort(found.begin(), found.end());
-        std::vector<std::string> files;
-        for (const auto& [index, path] : found)
-            files.push_back(path);
-        return files;
-    }
+    std::vector<std::string> SeriesFiles() const { return SeriesFilesIn(dir.path()); }
 
     static bool HasData(const std::string& file, std::uintmax_t bytes = 64u << 10)
     {
@@ -356,6 +359,27 @@ TEST_F(ScheduleRunTest, ATargetThatCannotBeWrittenIsReportedAndItsRefusedStartEn
     EXPECT_EQ(reports.size(), reported);
 }
 
+namespace {
+
+// The folder of the restart test, handed to its first run.
+constexpr const char* kFirstRunDir = "KELVRA_SCHEDULE_FIRST_RUN";
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The daily series of 2 s files from 12:00:00 to 12:00:14 into dir/sched,
+// for the port section named port.
+std::string DailySeries(const std::string& port, const std::string& dir, char runFlag)
+{
+    return "Shedule Status=i:1\nEnable Schedule Resume=i:1\n[" + port +
+           "\\Schedule Data]\n1=s:1|1150|2026|12|18|12|0|0|14|12|0|14|86400|2|" + dir + "/sched|" + runFlag + "\n";
+}
+
+} // namespace
+
 // The profile as a program leaves it that ended while a daily series of
 // 2 s files from 12:00:00 to 12:00:14 was running: the run flag is still
 // set and two files of the series are in the folder.
@@ -367,11 +391,7 @@ protected:
         for (const char* name : {"sched_20261218_120000_00001.ts", "sched_20261218_120002_00002.ts"})
             std::ofstream(dir.file(name)) << "earlier run";
     }
-    std::string PortSectionLines() const override
-    {
-        return "Shedule Status=i:1\nEnable Schedule Resume=i:1\n[" + std::string(kPortSection) +
-               "\\Schedule Data]\n1=s:1|1150|2026|12|18|12|0|0|14|12|0|14|86400|2|" + Target() + "|1\n";
-    }
+    std::string PortSectionLines() const override { return DailySeries(PortKey(), dir.path(), '1'); }
 };
 
 TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
@@ -392,6 +412,100 @@ TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
     const std::vector<std::string> files = SeriesFiles();
     ASSERT_EQ(files.size(), 5u);
     for (std::size_t i = 2; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+    ExpectIntactSeries({files.begin() + 2, files.end()});
+}
+
+// The first run of the program for the restart test, in a process of its
+// own: the series starts, and the program ends during its second file. It
+// leaves the profile beside the files for the second run.
+class ScheduleFirstRun : public WindowFixture {
+protected:
+    ScheduleFirstRun()
+    {
+        clock.Set(Utc(2026, 12, 18, 11, 59, 58));
+        windowClock = &clock;
+        const char* folder = std::getenv(kFirstRunDir);
+        shared = folder ? folder : "";
+    }
+    void SetUp() override
+    {
+        if (shared.empty())
+            GTEST_SKIP() << "only as the first run of the restart test";
+        WindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        // As the program ends: the engine stops, the window goes.
+        WindowFixture::TearDown();
+        if (shared.empty())
+            return;
+        std::string profile = ReadText(dir.file("profile.conf"));
+        for (std::size_t at = 0; (at = profile.find(dir.path(), at)) != std::string::npos; at += shared.size())
+            profile.replace(at, dir.path().size(), shared);
+        std::ofstream(shared + "/first-run.conf") << profile;
+    }
+    std::string PortSectionLines() const override { return DailySeries(PortKey(), shared, '0'); }
+
+    testsupport::FakeClock clock;
+    std::string shared;
+};
+
+TEST_F(ScheduleFirstRun, RecordsIntoTheSeriesUntilTheProgramEnds)
+{
+    clock.Set(Utc(2026, 12, 18, 12, 0, 0));
+    ASSERT_TRUE(Until([&] { return GetKelvraApp().appState.load() == APP_RECORDING; }));
+    ASSERT_EQ(ProfileSection::ReadScheduleEntry(1).back(), '1');
+    const auto files = [&] { return SeriesFilesIn(shared); };
+    ASSERT_TRUE(Until([&] { return files().size() == 1 && fs::file_size(files()[0]) >= (64u << 10); }, 30000));
+    clock.Set(Utc(2026, 12, 18, 12, 0, 2));
+    ASSERT_TRUE(Until([&] { return files().size() == 2 && fs::file_size(files()[1]) >= (64u << 10); }, 30000));
+    clock.Set(Utc(2026, 12, 18, 12, 0, 3));
+}
+
+// The second run, on what the first left: the series goes on from the next
+// file boundary after the program started again.
+class ScheduleRestartTest : public ScheduleRunTest {
+protected:
+    ScheduleRestartTest()
+    {
+        ::setenv(kFirstRunDir, dir.path().c_str(), 1);
+        firstRun =
+            testsupport::RunCommand({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ScheduleFirstRun.*"},
+                                    std::chrono::seconds(120));
+        ::unsetenv(kFirstRunDir);
+        clock.Set(Utc(2026, 12, 18, 12, 0, 7));
+    }
+    std::string ProfileText() const override { return ReadText(dir.file("first-run.conf")); }
+
+    testsupport::CommandResult firstRun;
+};
+
+TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart)
+{
+    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.output;
+    ASSERT_NE(firstRun.output.find("[  PASSED  ] 1 test"), std::string::npos) << firstRun.output;
+    // The first run left its flag set and two files.
+    ASSERT_NE(ReadText(dir.file("first-run.conf")).find("|" + Target() + "|1\n"), std::string::npos);
+    const std::vector<std::string> before = SeriesFiles();
+    ASSERT_EQ(before.size(), 2u);
+    ExpectIntactSeries(before);
+
+    // At start nothing runs yet: the flag is cleared, and the rest of the
+    // run from the next file boundary is stored as a one-shot.
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(dlg->resumeEntryIndex, 2);
+    EXPECT_EQ(Stored(2), "2|1148|2026|12|18|12|0|8|6|12|0|14|0|2|" + Target() + "|0");
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    const std::int64_t resume = Utc(2026, 12, 18, 12, 0, 8);
+    clock.Set(resume);
+    RunSeries(resume, 3, 2, 2);
+    EXPECT_EQ(Stored(2).back(), '0');
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 5u);
+    for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
     ExpectIntactSeries({files.begin() + 2, files.end()});
 }

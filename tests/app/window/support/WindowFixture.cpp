@@ -12,12 +12,7 @@
 void WindowFixture::SetUp()
 {
     const std::string profile = dir.file("profile.conf");
-    {
-        std::ofstream out(profile);
-        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << PortKey() << "\n[" << PortKey()
-            << "]\nRecord File=s:" << RecordFile() << ".ts\n"
-            << PortSectionLines();
-    }
+    std::ofstream(profile) << ProfileText();
     ::setenv("KELVRA_PROFILE", profile.c_str(), 1);
     ::unsetenv("VOREZ_SIM_CONFIG");
     ui::SetServices(&boxes);
@@ -35,6 +30,12 @@ void WindowFixture::SetUp()
     });
     dlg->InitDialog();
     dlg->show();
+}
+
+std::string WindowFixture::ProfileText() const
+{
+    return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() +
+           "]\nRecord File=s:" + RecordFile() + ".ts\n" + PortSectionLines();
 }
 
 void WindowFixture::TearDown()

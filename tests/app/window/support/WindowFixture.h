@@ -37,6 +37,9 @@ protected:
     virtual std::string PortKey() const { return kPortSection; }
     // Lines added to the port's section before the window starts.
     virtual std::string PortSectionLines() const { return {}; }
+    // The whole profile the window starts with: the selected port, its
+    // record file, then PortSectionLines().
+    virtual std::string ProfileText() const;
     // Waits, handling events, until pred holds.
     bool Until(const std::function<bool()>& pred, int timeoutMs = 10000);
     // Posts as a thread does and waits until the window handled it.
