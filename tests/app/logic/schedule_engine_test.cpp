@@ -482,6 +482,28 @@ TEST_F(Scheduler, ScheduleButtonSwitchesAndNamesTheNextSchedule)
     EXPECT_EQ(engine.ResumeEntryIndex(), 0);
 }
 
+TEST_F(Scheduler, StatusAfterTheEditorNamesTheNextScheduleWithoutSwitching)
+{
+    ScheduleEngine engine = Engine();
+    SetWinter(12, 0, 0);
+    engine.ReloadTable();
+    EXPECT_EQ(engine.StatusAfterEditor(false).text, "Warning: Schedule control not activated");
+    EXPECT_FALSE(engine.StatusAfterEditor(false).flash);
+    EXPECT_EQ(engine.StatusAfterEditor(true).text, "Schedule Mode selected. No Schedule found!");
+    EXPECT_TRUE(engine.StatusAfterEditor(true).flash);
+
+    ProfileSection::WriteScheduleEntry(1, "1|1149|1|0|0|7|5|9|60|7|6|9|0|0|/r/w|0");
+    engine.ReloadTable();
+    EXPECT_EQ(engine.StatusAfterEditor(true).text, "Next schedule : Monday at 07:05:09");
+    ProfileSection::WriteScheduleEntry(2, "2|1150|2026|12|19|6|0|0|60|6|1|0|86400|0|/r/p|0");
+    engine.ReloadTable();
+    const ScheduleStatus status = engine.StatusAfterEditor(true);
+    EXPECT_EQ(status.text, "Next schedule : 2026/12/19 at 06:00:00");
+    EXPECT_FALSE(status.flash);
+    // Nothing was switched or written.
+    EXPECT_EQ(ProfileSection::ReadInt("Shedule Status"), 0);
+}
+
 TEST(ScheduledStart, PlanOfTheRecordingSettings)
 {
     const LocalDateTime now = *LocalDateTime::Make(2026, 12, 18, 20, 30, 1);

@@ -509,3 +509,52 @@ TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart
         EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
     ExpectIntactSeries({files.begin() + 2, files.end()});
 }
+
+// Schedules of the older stored form in the port's section at start.
+class ScheduleLegacyTest : public ScheduleRunTest {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "Recording Schedule1=s:1,1148,2026,12,18,12,0,0,3,12,0,3,0,0\nRecording Schedule Path 1=s:" + Target() +
+               "\nRecording Schedule3=s:3,1148,2026,12,19,8,0,0,60,8,1,0,0,0\nRecording Schedule Path 3=s:/x\n[" +
+               PortKey() + "\\Schedule Data]\n3=s:3|1149|1|0|0|7|0|0|60|7|1|0|0|0|/kept|0\n";
+    }
+};
+
+TEST_F(ScheduleLegacyTest, TheOlderFormBecomesEntriesOfTheSectionAtLoad)
+{
+    EXPECT_EQ(Stored(1), "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + Target() + "|0");
+    // A value in use is kept; the older values are gone either way.
+    EXPECT_EQ(Stored(3), "3|1149|1|0|0|7|0|0|60|7|1|0|0|0|/kept|0");
+    for (const char* name :
+         {"Recording Schedule1", "Recording Schedule Path 1", "Recording Schedule3", "Recording Schedule Path 3"})
+        EXPECT_EQ(ProfileSection::ReadString(name), "") << name;
+    // The table holds it: it is the closest schedule.
+    EXPECT_EQ(dlg->FindClosestSchedule(), 1);
+}
+
+// A manual series that a schedule would take over without stopping.
+class ScheduleRestartWriterTest : public ScheduleRunTest {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "Record Mode=i:1040\nRecord Option (Single/Multi)=i:1042\nFile Deletion method=i:1045\n";
+    }
+};
+
+TEST_F(ScheduleRestartWriterTest, TheRunningRecordingGoesOnInANewFile)
+{
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    GetSettingsStore().SetRecordFile(Target());
+    dlg->RestartWriterForSchedule();
+    EXPECT_EQ(State(), APP_STARTING);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    ASSERT_TRUE(Until([&] { return SeriesFiles().size() == 1 && HasData(SeriesFiles()[0]); }, 30000));
+    EXPECT_EQ(dlg->taskStartTime, clock.NowSeconds());
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
+    ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    const std::string report = Verify(SeriesFiles()[0]);
+    EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+}
