@@ -119,13 +119,15 @@ ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::str
     plan.baseFileName = parts.baseFileName;
     plan.recordDirectory = parts.recordDirectory;
     plan.recordFile = start.filePath.empty() ? parts.recordDirectory + "ScheduleRecording" : start.filePath;
-    if (start.multiSec == 0) {
+    // Less than one file of its seconds: one file of the whole length, so
+    // that the run still ends at its stop instead of running without limit.
+    plan.oneFile = start.multiSec < 1 || start.totalSec / start.multiSec == 0;
+    if (plan.oneFile) {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d_%02d%02d%02d", now.year, now.month, now.day, now.hour,
                       now.minute, now.second);
         plan.recordFile += stamp;
     }
-    plan.oneFile = start.multiSec < 1;
     plan.fileDurationSec = plan.oneFile ? start.totalSec : start.multiSec;
     if (!plan.oneFile) {
         plan.files = start.totalSec / start.multiSec;

@@ -523,7 +523,11 @@ TEST(ScheduledStart, PlanOfTheRecordingSettings)
     EXPECT_EQ(p.maxFiles, 6);
     EXPECT_EQ(p.fileIndex, 1);
 
+    // Less than one file: one file of the length, never a run without limit.
     p = PlanScheduledStart({2, 300, 600, "/r/x"}, "", now);
+    EXPECT_TRUE(p.oneFile);
+    EXPECT_EQ(p.fileDurationSec, 300);
+    EXPECT_EQ(p.recordFile, "/r/x_20261218_203001");
     EXPECT_EQ(p.maxFiles, 0);
     EXPECT_EQ(p.fileIndex, 0);
 }
@@ -551,7 +555,7 @@ TEST(ScheduledStart, ASeriesIsCountedFromTheFirstIndexFreeInItsFolder)
     NumberScheduledSeries(p, 99997);
     EXPECT_EQ(p.fileIndex, 1);
     EXPECT_EQ(p.maxFiles, 6);
-    // Without a limit there is nothing to count.
+    // One file has nothing to count.
     p = PlanScheduledStart({2, 300, 600, folder + "match"}, "", now);
     NumberScheduledSeries(p, 3);
     EXPECT_EQ(p.maxFiles, 0);
