@@ -10,7 +10,9 @@
 //   start-up:  ClearScheduleRunFlags(); MigrateLegacySchedules(); ReloadTable();
 //              when schedule mode and resume are on, CreateResumeEntry().
 //   timer 3:   while schedule mode is on, `if (auto s = engine.Pass(state == APP_READY))`
-//              apply PlanScheduledStart(*s, ...) and press Record.
+//              apply PlanScheduledStart(*s, ...) (a series numbered from
+//              FirstFreeSeriesIndex by NumberScheduledSeries) and press Record.
+//   editor:    after it closed, ReloadTable() and StatusAfterEditor(scheduleMode).
 //   timer 7:   ReloadTable(); ShowNextSchedule(FindClosestSchedule(), recordFile).
 //   button:    OnScheduleButton(scheduleMode, scheduleResume).
 //   run end:   RunEnded() when a recording stops, a start is refused or the
