@@ -347,6 +347,7 @@ int ScheduleEngine::CreateResumeEntry()
             return 0;
         ReloadTable();
         resumeEntryIndex = m;
+        resumeSection = ProfileSection::Get();
         return m;
     }
     return 0;
@@ -354,7 +355,9 @@ int ScheduleEngine::CreateResumeEntry()
 
 void ScheduleEngine::DropResumeEntry()
 {
-    if (resumeEntryIndex > 0)
+    // After an adapter change the number names another section's schedule;
+    // the resume entry stays behind there as an ordinary one-shot.
+    if (resumeEntryIndex > 0 && ProfileSection::Get() == resumeSection)
         ProfileSection::DeleteScheduleEntry(resumeEntryIndex);
     resumeEntryIndex = 0;
 }

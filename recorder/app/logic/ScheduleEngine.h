@@ -127,7 +127,8 @@ public:
     // makes it the resume entry. Returns its number; 0 (no resume entry) when
     // nothing runs, less than one file is left or no value is free.
     int CreateResumeEntry();
-    // Deletes the resume entry written since the program started, if any.
+    // Deletes the resume entry written since the program started, if any,
+    // from the profile section it was written in.
     void DropResumeEntry();
 
     // The schedule button: drops the resume entry, then switches schedule
@@ -154,6 +155,7 @@ private:
     std::array<std::optional<std::int64_t>, kMaxSchedules + 1> takenStarts{}; // the occurrence last taken
     int currentScheduleIndex = 0;
     int resumeEntryIndex = 0;
+    std::string resumeSection; // the profile section it was written in
     bool havePrevious = false;
     std::int64_t previousReal = 0;
     std::int64_t previousLocal = 0;

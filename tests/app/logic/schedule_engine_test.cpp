@@ -413,6 +413,23 @@ TEST_F(Scheduler, ResumeEntryGoesOnFromTheNextFileBoundary)
     EXPECT_EQ(Stored(2), "");
 }
 
+TEST_F(Scheduler, AResumeEntryIsDroppedOnlyFromTheSectionItWasWrittenIn)
+{
+    ProfileSection::WriteScheduleEntry(1, "1|1149|16|0|0|23|0|0|7200|1|0|0|0|600|/r/news|0");
+    ScheduleEngine engine = Engine();
+    SetWinter(24, 30, 5);
+    engine.ReloadTable();
+    ASSERT_EQ(engine.CreateResumeEntry(), 2);
+    // Another adapter's section holds a schedule of the same number.
+    ProfileSection::Set("4711_02");
+    ProfileSection::WriteScheduleEntry(2, "2|1149|1|0|0|7|0|0|60|7|1|0|0|0|/r/other|0");
+    engine.DropResumeEntry();
+    EXPECT_EQ(engine.ResumeEntryIndex(), 0);
+    EXPECT_EQ(Stored(2), "2|1149|1|0|0|7|0|0|60|7|1|0|0|0|/r/other|0");
+    ProfileSection::Set("4711_01");
+    EXPECT_EQ(Stored(2), "2|1148|2026|12|19|0|40|0|1200|1|0|0|0|600|/r/news|0");
+}
+
 TEST_F(Scheduler, ResumeOfAPeriodicScheduleAndItsRefusals)
 {
     // Every 3 days from 10 December, 12:00 to 14:00, files of 1800 s: runs on 16 December.

@@ -9,9 +9,12 @@
 #include "common/FakeClock.h"
 #include "core/KelvraApp.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
+#include "engine/adapters/AdapterManager.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzHwFuncDesc.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -557,4 +560,38 @@ TEST_F(ScheduleRestartWriterTest, TheRunningRecordingGoesOnInANewFile)
     ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
     const std::string report = Verify(SeriesFiles()[0]);
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+}
+
+// Two ports with schedules: the program starts on the first; the second
+// still holds a run flag that an earlier run of the program left there.
+class ScheduleAdapterChangeTest : public ScheduleRunTest {
+protected:
+    static constexpr const char* kOtherPort = "4702145000_03";
+    std::string PortSectionLines() const override
+    {
+        return "[" + PortKey() + "\\Schedule Data]\n1=s:1|1149|16|0|0|12|0|0|2|12|0|2|0|0|/first|0\n[" +
+               std::string(kOtherPort) + "]\nRecord File=s:" + dir.file("other") + ".ts\n[" + kOtherPort +
+               "\\Schedule Data]\n1=s:1|1149|16|0|0|12|0|0|2|12|0|2|0|0|" + Target() + "|1\n";
+    }
+};
+
+TEST_F(ScheduleAdapterChangeTest, ASchedulesFlagOfTheNewPortIsClearedAndItRunsOnItsDay)
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    int line = -1;
+    for (int i = 0; i < manager.GetInputPortCount(); ++i) {
+        VzHwFuncDesc d{};
+        if (manager.GetInputPort(i, d) && AdapterManager::PortKey(d) == kOtherPort)
+            line = i;
+    }
+    ASSERT_GE(line, 0);
+    dlg->ComboSetCurSel(IDC_ADAPTER, line);
+    ASSERT_TRUE(dlg->ChangeAdapter(line));
+    ASSERT_EQ(ProfileSection::Get(), kOtherPort);
+    EXPECT_EQ(Stored(1).back(), '0');
+
+    dlg->RouteCommand(IDC_SCHEDULE);
+    At(2026, 12, 18, 12, 0, 0);
+    RunOneFile(Target() + "_20261218_120000.ts", 2026, 12, 18, 12, 0, 0, 2);
+    EXPECT_EQ(Stored(1).back(), '0');
 }
