@@ -7,6 +7,7 @@
 #include "ProgramResources.h"
 #include "ui/Module.h"
 #include "core/KelvraApp.h"
+#include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "engine/adapters/AdapterListModel.h"
 #include "engine/adapters/AdapterManager.h"
@@ -32,6 +33,8 @@ CKelvraDlg::CKelvraDlg(QWidget* parent) : CKelvraDlg(Collaborators{}, parent) {}
 
 CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
     : ui::Dialog(parent),
+      clock(collaborators.clock != nullptr ? *collaborators.clock : os::GetSystemClock()),
+      scheduleEngine(ScheduleEngine::Collaborators{&clock, {}}),
       report_(std::move(collaborators.reporter))
 {
     // A text no path equals, so that the first record file is always applied.
@@ -40,8 +43,6 @@ CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
     const ChannelPlan& plan = GetChannelPlan();
     currentChannelTable = plan.tables[2].data();
     currentChannelCount = plan.regions[2].channelCount;
-    for (ScheduleEntry& e : scheduleTable)
-        e = ScheduleEntry{};
     bigIcon = ui::LoadIcon(IDI_MAINFRAME);
     smallIcon = bigIcon;
 
@@ -369,7 +370,9 @@ void CKelvraDlg::OnInitDialog()
     // 27.
     scheduledStartActive = false;
     savedRecordFile = s.GetRecordFile();
-    // 28.
+    // 28. Nothing runs yet: a flag left by an earlier run of the program
+    // would keep its schedule from ever starting again.
+    ClearScheduleRunFlags();
     resumeEntryIndex = 0;
     ReloadScheduleTable();
     if (scheduleMode && scheduleResume)

@@ -12,13 +12,13 @@
 #include "LedButton.h"
 #include "MainTuningControls.h"
 #include "ProgressCtrlX.h"
-#include "ScheduleEntry.h"
 #include "TimerEdit.h"
 #include "VzCombo.h"
 #include "VzEdit.h"
 #include "VzIpAddr.h"
 #include "app/logic/DiskMonitor.h"
 #include "app/logic/MainSettings.h"
+#include "app/logic/ScheduleEngine.h"
 #include "engine/receivers/DabServiceEntry.h"
 #include "engine/threads/Reporter.h"
 
@@ -41,11 +41,11 @@ struct InputStatusView;
 class CKelvraDlg : public ui::Dialog, public MainSettings, public DiskMonitorState {
 public:
     static constexpr int IDD = 13;
-    static constexpr int kScheduleTableSize = 101;
 
     // What the window uses besides the program's singletons.
     struct Collaborators {
-        Reporter reporter; // ReportMessage when empty
+        Reporter reporter;                // ReportMessage when empty
+        const os::Clock* clock = nullptr; // the system clock when empty
     };
 
     explicit CKelvraDlg(QWidget* parent = nullptr);
@@ -144,6 +144,10 @@ public:
     int FindClosestSchedule();
     void ShowNextSchedule(int index);
     void RestartWriterForSchedule();
+    // Timer 3: starts the schedule that is due, when the window is Ready.
+    void RunSchedulePass();
+    // The status text once the schedule editor has closed.
+    void ShowScheduleStatusAfterEditor();
 
     // ---- Input status display ----
     void RefreshStatusDisplay();
@@ -265,7 +269,10 @@ public:
     std::string savedRecordFile;
     std::int32_t currentScheduleIndex = 0;
     std::int32_t resumeEntryIndex = 0;
-    std::array<ScheduleEntry, kScheduleTableSize> scheduleTable{};
+    // Run times and schedules read this clock.
+    const os::Clock& clock;
+    // The schedule table with its next starts, and the due test.
+    ScheduleEngine scheduleEngine;
     CAdapterInfoDlg* adapterInfoDlg = nullptr;
     std::vector<DabServiceEntry> dabServices;
     std::int32_t fileSizeMb = 0;

@@ -3,6 +3,7 @@
 
 #include "KelvraDlgIds.h"
 #include "app/logic/AtscChannels.h"
+#include "app/logic/ScheduleStore.h"
 #include "app/logic/SizeEstimate.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
@@ -76,6 +77,9 @@ bool CKelvraDlg::ChangeAdapter(int index)
         MigrateLegacySchedules();
         LoadSettings();
     }
+    // Nothing records now: flags left in this section by an earlier run
+    // would keep its schedules from ever starting.
+    ClearScheduleRunFlags();
     ShowSelectedDevice(port);
     UpdateInputControls(false);
 

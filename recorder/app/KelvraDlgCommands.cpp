@@ -3,8 +3,6 @@
 
 #include "KelvraDlgIds.h"
 #include "app/logic/RecordFilePath.h"
-#include "app/logic/ScheduleEditedStatus.h"
-#include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
 #include "dialogs/AboutDlg.h"
@@ -77,22 +75,15 @@ void CKelvraDlg::OnMergeFile()
 void CKelvraDlg::OnSchedule()
 {
     // The resume entry is the scheduler's own; the editor never shows it.
-    if (resumeEntryIndex > 0) {
-        DeleteScheduleById(resumeEntryIndex);
-        resumeEntryIndex = 0;
-    }
-    CEditScheduleDlg dlg(this, GetDlgItemText(IDC_RECORD_FILE), {});
+    scheduleEngine.DropResumeEntry();
+    resumeEntryIndex = 0;
+    CEditScheduleDlg dlg(this, GetDlgItemText(IDC_RECORD_FILE), {&clock});
     dlg.DoModal();
     ReloadScheduleTable();
     if (scheduleMode && scheduleResume)
         resumeEntryIndex = CreateResumeEntry();
     OnRecordOption(GetSettingsStore().GetRecordOption());
-
-    const ScheduleEditedStatus status = StatusAfterScheduleEdit(scheduleMode, scheduleMode ? FindClosestSchedule() : 0,
-                                                                resumeEntryIndex > 0, os::GetSystemClock());
-    ShowStatus(QString::fromStdString(status.text));
-    if (status.flash)
-        FlashWindow(2);
+    ShowScheduleStatusAfterEditor();
 }
 
 void CKelvraDlg::OnPidFiltering()

@@ -12,8 +12,6 @@
 #include "res/StringTable.h"
 #include "ui/StringTable.h"
 
-#include <ctime>
-
 namespace {
 
 constexpr ui::COLORREF kNormalBk = 0xFFF5E6;
@@ -111,7 +109,7 @@ bool CKelvraDlg::StartRecording()
 
     CWorkerThread& worker = CWorkerThread::GetInstance();
     maxSizeMbAtStart = maxSizeMb;
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t now = clock.NowSeconds();
     fileStartTime = now;
     fileEndTime = now + fileDurationSec;
     app.recordStartTime = now;
@@ -135,7 +133,7 @@ bool CKelvraDlg::StartRecording()
     if (s.GetDetailedReport())
         report_.Info(DetailedReportText(s), false, true);
     SetState(APP_STARTING);
-    taskStartTime = static_cast<std::int64_t>(std::time(nullptr));
+    taskStartTime = clock.NowSeconds();
     recordRequested = true;
     return true;
 }

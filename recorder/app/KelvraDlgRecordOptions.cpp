@@ -13,7 +13,6 @@
 #include "ui/StringTable.h"
 
 #include <cstdint>
-#include <ctime>
 
 namespace {
 
@@ -153,7 +152,7 @@ void CKelvraDlg::OnKillfocusFileSize()
 void CKelvraDlg::OnKillfocusFileDuration()
 {
     const unsigned seconds = fileDurationEdit->GetSeconds();
-    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    const auto now = clock.NowSeconds();
     if (!FileDurationAccepted(seconds, GetKelvraApp().appState.load(), fileStartTime, now)) {
         // A duration of 0 would split on every pass.
         fileDurationEdit->SetBkColor(seconds == 0 ? kAlarmBk : kNormalBk);

@@ -1,18 +1,166 @@
-// Schedule execution and the next-schedule display.
+// Schedule execution and the next-schedule display: the window's side of
+// the scheduler, which keeps the table, the due test and the texts.
 #include "KelvraDlg.h"
 
-void CKelvraDlg::OnScheduleButton() {}
+#include "KelvraDlgIds.h"
+#include "ProgramResources.h"
+#include "app/logic/RecordFilePath.h"
+#include "app/logic/ScheduleStore.h"
+#include "app/logic/StartCheck.h"
+#include "core/KelvraApp.h"
+#include "engine/recording/WorkerThread.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/ThreadMessages.h"
+#include "res/StringTable.h"
 
-void CKelvraDlg::ReloadScheduleTable() {}
+namespace {
 
-int CKelvraDlg::CreateResumeEntry() { return 0; }
+constexpr int kScheduleFlashes = 2;
+constexpr unsigned kLoopFileText = 49;
+constexpr unsigned kMaxTimeText = 54;
+constexpr unsigned kFileIndexText = 1365;
 
-void CKelvraDlg::MigrateLegacySchedules() {}
+} // namespace
 
-void CKelvraDlg::ComputeNextStartTimes() {}
+void CKelvraDlg::OnScheduleButton()
+{
+    const ScheduleButtonResult r = scheduleEngine.OnScheduleButton(scheduleMode, scheduleResume);
+    scheduleMode = r.scheduleMode;
+    resumeEntryIndex = scheduleEngine.ResumeEntryIndex();
+    scheduleButton->SetIcon(r.icon);
+    if (!scheduleMode)
+        SetButtonPressed(IDC_SCHEDULE, false);
+    ShowStatus(QString::fromStdString(r.status));
+    if (r.flash)
+        FlashWindow(kScheduleFlashes);
+}
 
-int CKelvraDlg::FindClosestSchedule() { return 0; }
+void CKelvraDlg::ReloadScheduleTable() { scheduleEngine.ReloadTable(); }
 
-void CKelvraDlg::ShowNextSchedule(int) {}
+int CKelvraDlg::CreateResumeEntry()
+{
+    resumeEntryIndex = scheduleEngine.CreateResumeEntry();
+    return resumeEntryIndex;
+}
 
-void CKelvraDlg::RestartWriterForSchedule() {}
+void CKelvraDlg::MigrateLegacySchedules() { ::MigrateLegacySchedules(); }
+
+void CKelvraDlg::ComputeNextStartTimes() { scheduleEngine.ComputeNextStartTimes(); }
+
+int CKelvraDlg::FindClosestSchedule() { return scheduleEngine.FindClosestSchedule(); }
+
+void CKelvraDlg::ShowNextSchedule(int index)
+{
+    const NextScheduleNotice notice = scheduleEngine.ShowNextSchedule(index, GetSettingsStore().GetRecordFile());
+    if (!notice.shown)
+        return;
+    ShowStatus(QString::fromStdString(notice.text));
+    if (notice.failed) {
+        FlashWindow(kScheduleFlashes);
+        report_.Alarm(notice.text, false, true);
+    }
+}
+
+void CKelvraDlg::RunSchedulePass()
+{
+    const auto start = scheduleEngine.Pass(GetKelvraApp().appState.load() == APP_READY);
+    resumeEntryIndex = scheduleEngine.ResumeEntryIndex();
+    currentScheduleIndex = scheduleEngine.CurrentScheduleIndex();
+    if (!start)
+        return;
+    const auto now = LocalNow(clock);
+    if (!now) {
+        scheduleEngine.RunEnded();
+        return;
+    }
+    SettingsStore& s = GetSettingsStore();
+    ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
+    // The writer numbers the first file from the profile's index and passes
+    // over indexes that files in the folder have: the series is counted
+    // from there, so that it gets its number of files.
+    if (!plan.oneFile && !s.GetResetIndexAtRestart()) {
+        const RecordFileParts target = SplitRecordFile(plan.recordFile);
+        NumberScheduledSeries(plan, FirstFreeSeriesIndex(target.recordDirectory, target.baseFileName));
+    }
+    s.SetBaseFileName(plan.baseFileName);
+    s.SetRecordDirectory(plan.recordDirectory);
+    scheduledStartActive = true;
+    savedRecordFile = s.GetRecordFile();
+    s.SetRecordFile(plan.recordFile);
+    // The edit shows the file the writer makes; the store keeps it without extension.
+    if (const char* extension = RecordFileDialogFor(InputKindOf(s)).extension; *extension != '\0')
+        SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(plan.recordFile + extension));
+
+    fileDurationEdit->SetSeconds(static_cast<unsigned>(plan.fileDurationSec));
+    fileDurationSec = fileDurationEdit->GetSeconds();
+    ProfileSection::WriteInt(ResString(kMaxTimeText), static_cast<int>(fileDurationSec));
+    UpdateSizeDisplays();
+
+    if (plan.oneFile) {
+        CheckDlgButton(IDC_LOOP_FILE, ui::BST_UNCHECKED);
+        ProfileSection::WriteInt(ResString(kLoopFileText), 0);
+        s.SetLoopFile(false);
+        CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, IDC_OPTION_SINGLE);
+        OnRecordOption(IDC_OPTION_SINGLE);
+    } else {
+        CheckDlgButton(IDC_ERASE_MAX_FILES, ui::BST_UNCHECKED);
+        CheckDlgButton(IDC_ERASE_AFTER, ui::BST_UNCHECKED);
+        s.SetDeletionMethod(DELETION_NONE);
+        CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, IDC_OPTION_MULTIPLE);
+        OnRecordOption(IDC_OPTION_MULTIPLE);
+        s.SetMaxFiles(plan.maxFiles);
+        s.SetFileIndex(plan.fileIndex);
+        ProfileSection::WriteInt(ResString(kFileIndexText), plan.fileIndex);
+        SetDlgItemInt(IDC_MAX_FILES, plan.maxFiles);
+    }
+    CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, IDC_MODE_DURATION);
+    OnRecordMode(IDC_MODE_DURATION);
+
+    ApplyRecordFile();
+    ShowSizes(0, 0);
+    if (StartRecording())
+        return;
+    // A refused start ends the run here: the flag goes back so that the
+    // next occurrence can start, and the record file is put back.
+    scheduleEngine.RunEnded();
+    if (scheduledStartActive) {
+        scheduledStartActive = false;
+        s.SetRecordFile(savedRecordFile);
+        ApplyRecordFile();
+    }
+}
+
+void CKelvraDlg::ShowScheduleStatusAfterEditor()
+{
+    const ScheduleStatus status = scheduleEngine.StatusAfterEditor(scheduleMode);
+    ShowStatus(QString::fromStdString(status.text));
+    if (status.flash)
+        FlashWindow(kScheduleFlashes);
+}
+
+void CKelvraDlg::RestartWriterForSchedule()
+{
+    // Not used by the scheduler: a schedule that falls due while a recording
+    // runs waits for the next Ready state. Kept for a start into a running
+    // recording: the writer goes on with the next file under the new name.
+    CKelvraApp& app = GetKelvraApp();
+    SettingsStore& s = GetSettingsStore();
+    const std::int64_t now = clock.NowSeconds();
+    fileStartTime = now;
+    fileEndTime = now + fileDurationSec;
+    app.recordStartTime = now;
+    CWorkerThread& worker = CWorkerThread::GetInstance();
+    worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
+    splitPending = false;
+    periodElapsed = false;
+    ApplyRecordFile();
+    ShowSizes(0, 0);
+    UpdateMaxFileSize();
+    worker.PostToThread(WM_RESTART_FILE_WRITING, 0, 0);
+    if (s.GetDetailedReport())
+        report_.Info(DetailedReportText(s), false, true);
+    SetState(APP_STARTING);
+    taskStartTime = now;
+    recordRequested = true;
+}

@@ -3,6 +3,7 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
+#include "ProgramResources.h"
 #include "app/logic/SettingsProfile.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
@@ -11,6 +12,8 @@ void CKelvraDlg::LoadSettings()
 {
     AdapterManager& manager = AdapterManager::GetInstance();
     const PortTraits port{manager.GetDeviceType(), manager.GetPortNumber(), manager.PortHasSdi()};
+    // Schedules of the older stored form become entries of this section first.
+    MigrateLegacySchedules();
     SettingsProfile().Load(*this, port);
     PostLoggingSwitch();
 
@@ -18,6 +21,7 @@ void CKelvraDlg::LoadSettings()
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, s.GetRecordMode());
     CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, s.GetRecordOption());
     CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
     CheckDlgButton(IDC_ERASE_AFTER, s.GetDeletionMethod() == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     CheckDlgButton(IDC_ERASE_MAX_FILES,
                    s.GetDeletionMethod() == IDC_ERASE_MAX_FILES ? ui::BST_CHECKED : ui::BST_UNCHECKED);

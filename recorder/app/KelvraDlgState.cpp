@@ -22,7 +22,6 @@
 
 #include <vorez/VzConstants.h>
 
-#include <ctime>
 #include <initializer_list>
 
 namespace {
@@ -246,11 +245,7 @@ ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam)
     }
     // A scheduled run is undone also when its start failed in the worker.
     if (scheduledStartActive && (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING)) {
-        std::string entry = ProfileSection::ReadScheduleEntry(currentScheduleIndex);
-        if (!entry.empty() && entry.back() == '1') {
-            entry.back() = '0';
-            ProfileSection::WriteScheduleEntry(currentScheduleIndex, entry);
-        }
+        scheduleEngine.RunEnded();
         scheduledStartActive = false;
         GetSettingsStore().SetRecordFile(savedRecordFile);
         ApplyRecordFile();
@@ -352,7 +347,7 @@ ui::LRESULT CKelvraDlg::OnFileTimeReset(ui::WPARAM, ui::LPARAM)
     periodElapsed = true;
     splitPending = false;
     if (GetSettingsStore().GetRecordMode() == IDC_MODE_SIZE && GetKelvraApp().appState.load() == APP_RECORDING)
-        fileStartTime = static_cast<std::int64_t>(std::time(nullptr));
+        fileStartTime = clock.NowSeconds();
     return 0;
 }
 

@@ -11,8 +11,6 @@
 
 #include <vorez/VzConstants.h>
 
-#include <ctime>
-
 namespace {
 
 constexpr std::int32_t kTidDevice = 122;
@@ -30,7 +28,7 @@ void RunTimes(CKelvraDlg& d)
                   d.taskRunTimeText.toStdString()};
     const SplitSettings split{s.GetRecordMode(), s.GetRecordOption(), s.GetLoopFile(), s.GetDeletionMethod(),
                               s.GetMaxFiles(),   d.fileDurationSec,   std::nullopt};
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    const std::int64_t now = d.clock.NowSeconds();
     const RunTimePass pass = RunTimerPass(t, GetKelvraApp().appState.load(), split, now);
     if (!pass.ran)
         return;
@@ -77,8 +75,8 @@ void CKelvraDlg::OnTimer(int timerId)
         break;
     }
     case 3:
-        // Schedule execution runs in the schedule operations while schedule
-        // mode is on; they are filled with the schedules.
+        if (scheduleMode)
+            RunSchedulePass();
         break;
     case 5:
         // The SNMP link's keep-alive: posted once the link thread exists.

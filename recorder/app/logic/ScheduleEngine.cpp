@@ -3,14 +3,18 @@
 #include "app/logic/RecordFilePath.h"
 #include "app/logic/ScheduleStore.h"
 #include "app/logic/StartCheck.h"
+#include "engine/recording/FileManagementThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "res/StringTable.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 namespace {
 
 constexpr std::int64_t kDay = 86400;
+constexpr std::int32_t kMaxSeriesIndex = 99999;
 constexpr std::int64_t kDueWindowSec = 4;
 constexpr std::int64_t kMaxCatchUpSec = 60;
 constexpr std::int64_t kClosestLimitSec = 3650 * kDay;
@@ -18,7 +22,8 @@ constexpr int kIconOn = 141;
 constexpr int kIconOff = 1282;
 constexpr unsigned kScheduleStatusText = 57;
 constexpr unsigned kNoScheduleText = 1300;
-constexpr const char* kActivated = "Schedule Mode activated.  Next schedule : ";
+const std::string kNextSchedule = "Next schedule : ";
+const std::string kActivated = "Schedule Mode activated.  " + kNextSchedule;
 
 // Bit of a weekday (0 Sunday) in the mask.
 std::int32_t WeekdayBit(int weekday) { return weekday == 0 ? SCHED_SUN : 1 << (weekday - 1); }
@@ -46,6 +51,8 @@ std::string Text(unsigned id, const char* fallback)
     const char* text = LoadResString(id);
     return text ? text : fallback;
 }
+
+std::string NoScheduleFound() { return Text(kNoScheduleText, "Schedule Mode selected") + ". No Schedule found!"; }
 
 } // namespace
 
@@ -112,30 +119,64 @@ ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::str
     plan.baseFileName = parts.baseFileName;
     plan.recordDirectory = parts.recordDirectory;
     plan.recordFile = start.filePath.empty() ? parts.recordDirectory + "ScheduleRecording" : start.filePath;
-    if (start.multiSec == 0) {
+    // Less than one file of its seconds: one file of the whole length, so
+    // that the run still ends at its stop instead of running without limit.
+    plan.oneFile = start.multiSec < 1 || start.totalSec / start.multiSec == 0;
+    if (plan.oneFile) {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d_%02d%02d%02d", now.year, now.month, now.day, now.hour,
                       now.minute, now.second);
         plan.recordFile += stamp;
     }
-    plan.oneFile = start.multiSec < 1;
     plan.fileDurationSec = plan.oneFile ? start.totalSec : start.multiSec;
     if (!plan.oneFile) {
-        plan.maxFiles = start.totalSec / start.multiSec;
-        plan.fileIndex = plan.maxFiles != 0 ? 1 : 0;
+        plan.files = start.totalSec / start.multiSec;
+        NumberScheduledSeries(plan, 1);
     }
     return plan;
 }
 
-ScheduleEngine::ScheduleEngine() : ScheduleEngine(Collaborators{}) {}
-
-ScheduleEngine::ScheduleEngine(Collaborators c) : c_(std::move(c))
+void NumberScheduledSeries(ScheduledStartPlan& plan, std::int32_t firstIndex)
 {
-    if (!c_.probe)
-        c_.probe = ProbeRecordTarget;
+    if (plan.oneFile || plan.files == 0) {
+        plan.maxFiles = plan.fileIndex = 0;
+        return;
+    }
+    // Beyond the writer's highest index the numbering starts again at 1.
+    if (firstIndex < 1 || static_cast<std::int64_t>(firstIndex) + plan.files - 1 > kMaxSeriesIndex)
+        firstIndex = 1;
+    plan.fileIndex = firstIndex;
+    plan.maxFiles = firstIndex + plan.files - 1;
 }
 
-const os::Clock& ScheduleEngine::clock() const { return c_.clock ? *c_.clock : os::GetSystemClock(); }
+std::int32_t FirstFreeSeriesIndex(const std::string& recordDirectory, const std::string& baseName)
+{
+    std::set<std::int32_t> used;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(recordDirectory, error)) {
+        std::int64_t time = 0;
+        std::int32_t index = 0;
+        if (ParseSeriesFileName(entry.path().filename().string(), baseName, &time, &index))
+            used.insert(index);
+    }
+    std::int32_t index = 1;
+    while (index <= kMaxSeriesIndex && used.count(index) != 0)
+        ++index;
+    return index <= kMaxSeriesIndex ? index : 1;
+}
+
+ScheduleEngine::ScheduleEngine() : ScheduleEngine(Collaborators{}) {}
+
+ScheduleEngine::ScheduleEngine(Collaborators c) : collaborators(std::move(c))
+{
+    if (!collaborators.probe)
+        collaborators.probe = ProbeRecordTarget;
+}
+
+const os::Clock& ScheduleEngine::clock() const
+{
+    return collaborators.clock ? *collaborators.clock : os::GetSystemClock();
+}
 
 std::optional<LocalDateTime> ScheduleEngine::Now() const { return LocalNow(clock()); }
 
@@ -143,7 +184,7 @@ void ScheduleEngine::ReloadTable()
 {
     for (int n = 1; n <= kMaxSchedules; ++n) {
         const auto entry = ParseScheduleText(ProfileSection::ReadScheduleEntry(n));
-        table_[static_cast<std::size_t>(n)] = entry ? *entry : ScheduleEntry{};
+        table[static_cast<std::size_t>(n)] = entry ? *entry : ScheduleEntry{};
     }
     ComputeNextStartTimes();
 }
@@ -152,7 +193,7 @@ void ScheduleEngine::ComputeNextStartTimes()
 {
     const auto now = Now();
     for (int n = 1; n <= kMaxSchedules; ++n) {
-        ScheduleEntry& e = table_[static_cast<std::size_t>(n)];
+        ScheduleEntry& e = table[static_cast<std::size_t>(n)];
         e.nextStart = now ? NextStart(e, *now) : std::nullopt;
     }
 }
@@ -165,12 +206,11 @@ std::optional<ScheduleStart> ScheduleEngine::Pass(bool ready)
         return std::nullopt;
     const std::int64_t local = now->Serial();
     std::int64_t windowStart = local - kDueWindowSec;
-    if (havePrevious_ && real >= previousReal_ && real - previousReal_ <= kMaxCatchUpSec &&
-        previousLocal_ < windowStart)
-        windowStart = previousLocal_;
-    havePrevious_ = true;
-    previousReal_ = real;
-    previousLocal_ = local;
+    if (havePrevious && real >= previousReal && real - previousReal <= kMaxCatchUpSec && previousLocal < windowStart)
+        windowStart = previousLocal;
+    havePrevious = true;
+    previousReal = real;
+    previousLocal = local;
 
     for (int n = 1; n <= kMaxSchedules; ++n) {
         const std::string text = ProfileSection::ReadScheduleEntry(n);
@@ -180,15 +220,15 @@ std::optional<ScheduleStart> ScheduleEngine::Pass(bool ready)
         const auto start = LatestStart(*entry, *now);
         if (!start || start->Serial() < windowStart || entry->running)
             continue;
-        auto& taken = taken_[static_cast<std::size_t>(n)];
+        auto& taken = takenStarts[static_cast<std::size_t>(n)];
         if (taken && *taken == start->Serial())
             continue;
         if (!ready)
             return std::nullopt;
         taken = start->Serial();
         SetScheduleRunFlag(n, true);
-        resumeEntryIndex_ = 0;
-        currentScheduleIndex_ = n;
+        resumeEntryIndex = 0;
+        currentScheduleIndex = n;
         return ScheduleStart{n, entry->totalSec, entry->multiSec, entry->filePath};
     }
     return std::nullopt;
@@ -196,8 +236,8 @@ std::optional<ScheduleStart> ScheduleEngine::Pass(bool ready)
 
 void ScheduleEngine::RunEnded()
 {
-    if (currentScheduleIndex_ > 0)
-        SetScheduleRunFlag(currentScheduleIndex_, false);
+    if (currentScheduleIndex > 0)
+        SetScheduleRunFlag(currentScheduleIndex, false);
 }
 
 int ScheduleEngine::FindClosestSchedule() const
@@ -234,18 +274,18 @@ NextScheduleNotice ScheduleEngine::ShowNextSchedule(int n, const std::string& cu
         e.filePath.empty() ? SplitRecordFile(currentRecordFile).recordDirectory + "ScheduleRecording" : e.filePath;
     const std::string probePath = target + "__temp.txt";
     notice.shown = true;
-    if (!c_.probe(probePath)) {
+    if (!collaborators.probe(probePath)) {
         notice.failed = true;
         notice.text = "Failed to access '" + probePath + "' for the closest schedule";
         return notice;
     }
-    notice.text = "Next schedule : " + Hms(*e.nextStart) + (resumeEntryIndex_ > 0 ? " (resume)" : "");
+    notice.text = kNextSchedule + Hms(*e.nextStart) + (resumeEntryIndex > 0 ? " (resume)" : "");
     return notice;
 }
 
 int ScheduleEngine::CreateResumeEntry()
 {
-    resumeEntryIndex_ = 0;
+    resumeEntryIndex = 0;
     const auto now = Now();
     if (!now)
         return 0;
@@ -306,7 +346,8 @@ int ScheduleEngine::CreateResumeEntry()
         if (CheckScheduleText(text) || !ProfileSection::WriteScheduleEntry(m, text))
             return 0;
         ReloadTable();
-        resumeEntryIndex_ = m;
+        resumeEntryIndex = m;
+        resumeSection = ProfileSection::Get();
         return m;
     }
     return 0;
@@ -314,9 +355,11 @@ int ScheduleEngine::CreateResumeEntry()
 
 void ScheduleEngine::DropResumeEntry()
 {
-    if (resumeEntryIndex_ > 0)
-        ProfileSection::DeleteScheduleEntry(resumeEntryIndex_);
-    resumeEntryIndex_ = 0;
+    // After an adapter change the number names another section's schedule;
+    // the resume entry stays behind there as an ordinary one-shot.
+    if (resumeEntryIndex > 0 && ProfileSection::Get() == resumeSection)
+        ProfileSection::DeleteScheduleEntry(resumeEntryIndex);
+    resumeEntryIndex = 0;
 }
 
 ScheduleButtonResult ScheduleEngine::OnScheduleButton(bool scheduleMode, bool scheduleResume)
@@ -336,23 +379,38 @@ ScheduleButtonResult ScheduleEngine::OnScheduleButton(bool scheduleMode, bool sc
         r.icon = kIconOn;
         const int n = FindClosestSchedule();
         if (n > 0) {
-            static const char* const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                "Thursday", "Friday", "Saterday"};
-            const ScheduleEntry& e = Entry(n);
-            const LocalDateTime& next = *e.nextStart;
-            if (e.mode == SCHED_WEEKLY) {
-                r.status = std::string(kActivated) + kDays[next.Weekday()] + " at ";
-            } else {
-                char date[48];
-                std::snprintf(date, sizeof date, "%d/%d/%d at ", next.year, next.month, next.day);
-                r.status = std::string(kActivated) + date;
-            }
-            r.status += Hms(next) + (resumeEntryIndex_ > 0 ? " (resume)" : "");
+            r.status = kActivated + NextStartText(n);
         } else {
-            r.status = Text(kNoScheduleText, "Schedule Mode selected") + ". No Schedule found!";
+            r.status = NoScheduleFound();
             r.flash = true;
         }
     }
     ProfileSection::WriteInt(Text(kScheduleStatusText, "Shedule Status"), r.scheduleMode ? 1 : 0);
     return r;
+}
+
+std::string ScheduleEngine::NextStartText(int n) const
+{
+    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saterday"};
+    const ScheduleEntry& e = Entry(n);
+    const LocalDateTime& next = *e.nextStart;
+    std::string text;
+    if (e.mode == SCHED_WEEKLY) {
+        text = std::string(kDays[next.Weekday()]) + " at ";
+    } else {
+        char date[48];
+        std::snprintf(date, sizeof date, "%d/%d/%d at ", next.year, next.month, next.day);
+        text = date;
+    }
+    return text + Hms(next) + (resumeEntryIndex > 0 ? " (resume)" : "");
+}
+
+ScheduleStatus ScheduleEngine::StatusAfterEditor(bool scheduleMode) const
+{
+    if (!scheduleMode)
+        return {"Warning: Schedule control not activated", false};
+    const int n = FindClosestSchedule();
+    if (n > 0)
+        return {kNextSchedule + NextStartText(n), false};
+    return {NoScheduleFound(), true};
 }

@@ -10,7 +10,9 @@
 //   start-up:  ClearScheduleRunFlags(); MigrateLegacySchedules(); ReloadTable();
 //              when schedule mode and resume are on, CreateResumeEntry().
 //   timer 3:   while schedule mode is on, `if (auto s = engine.Pass(state == APP_READY))`
-//              apply PlanScheduledStart(*s, ...) and press Record.
+//              apply PlanScheduledStart(*s, ...) (a series numbered from
+//              FirstFreeSeriesIndex by NumberScheduledSeries) and press Record.
+//   editor:    after it closed, ReloadTable() and StatusAfterEditor(scheduleMode).
 //   timer 7:   ReloadTable(); ShowNextSchedule(FindClosestSchedule(), recordFile).
 //   button:    OnScheduleButton(scheduleMode, scheduleResume).
 //   run end:   RunEnded() when a recording stops, a start is refused or the
@@ -39,13 +41,23 @@ struct ScheduledStartPlan {
     std::string recordFile;           // SettingsStore::SetRecordFile, without extension
     std::int32_t fileDurationSec = 0; // the duration edit and "Max Time"
     bool oneFile = true;              // single file, no loop; else several files
-    std::int32_t maxFiles = 0;        // several files: length / seconds per file
-    std::int32_t fileIndex = 0;       // 1 when maxFiles is not 0
+    std::int32_t files = 0;           // several files: length / seconds per file
+    std::int32_t maxFiles = 0;        // the index of the last file; 0: no limit
+    std::int32_t fileIndex = 0;       // the index of the first file; 0 without limit
 };
 // currentRecordFile is the store's record file, used for the folder and name
-// when the schedule has no path; a one-file target gets "_%Y%m%d_%H%M%S" of now.
+// when the schedule has no path; a one-file target gets "_%Y%m%d_%H%M%S" of
+// now. A length shorter than one file of its seconds is recorded as one file.
 ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::string& currentRecordFile,
                                       const LocalDateTime& now);
+
+// A series ends at the file whose index is the maximum: a series that
+// begins at firstIndex (files of earlier runs in the folder keep theirs)
+// still gets its number of files.
+void NumberScheduledSeries(ScheduledStartPlan& plan, std::int32_t firstIndex);
+// The index the writer gives the first file of a series in recordDirectory:
+// the lowest from 1 up that no file of baseName's series has.
+std::int32_t FirstFreeSeriesIndex(const std::string& recordDirectory, const std::string& baseName);
 
 // The "Next schedule : " status text of timer 7.
 struct NextScheduleNotice {
@@ -62,6 +74,12 @@ struct ScheduleButtonResult {
     bool flash = false;        // no schedule found: flash twice
 };
 
+// The status text after the schedule editor closed.
+struct ScheduleStatus {
+    std::string text;
+    bool flash = false; // no schedule found: flash twice
+};
+
 class ScheduleEngine {
 public:
     struct Collaborators {
@@ -75,7 +93,7 @@ public:
     void ReloadTable();
     void ComputeNextStartTimes();
     // Entry n (1..100) of the table; an empty entry has mode SCHED_NONE.
-    const ScheduleEntry& Entry(int n) const { return table_[static_cast<std::size_t>(n)]; }
+    const ScheduleEntry& Entry(int n) const { return table[static_cast<std::size_t>(n)]; }
 
     // One pass of timer 3. The first due entry without run flag is taken;
     // when ready (APP_READY) its run flag is set and it is returned for the
@@ -88,7 +106,7 @@ public:
     // not start it twice). An impossible date is never due.
     std::optional<ScheduleStart> Pass(bool ready);
     // Forgets the previous pass; when schedule control is switched on.
-    void ResetPassWindow() { havePrevious_ = false; }
+    void ResetPassWindow() { havePrevious = false; }
 
     // The run of the entry last started ended (stopped, refused at start,
     // failed in the worker): its run flag is cleared. Harmless at other ends.
@@ -109,7 +127,8 @@ public:
     // makes it the resume entry. Returns its number; 0 (no resume entry) when
     // nothing runs, less than one file is left or no value is free.
     int CreateResumeEntry();
-    // Deletes the resume entry written since the program started, if any.
+    // Deletes the resume entry written since the program started, if any,
+    // from the profile section it was written in.
     void DropResumeEntry();
 
     // The schedule button: drops the resume entry, then switches schedule
@@ -117,21 +136,29 @@ public:
     // "Shedule Status".
     ScheduleButtonResult OnScheduleButton(bool scheduleMode, bool scheduleResume);
 
-    int CurrentScheduleIndex() const { return currentScheduleIndex_; }
-    int ResumeEntryIndex() const { return resumeEntryIndex_; }
+    // What the status bar shows once the editor has closed: the closest
+    // schedule, that none was found, or that schedule control is off.
+    ScheduleStatus StatusAfterEditor(bool scheduleMode) const;
+
+    int CurrentScheduleIndex() const { return currentScheduleIndex; }
+    int ResumeEntryIndex() const { return resumeEntryIndex; }
 
 private:
     std::optional<LocalDateTime> Now() const;
+    // "Monday at 12:00:00" or "2026/12/18 at 12:00:00" of entry n's next
+    // start, with " (resume)" while a resume entry exists.
+    std::string NextStartText(int n) const;
     const os::Clock& clock() const;
 
-    Collaborators c_;
-    std::array<ScheduleEntry, kMaxSchedules + 1> table_{};
-    std::array<std::optional<std::int64_t>, kMaxSchedules + 1> taken_{}; // the occurrence last taken
-    int currentScheduleIndex_ = 0;
-    int resumeEntryIndex_ = 0;
-    bool havePrevious_ = false;
-    std::int64_t previousReal_ = 0;
-    std::int64_t previousLocal_ = 0;
+    Collaborators collaborators;
+    std::array<ScheduleEntry, kMaxSchedules + 1> table{};
+    std::array<std::optional<std::int64_t>, kMaxSchedules + 1> takenStarts{}; // the occurrence last taken
+    int currentScheduleIndex = 0;
+    int resumeEntryIndex = 0;
+    std::string resumeSection; // the profile section it was written in
+    bool havePrevious = false;
+    std::int64_t previousReal = 0;
+    std::int64_t previousLocal = 0;
 };
 
 // The latest start of the entry not after now, when there is one (the due

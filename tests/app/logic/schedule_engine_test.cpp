@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,23 @@ TEST_F(Scheduler, ResumeEntryGoesOnFromTheNextFileBoundary)
     EXPECT_EQ(Stored(2), "");
 }
 
+TEST_F(Scheduler, AResumeEntryIsDroppedOnlyFromTheSectionItWasWrittenIn)
+{
+    ProfileSection::WriteScheduleEntry(1, "1|1149|16|0|0|23|0|0|7200|1|0|0|0|600|/r/news|0");
+    ScheduleEngine engine = Engine();
+    SetWinter(24, 30, 5);
+    engine.ReloadTable();
+    ASSERT_EQ(engine.CreateResumeEntry(), 2);
+    // Another adapter's section holds a schedule of the same number.
+    ProfileSection::Set("4711_02");
+    ProfileSection::WriteScheduleEntry(2, "2|1149|1|0|0|7|0|0|60|7|1|0|0|0|/r/other|0");
+    engine.DropResumeEntry();
+    EXPECT_EQ(engine.ResumeEntryIndex(), 0);
+    EXPECT_EQ(Stored(2), "2|1149|1|0|0|7|0|0|60|7|1|0|0|0|/r/other|0");
+    ProfileSection::Set("4711_01");
+    EXPECT_EQ(Stored(2), "2|1148|2026|12|19|0|40|0|1200|1|0|0|0|600|/r/news|0");
+}
+
 TEST_F(Scheduler, ResumeOfAPeriodicScheduleAndItsRefusals)
 {
     // Every 3 days from 10 December, 12:00 to 14:00, files of 1800 s: runs on 16 December.
@@ -481,6 +499,28 @@ TEST_F(Scheduler, ScheduleButtonSwitchesAndNamesTheNextSchedule)
     EXPECT_EQ(engine.ResumeEntryIndex(), 0);
 }
 
+TEST_F(Scheduler, StatusAfterTheEditorNamesTheNextScheduleWithoutSwitching)
+{
+    ScheduleEngine engine = Engine();
+    SetWinter(12, 0, 0);
+    engine.ReloadTable();
+    EXPECT_EQ(engine.StatusAfterEditor(false).text, "Warning: Schedule control not activated");
+    EXPECT_FALSE(engine.StatusAfterEditor(false).flash);
+    EXPECT_EQ(engine.StatusAfterEditor(true).text, "Schedule Mode selected. No Schedule found!");
+    EXPECT_TRUE(engine.StatusAfterEditor(true).flash);
+
+    ProfileSection::WriteScheduleEntry(1, "1|1149|1|0|0|7|5|9|60|7|6|9|0|0|/r/w|0");
+    engine.ReloadTable();
+    EXPECT_EQ(engine.StatusAfterEditor(true).text, "Next schedule : Monday at 07:05:09");
+    ProfileSection::WriteScheduleEntry(2, "2|1150|2026|12|19|6|0|0|60|6|1|0|86400|0|/r/p|0");
+    engine.ReloadTable();
+    const ScheduleStatus status = engine.StatusAfterEditor(true);
+    EXPECT_EQ(status.text, "Next schedule : 2026/12/19 at 06:00:00");
+    EXPECT_FALSE(status.flash);
+    // Nothing was switched or written.
+    EXPECT_EQ(ProfileSection::ReadInt("Shedule Status"), 0);
+}
+
 TEST(ScheduledStart, PlanOfTheRecordingSettings)
 {
     const LocalDateTime now = *LocalDateTime::Make(2026, 12, 18, 20, 30, 1);
@@ -500,7 +540,41 @@ TEST(ScheduledStart, PlanOfTheRecordingSettings)
     EXPECT_EQ(p.maxFiles, 6);
     EXPECT_EQ(p.fileIndex, 1);
 
+    // Less than one file: one file of the length, never a run without limit.
     p = PlanScheduledStart({2, 300, 600, "/r/x"}, "", now);
+    EXPECT_TRUE(p.oneFile);
+    EXPECT_EQ(p.fileDurationSec, 300);
+    EXPECT_EQ(p.recordFile, "/r/x_20261218_203001");
+    EXPECT_EQ(p.maxFiles, 0);
+    EXPECT_EQ(p.fileIndex, 0);
+}
+
+TEST(ScheduledStart, ASeriesIsCountedFromTheFirstIndexFreeInItsFolder)
+{
+    testsupport::TempDir dir("kelvra-series");
+    const std::string folder = dir.path() + "/";
+    EXPECT_EQ(FirstFreeSeriesIndex(folder, "match"), 1);
+    for (const char* name : {"match_20261211_120000_00001.ts", "match_20261211_120010_00002.ts",
+                             "match_20261211_120020_00004.ts", "other_20261211_120000_00003.ts", "match_00003.ts"})
+        std::ofstream(folder + name) << "x";
+    // 3 is free for this series: the writer passes over 1 and 2 only.
+    EXPECT_EQ(FirstFreeSeriesIndex(folder, "match"), 3);
+    EXPECT_EQ(FirstFreeSeriesIndex(folder, "other"), 1);
+    EXPECT_EQ(FirstFreeSeriesIndex(folder + "missing/", "match"), 1);
+
+    const LocalDateTime now = *LocalDateTime::Make(2026, 12, 18, 20, 30, 1);
+    auto p = PlanScheduledStart({2, 3600, 600, folder + "match"}, "", now);
+    NumberScheduledSeries(p, 3);
+    EXPECT_EQ(p.files, 6);
+    EXPECT_EQ(p.fileIndex, 3);
+    EXPECT_EQ(p.maxFiles, 8);
+    // Past the highest index the numbering starts again.
+    NumberScheduledSeries(p, 99997);
+    EXPECT_EQ(p.fileIndex, 1);
+    EXPECT_EQ(p.maxFiles, 6);
+    // One file has nothing to count.
+    p = PlanScheduledStart({2, 300, 600, folder + "match"}, "", now);
+    NumberScheduledSeries(p, 3);
     EXPECT_EQ(p.maxFiles, 0);
     EXPECT_EQ(p.fileIndex, 0);
 }

@@ -14,12 +14,7 @@
 void WindowFixture::SetUp()
 {
     const std::string profile = dir.file("profile.conf");
-    {
-        std::ofstream out(profile);
-        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << PortKey() << "\n[" << PortKey()
-            << "]\nRecord File=s:" << RecordFile() << ".ts\n"
-            << PortSectionLines();
-    }
+    std::ofstream(profile) << ProfileText();
     ::setenv("KELVRA_PROFILE", profile.c_str(), 1);
     ::unsetenv("VOREZ_SIM_CONFIG");
     ui::SetServices(&boxes);
@@ -31,6 +26,7 @@ void WindowFixture::SetUp()
 
     engine.Start([this] {
         CKelvraDlg::Collaborators c;
+        c.clock = windowClock;
         c.reporter = [this](LogLevel level, std::string_view text, bool, bool) {
             reports.emplace_back(level, std::string(text));
         };
@@ -40,6 +36,12 @@ void WindowFixture::SetUp()
     });
     dlg->InitDialog();
     dlg->show();
+}
+
+std::string WindowFixture::ProfileText() const
+{
+    return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() +
+           "]\nRecord File=s:" + RecordFile() + ".ts\n" + PortSectionLines();
 }
 
 void WindowFixture::TearDown()

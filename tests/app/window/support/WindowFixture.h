@@ -41,6 +41,9 @@ protected:
     virtual std::string PortSectionLines() const { return {}; }
     // The adapters the window finds, as a description; empty for the built-in set.
     virtual std::string AdapterDescription() const { return {}; }
+    // The whole profile the window starts with: the selected port, its
+    // record file, then PortSectionLines().
+    virtual std::string ProfileText() const;
     // Waits, handling events, until pred holds.
     bool Until(const std::function<bool()>& pred, int timeoutMs = 10000);
     // Posts as a thread does and waits until the window handled it.
@@ -51,6 +54,8 @@ protected:
     // How often the window itself reported this text at this level.
     int Reported(LogLevel level, const std::string& text) const;
 
+    // The window's clock when set before SetUp (a derived fixture's constructor).
+    const os::Clock* windowClock = nullptr;
     testsupport::TempDir dir{"kelvra-window"};
     std::vector<std::pair<LogLevel, std::string>> reports; // the window's own, on its thread
     RecordedBoxes boxes;

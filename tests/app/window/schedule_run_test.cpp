@@ -1,0 +1,597 @@
+// Schedules through the real window and engine: entered in the schedule
+// editor, started by the scheduler at their time into their target, ended
+// at their stop, with the files checked. The window's clock is set by the
+// test; timers 3 and 1 run as the program runs them.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "common/ChildProcess.h"
+#include "common/FakeClock.h"
+#include "core/KelvraApp.h"
+#include "dialogs/schedule/EditScheduleDlg.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/recording/FileManagementThread.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzHwFuncDesc.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t Utc(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = s;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
+std::string Verify(const std::string& file)
+{
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    const std::string tool = std::string(bin ? bin : ".") + "/vorez-sim";
+    return testsupport::RunCommand({tool, "verify", file}, std::chrono::seconds(60)).output;
+}
+
+bool Intact(const std::string& report)
+{
+    return report.find("result: intact") != std::string::npos && report.find("gaps: 0 ") != std::string::npos &&
+           report.find("duplicates: 0") != std::string::npos;
+}
+
+// The files of the series "sched" in folder, in index order.
+std::vector<std::string> SeriesFilesIn(const std::string& folder)
+{
+    static const std::regex name(R"(sched_\d{8}_\d{6}_(\d{5})\.ts)");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string file = e.path().filename().string();
+        std::smatch m;
+        if (std::regex_match(file, m, name))
+            found.emplace_back(m[1].str(), e.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> files;
+    for (const auto& [index, path] : found)
+        files.push_back(path);
+    return files;
+}
+
+void Click(CEditScheduleDlg& e, int id) { e.Item<QAbstractButton>(id)->click(); }
+
+void SetTimes(CEditScheduleDlg& e, QTime start, QTime stop)
+{
+    e.Item<QDateTimeEdit>(IDC_SCHED_START_TIME)->setTime(start);
+    e.Item<QDateTimeEdit>(IDC_SCHED_STOP_TIME)->setTime(stop);
+}
+
+} // namespace
+
+class ScheduleRunTest : public WindowFixture {
+protected:
+    ScheduleRunTest()
+    {
+        clock.Set(Utc(2026, 12, 18, 11, 58, 0)); // a Friday
+        windowClock = &clock;
+    }
+
+    void At(int y, int mo, int d, int h, int mi, int s) { clock.Set(Utc(y, mo, d, h, mi, s)); }
+
+    // Tools > Schedule with the editor filled by fill, then left as the
+    // operator leaves it.
+    void ThroughEditor(const std::function<void(CEditScheduleDlg&)>& fill)
+    {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* editor = dynamic_cast<CEditScheduleDlg*>(QApplication::activeModalWidget());
+            if (editor == nullptr)
+                return;
+            poll.stop();
+            seen = true;
+            fill(*editor);
+            editor->EndDialog(ui::IDCANCEL);
+        });
+        poll.start();
+        ASSERT_TRUE(dlg->RouteCommand(ID_TOOLS_SCHEDULE));
+        ASSERT_TRUE(seen);
+    }
+
+    std::string Target() const { return dir.file("sched"); }
+    static std::string Stored(int n) { return ProfileSection::ReadScheduleEntry(n); }
+    static AppState State() { return GetKelvraApp().appState.load(); }
+
+    // The files of a series into Target(), in index order.
+    std::vector<std::string> SeriesFiles() const { return SeriesFilesIn(dir.path()); }
+
+    static bool HasData(const std::string& file, std::uintmax_t bytes = 64u << 10)
+    {
+        std::error_code ec;
+        return fs::file_size(file, ec) >= bytes && !ec;
+    }
+
+    // Records a one-file run that the scheduler started at h:m:s for
+    // seconds: waits for data, then lets the clock reach the stop.
+    void RunOneFile(const std::string& file, int y, int mo, int d, int h, int mi, int s, int seconds)
+    {
+        ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+        ASSERT_TRUE(Until([&] { return HasData(file); }, 30000));
+        // One second before the stop it still records.
+        clock.Set(Utc(y, mo, d, h, mi, s) + seconds - 1);
+        const auto before = fs::file_size(file);
+        ASSERT_TRUE(Until([&] { return HasData(file, before + (64u << 10)); }, 30000));
+        EXPECT_EQ(State(), APP_RECORDING);
+        clock.Set(Utc(y, mo, d, h, mi, s) + seconds);
+        ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
+        ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    }
+
+    // Records a series that the scheduler started at startUtc: each file
+    // gets data, then the clock moves to its end; the last one ends the run.
+    void RunSeries(std::int64_t startUtc, int files, int secondsPerFile, std::size_t filesBefore = 0)
+    {
+        ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+        for (int k = 1; k <= files; ++k) {
+            ASSERT_TRUE(Until([&] { return SeriesFiles().size() == filesBefore + k; }, 30000)) << k;
+            ASSERT_TRUE(Until([&] { return HasData(SeriesFiles().back()); }, 30000)) << k;
+            ASSERT_EQ(State(), APP_RECORDING) << k;
+            clock.Set(startUtc + k * secondsPerFile);
+        }
+        ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000))
+            << "files " << SeriesFiles().size() << ", index " << GetSettingsStore().GetFileIndex();
+        ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    }
+
+    // Each file intact, and the files of one run intact as one stream.
+    void ExpectIntactSeries(const std::vector<std::string>& files)
+    {
+        const std::string joined = dir.file("joined.ts");
+        {
+            std::ofstream out(joined, std::ios::binary);
+            for (const std::string& f : files) {
+                const std::string report = Verify(f);
+                EXPECT_TRUE(report.find("result: intact") != std::string::npos) << f << "\n" << report;
+                std::ifstream in(f, std::ios::binary);
+                out << in.rdbuf();
+            }
+        }
+        const std::string report = Verify(joined);
+        EXPECT_TRUE(Intact(report)) << report;
+        fs::remove(joined);
+    }
+
+    testsupport::FakeClock clock;
+};
+
+TEST_F(ScheduleRunTest, AOneShotFromTheEditorRecordsOneFileFromItsStartToItsStop)
+{
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        e.Item<QDateTimeEdit>(IDC_SCHED_DATE)->setDate(QDate(2026, 12, 18));
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 3));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + Target() + "|0");
+    EXPECT_EQ(StatusText(), "Warning: Schedule control not activated");
+
+    dlg->RouteCommand(IDC_SCHEDULE);
+    EXPECT_TRUE(dlg->scheduleMode);
+    EXPECT_EQ(StatusText(), "Schedule Mode activated.  Next schedule : 2026/12/18 at 12:00:00");
+    EXPECT_EQ(ProfileSection::ReadInt("Shedule Status"), 1);
+
+    // Timer 7 in the last five minutes: the folder is tested and the time shown.
+    dlg->OnTimer(7);
+    EXPECT_EQ(StatusText(), "Next schedule : 12:00:00");
+    EXPECT_FALSE(fs::exists(Target() + "__temp.txt"));
+
+    At(2026, 12, 18, 11, 59, 59);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    At(2026, 12, 18, 12, 0, 0);
+    ASSERT_TRUE(Until([&] { return State() != APP_READY; }));
+    // Started: the run flag is set, the target is the record file for now.
+    EXPECT_EQ(Stored(1).back(), '1');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), Target() + "_20261218_120000");
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + Target() + "_20261218_120000.ts");
+    const std::string file = Target() + "_20261218_120000.ts";
+    RunOneFile(file, 2026, 12, 18, 12, 0, 0, 3);
+
+    // Ended at its stop: the flag is back, so is the record file.
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    EXPECT_TRUE(SeriesFiles().empty());
+    const std::string report = Verify(file);
+    EXPECT_TRUE(Intact(report)) << report;
+    // The options stay as the schedule set them.
+    EXPECT_EQ(GetSettingsStore().GetRecordMode(), IDC_MODE_DURATION);
+    EXPECT_EQ(GetSettingsStore().GetRecordOption(), IDC_OPTION_SINGLE);
+    EXPECT_EQ(dlg->fileDurationSec, 3u);
+
+    // A one-shot is over once it ran.
+    At(2026, 12, 18, 12, 0, 2);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+}
+
+TEST_F(ScheduleRunTest, AScheduleOfSeveralFilesWritesFilesOfItsSecondsAndEndsAfterTheLast)
+{
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        e.Item<QDateTimeEdit>(IDC_SCHED_DATE)->setDate(QDate(2026, 12, 18));
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 3));
+        Click(e, IDC_SCHED_MULTIPLE_FILES);
+        e.SetDlgItemText(IDC_SCHED_SECONDS, QStringLiteral("1"));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1148|2026|12|18|12|0|0|3|12|0|3|0|1|" + Target() + "|0");
+    dlg->RouteCommand(IDC_SCHEDULE);
+
+    At(2026, 12, 18, 12, 0, 0);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    EXPECT_EQ(Stored(1).back(), '1');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), Target());
+    EXPECT_EQ(GetSettingsStore().GetMaxFiles(), 3);
+    EXPECT_EQ(GetSettingsStore().GetDeletionMethod(), 1045);
+    // Each second of the clock closes a file; the third ends the run.
+    RunSeries(Utc(2026, 12, 18, 12, 0, 0), 3, 1);
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+    ExpectIntactSeries(files);
+}
+
+TEST_F(ScheduleRunTest, AWeeklyScheduleRunsOnItsDayAndAgainAWeekLater)
+{
+    At(2026, 12, 17, 11, 58, 0); // Thursday
+    dlg->RouteCommand(IDC_SCHEDULE);
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        Click(e, IDC_SCHED_WEEKLY);
+        Click(e, IDC_SCHED_FRI);
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 2));
+        Click(e, IDC_SCHED_MULTIPLE_FILES);
+        e.SetDlgItemText(IDC_SCHED_SECONDS, QStringLiteral("1"));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1149|16|0|0|12|0|0|2|12|0|2|0|1|" + Target() + "|0");
+    EXPECT_EQ(StatusText(), "Next schedule : Friday at 12:00:00");
+
+    // Not on a Thursday.
+    At(2026, 12, 17, 12, 0, 0);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    for (int week = 0; week < 2; ++week) {
+        const std::int64_t start = Utc(2026, 12, 18 + 7 * week, 12, 0, 0);
+        clock.Set(start);
+        RunSeries(start, 2, 1, 2 * week);
+        EXPECT_EQ(Stored(1).back(), '0') << week;
+        // The files of the week before keep their numbers; this run has its two.
+        const std::vector<std::string> files = SeriesFiles();
+        ASSERT_EQ(files.size(), 2u * (week + 1));
+        EXPECT_EQ(files.back().substr(files.back().size() - 8), "0000" + std::to_string(2 * week + 2) + ".ts");
+        ExpectIntactSeries({files.end() - 2, files.end()});
+    }
+}
+
+TEST_F(ScheduleRunTest, AScheduleEveryTwoDaysRunsOnItsDaysOnly)
+{
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        Click(e, IDC_SCHED_PERIODIC);
+        e.SetDlgItemText(IDC_SCHED_EVERY_DAYS, QStringLiteral("2"));
+        e.Item<QDateTimeEdit>(IDC_SCHED_FIRST_DATE)->setDate(QDate(2026, 12, 18));
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 2));
+        e.SetDlgItemText(IDC_SCHED_PATH, QString::fromStdString(Target()));
+        Click(e, IDC_SCHED_ADD);
+    });
+    ASSERT_EQ(Stored(1), "1|1150|2026|12|18|12|0|0|2|12|0|2|172800|0|" + Target() + "|0");
+    dlg->RouteCommand(IDC_SCHEDULE);
+    EXPECT_EQ(StatusText(), "Schedule Mode activated.  Next schedule : 2026/12/18 at 12:00:00");
+
+    At(2026, 12, 18, 12, 0, 0);
+    RunOneFile(Target() + "_20261218_120000.ts", 2026, 12, 18, 12, 0, 0, 2);
+    EXPECT_EQ(Stored(1).back(), '0');
+
+    At(2026, 12, 19, 12, 0, 0);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    At(2026, 12, 20, 12, 0, 0);
+    RunOneFile(Target() + "_20261220_120000.ts", 2026, 12, 20, 12, 0, 0, 2);
+    EXPECT_EQ(Stored(1).back(), '0');
+    for (const char* day : {"20261218", "20261220"}) {
+        const std::string report = Verify(Target() + "_" + day + "_120000.ts");
+        EXPECT_TRUE(Intact(report)) << day << "\n" << report;
+    }
+}
+
+TEST_F(ScheduleRunTest, ATargetThatCannotBeWrittenIsReportedAndItsRefusedStartEndsTheRun)
+{
+    // Stored by another path than the editor: timer 7 reloads the table.
+    const std::string target = dir.file("missing/sched");
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + target + "|0"));
+    dlg->RouteCommand(IDC_SCHEDULE);
+    EXPECT_EQ(StatusText(), "Schedule Mode activated.  Next schedule : 2026/12/18 at 12:00:00");
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(2, "2|1148|2026|12|18|11|59|0|3|11|59|3|0|0|" + target + "|0"));
+    dlg->OnTimer(7);
+    const std::string failed = "Failed to access '" + target + "__temp.txt' for the closest schedule";
+    EXPECT_EQ(StatusText().toStdString(), failed);
+    EXPECT_EQ(Reported(LOG_ALARM, failed), 1);
+    ASSERT_TRUE(ProfileSection::DeleteScheduleEntry(2));
+
+    // The start checks refuse the folder: the record file is put back and
+    // the run flag cleared; the refusal is not repeated in the same window.
+    At(2026, 12, 18, 12, 0, 0);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    const std::size_t reported = reports.size();
+    At(2026, 12, 18, 12, 0, 1);
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+    EXPECT_EQ(reports.size(), reported);
+}
+
+namespace {
+
+// The folder of the restart test, handed to its first run.
+constexpr const char* kFirstRunDir = "KELVRA_SCHEDULE_FIRST_RUN";
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The daily series of 2 s files from 12:00:00 to 12:00:14 into dir/sched,
+// for the port section named port.
+std::string DailySeries(const std::string& port, const std::string& dir, char runFlag)
+{
+    return "Shedule Status=i:1\nEnable Schedule Resume=i:1\n[" + port +
+           "\\Schedule Data]\n1=s:1|1150|2026|12|18|12|0|0|14|12|0|14|86400|2|" + dir + "/sched|" + runFlag + "\n";
+}
+
+} // namespace
+
+// The profile as a program leaves it that ended while a daily series of
+// 2 s files from 12:00:00 to 12:00:14 was running: the run flag is still
+// set and two files of the series are in the folder.
+class ScheduleResumeTest : public ScheduleRunTest {
+protected:
+    ScheduleResumeTest()
+    {
+        clock.Set(Utc(2026, 12, 18, 12, 0, 7));
+        for (const char* name : {"sched_20261218_120000_00001.ts", "sched_20261218_120002_00002.ts"})
+            std::ofstream(dir.file(name)) << "earlier run";
+    }
+    std::string PortSectionLines() const override { return DailySeries(PortKey(), dir.path(), '1'); }
+};
+
+TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
+{
+    // At start nothing runs: the flag is cleared, and the rest of the run
+    // from the next file boundary is stored as a one-shot.
+    EXPECT_TRUE(dlg->scheduleMode);
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(dlg->resumeEntryIndex, 2);
+    EXPECT_EQ(Stored(2), "2|1148|2026|12|18|12|0|8|6|12|0|14|0|2|" + Target() + "|0");
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    const std::int64_t resume = Utc(2026, 12, 18, 12, 0, 8);
+    clock.Set(resume);
+    RunSeries(resume, 3, 2, 2);
+    EXPECT_EQ(Stored(2).back(), '0');
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 5u);
+    for (std::size_t i = 2; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+    ExpectIntactSeries({files.begin() + 2, files.end()});
+}
+
+// The first run of the program for the restart test, in a process of its
+// own: the series starts, and the program ends during its second file. It
+// leaves the profile beside the files for the second run.
+class ScheduleFirstRun : public WindowFixture {
+protected:
+    ScheduleFirstRun()
+    {
+        clock.Set(Utc(2026, 12, 18, 11, 59, 58));
+        windowClock = &clock;
+        const char* folder = std::getenv(kFirstRunDir);
+        shared = folder ? folder : "";
+    }
+    void SetUp() override
+    {
+        if (shared.empty())
+            GTEST_SKIP() << "only as the first run of the restart test";
+        WindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        // As the program ends: the engine stops, the window goes.
+        WindowFixture::TearDown();
+        if (shared.empty())
+            return;
+        std::string profile = ReadText(dir.file("profile.conf"));
+        for (std::size_t at = 0; (at = profile.find(dir.path(), at)) != std::string::npos; at += shared.size())
+            profile.replace(at, dir.path().size(), shared);
+        std::ofstream(shared + "/first-run.conf") << profile;
+    }
+    std::string PortSectionLines() const override { return DailySeries(PortKey(), shared, '0'); }
+
+    testsupport::FakeClock clock;
+    std::string shared;
+};
+
+TEST_F(ScheduleFirstRun, RecordsIntoTheSeriesUntilTheProgramEnds)
+{
+    clock.Set(Utc(2026, 12, 18, 12, 0, 0));
+    ASSERT_TRUE(Until([&] { return GetKelvraApp().appState.load() == APP_RECORDING; }));
+    ASSERT_EQ(ProfileSection::ReadScheduleEntry(1).back(), '1');
+    const auto files = [&] { return SeriesFilesIn(shared); };
+    ASSERT_TRUE(Until([&] { return files().size() == 1 && fs::file_size(files()[0]) >= (64u << 10); }, 30000));
+    clock.Set(Utc(2026, 12, 18, 12, 0, 2));
+    ASSERT_TRUE(Until([&] { return files().size() == 2 && fs::file_size(files()[1]) >= (64u << 10); }, 30000));
+    clock.Set(Utc(2026, 12, 18, 12, 0, 3));
+}
+
+// The second run, on what the first left: the series goes on from the next
+// file boundary after the program started again.
+class ScheduleRestartTest : public ScheduleRunTest {
+protected:
+    ScheduleRestartTest()
+    {
+        ::setenv(kFirstRunDir, dir.path().c_str(), 1);
+        firstRun =
+            testsupport::RunCommand({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ScheduleFirstRun.*"},
+                                    std::chrono::seconds(120));
+        ::unsetenv(kFirstRunDir);
+        clock.Set(Utc(2026, 12, 18, 12, 0, 7));
+    }
+    std::string ProfileText() const override { return ReadText(dir.file("first-run.conf")); }
+
+    testsupport::CommandResult firstRun;
+};
+
+TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart)
+{
+    ASSERT_EQ(firstRun.exitCode, 0) << firstRun.output;
+    ASSERT_NE(firstRun.output.find("[  PASSED  ] 1 test"), std::string::npos) << firstRun.output;
+    // The first run left its flag set and two files.
+    ASSERT_NE(ReadText(dir.file("first-run.conf")).find("|" + Target() + "|1\n"), std::string::npos);
+    const std::vector<std::string> before = SeriesFiles();
+    ASSERT_EQ(before.size(), 2u);
+    ExpectIntactSeries(before);
+
+    // At start nothing runs yet: the flag is cleared, and the rest of the
+    // run from the next file boundary is stored as a one-shot.
+    EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(dlg->resumeEntryIndex, 2);
+    EXPECT_EQ(Stored(2), "2|1148|2026|12|18|12|0|8|6|12|0|14|0|2|" + Target() + "|0");
+    dlg->OnTimer(3);
+    EXPECT_EQ(State(), APP_READY);
+
+    const std::int64_t resume = Utc(2026, 12, 18, 12, 0, 8);
+    clock.Set(resume);
+    RunSeries(resume, 3, 2, 2);
+    EXPECT_EQ(Stored(2).back(), '0');
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 5u);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+    ExpectIntactSeries({files.begin() + 2, files.end()});
+}
+
+// Schedules of the older stored form in the port's section at start.
+class ScheduleLegacyTest : public ScheduleRunTest {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "Recording Schedule1=s:1,1148,2026,12,18,12,0,0,3,12,0,3,0,0\nRecording Schedule Path 1=s:" + Target() +
+               "\nRecording Schedule3=s:3,1148,2026,12,19,8,0,0,60,8,1,0,0,0\nRecording Schedule Path 3=s:/x\n[" +
+               PortKey() + "\\Schedule Data]\n3=s:3|1149|1|0|0|7|0|0|60|7|1|0|0|0|/kept|0\n";
+    }
+};
+
+TEST_F(ScheduleLegacyTest, TheOlderFormBecomesEntriesOfTheSectionAtLoad)
+{
+    EXPECT_EQ(Stored(1), "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + Target() + "|0");
+    // A value in use is kept; the older values are gone either way.
+    EXPECT_EQ(Stored(3), "3|1149|1|0|0|7|0|0|60|7|1|0|0|0|/kept|0");
+    for (const char* name :
+         {"Recording Schedule1", "Recording Schedule Path 1", "Recording Schedule3", "Recording Schedule Path 3"})
+        EXPECT_EQ(ProfileSection::ReadString(name), "") << name;
+    // The table holds it: it is the closest schedule.
+    EXPECT_EQ(dlg->FindClosestSchedule(), 1);
+}
+
+// A manual series that a schedule would take over without stopping.
+class ScheduleRestartWriterTest : public ScheduleRunTest {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "Record Mode=i:1040\nRecord Option (Single/Multi)=i:1042\nFile Deletion method=i:1045\n";
+    }
+};
+
+TEST_F(ScheduleRestartWriterTest, TheRunningRecordingGoesOnInANewFile)
+{
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    GetSettingsStore().SetRecordFile(Target());
+    dlg->RestartWriterForSchedule();
+    EXPECT_EQ(State(), APP_STARTING);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    ASSERT_TRUE(Until([&] { return SeriesFiles().size() == 1 && HasData(SeriesFiles()[0]); }, 30000));
+    EXPECT_EQ(dlg->taskStartTime, clock.NowSeconds());
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
+    ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
+    const std::string report = Verify(SeriesFiles()[0]);
+    EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+}
+
+// Two ports with schedules: the program starts on the first; the second
+// still holds a run flag that an earlier run of the program left there.
+class ScheduleAdapterChangeTest : public ScheduleRunTest {
+protected:
+    static constexpr const char* kOtherPort = "4702145000_03";
+    std::string PortSectionLines() const override
+    {
+        return "[" + PortKey() + "\\Schedule Data]\n1=s:1|1149|16|0|0|12|0|0|2|12|0|2|0|0|/first|0\n[" +
+               std::string(kOtherPort) + "]\nRecord File=s:" + dir.file("other") + ".ts\n[" + kOtherPort +
+               "\\Schedule Data]\n1=s:1|1149|16|0|0|12|0|0|2|12|0|2|0|0|" + Target() + "|1\n";
+    }
+};
+
+TEST_F(ScheduleAdapterChangeTest, ASchedulesFlagOfTheNewPortIsClearedAndItRunsOnItsDay)
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    int line = -1;
+    for (int i = 0; i < manager.GetInputPortCount(); ++i) {
+        VzHwFuncDesc d{};
+        if (manager.GetInputPort(i, d) && AdapterManager::PortKey(d) == kOtherPort)
+            line = i;
+    }
+    ASSERT_GE(line, 0);
+    dlg->ComboSetCurSel(IDC_ADAPTER, line);
+    ASSERT_TRUE(dlg->ChangeAdapter(line));
+    ASSERT_EQ(ProfileSection::Get(), kOtherPort);
+    EXPECT_EQ(Stored(1).back(), '0');
+
+    dlg->RouteCommand(IDC_SCHEDULE);
+    At(2026, 12, 18, 12, 0, 0);
+    RunOneFile(Target() + "_20261218_120000.ts", 2026, 12, 18, 12, 0, 0, 2);
+    EXPECT_EQ(Stored(1).back(), '0');
+}
