@@ -83,14 +83,12 @@ bool SnmpWorld::StartTrapReceiver()
 std::string SnmpWorld::Traps() const { return testsupport::ReadFile(dir.file("traps.log")); }
 
 SnmpWorld::Result SnmpWorld::Run(const std::string& tool, const std::string& version, const std::string& community,
-                                 const std::vector<std::string>& args)
+                                 const std::vector<std::string>& args, const std::vector<std::string>& options)
 {
     std::vector<std::string> cmd{tool, "-v" + version, "-c", community, "-On", "-t", "5", "-r", "0"};
-    std::vector<std::string> names;
-    for (const std::string& a : args)
-        (a.size() > 1 && a[0] == '-' ? cmd : names).push_back(a);
+    cmd.insert(cmd.end(), options.begin(), options.end());
     cmd.push_back("127.0.0.1:" + std::to_string(port));
-    cmd.insert(cmd.end(), names.begin(), names.end());
+    cmd.insert(cmd.end(), args.begin(), args.end());
     testsupport::TestProcess manager;
     const std::string log = Path("manager" + std::to_string(++runs) + ".out");
     Result result;

@@ -27,9 +27,9 @@ public:
         int exitCode = -1;
         std::string output;
     };
-    // tool -v version -c community -On -t 5 -r 0 [options] 127.0.0.1:port args...
+    // tool -v version -c community -On -t 5 -r 0 options... 127.0.0.1:port args...
     Result Run(const std::string& tool, const std::string& version, const std::string& community,
-               const std::vector<std::string>& args);
+               const std::vector<std::string>& args, const std::vector<std::string>& options = {});
     // The session list the agent answers for itself.
     std::string Sessions();
 
