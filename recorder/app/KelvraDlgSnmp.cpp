@@ -298,7 +298,10 @@ std::uint8_t WindowMib::SetIp(MibVar var, const MibValue& value)
     default:
         break;
     }
-    dlg.OnKillfocusIpAddress();
+    // The operator's entry reads the controls again and makes the protocol
+    // automatic; the protocol just set would be lost, so it is kept as applied.
+    if (var != MibVar::IpProtocol)
+        dlg.OnKillfocusIpAddress();
     return kMibStatusOk;
 }
 
