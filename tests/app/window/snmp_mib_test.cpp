@@ -51,6 +51,19 @@ protected:
     {
         return world->Run("snmpget", version, "public", {kBase + path}).output;
     }
+    // The bytes of a text variable (asked in hex: UTF-8 is not shown as it is).
+    std::string GetText(const std::string& path)
+    {
+        const std::string out = world->Run("snmpget", "2c", "public", {kBase + path}, {"-Ox"}).output;
+        const std::size_t at = out.find("Hex-STRING: ");
+        if (at == std::string::npos)
+            return {};
+        std::istringstream hex(out.substr(at + 12));
+        std::string bytes, pair;
+        while (hex >> pair)
+            bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+        return bytes;
+    }
     static int Profile(const std::string& name) { return ProfileSection::ReadIntIn(kPortSection, name); }
 
     std::unique_ptr<SnmpWorld> world;
@@ -159,7 +172,8 @@ struct SetCase {
 TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
 {
     SettingsStore& s = GetSettingsStore();
-    const std::string file = dir.file("remote/take");
+    // A UTF-8 name: stored, shown and answered byte for byte.
+    const std::string file = dir.file("remote/Aufnahme \xC3\x84\xE2\x82\xAC");
     fs::create_directories(dir.file("remote"));
     const std::vector<SetCase> cases{
         {"2.2.1", 's', file.c_str(),
@@ -255,8 +269,10 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
         ASSERT_EQ(r.exitCode, 0) << r.output;
         c.check(*dlg);
         // A GET reads back what was set.
-        EXPECT_THAT(Get(c.path),
-                    ::testing::HasSubstr(c.type == 'i' ? std::string("INTEGER: ") + c.value : std::string(c.value)));
+        if (c.type == 'i')
+            EXPECT_THAT(Get(c.path), ::testing::HasSubstr(std::string("INTEGER: ") + c.value));
+        else
+            EXPECT_EQ(GetText(c.path), c.value);
     }
 }
 
