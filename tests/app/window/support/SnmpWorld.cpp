@@ -102,3 +102,15 @@ SnmpWorld::Result SnmpWorld::Run(const std::string& tool, const std::string& ver
 }
 
 std::string SnmpWorld::Sessions() { return Run("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"}).output; }
+
+// Qt is not built with ThreadSanitizer: the worker threads of its own thread
+// pool (started while events are handled) look like races between
+// allocations inside Qt. Races whose stacks run through Qt's libraries are
+// left out of the reports of these tests; the window touches Qt from its own
+// thread only. Unused without ThreadSanitizer.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libQt6Core.so\n"
+           "race:libQt6Gui.so\n"
+           "race:libQt6Widgets.so\n";
+}
