@@ -88,6 +88,12 @@ TEST_F(SnmpIpTest, TheIpVariablesSetTheReceptionRecordTheControlsAndTheProfile)
     }
     const SnmpWorld::Result protocol = Set("1", 'i', "3");
     EXPECT_THAT(protocol.output, HasSubstr("wrongValue"));
+    // The combo box lists protocols here, not capture methods: reading the
+    // capture method leaves the stored one alone.
+    GetSettingsStore().SetSdiCaptureMethod(2);
+    EXPECT_THAT(world->Run("snmpget", "2c", "public", {".1.3.6.1.4.1.47251.4.1.2.1.3.3"}).output,
+                HasSubstr("INTEGER: 1"));
+    EXPECT_EQ(GetSettingsStore().GetSdiCaptureMethod(), 2);
     EXPECT_EQ(ip.ip[2], 2);
     EXPECT_EQ(ip.srcIp[3], 9);
     EXPECT_EQ(ip.protocol, VZ_IP_PROTO_RTP);

@@ -262,6 +262,25 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
              EXPECT_FALSE(s.GetPidFilterActive());
              EXPECT_EQ(Profile("PID Filter Activated"), 0);
          }},
+        {"2.2.5", 'i', "1", [&](CKelvraDlg&) { EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_MULTIPLE); }},
+        {"2.2.8", 'i', "2",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetDeletionMethod(), DELETION_BY_AGE);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_ERASE_AFTER), ui::BST_CHECKED);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_ERASE_MAX_FILES), ui::BST_UNCHECKED);
+         }},
+        {"2.2.8", 'i', "0",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetDeletionMethod(), DELETION_NONE);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_ERASE_AFTER), ui::BST_UNCHECKED);
+             EXPECT_EQ(Profile("File Deletion method"), DELETION_NONE);
+         }},
+        // Last: another adapter port brings its own settings.
+        {"2.1.1.2", 'i', "2",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(d.ComboGetCurSel(IDC_ADAPTER), 1);
+             EXPECT_EQ(ProfileSection::ReadStringIn("SelectedDevice", "Device Index"), "4702145000_02");
+         }},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " = " + c.value);
