@@ -1,7 +1,10 @@
-// bench_snmp: GETs through snmp-service + TWSNMP + fake-recorder beside a
-// private snmpd answering sysDescr.0, both on loopback, in one run:
+// bench_snmp: GETs through snmp-service + TWSNMP + fake-recorder, and
+// through the real program (kelvra, offscreen, remote control on: the SNMP
+// processing thread and the window's handler), beside a private snmpd
+// answering sysDescr.0, all on loopback, in one run:
 //   - latency (median, p90) of sequential GETs,
 //   - request rate with 1 and 8 concurrent managers,
+//   - the time of a whole walk of the program's subtree,
 //   - latency of a healthy recorder while another recorder's requests wait.
 // Usage: bench_snmp [--count N] [--seconds S]   (run from build/bin)
 #include <net-snmp/net-snmp-config.h>
@@ -120,6 +123,35 @@ public:
         if (response)
             snmp_free_pdu(response);
         return ok;
+    }
+
+    // GETNEXTs from the target's name while the answers stay below it;
+    // the number of variables, -1 on a failure.
+    int Walk()
+    {
+        if (!handle_)
+            return -1;
+        std::vector<oid> at = target_.var;
+        for (int n = 0;; ++n) {
+            netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GETNEXT);
+            snmp_add_null_var(pdu, at.data(), at.size());
+            netsnmp_pdu* response = nullptr;
+            const int st = snmp_sess_synch_response(handle_, pdu, &response);
+            if (st != STAT_SUCCESS || !response || response->errstat != SNMP_ERR_NOERROR || !response->variables) {
+                if (response)
+                    snmp_free_pdu(response);
+                return -1;
+            }
+            const netsnmp_variable_list* v = response->variables;
+            const bool inside = v->type != SNMP_ENDOFMIBVIEW && v->type != SNMP_NOSUCHOBJECT &&
+                                v->name_length > target_.var.size() &&
+                                std::equal(target_.var.begin(), target_.var.end(), v->name);
+            if (inside)
+                at.assign(v->name, v->name + v->name_length);
+            snmp_free_pdu(response);
+            if (!inside)
+                return n;
+        }
     }
 
 private:
@@ -244,14 +276,30 @@ int main(int argc, char** argv)
     const Target recorder{"snmp-service + recorder", "udp:127.0.0.1:" + std::to_string(servicePort),
                           Parse(".1.3.6.1.4.1.47251.4.1.2.7")};
     const Target plain{"snmpd sysDescr.0", "udp:127.0.0.1:" + std::to_string(snmpdPort), Parse(".1.3.6.1.2.1.1.1.0")};
+    // The program, once the fake holds instance 1: it takes instance 2.
+    const std::string profile = g_dir + "/kelvra.conf";
+    f = std::fopen(profile.c_str(), "w");
+    std::fprintf(f,
+                 "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\n"
+                 "Record File=s:%s/rec.ts\n[SnmpEnable]\nRemote Control Status=i:1\n",
+                 g_dir.c_str());
+    std::fclose(f);
+    const Target program{"snmp-service + kelvra", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.2.2.7")};
+    const Target programTree{"", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.2")};
     int rc = 0;
     pid_t slow = -1;
-    if (!WaitAnswering(recorder, 15) || !WaitAnswering(plain, 15)) {
+    pid_t kelvra = -1;
+    if (WaitAnswering(recorder, 15)) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("KELVRA_PROFILE", profile.c_str(), 1);
+        kelvra = Spawn({bin + "/kelvra"}, g_dir + "/kelvra.log");
+    }
+    if (!WaitAnswering(recorder, 15) || !WaitAnswering(plain, 15) || !WaitAnswering(program, 30)) {
         std::fprintf(stderr, "bench_snmp: the servers did not answer (logs in %s)\n", g_dir.c_str());
         rc = 1;
     } else {
         std::printf("%-28s %10s %10s %12s %12s\n", "target", "median ms", "p90 ms", "1 mgr req/s", "8 mgr req/s");
-        for (const Target* t : {&recorder, &plain}) {
+        for (const Target* t : {&recorder, &program, &plain}) {
             const Latency l = Sequential(*t, count);
             int f1 = 0, f8 = 0;
             const double r1 = Rate(*t, 1, seconds, f1);
@@ -262,10 +310,18 @@ int main(int argc, char** argv)
             std::printf("\n");
             std::fflush(stdout);
         }
+        {
+            Manager m(programTree);
+            const auto a = Clock::now();
+            const int variables = m.Walk();
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+            std::printf("%-28s %10.1f ms for %d variables\n", "walk of kelvra's subtree", ms, variables);
+            std::fflush(stdout);
+        }
         // A second recorder that never answers in time: its requests wait
         // the agent's whole budget while the healthy one is asked.
         slow = Spawn({bin + "/fake-recorder", "--delay-ms", "600000"}, "/dev/null");
-        const Target stuck{"", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.2.2.7")};
+        const Target stuck{"", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.3.2.7")};
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         std::atomic<bool> stop{false};
         std::thread waiting([&] {
@@ -275,12 +331,13 @@ int main(int argc, char** argv)
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const Latency l = Sequential(recorder, std::min(count, 200));
-        std::printf("%-28s %10.3f %10.3f   (while instance 2 waits%s)\n", "healthy recorder", l.median, l.p90,
+        std::printf("%-28s %10.3f %10.3f   (while instance 3 waits%s)\n", "healthy recorder", l.median, l.p90,
                     l.failed ? ", some failed" : "");
         stop = true;
         waiting.join();
     }
     Stop(slow);
+    Stop(kelvra);
     Stop(healthy);
     Stop(service);
     Stop(snmpd);

@@ -4,6 +4,7 @@
 
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
+#include "ProgramSnmpLink.h"
 #include "app/logic/CommandLine.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "engine/settings/ProfileSection.h"
@@ -67,8 +68,8 @@ bool CKelvraApp::InitInstance()
             autostart = true;
 
         // The stored port, the adapter scan, the main window (through which
-        // every thread posts to it) and the worker thread.
-        EngineLifetime engine;
+        // every thread posts to it) and the worker thread with the SNMP link.
+        EngineLifetime engine(ProgramEngineCollaborators());
         std::unique_ptr<CKelvraDlg> dialog;
         std::unique_ptr<MainWindowBridge> bridge;
         HolderGuard holderGuard;

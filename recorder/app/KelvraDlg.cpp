@@ -323,6 +323,8 @@ void CKelvraDlg::OnInitDialog()
     MainSettings snmp;
     SettingsProfile::LoadSnmpSwitches(snmp);
     trapSending = snmp.trapSending;
+    // The stored switch holds from the start, not the thread's own start value.
+    PostTrapSending();
     if (snmp.remoteControl)
         OnRemoteControlButton();
 

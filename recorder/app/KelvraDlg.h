@@ -197,8 +197,12 @@ public:
     bool ApplyLnb(int option);
     std::string SelectedModulationText() const;
 
-    // ---- SNMP requests ----
+    // ---- SNMP requests and the SNMP link ----
     ui::LRESULT OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM lParam);
+    // To the program's SNMP processing thread (which owns the payloads).
+    static bool PostToSnmpThread(int id, std::uint64_t wParam, std::uint64_t lParam);
+    // The trap switch (trapSending) to the SNMP processing thread.
+    void PostTrapSending();
 
     // ---- Members ----
     // Controls bound by DoDataExchange.

@@ -19,7 +19,8 @@ void CKelvraDlg::OnOptions()
     if (changes.loggingChanged)
         PostLoggingSwitch();
     OnRecordMode(GetSettingsStore().GetRecordMode());
-    // The trap switch reaches the SNMP processing thread once the link exists.
+    if (changes.trapSendingChanged)
+        PostTrapSending();
 }
 
 void CKelvraDlg::PostLoggingSwitch()

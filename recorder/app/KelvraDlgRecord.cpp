@@ -173,8 +173,6 @@ void CKelvraDlg::OnLoopFileCheck()
     ProfileSection::WriteInt(ResString(49), checked ? 1 : 0);
 }
 
-void CKelvraDlg::OnRemoteControlButton() {}
-
 void CKelvraDlg::OnPidFilterButton()
 {
     SettingsStore& s = GetSettingsStore();

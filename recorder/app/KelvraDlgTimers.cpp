@@ -79,7 +79,8 @@ void CKelvraDlg::OnTimer(int timerId)
             RunSchedulePass();
         break;
     case 5:
-        // The SNMP link's keep-alive: posted once the link thread exists.
+        // The SNMP link's connect and keep-alive, whether remote control is on or not.
+        PostToSnmpThread(WM_SNMP_CONNECT, 0, 0);
         break;
     case 6:
         BlinkPidLed();

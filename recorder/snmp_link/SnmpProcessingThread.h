@@ -13,16 +13,15 @@
 #include "engine/threads/Reporter.h"
 #include "engine/threads/SnmpTrapSink.h"
 #include "engine/threads/VzBaseThread.h"
+#include "res/StringIds.h"
 #include "snmp_link/LinkResult.h"
 
 class CLoggingThread;
 class SnmpLink;
 
-// Status texts posted to the main window (string-table ids).
-inline constexpr int IDS_SNMP_CONNECT_FAILED = 1302;
-inline constexpr int IDS_SNMP_DISCONNECTED = 1306;
-inline constexpr int IDS_SNMP_CONNECTING = 1307;
-inline constexpr int IDS_SNMP_CONNECTED_BASE = 1317; // + the instance, 1..8
+// Status texts posted to the main window: IDS_SNMP_CONNECT_FAILED,
+// IDS_SNMP_DISCONNECTED, IDS_SNMP_CONNECTING and this base + the instance.
+inline constexpr int IDS_SNMP_CONNECTED_BASE = int(IDS_SNMP_CONNECTED_INSTANCE_BASE);
 
 class CSnmpProcessingThread final : public VzBaseThread, public WorkerSnmpThread, public SnmpTrapSink {
 public:

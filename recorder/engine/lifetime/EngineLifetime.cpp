@@ -20,7 +20,9 @@ EngineLifetime::EngineLifetime() : EngineLifetime(Collaborators{}) {}
 EngineLifetime::EngineLifetime(const Collaborators& c)
     : app(c.app ? *c.app : GetKelvraApp()),
       adapterManager(c.adapterManager ? *c.adapterManager : AdapterManager::GetInstance()),
-      worker(c.worker ? *c.worker : CWorkerThread::GetInstance())
+      worker(c.worker ? *c.worker : CWorkerThread::GetInstance()),
+      snmpThread(c.snmpThread),
+      snmpTrapSink(c.snmpTrapSink)
 {
 }
 
@@ -40,6 +42,8 @@ void EngineLifetime::Start(const std::function<void()>& beforeWorker)
     if (beforeWorker)
         beforeWorker();
 
+    if (snmpThread || snmpTrapSink)
+        worker.SetSnmpLink(snmpThread, snmpTrapSink);
     if (!worker.Start(nullptr, THREAD_PRIORITY_ABOVE_NORMAL, 1))
         throw VzExc(0, kWorkerStartFailed);
     worker.SetThreadName("WorkerThread");

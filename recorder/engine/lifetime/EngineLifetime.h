@@ -12,11 +12,12 @@
 //      A failed scan leaves no ports; start-up goes on.
 //   3. beforeWorker, when given: where the program builds its main window and
 //      installs it in MainWindowHolder (a tool selects its port here).
-//   4. The worker thread starts (priority above normal, 1 ms idle period)
-//      with the writer, file-management and logging threads and the
-//      recording buffer, and is named "WorkerThread". When it does not
-//      start, Start throws VzExc (type 0, "Failed to initialise worker
-//      thread"); Shutdown is still to be called.
+//   4. The SNMP link, when given, is handed to the worker (which starts and
+//      stops its thread) and to the logging thread (which sends log lines
+//      through it as traps). The worker thread starts (priority above
+//      normal, 1 ms idle period) with the SNMP processing thread, the writer, file-management and logging threads and
+//      the recording buffer, and is named "WorkerThread". When it does not start, Start throws VzExc (type 0, "Failed
+//      to initialise worker thread"); Shutdown is still to be called.
 // What the command line sets (CKelvraApp::bufferSizeBytes, the settings a
 // tool chooses) is set before Start.
 //
@@ -36,6 +37,8 @@
 class AdapterManager;
 class CKelvraApp;
 class CWorkerThread;
+class SnmpTrapSink;
+class WorkerSnmpThread;
 
 class EngineLifetime {
 public:
@@ -44,6 +47,10 @@ public:
         CKelvraApp* app = nullptr;                // GetKelvraApp()
         AdapterManager* adapterManager = nullptr; // AdapterManager::GetInstance()
         CWorkerThread* worker = nullptr;          // CWorkerThread::GetInstance()
+        // The SNMP link lives above the engine: none means the program runs
+        // without one.
+        WorkerSnmpThread* snmpThread = nullptr;
+        SnmpTrapSink* snmpTrapSink = nullptr;
     };
 
     EngineLifetime();
@@ -62,5 +69,7 @@ private:
     CKelvraApp& app;
     AdapterManager& adapterManager;
     CWorkerThread& worker;
+    WorkerSnmpThread* const snmpThread;
+    SnmpTrapSink* const snmpTrapSink;
     bool started = false;
 };

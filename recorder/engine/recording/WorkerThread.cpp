@@ -93,11 +93,19 @@ std::int32_t CWorkerThread::ChunkCount(std::int64_t sizeBytes)
     return static_cast<std::int32_t>((sizeBytes - 1) / RawByteBuffer::kChunkSize + 1);
 }
 
+void CWorkerThread::SetSnmpLink(WorkerSnmpThread* thread, SnmpTrapSink* trapSink)
+{
+    snmpThread = thread;
+    snmpTrapSink = trapSink;
+}
+
 bool CWorkerThread::OnStart(void*, int, std::uint32_t)
 {
     CFileManagementThread* manager = fileManager->Start(this);
     if (manager)
         manager->SetThreadName("FileManagementThread");
+    if (snmpTrapSink)
+        loggingThread->SetSnmpSink(snmpTrapSink);
     CLoggingThread* logging = loggingThread->Start(this);
     if (logging)
         logging->SetThreadName("LoggingThread");

@@ -24,6 +24,7 @@ class CKelvraApp;
 class CLoggingThread;
 class CWorkerThread;
 class SettingsStore;
+class SnmpTrapSink;
 
 // What the worker uses of the adapter manager: the attached device, the
 // selected port and the receiver facade. The program binds the adapter
@@ -120,6 +121,11 @@ public:
     std::uint8_t OverflowCount() const { return overflowCount.load(); }
     // Bytes put into the recording buffer since the current run started.
     std::uint64_t BytesRead() const { return bytesRead.load(); }
+    // The program's SNMP link, which the singleton cannot be built with (it
+    // lives above the engine): set before Start. The logging thread gets the
+    // trap sink when the worker starts it.
+    void SetSnmpLink(WorkerSnmpThread* thread, SnmpTrapSink* trapSink);
+
     CFileWritingThread* Writer() const { return writer; }
     CFileManagementThread* FileManager() const { return fileManager; }
 
@@ -151,7 +157,8 @@ private:
     std::atomic<std::uint64_t> bytesRead{0};
     CFileWritingThread* const writer;
     CFileManagementThread* const fileManager;
-    WorkerSnmpThread* const snmpThread;
+    WorkerSnmpThread* snmpThread;
+    SnmpTrapSink* snmpTrapSink = nullptr;
     CLoggingThread* const loggingThread;
 
     AdapterManagerInput adapterInput;

@@ -7,6 +7,8 @@
 #include "twsnmp/SnmpSession.h"
 #include "twsnmp/SnmpSharedMemory.h"
 
+#include <atomic>
+
 FakeLink::~FakeLink()
 {
     Forget();
@@ -60,13 +62,20 @@ int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)
     // The wake-ups are optional: without them requests are found by polling.
     inWake_.OpenExisting(SnmpWake::NameFor(in_.Name()));
     outWake_.OpenExisting(SnmpWake::NameFor(out_.Name()));
+    // As the recorder's link: only a slot still waiting for us becomes ours
+    // (the agent may have timed it out, or another recorder took it first).
+    std::uint8_t expected = SESSION_CREATED;
+    if (!std::atomic_ref<std::uint8_t>(h->sessionState[s])
+             .compare_exchange_strong(expected, SESSION_CONNECTED, std::memory_order_acq_rel)) {
+        Forget();
+        return kNotCreated;
+    }
     SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(s), in_.Data());
     SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(s), out_.Data());
     session_ = s;
     Shared::Store(h->sessionPen[s], SNMP_RECORDER_PEN);
     Shared::Store(h->sessionApId[s], id);
     Shared::Store(h->sessionApInst[s], inst);
-    Shared::Store(h->sessionState[s], std::uint8_t(SESSION_CONNECTED));
     return kOk;
 }
 

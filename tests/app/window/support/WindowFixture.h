@@ -7,6 +7,7 @@
 
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
+#include "ProgramSnmpLink.h"
 #include "common/TempDir.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "ui/Services.h"
@@ -61,5 +62,6 @@ protected:
     RecordedBoxes boxes;
     std::unique_ptr<CKelvraDlg> dlg;
     std::unique_ptr<MainWindowBridge> bridge;
-    EngineLifetime engine;
+    // As the program runs it, with the SNMP link (idle while remote control is off).
+    EngineLifetime engine{ProgramEngineCollaborators()};
 };

@@ -1,0 +1,108 @@
+#pragma once
+// The recorder's own variables under 1.3.6.1.4.1.47251.<id>.<instance>: the
+// table in walk order, the visiting rule that finds the variable a GET,
+// GETNEXT or SET names, and the value encoding. What a variable reads and
+// what a SET does belongs to the MibTarget (the main window).
+#include "twsnmp/SnmpProtocol.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class MibVar {
+    AdapterList,
+    AdapterIndex,
+    AdapterInfo,
+    TsSignal,
+    TsSync,
+    TsPacketSize,
+    TsRate,
+    SdiMode,
+    SdiReserved,
+    SdiCaptureMethod,
+    SdiReserved2,
+    SdiSignal,
+    SdiLock,
+    SdiVideoLines,
+    SdiRate,
+    IpProtocol,
+    IpAddress,
+    IpPort,
+    IpFecMode,
+    IpSourceFilterAddress,
+    IpSourceFilterPort,
+    RecordFile,
+    RecordMode,
+    FileDuration,
+    FileSizeMb,
+    RecordOption,
+    LoopFile,
+    MaxFiles,
+    AutoErase,
+    EraseAgeHours,
+    DiskFreeMb,
+    DiskUsedMb,
+    FileSizeNowMb,
+    FileRecordedTime,
+    ScheduleEntry, // the column 2.3.1.n, n = 1..100
+    ScheduleList,
+    ScheduleFreeIndex,
+    PidFilterActive,
+    PidFilterPositive,
+    PidFilterExpression,
+    PidFilterDropNull,
+    Recording,
+    ScheduleMode,
+    RemoteControl,
+    TotalRunTime,
+    OptionInfo,
+    VersionInfo,
+};
+
+struct MibVariable {
+    MibVar var;
+    const char* name;               // mibAdapterList, ...
+    std::vector<std::uint8_t> path; // below id.instance, without a trailing 0
+    std::uint8_t asnType;           // SNMP_ASN_INTEGER or SNMP_ASN_OCTETSTRING
+    std::uint8_t access;            // SNMP_ACCESS_READONLY or SNMP_ACCESS_READWRITE
+};
+
+// Every variable in walk order (2.1.1.1 first, 2.7 last).
+const std::vector<MibVariable>& PrivateMibTable();
+
+constexpr int kMibScheduleEntries = 100;
+constexpr std::size_t kMibMaxText = SNMP_MAX_PROGRAM_TEXT; // longer answers are cut
+
+struct MibValue {
+    std::int32_t number = 0; // INTEGER variables
+    std::string text;        // OCTET STRING variables, UTF-8
+};
+
+// The recorder's side of the variables. index is the schedule entry (1 to
+// 100) for MibVar::ScheduleEntry and 0 otherwise. Set gets values of the
+// variable's own type only and answers SNMP_ST_OK, SNMP_ST_BADVALUE or
+// SNMP_ST_GENERR.
+class MibTarget {
+public:
+    virtual ~MibTarget() = default;
+    virtual MibValue Get(MibVar var, int index) = 0;
+    virtual std::uint8_t Set(MibVar var, int index, const MibValue& value) = 0;
+    // A request reached the IP group (2.1.4): its variables read a working
+    // copy of the stored IP reception record made now.
+    virtual void EnterIpGroup() {}
+};
+
+// Decides for one visited variable whether it answers the request. suffix
+// is the variable's id, instance and path ended by 0, depth the number of
+// its bytes. Returns the request type when the variable answers it (found
+// set, the walk ended, the response named and typed, status OK), else 0
+// (a GETNEXT starts its walk here; a SET on a read-only variable or with
+// the wrong type leaves readOnly or badValue in the response).
+int MatchMibVariable(bool& found, bool& walk, std::span<const std::uint8_t> suffix, std::uint8_t access,
+                     std::uint8_t asnType, std::size_t depth, const SnmpLinkRecord& request, SnmpLinkRecord& response);
+
+// The response to one request record (GET, GETNEXT or SET), answered
+// through the target. A GETNEXT past the last variable answers status OK
+// with the bare id and instance, which ends a manager's walk.
+SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target);

@@ -1,0 +1,405 @@
+// test-label: threads
+// The recorder's own variables through the whole chain: snmp-service with
+// the agent, the SNMP processing thread, the real window on the real engine
+// and the simulated adapters, net-snmp's tools as the manager.
+#include "support/SnmpWorld.h"
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "core/KelvraApp.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "snmp_link/SnmpProcessingThread.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kBase = ".1.3.6.1.4.1.47251.4.1.";
+
+class SnmpMibTest : public WindowFixture {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "[SnmpEnable]\nRemote Control Status=i:1\nEnable of Trap Sending=i:1\n";
+    }
+    void SetUp() override
+    {
+        world = std::make_unique<SnmpWorld>(dir);
+        ASSERT_TRUE(world->StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n"));
+        WindowFixture::SetUp();
+        ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000)) << world->Sessions();
+    }
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        world.reset();
+    }
+
+    SnmpWorld::Result Set(const std::string& path, char type, const std::string& value,
+                          const std::string& version = "2c")
+    {
+        return world->Run("snmpset", version, "private", {kBase + path, std::string(1, type), value});
+    }
+    std::string Get(const std::string& path, const std::string& version = "2c")
+    {
+        return world->Run("snmpget", version, "public", {kBase + path}).output;
+    }
+    // The bytes of a text variable (asked in hex: UTF-8 is not shown as it is).
+    std::string GetText(const std::string& path)
+    {
+        const std::string out = world->Run("snmpget", "2c", "public", {kBase + path}, {"-Ox"}).output;
+        const std::size_t at = out.find("Hex-STRING: ");
+        if (at == std::string::npos)
+            return {};
+        std::istringstream hex(out.substr(at + 12));
+        std::string bytes, pair;
+        while (hex >> pair)
+            bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+        return bytes;
+    }
+    static int Profile(const std::string& name) { return ProfileSection::ReadIntIn(kPortSection, name); }
+
+    std::unique_ptr<SnmpWorld> world;
+};
+
+// One line of the walk: the variable's path, its type and its value (a
+// regular expression where the value depends on the machine or the moment).
+struct WalkLine {
+    std::string path;
+    std::string rest;
+};
+
+std::vector<WalkLine> ExpectedWalk(const std::string& recordFile)
+{
+    std::vector<WalkLine> walk{
+        {"2.1.1.1", R"(STRING: "1: ASI-Input \(VZA-2145 port 1\) 2: .* 21: IP-Input \(Network\) ")"},
+        {"2.1.1.2", "INTEGER: 1"},
+        {"2.1.1.3", R"(STRING: "Adapter Info: Type: VZA-2145 .*\. Location: .*\. Firmware: V\d+\. Serial#: .*\. ")"},
+        {"2.1.2.1", "INTEGER: [01]"},
+        {"2.1.2.2", "INTEGER: [01]"},
+        {"2.1.2.3", "INTEGER: (188|0)"},
+        {"2.1.2.4", R"(STRING: "\d+")"},
+        {"2.1.3.1", "INTEGER: 0"},
+        {"2.1.3.2", "INTEGER: 0"},
+        {"2.1.3.3", "INTEGER: 1"},
+        {"2.1.3.4", "INTEGER: 1"},
+        {"2.1.3.5", "INTEGER: 0"},
+        {"2.1.3.6", "INTEGER: 0"},
+        {"2.1.3.7", "INTEGER: 0"},
+        {"2.1.3.8", R"(STRING: "\d+")"},
+        {"2.1.4.1", "INTEGER: 2"},
+        {"2.1.4.2", R"(STRING: "0\.0\.0\.0")"},
+        {"2.1.4.3", "INTEGER: 0"},
+        {"2.1.4.4", "INTEGER: 0"},
+        {"2.1.4.5", R"(STRING: "0\.0\.0\.0")"},
+        {"2.1.4.6", "INTEGER: 0"},
+        {"2.2.1", "STRING: \"" + recordFile + "\""},
+        {"2.2.2", "INTEGER: 2"},
+        {"2.2.3", "INTEGER: 30"},
+        {"2.2.4", "INTEGER: 10"},
+        {"2.2.5", "INTEGER: 0"},
+        {"2.2.6", "INTEGER: 0"},
+        {"2.2.7", "INTEGER: 0"},
+        {"2.2.8", "INTEGER: 0"},
+        {"2.2.9", "INTEGER: 24"},
+        {"2.2.10", R"(INTEGER: \d+)"},
+        {"2.2.11", "INTEGER: 0"},
+        {"2.2.12", "INTEGER: 0"},
+        {"2.2.13", R"(STRING: "00:00:00")"},
+    };
+    for (int n = 1; n <= 100; ++n)
+        walk.push_back({"2.3.1." + std::to_string(n), "\"\""});
+    std::string list;
+    for (int n = 1; n <= 100; ++n)
+        list += std::to_string(n) + ":  ";
+    walk.push_back({"2.3.2", "STRING: \"" + list + "\""});
+    walk.insert(walk.end(), {
+                                {"2.3.3", "INTEGER: 1"},
+                                {"2.4.1", "INTEGER: 0"},
+                                {"2.4.2", "INTEGER: 0"},
+                                {"2.4.3", "\"\""},
+                                {"2.4.4", "INTEGER: 0"},
+                                {"2.5.1", "INTEGER: 0"},
+                                {"2.5.2", "INTEGER: 0"},
+                                {"2.5.3", "INTEGER: 1"},
+                                {"2.5.4", R"(STRING: "00:00:00")"},
+                                {"2.6", R"(STRING: "No Option available yet")"},
+                                {"2.7", R"(STRING: "Version 2\.38\.24 Build 385")"},
+                            });
+    return walk;
+}
+
+std::string Escaped(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+TEST_F(SnmpMibTest, AWalkAnswersEveryVariableInTableOrderWithItsTypeAndEndsCleanly)
+{
+    const std::vector<WalkLine> expected = ExpectedWalk(Escaped(RecordFile()));
+    for (const char* version : {"2c", "1"}) {
+        const SnmpWorld::Result walk = world->Run("snmpwalk", version, "public", {"1.3.6.1.4.1.47251.4.1"});
+        ASSERT_EQ(walk.exitCode, 0) << walk.output;
+        std::istringstream lines(walk.output);
+        std::string line;
+        std::size_t i = 0;
+        while (std::getline(lines, line)) {
+            ASSERT_LT(i, expected.size()) << "more than the table: " << line;
+            const std::regex want(Escaped(kBase + expected[i].path) + " = " + expected[i].rest);
+            EXPECT_TRUE(std::regex_match(line, want)) << "v" << version << " line " << i << ": " << line;
+            ++i;
+        }
+        EXPECT_EQ(i, expected.size()) << walk.output;
+    }
+}
+
+// What the operator's control does, done by a SET: the control, the store
+// and the profile afterwards.
+struct SetCase {
+    const char* path;
+    char type;
+    const char* value;
+    std::function<void(CKelvraDlg&)> check;
+};
+
+TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
+{
+    SettingsStore& s = GetSettingsStore();
+    // A UTF-8 name: stored, shown and answered byte for byte.
+    const std::string file = dir.file("remote/Aufnahme \xC3\x84\xE2\x82\xAC");
+    fs::create_directories(dir.file("remote"));
+    const std::vector<SetCase> cases{
+        {"2.2.1", 's', file.c_str(),
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetRecordFile(), file);
+             EXPECT_EQ(d.GetDlgItemText(IDC_RECORD_FILE).toStdString(), file);
+             EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "Record File"), file);
+         }},
+        {"2.2.2", 'i', "1",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetRecordMode(), IDC_MODE_SIZE);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_MODE_SIZE), ui::BST_CHECKED);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_MODE_MANUAL), ui::BST_UNCHECKED);
+             EXPECT_EQ(Profile("Record Mode"), IDC_MODE_SIZE);
+         }},
+        {"2.2.3", 'i', "120",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(d.fileDurationSec, 120u);
+             EXPECT_EQ(d.fileDurationEdit->GetSeconds(), 120u);
+             EXPECT_EQ(Profile("Max Time"), 120);
+         }},
+        {"2.2.4", 'i', "25",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(d.maxSizeMb, 25);
+             EXPECT_EQ(d.GetDlgItemText(IDC_FILE_SIZE).trimmed().toStdString(), "25");
+             EXPECT_EQ(Profile("Max Size"), 25);
+         }},
+        {"2.2.5", 'i', "1",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_MULTIPLE);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_OPTION_MULTIPLE), ui::BST_CHECKED);
+             EXPECT_EQ(Profile("Record Option (Single/Multi)"), IDC_OPTION_MULTIPLE);
+         }},
+        {"2.2.7", 'i', "7",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetMaxFiles(), 7);
+             EXPECT_EQ(d.GetDlgItemText(IDC_MAX_FILES).trimmed().toStdString(), "7");
+             EXPECT_EQ(Profile("Maximum Number of files"), 7);
+         }},
+        {"2.2.8", 'i', "1",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetDeletionMethod(), DELETION_BY_COUNT);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_ERASE_MAX_FILES), ui::BST_CHECKED);
+             EXPECT_EQ(Profile("File Deletion method"), DELETION_BY_COUNT);
+         }},
+        {"2.2.9", 'i', "5",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetEraseAgeHours(), 5);
+             EXPECT_EQ(d.GetDlgItemText(IDC_ERASE_HOURS).trimmed().toStdString(), "5");
+             EXPECT_EQ(Profile("Old Files deletion condition (in hours)"), 5);
+         }},
+        {"2.2.5", 'i', "0",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_SINGLE);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_OPTION_SINGLE), ui::BST_CHECKED);
+         }},
+        {"2.2.6", 'i', "1",
+         [&](CKelvraDlg& d) {
+             EXPECT_TRUE(s.GetLoopFile());
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_LOOP_FILE), ui::BST_CHECKED);
+             EXPECT_EQ(Profile("Loop File activated"), 1);
+         }},
+        {"2.4.3", 's', "100-200 300",
+         [&](CKelvraDlg&) {
+             EXPECT_EQ(s.GetPidFilterString(), "100-200 300");
+             EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "PID Filter String"), "100-200 300");
+         }},
+        {"2.4.1", 'i', "1",
+         [&](CKelvraDlg&) {
+             EXPECT_TRUE(s.GetPidFilterActive());
+             EXPECT_EQ(Profile("PID Filter Activated"), 1);
+         }},
+        {"2.4.2", 'i', "1",
+         [&](CKelvraDlg&) {
+             EXPECT_TRUE(s.GetPidFilterPositive());
+             EXPECT_EQ(Profile("PID Filter Positive"), 1);
+         }},
+        {"2.4.4", 'i', "1",
+         [&](CKelvraDlg&) {
+             EXPECT_TRUE(s.GetPidFilterDropNull());
+             EXPECT_EQ(Profile("PID Filter Dropping Activated"), 1);
+         }},
+        // An empty expression while filtering is on switches it off.
+        {"2.4.3", 's', "",
+         [&](CKelvraDlg&) {
+             EXPECT_FALSE(s.GetPidFilterActive());
+             EXPECT_EQ(Profile("PID Filter Activated"), 0);
+         }},
+        {"2.2.5", 'i', "1", [&](CKelvraDlg&) { EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_MULTIPLE); }},
+        {"2.2.8", 'i', "2",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetDeletionMethod(), DELETION_BY_AGE);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_ERASE_AFTER), ui::BST_CHECKED);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_ERASE_MAX_FILES), ui::BST_UNCHECKED);
+         }},
+        {"2.2.8", 'i', "0",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(s.GetDeletionMethod(), DELETION_NONE);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_ERASE_AFTER), ui::BST_UNCHECKED);
+             EXPECT_EQ(Profile("File Deletion method"), DELETION_NONE);
+         }},
+        // Last: another adapter port brings its own settings.
+        {"2.1.1.2", 'i', "2",
+         [&](CKelvraDlg& d) {
+             EXPECT_EQ(d.ComboGetCurSel(IDC_ADAPTER), 1);
+             EXPECT_EQ(ProfileSection::ReadStringIn("SelectedDevice", "Device Index"), "4702145000_02");
+         }},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " = " + c.value);
+        const SnmpWorld::Result r = Set(c.path, c.type, c.value);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        c.check(*dlg);
+        // A GET reads back what was set.
+        if (c.type == 'i')
+            EXPECT_THAT(Get(c.path), ::testing::HasSubstr(std::string("INTEGER: ") + c.value));
+        else
+            EXPECT_EQ(GetText(c.path), c.value);
+    }
+}
+
+// Refused values answer the error of the manager's version: v2c's own
+// codes, and v1's older ones as the agent maps them.
+struct RefusedCase {
+    const char* path;
+    char type;
+    const char* value;
+    const char* v2c;
+    const char* v1;
+};
+
+TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
+{
+    const std::vector<RefusedCase> cases{
+        {"2.2.10", 'i', "5", "notWritable", "readOnly"},     // read-only
+        {"2.7", 's', "x", "notWritable", "readOnly"},        // read-only
+        {"2.2.1", 'i', "1", "wrongValue", "badValue"},       // an INTEGER for a text
+        {"2.2.3", 's', "30", "wrongValue", "badValue"},      // a text for an INTEGER
+        {"2.2.2", 'i', "3", "wrongValue", "badValue"},       // no such record mode
+        {"2.1.1.2", 'i', "0", "wrongValue", "badValue"},     // no adapter 0
+        {"2.1.1.2", 'i', "99", "wrongValue", "badValue"},    // more than the list holds
+        {"2.2.3", 'i', "0", "wrongValue", "badValue"},       // a duration of 0
+        {"2.2.4", 'i', "-5", "wrongValue", "badValue"},      // a negative size
+        {"2.2.9", 'i', "0", "wrongValue", "badValue"},       // an age of 0
+        {"2.2.7", 'i', "-1", "wrongValue", "badValue"},      // a negative count
+        {"2.4.3", 's', "abc", "wrongValue", "badValue"},     // not a PID expression
+        {"2.4.3", 's', "9000", "wrongValue", "badValue"},    // a PID above 8191
+        {"2.1.4.3", 'i', "70000", "wrongValue", "badValue"}, // a port above 65535
+        {"2.1.4.2", 's', "1.2.3.4.5", "wrongValue", "badValue"},
+        {"2.1.4.2", 's', "300.1.1.1", "wrongValue", "badValue"},
+        {"2.5.1", 'i', "2", "wrongValue", "badValue"},
+        {"2.3.1.5", 's', "not,a,schedule", "wrongValue", "badValue"},
+    };
+    SettingsStore& s = GetSettingsStore();
+    const std::string recordFile = s.GetRecordFile();
+    for (const RefusedCase& c : cases) {
+        for (const char* version : {"2c", "1"}) {
+            SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
+            const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
+        }
+    }
+    EXPECT_EQ(s.GetRecordFile(), recordFile);
+    EXPECT_EQ(s.GetRecordMode(), IDC_MODE_MANUAL);
+    EXPECT_EQ(dlg->fileDurationSec, 30u);
+    EXPECT_EQ(s.GetPidFilterString(), "");
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), "");
+    // Nothing was put before the operator.
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+}
+
+TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWereSet)
+{
+    const std::string file = dir.file("snmp-take");
+    ASSERT_EQ(Set("2.2.1", 's', file).exitCode, 0);
+    ASSERT_EQ(Set("2.2.4", 'i', "2").exitCode, 0);
+    ASSERT_EQ(Set("2.2.2", 'i', "1").exitCode, 0); // File Size
+    const SnmpWorld::Result start = Set("2.5.1", 'i', "1");
+    ASSERT_EQ(start.exitCode, 0) << start.output;
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    EXPECT_THAT(Get("2.5.1"), ::testing::HasSubstr("INTEGER: 1"));
+    const std::string recorded = file + ".ts";
+    ASSERT_TRUE(Until([&] { return fs::exists(recorded) && fs::file_size(recorded) > 188 * 1000; }, 20000));
+    const SnmpWorld::Result stop = Set("2.5.1", 'i', "0");
+    ASSERT_EQ(stop.exitCode, 0) << stop.output;
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    EXPECT_THAT(Get("2.5.1"), ::testing::HasSubstr("INTEGER: 0"));
+    // File Size mode: one file of at most 2 MB.
+    EXPECT_LE(fs::file_size(recorded), 2u * 1024 * 1024 + 188);
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    const std::string report =
+        testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", recorded}).output;
+    EXPECT_THAT(report, ::testing::HasSubstr("result: intact")) << report;
+    EXPECT_THAT(report, ::testing::HasSubstr("duplicates: 0")) << report;
+}
+
+TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
+{
+    const std::string path = dir.file("sched, with comma");
+    const std::string fields = "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0";
+    const SnmpWorld::Result r = Set("2.3.1.5", 's', fields + ",\"" + path + "\"");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string stored = fields;
+    std::replace(stored.begin(), stored.end(), ',', '|');
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), stored + "|" + path + "|0");
+    EXPECT_THAT(Get("2.3.1.5"), ::testing::HasSubstr(fields + "," + path + ",\\\"0\\\""));
+    EXPECT_THAT(Get("2.3.3"), ::testing::HasSubstr("INTEGER: 1"));
+    // An empty text removes the entry.
+    ASSERT_EQ(Set("2.3.1.5", 's', "").exitCode, 0);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), "");
+}
+
+TEST_F(SnmpMibTest, RemoteControlSetOffEndsTheSessionBeforeTheAnswer)
+{
+    const SnmpWorld::Result r = Set("2.5.3", 'i', "0");
+    // The link is given up before the response could be written.
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(dlg->remoteControl);
+    EXPECT_EQ(ProfileSection::ReadIntIn("SnmpEnable", "Remote Control Status"), 0);
+    ASSERT_TRUE(Until([] { return !CSnmpProcessingThread::GetInstance().Connecting(); }));
+    // The operator's button brings it back.
+    dlg->OnRemoteControlButton();
+    ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000));
+    EXPECT_THAT(Get("2.5.3"), ::testing::HasSubstr("INTEGER: 1"));
+}
+
+} // namespace
