@@ -4,6 +4,7 @@
 #include "KelvraDlgIds.h"
 #include "app/logic/InputChangeRules.h"
 #include "app/logic/InputDeviceGroups.h"
+#include "app/logic/TuningChannel.h"
 #include "app/logic/TuningFrequency.h"
 #include "app/logic/TuningNumbers.h"
 #include "app/logic/TuningValues.h"
@@ -218,7 +219,26 @@ void CKelvraDlg::ApplyT2miRateText()
     ApplyT2miOutput();
 }
 void CKelvraDlg::ShowSampleRate() {}
-void CKelvraDlg::SelectChannel(int) {}
+void CKelvraDlg::SelectChannel(int channel)
+{
+    SettingsStore& store = GetSettingsStore();
+    store.SetTuneByChannel(true);
+    store.SetChannel(channel);
+    const std::optional<ChannelPlanEntry> entry = ChannelEntryAt(currentChannelTable, currentChannelCount, channel);
+    if (!entry) {
+        Emit(report_, {ChannelOutOfRangeMessage()});
+        return;
+    }
+    const bool tuned = AdapterManager::GetInstance().SetTunerFrequency(FrequencyHz(entry->centreKHz));
+    Emit(report_, ChannelTunedMessages(*entry, tuned));
+    SetFieldBackground(IDC_FREQUENCY, tuned);
+    if (!tuned)
+        return;
+    SetDlgItemText(IDC_FREQUENCY, QString::asprintf("%.3d.%.3d", entry->centreKHz / 1000, entry->centreKHz % 1000));
+    store.SetFrequencyKHz(entry->centreKHz);
+    ProfileSection::WriteInt("Channel", channel);
+    ProfileSection::WriteInt("Frequency", entry->centreKHz);
+}
 
 void CKelvraDlg::UpdateSdiMode()
 {

@@ -113,6 +113,13 @@ VzTsIpPars& CDta160AdapterSettingsDlg::Record() const
 
 void CDta160AdapterSettingsDlg::Apply() const
 {
+    // The main window reads the address and the port from its own fields
+    // when it applies the record; they show what the record holds.
+    const VzTsIpPars& r = Record();
+    if (co.mainAddress != nullptr)
+        co.mainAddress->SetAddress(r.ip[0], r.ip[1], r.ip[2], r.ip[3]);
+    if (co.mainPort != nullptr)
+        co.mainPort->setText(QString::asprintf("%d", r.port));
     if (co.updateIpSettings)
         co.updateIpSettings();
 }
@@ -165,22 +172,15 @@ void CDta160AdapterSettingsDlg::OnInitDialog()
 void CDta160AdapterSettingsDlg::OnKillfocusMulticastAddress()
 {
     VzTsIpPars& r = Record();
-    if (!ReadAddress(multicastAddress, r.ip, false))
-        return;
-    // The main window reads its own field when it applies the record.
-    if (co.mainAddress != nullptr)
-        co.mainAddress->SetAddress(r.ip[0], r.ip[1], r.ip[2], r.ip[3]);
-    Apply();
+    if (ReadAddress(multicastAddress, r.ip, false))
+        Apply();
 }
 
 void CDta160AdapterSettingsDlg::OnKillfocusPort()
 {
     VzTsIpPars& r = Record();
-    if (!ReadPort(IDC_PORT, r.port))
-        return;
-    if (co.mainPort != nullptr)
-        co.mainPort->setText(QString::asprintf("%d", r.port));
-    Apply();
+    if (ReadPort(IDC_PORT, r.port))
+        Apply();
 }
 
 void CDta160AdapterSettingsDlg::OnKillfocusSourceFilterAddress()

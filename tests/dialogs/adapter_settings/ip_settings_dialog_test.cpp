@@ -188,7 +188,7 @@ TEST_F(IpSettingsDialogTest, ABadPortTurnsRedAndAppliesNothing)
             EXPECT_EQ(Record().srcPort2, before.srcPort2);
         }
     }
-    EXPECT_EQ(mainPort.text(), QString());
+    EXPECT_EQ(mainPort.text(), QStringLiteral("5000")); // as opening applied it
     // A good port afterwards is taken and the field turns normal.
     dlg.SetDlgItemText(C::IDC_PORT, QStringLiteral("4464"));
     dlg.OnKillfocusPort();
