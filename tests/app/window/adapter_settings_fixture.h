@@ -58,6 +58,7 @@ type = 234
 category = usb
 port 1 = ATSC rf ATSC QAM-B
 port 1 rate = 19392658
+port 1 tuner = 47000000 862000000
 )";
 
 class AdapterSettingsWindow : public WindowFixture {
