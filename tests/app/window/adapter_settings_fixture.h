@@ -10,6 +10,7 @@
 #include <vorez/VzSim.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
@@ -68,6 +69,13 @@ protected:
         std::string error;
         ASSERT_TRUE(vzsim::LoadConfigText(kAdapterSettingsRig, &error, "rig")) << error;
         WindowFixture::SetUp();
+    }
+
+    // Types an address into the four fields of an address control.
+    static void TypeAddress(ui::Dialog& d, int id, std::array<const char*, 4> fields)
+    {
+        for (int i = 0; i < 4; ++i)
+            d.Item<VzIpAddr>(id)->Field(i)->setText(QString::fromLatin1(fields[size_t(i)]));
     }
 
     bool SettingsEnabled() const { return dlg->GetMenu()->IsMenuItemEnabled(ID_ADAPTER_SETTINGS); }

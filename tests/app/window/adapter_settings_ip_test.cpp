@@ -24,12 +24,6 @@ std::vector<std::string> SetIpParsArgs()
     return args;
 }
 
-void TypeAddress(ui::Dialog& d, int id, std::array<const char*, 4> fields)
-{
-    for (int i = 0; i < 4; ++i)
-        d.Item<VzIpAddr>(id)->Field(i)->setText(QString::fromLatin1(fields[size_t(i)]));
-}
-
 const VzTsIpPars& Record() { return *GetSettingsStore().GetIpParameters(); }
 
 } // namespace

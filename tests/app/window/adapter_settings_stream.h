@@ -115,10 +115,4 @@ protected:
         std::ifstream in(file, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-
-    static void TypeAddress(ui::Dialog& d, int id, std::array<const char*, 4> fields)
-    {
-        for (int i = 0; i < 4; ++i)
-            d.Item<VzIpAddr>(id)->Field(i)->setText(QString::fromLatin1(fields[size_t(i)]));
-    }
 };
