@@ -15,6 +15,7 @@
 #include <vorez/VzStatistic.h>
 
 #include <QAbstractButton>
+#include <QTest>
 
 namespace {
 
@@ -134,7 +135,8 @@ TEST_F(AdapterSettingsVza2135Test, EscapeWritesTheTuningValuesAsCloseDoes)
         d.OnSelchangeChannel();
         EXPECT_EQ(Tuned(), (std::vector<std::string>{"226500000"}));
         EXPECT_EQ(Reported(LOG_INFO, "Channel H2 has been selected\n"), 1);
-        d.RouteCommand(ui::IDCANCEL);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
     });
     EXPECT_EQ(title, QStringLiteral("VZA-2135 Adapter Settings"));
     EXPECT_EQ(Written(), (TunerValues{1, 6, 9, 226500, 0}));
