@@ -10,22 +10,30 @@ void CreateTunerControls(CTunerSettingsDlg& dlg, const CTunerSettingsDlg::Ids& i
 {
     using ui::ControlDef;
     using ui::ControlKind;
+    // The ATSC dialog shows only the modulation and the frequency; its
+    // channel row appears only in channel mode, and its band and mode
+    // choices never.
     const unsigned choice = hiddenChoices ? ui::CTL_HIDDEN : 0u;
+    const int bandY = hiddenChoices ? 86 : 50;
+    const int checkY = hiddenChoices ? 86 : 88;
+    const int channelY = hiddenChoices ? 86 : 122;
+    const int frequencyY = hiddenChoices ? 50 : 158;
+    const int buttonY = hiddenChoices ? 128 : 204;
     const std::vector<ControlDef> controls = {
         {-1, ControlKind::Static, "Modulation:", QRect(14, 16, 110, 24)},
         {ids.modulation, ControlKind::Custom, nullptr, QRect(130, 14, 220, 28)},
-        {-1, ControlKind::Static, "Band:", QRect(14, 52, 110, 24), choice},
-        {ids.band, ControlKind::Custom, nullptr, QRect(130, 50, 220, 28), choice},
-        {ids.byChannel, ControlKind::CheckBox, "Tune by channel", QRect(14, 88, 336, 24), choice},
-        {-1, ControlKind::Static, "Channel:", QRect(14, 124, 110, 24), choice},
-        {ids.channel, ControlKind::Custom, nullptr, QRect(130, 122, 220, 28), choice},
-        {-1, ControlKind::Static, "Frequency:", QRect(14, 160, 110, 24)},
-        {ids.frequency, ControlKind::Custom, nullptr, QRect(130, 158, 130, 28)},
-        {-1, ControlKind::Static, "Khz", QRect(266, 160, 50, 24)},
-        {ids.lock, ControlKind::Static, "Receiver Lock Status:", QRect(14, 196, 336, 24), ui::CTL_HIDDEN},
-        {ids.mer, ControlKind::Static, "Estimated MER:", QRect(14, 222, 336, 24), ui::CTL_HIDDEN},
-        {CTunerSettingsDlg::IDC_APPLY, ControlKind::DefaultButton, "Apply", QRect(144, 204, 100, 28)},
-        {CTunerSettingsDlg::IDC_CLOSE, ControlKind::Button, "Close", QRect(250, 204, 100, 28)},
+        {-1, ControlKind::Static, "Band:", QRect(14, bandY + 2, 110, 24), choice},
+        {ids.band, ControlKind::Custom, nullptr, QRect(130, bandY, 220, 28), choice},
+        {ids.byChannel, ControlKind::CheckBox, "Tune by channel", QRect(14, checkY, 336, 24), choice},
+        {-1, ControlKind::Static, "Channel:", QRect(14, channelY + 2, 110, 24), choice},
+        {ids.channel, ControlKind::Custom, nullptr, QRect(130, channelY, 220, 28), choice},
+        {-1, ControlKind::Static, "Frequency:", QRect(14, frequencyY + 2, 110, 24)},
+        {ids.frequency, ControlKind::Custom, nullptr, QRect(130, frequencyY, 130, 28)},
+        {-1, ControlKind::Static, "Khz", QRect(266, frequencyY + 2, 50, 24)},
+        {ids.lock, ControlKind::Static, "Receiver Lock Status:", QRect(14, buttonY - 8, 336, 24), ui::CTL_HIDDEN},
+        {ids.mer, ControlKind::Static, "Estimated MER:", QRect(14, buttonY + 18, 336, 24), ui::CTL_HIDDEN},
+        {CTunerSettingsDlg::IDC_APPLY, ControlKind::DefaultButton, "Apply", QRect(144, buttonY, 100, 28)},
+        {CTunerSettingsDlg::IDC_CLOSE, ControlKind::Button, "Close", QRect(250, buttonY, 100, 28)},
     };
     std::vector<ControlDef> used;
     for (const ControlDef& d : controls)
@@ -38,5 +46,5 @@ void CreateTunerControls(CTunerSettingsDlg& dlg, const CTunerSettingsDlg::Ids& i
             return new VzCombo(p);
         return nullptr;
     });
-    dlg.setFixedSize(364, 244);
+    dlg.setFixedSize(364, buttonY + 40);
 }
