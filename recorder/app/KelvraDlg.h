@@ -251,6 +251,7 @@ public:
     std::int32_t packetSizeCode = 0;
     bool truncateToPacketSize = true;
     bool receptionReady = false;
+    bool adapterSettingsAvailable = false; // the input layout's Adapter > Settings, given back after a run
     bool recordRequested = false;
     bool overflowShown = false;
     std::int64_t fileStartTime = 0;
