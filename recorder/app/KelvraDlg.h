@@ -10,7 +10,6 @@
 #include "DigiStatic.h"
 #include "FmkStatusBar.h"
 #include "LedButton.h"
-#include "MainTuningControls.h"
 #include "ProgressCtrlX.h"
 #include "TimerEdit.h"
 #include "VzCombo.h"
@@ -152,7 +151,6 @@ public:
     // ---- Input status display ----
     void RefreshStatusDisplay();
     void ShowRfLevel(int deviceType);
-    MainTuningControls GetMainTuningControls();
 
     // ---- Input selection and reception set-up ----
     bool ConfigureReception();
@@ -262,6 +260,7 @@ public:
     std::int32_t packetSizeCode = 0;
     bool truncateToPacketSize = true;
     bool receptionReady = false;
+    bool adapterSettingsAvailable = false; // the input layout's Adapter > Settings, given back after a run
     bool recordRequested = false;
     bool overflowShown = false;
     std::int64_t fileStartTime = 0;

@@ -64,8 +64,6 @@ void CKelvraDlg::OnAdapterInfo()
         adapterInfoDlg->ShowInfo();
 }
 
-void CKelvraDlg::OnAdapterSettings() {}
-
 void CKelvraDlg::OnMergeFile()
 {
     CMergeFileDlg dlg(this);

@@ -97,7 +97,8 @@ void CKelvraDlg::UpdateInputControls(bool keepOptions)
     const InputLayout layout = LayOutInputControls(port, in, keepOptions ? 1 : 0, receptionReady);
     for (const auto& [id, control] : layout.controls)
         ApplyControlLayout(id, control);
-    EnableMenuCommand(ID_ADAPTER_SETTINGS, layout.adapterSettingsEnabled);
+    adapterSettingsAvailable = layout.adapterSettingsEnabled;
+    EnableMenuCommand(ID_ADAPTER_SETTINGS, adapterSettingsAvailable);
 
     store.SetModulation(layout.settings.modulation);
     store.SetModulationOption(layout.settings.modulationOption);

@@ -306,12 +306,15 @@ void CKelvraDlg::UpdateIpSettings()
     if (selected == nullptr)
         return;
     const std::string portSection = AdapterManager::PortKey(*selected);
+    const std::string source = IpSourceSection(portSection, record);
+    // A change of another field of the same source (FEC, filter, second
+    // source) is kept, not undone by loading what the source had before.
+    const bool sameSource = ProfileSection::Get() == source;
     ProfileSection::Set(portSection);
     SaveSettings();
-    const std::string source = IpSourceSection(portSection, record);
     ProfileSection::Set(source);
     // A source seen before brings back its own settings.
-    if (!ProfileSection::ReadString("Record File").empty())
+    if (!sameSource && !ProfileSection::ReadString("Record File").empty())
         LoadSettings();
     else
         SaveSettings();

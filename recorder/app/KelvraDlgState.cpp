@@ -105,6 +105,8 @@ void CKelvraDlg::UpdateControlsForState(int state)
     case APP_READY:
         recordRequested = false;
         EnableWindow(IDC_RECORD, receptionReady);
+        // Disabled for the run; the port's settings are open again.
+        EnableMenuCommand(ID_ADAPTER_SETTINGS, adapterSettingsAvailable);
         SetButtonPressed(IDC_RECORD, false);
         EnableWindow(IDC_STOP, false);
         SetButtonPressed(IDC_STOP, true);

@@ -354,13 +354,3 @@ void CKelvraDlg::SetTitleFromFile(QWidget* window, const QString& path)
     const std::string name = std::filesystem::path(path.toStdString()).filename().string();
     window->setWindowTitle(QString::asprintf(ui::LoadString(27).toUtf8().constData(), 0, name.c_str()));
 }
-
-MainTuningControls CKelvraDlg::GetMainTuningControls()
-{
-    return {modulationCombo,
-            channelCombo,
-            frequencyEdit,
-            Item<QLabel>(IDC_MHZ_LABEL),
-            Item<QLabel>(IDC_PORT_LABEL),
-            Item<QLabel>(IDC_CHANNEL_LABEL)};
-}

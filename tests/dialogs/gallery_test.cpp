@@ -2,6 +2,9 @@
 // checks that no control lies outside its dialog or on top of another one.
 #include "AboutDlg.h"
 #include "AdapterInfoDlg.h"
+#include "DvbtAdapterSettingsDlg.h"
+#include "Dtu234AdapterSettingsDlg.h"
+#include "IpAdapterSettingsDlg.h"
 #include "MergeFileDlg.h"
 #include "PIDFilteringDlg.h"
 #include "ProgramResources.h"
@@ -102,6 +105,43 @@ TEST_F(DialogsGalleryTest, EveryDialogRendersWithinItsFrame)
         dlg.InitDialog();
         dlg.ShowInfo();
         Shoot(dlg, QStringLiteral("adapter_information"));
+    }
+    {
+        ScopedMemoryProfile profile;
+        SettingsStore store;
+        *store.GetIpParameters() = {{239, 100, 200, 255}, 65535, {192, 168, 100, 200}, 1234, 2, 1, 2,
+                                    {239, 100, 200, 254}, 65534, {192, 168, 100, 201}, 1235};
+        CDta160AdapterSettingsDlg single(nullptr, {&store, {}, nullptr, nullptr, 2160});
+        single.InitDialog();
+        Shoot(single, QStringLiteral("ip_adapter_settings"));
+        CDta2162AdapterSettingsDlg dual(nullptr, {&store, {}, nullptr, nullptr, 2162});
+        dual.InitDialog();
+        Shoot(dual, QStringLiteral("ip_dual_link_adapter_settings"));
+    }
+    {
+        ScopedMemoryProfile profile;
+        SettingsStore store;
+        store.SetBand(9);
+        store.SetChannel(47);
+        store.SetFrequencyKHz(858000);
+        CTunerSettingsDlg::Collaborators tuner;
+        tuner.settings = &store;
+        tuner.statisticBool = [](std::int32_t, bool& v) { return v = true; };
+        tuner.statisticInt = [](std::int32_t, std::int32_t& v) { return (v = 352) != 0; };
+        tuner.reporter = [](LogLevel, std::string_view, bool, bool) {};
+        CDta2135AdapterSettingsDlg vza2135(nullptr, tuner);
+        vza2135.InitDialog();
+        Shoot(vza2135, QStringLiteral("vza2135_adapter_settings"));
+        store.SetTuneByChannel(true);
+        CDtu235AdapterSettingsDlg vzu235(nullptr, tuner);
+        vzu235.InitDialog();
+        Shoot(vzu235, QStringLiteral("vzu235_adapter_settings"));
+        store.SetTuneByChannel(false);
+        store.SetBand(3);
+        store.SetModulation(2);
+        CDtu234AdapterSettingsDlg vzu234(nullptr, tuner);
+        vzu234.InitDialog();
+        Shoot(vzu234, QStringLiteral("vzu234_adapter_settings"));
     }
 }
 

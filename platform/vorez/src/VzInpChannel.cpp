@@ -528,9 +528,11 @@ VzResult VzInpChannel::GetTunerFrequency(std::int64_t& frequencyHz)
 
 VzResult VzInpChannel::SetIpPars(const VzTsIpPars& pars)
 {
-    const std::string args = Fmt("%u.%u.%u.%u:%u, src %u.%u.%u.%u:%u, proto %d, fec %d, mode %d", pars.ip[0],
-                                 pars.ip[1], pars.ip[2], pars.ip[3], pars.port, pars.srcIp[0], pars.srcIp[1],
-                                 pars.srcIp[2], pars.srcIp[3], pars.srcPort, pars.protocol, pars.fecMode, pars.mode);
+    const std::string args =
+        Fmt("%u.%u.%u.%u:%u, src %u.%u.%u.%u:%u, proto %d, fec %d, mode %d, second %u.%u.%u.%u:%u, src %u.%u.%u.%u:%u",
+            pars.ip[0], pars.ip[1], pars.ip[2], pars.ip[3], pars.port, pars.srcIp[0], pars.srcIp[1], pars.srcIp[2],
+            pars.srcIp[3], pars.srcPort, pars.protocol, pars.fecMode, pars.mode, pars.ip2[0], pars.ip2[1], pars.ip2[2],
+            pars.ip2[3], pars.port2, pars.srcIp2[0], pars.srcIp2[1], pars.srcIp2[2], pars.srcIp2[3], pars.srcPort2);
     return PortCall("VzInpChannel::SetIpPars", port_, args, [&](Port& p) -> VzResult {
         if (!p.IsIpPort())
             return VOREZ_E_NOT_SUPPORTED;

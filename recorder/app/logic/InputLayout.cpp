@@ -371,8 +371,11 @@ InputLayout LayOutInputControls(const InputPortInfo& port, const InputLayoutSett
     out.settings = settings;
     Builder c(out);
     Reset(c, keepOptions, receptionReady, out);
-    if (port.caps.Has(VZ_CAP_DEMOD))
+    if (port.caps.Has(VZ_CAP_DEMOD)) {
         LayOutDemodulator(c, port, keepOptions, out);
+        // The tuners that have a settings dialog reach it from the menu too.
+        out.adapterSettingsEnabled = port.deviceType == 234 || port.deviceType == 235 || port.deviceType == 2135;
+    }
     if (port.caps.Has(VZ_CAP_IP))
         LayOutIp(c, out.settings, out);
     if (port.caps.Has(VZ_CAP_SDI) || port.caps.Has(VZ_CAP_HDSDI))

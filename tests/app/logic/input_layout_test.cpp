@@ -403,7 +403,7 @@ TEST(InputLayout, BackgroundsAreResetOnlyAfterASuccessfulSetUp)
     EXPECT_EQ(l.At(kIpAddress).background, kInputNormalBk);
     l = LayOutInputControls(port, Settings(), 0, true);
     EXPECT_EQ(l.At(kFrequency).background, kInputNormalBk);
-    EXPECT_FALSE(l.adapterSettingsEnabled);
+    EXPECT_TRUE(l.adapterSettingsEnabled); // the VZU-235 has a settings dialog
     EXPECT_TRUE(*l.At(kBitRate).readOnly);
     EXPECT_TRUE(*l.At(kBitRate).digitsOnly);
     EXPECT_EQ(l.At(kBitRateLabel).text, "Bit Rate:");

@@ -4,6 +4,9 @@
 
 #include "KelvraDlgIds.h"
 #include "support/SimTrace.h"
+#include "MainTuningControls.h"
+#include "VzCombo.h"
+#include "VzEdit.h"
 #include "app/logic/InputLayout.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -20,26 +23,25 @@ protected:
     static constexpr int kChannel21 = 11; // " 2" " 3" " 4", " 5" to "12", then "21"
 };
 
-TEST_F(ChannelTest, TheTuningControlsAreTheWindowsOwn)
+TEST_F(ChannelTest, TheTunerDialogsDriveTheWindowsOwnTuningControls)
 {
-    const MainTuningControls c = dlg->GetMainTuningControls();
-    EXPECT_EQ(static_cast<QWidget*>(c.modulation), dlg->GetDlgItem(IDC_MODULATION));
-    EXPECT_EQ(static_cast<QWidget*>(c.channel), dlg->GetDlgItem(IDC_CHANNEL));
-    EXPECT_EQ(static_cast<QWidget*>(c.frequency), dlg->GetDlgItem(IDC_FREQUENCY));
-    EXPECT_EQ(static_cast<QWidget*>(c.mhzLabel), dlg->GetDlgItem(IDC_MHZ_LABEL));
-    EXPECT_EQ(static_cast<QWidget*>(c.freqLabel), dlg->GetDlgItem(IDC_PORT_LABEL));
-    EXPECT_EQ(static_cast<QWidget*>(c.channelLabel), dlg->GetDlgItem(IDC_CHANNEL_LABEL));
-    ASSERT_NE(c.freqLabel, nullptr);
-    EXPECT_EQ(c.freqLabel->text(), QStringLiteral("Freq:"));
-    EXPECT_EQ(c.mhzLabel->text(), QStringLiteral("Mhz"));
+    EXPECT_EQ(MainTuningControls::kModulation, IDC_MODULATION);
+    EXPECT_EQ(MainTuningControls::kChannel, IDC_CHANNEL);
+    EXPECT_EQ(MainTuningControls::kFrequency, IDC_FREQUENCY);
+    EXPECT_EQ(MainTuningControls::kMhzLabel, IDC_MHZ_LABEL);
+    EXPECT_EQ(MainTuningControls::kFreqLabel, IDC_PORT_LABEL);
+    EXPECT_EQ(MainTuningControls::kChannelLabel, IDC_CHANNEL_LABEL);
+    EXPECT_EQ(dlg->Item<QLabel>(IDC_PORT_LABEL)->text(), QStringLiteral("Freq:"));
+    EXPECT_EQ(dlg->Item<QLabel>(IDC_MHZ_LABEL)->text(), QStringLiteral("Mhz"));
 }
 
 TEST_F(ChannelTest, AChosenChannelIsTunedShownAndStored)
 {
     GetSettingsStore().SetBand(kEuropaWest);
     dlg->FillChannelCombo(kEuropaWest);
-    const MainTuningControls c = dlg->GetMainTuningControls();
-    ASSERT_GT(c.channel->count(), kChannel21 + 1);
+    auto* channel = dlg->Item<VzCombo>(IDC_CHANNEL);
+    auto* frequency = dlg->Item<VzEdit>(IDC_FREQUENCY);
+    ASSERT_GT(channel->count(), kChannel21 + 1);
 
     // The dialog's way: select the channel, then tune to it.
     reports.clear();
@@ -47,8 +49,8 @@ TEST_F(ChannelTest, AChosenChannelIsTunedShownAndStored)
     dlg->ComboSetCurSel(IDC_CHANNEL, kChannel21);
     dlg->SelectChannel(kChannel21);
     EXPECT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"), "VzInpChannel::SetTunerFrequency(474000000, -1) ");
-    EXPECT_EQ(c.frequency->text(), QStringLiteral("474.000"));
-    EXPECT_EQ(c.frequency->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(frequency->text(), QStringLiteral("474.000"));
+    EXPECT_EQ(frequency->GetBkColor(), kInputNormalBk);
     EXPECT_TRUE(GetSettingsStore().GetTuneByChannel());
     EXPECT_EQ(GetSettingsStore().GetChannel(), kChannel21);
     EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 474000);
@@ -67,7 +69,7 @@ TEST_F(ChannelTest, AChosenChannelIsTunedShownAndStored)
     reports.clear();
     vzsim::InjectFailure("VzInpChannel::SetTunerFrequency", VOREZ_E_INVALID_FREQ);
     dlg->SelectChannel(kChannel21);
-    EXPECT_EQ(c.frequency->GetBkColor(), kInputRejectedBk);
+    EXPECT_EQ(frequency->GetBkColor(), kInputRejectedBk);
     EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 482000);
     EXPECT_EQ(Reported(LOG_WARN, "Wrong frequency setting\n"), 1);
 }

@@ -1,0 +1,76 @@
+// Adapter > Settings: the settings dialog of the selected IP input or tuner.
+#include "KelvraDlg.h"
+
+#include "dialogs/adapter_settings/AdapterSettingsChoice.h"
+#include "dialogs/adapter_settings/DvbtAdapterSettingsDlg.h"
+#include "dialogs/adapter_settings/Dtu234AdapterSettingsDlg.h"
+#include "dialogs/adapter_settings/IpAdapterSettingsDlg.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+namespace {
+
+// The tuning values a tuner dialog changed, from the store into the current
+// section.
+void WriteTunerValues(const SettingsStore& s)
+{
+    ProfileSection::WriteInt("Frequency of Channel tuning", s.GetTuneByChannel() ? 1 : 0);
+    ProfileSection::WriteInt("Band for channel computing", s.GetBand() - 1);
+    ProfileSection::WriteInt("Channel", s.GetChannel());
+    ProfileSection::WriteInt("Frequency", s.GetFrequencyKHz());
+    ProfileSection::WriteInt("MODULATION", s.GetModulation());
+}
+
+} // namespace
+
+void CKelvraDlg::OnAdapterSettings()
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    SettingsStore& store = GetSettingsStore();
+    const std::int32_t type = manager.GetDeviceType();
+    const AdapterSettingsDialog which = AdapterSettingsDialogFor(type, manager.GetPortNumber());
+    if (which == AdapterSettingsDialog::None)
+        return;
+
+    if (which == AdapterSettingsDialog::Ip || which == AdapterSettingsDialog::DualLink) {
+        const CDta160AdapterSettingsDlg::Collaborators ip{&store, [this] { UpdateIpSettings(); }, ipAddress,
+                                                          frequencyEdit, type};
+        if (which == AdapterSettingsDialog::DualLink) {
+            CDta2162AdapterSettingsDlg dlg(this, ip);
+            dlg.DoModal();
+        } else {
+            CDta160AdapterSettingsDlg dlg(this, ip);
+            dlg.DoModal();
+        }
+        OnKillfocusIpAddress();
+        return;
+    }
+
+    CTunerSettingsDlg::Collaborators tuner;
+    tuner.main.window = this;
+    tuner.applyTunerFrequency = [this] { return ApplyTunerFrequency(); };
+    tuner.selectChannel = [this](int channel) { SelectChannel(channel); };
+    tuner.configureReception = [this] { return ConfigureReception(); };
+    tuner.fillChannelCombo = [this](int band) { FillChannelCombo(band); };
+    tuner.fillAtscChannelCombo = [this](int band) { FillAtscChannelCombo(band); };
+    tuner.setChannelTable = [this](const ChannelPlanEntry* table, std::int32_t count) {
+        currentChannelTable = table;
+        currentChannelCount = count;
+    };
+    tuner.settings = &store;
+    tuner.reporter = report_;
+    if (which == AdapterSettingsDialog::Dta2135) {
+        CDta2135AdapterSettingsDlg dlg(this, tuner);
+        dlg.DoModal();
+    } else if (which == AdapterSettingsDialog::Dtu235) {
+        CDtu235AdapterSettingsDlg dlg(this, tuner);
+        dlg.DoModal();
+    } else {
+        CDtu234AdapterSettingsDlg dlg(this, tuner);
+        dlg.DoModal();
+    }
+    // Escape too: the dialog has changed the settings already, and the
+    // profile must not be left behind them.
+    WriteTunerValues(store);
+}

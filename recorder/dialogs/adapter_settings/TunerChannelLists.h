@@ -1,0 +1,25 @@
+#pragma once
+// What the tuner settings dialogs list: the regions of the DVB-T channel
+// plans with their channels, and the North-American numbering schemes of the
+// ATSC tuner. No widgets; the dialogs fill their combos from these lines.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The band a fresh profile holds (0) and any band without a plan is shown as.
+inline constexpr int kDefaultDvbtBand = 3;
+inline constexpr int kDefaultAtscBand = 1;
+
+// The region position (0 to 8) a stored band (position + 1) stands for.
+int DvbtBandPosition(int storedBand);
+// "%d: %s" of each region, in plan order.
+std::vector<std::string> DvbtRegionLines();
+// "%s: %.3f Mhz" of each channel the region at position offers.
+std::vector<std::string> DvbtChannelLines(int position);
+
+inline constexpr std::array<std::string_view, 4> kAtscBandNames = {"1. Broadcast / OnAir ", "2. FCC / Cable", "3. IRC",
+                                                                   "4. HRC"};
+inline constexpr std::array<std::string_view, 3> kAtscModulationNames = {"ATSC", "64-QAM (B)", "256-QAM (B)"};
+// The scheme (1 to 4) a stored band is shown as.
+int AtscBand(int storedBand);

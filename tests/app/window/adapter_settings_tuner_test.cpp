@@ -1,0 +1,201 @@
+// The tuner settings dialogs in the real window: tuning by frequency and by
+// channel reaching the simulated tuner through the main window's controls,
+// the lock and MER from the simulated statistics, and the five tuning values
+// written when the dialog ends by "Close" or Escape.
+#include "adapter_settings_fixture.h"
+#include "support/SimTrace.h"
+
+#include "DvbtAdapterSettingsDlg.h"
+#include "Dtu234AdapterSettingsDlg.h"
+#include "HouseColors.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <vorez/VzStatistic.h>
+
+#include <QAbstractButton>
+#include <QTest>
+
+namespace {
+
+std::vector<std::string> Tuned()
+{
+    std::vector<std::string> hz;
+    for (const vzsim::TraceEntry& e : vzsim::Trace())
+        if (e.op == "VzInpChannel::SetTunerFrequency")
+            hz.push_back(e.args.substr(0, e.args.find(',')));
+    return hz;
+}
+
+bool StatisticsCached()
+{
+    bool lock = false;
+    std::int32_t mer = 0, result = 0;
+    AdapterManager& m = AdapterManager::GetInstance();
+    return m.GetStatisticBool(VZ_STAT_LOCK, lock, result) && m.GetStatisticBool(VZ_STAT_FEC_LOCK, lock, result) &&
+           m.GetStatisticInt(VZ_STAT_MER, mer, result);
+}
+
+struct TunerValues {
+    int byChannel, band, channel, frequency, modulation;
+    friend bool operator==(const TunerValues&, const TunerValues&) = default;
+};
+std::ostream& operator<<(std::ostream& o, const TunerValues& v)
+{
+    return o << v.byChannel << " " << v.band << " " << v.channel << " " << v.frequency << " " << v.modulation;
+}
+TunerValues Written()
+{
+    return {ProfileSection::ReadIntDefault("Frequency of Channel tuning", -7),
+            ProfileSection::ReadIntDefault("Band for channel computing", -7),
+            ProfileSection::ReadIntDefault("Channel", -7), ProfileSection::ReadIntDefault("Frequency", -7),
+            ProfileSection::ReadIntDefault("MODULATION", -7)};
+}
+
+} // namespace
+
+class AdapterSettingsVzu235Test : public AdapterSettingsWindow {
+protected:
+    std::string PortKey() const override { return "4700235000_01"; }
+};
+
+TEST_F(AdapterSettingsVzu235Test, TunesByFrequencyAndByChannelAndShowsLockAndMer)
+{
+    ASSERT_TRUE(Until(StatisticsCached));
+    using D = CDtu235AdapterSettingsDlg;
+    const QString title = RunSettings([&](ui::Dialog& modal) {
+        auto& d = dynamic_cast<D&>(modal);
+        EXPECT_TRUE(d.StatisticsRead());
+        EXPECT_EQ(d.GetDlgItemText(D::IDC_LOCK), QStringLiteral("Receiver Lock Status: Locked"));
+        EXPECT_EQ(d.GetDlgItemText(D::IDC_MER), QStringLiteral("Estimated MER: 28.7dB"));
+
+        // By frequency: the kHz typed here, tuned from the main window's field.
+        vzsim::ClearTrace();
+        d.SetDlgItemText(D::IDC_FREQUENCY, QStringLiteral("474000"));
+        d.OnKillfocusFrequency();
+        EXPECT_EQ(Tuned(), (std::vector<std::string>{"474000000"}));
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("474.000"));
+        EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 474000);
+        EXPECT_EQ(d.Item<VzEdit>(D::IDC_FREQUENCY)->GetBkColor(), house::kNormalBk);
+
+        // Above the tuner's range: the main window's parser takes its maximum.
+        vzsim::ClearTrace();
+        d.SetDlgItemText(D::IDC_FREQUENCY, QStringLiteral("2000000"));
+        d.OnKillfocusFrequency();
+        EXPECT_EQ(Tuned(), (std::vector<std::string>{"860000000"}));
+        EXPECT_EQ(Reported(LOG_WARN, "Frequency setting is too high. Using maximum: 860 MHz"), 1);
+
+        // A tuner that refuses: the field turns red.
+        vzsim::InjectFailure("VzInpChannel::SetTunerFrequency", VOREZ_E_INVALID_FREQ);
+        d.SetDlgItemText(D::IDC_FREQUENCY, QStringLiteral("500000"));
+        d.OnKillfocusFrequency();
+        EXPECT_EQ(d.Item<VzEdit>(D::IDC_FREQUENCY)->GetBkColor(), house::kRejectedBk);
+        EXPECT_EQ(Reported(LOG_INFO, "Wrong frequency setting\n"), 1);
+
+        // By channel: region 2 ("Europa West"), channel "12" at 226.500 MHz.
+        d.Item<QAbstractButton>(D::IDC_BY_CHANNEL)->click();
+        EXPECT_FALSE(dlg->IsWindowVisible(IDC_FREQUENCY));
+        EXPECT_TRUE(dlg->IsWindowVisible(IDC_CHANNEL));
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_CHANNEL_LABEL), QStringLiteral("Channel:"));
+        d.ComboSetCurSel(D::IDC_BAND, 2);
+        d.OnSelchangeBand();
+        EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 59);
+        EXPECT_EQ(dlg->currentChannelCount, 59);
+        vzsim::ClearTrace();
+        d.ComboSetCurSel(D::IDC_CHANNEL, 10);
+        d.OnSelchangeChannel();
+        EXPECT_EQ(Tuned(), (std::vector<std::string>{"226500000"}));
+        EXPECT_EQ(dlg->ComboGetCurSel(IDC_CHANNEL), 10);
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("226.500"));
+        EXPECT_EQ(Reported(LOG_INFO, "Channel 12 has been selected. Frequency: 226.500 Mhz"), 1);
+        EXPECT_EQ(Reported(LOG_INFO, "Channel 12 has been selected"), 1);
+        EXPECT_EQ(GetSettingsStore().GetChannel(), 10);
+        EXPECT_TRUE(GetSettingsStore().GetTuneByChannel());
+        d.Item<QAbstractButton>(D::IDC_CLOSE)->click();
+    });
+    EXPECT_EQ(title, QStringLiteral("VZU-235 Adapter Settings"));
+    EXPECT_EQ(Written(), (TunerValues{1, 2, 10, 226500, 0}));
+}
+
+class AdapterSettingsVza2135Test : public AdapterSettingsWindow {
+protected:
+    std::string PortKey() const override { return "4702135000_01"; }
+};
+
+TEST_F(AdapterSettingsVza2135Test, EscapeWritesTheTuningValuesAsCloseDoes)
+{
+    using D = CDta2135AdapterSettingsDlg;
+    const QString title = RunSettings([&](ui::Dialog& modal) {
+        auto& d = dynamic_cast<D&>(modal);
+        d.Item<QAbstractButton>(D::IDC_BY_CHANNEL)->click();
+        d.OnBandChanged(6); // "Italy"
+        vzsim::ClearTrace();
+        d.ComboSetCurSel(D::IDC_CHANNEL, 9); // "H2" at 226.500 MHz
+        d.OnSelchangeChannel();
+        EXPECT_EQ(Tuned(), (std::vector<std::string>{"226500000"}));
+        EXPECT_EQ(Reported(LOG_INFO, "Channel H2 has been selected\n"), 1);
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_FALSE(d.isVisible());
+    });
+    EXPECT_EQ(title, QStringLiteral("VZA-2135 Adapter Settings"));
+    EXPECT_EQ(Written(), (TunerValues{1, 6, 9, 226500, 0}));
+}
+
+TEST_F(AdapterSettingsVza2135Test, AChannelOutsideTheListIsRefusedAtOpening)
+{
+    GetSettingsStore().SetTuneByChannel(true);
+    GetSettingsStore().SetBand(5); // "Indonesia": 56 of its 58 channels offered
+    GetSettingsStore().SetChannel(57);
+    vzsim::ClearTrace();
+    RunSettings();
+    EXPECT_TRUE(Tuned().empty());
+    EXPECT_GE(Reported(LOG_ALARM, "Selected channel out of channel list range !"), 1);
+}
+
+class AdapterSettingsVzu234Test : public AdapterSettingsWindow {
+protected:
+    std::string PortKey() const override { return "4700234000_01"; }
+};
+
+TEST_F(AdapterSettingsVzu234Test, ModulationAndFrequencyReachTheTunerAndCloseWritesThem)
+{
+    using D = CDtu234AdapterSettingsDlg;
+    ASSERT_TRUE(Until([] {
+        bool lock = false;
+        std::int32_t result = 0;
+        return AdapterManager::GetInstance().GetStatisticBool(VZ_STAT_LOCK, lock, result);
+    }));
+    const QString title = RunSettings([&](ui::Dialog& modal) {
+        auto& d = dynamic_cast<D&>(modal);
+        EXPECT_TRUE(d.StatisticsRead());
+        EXPECT_EQ(d.GetDlgItemText(D::IDC_LOCK).left(22), QStringLiteral("Receiver Lock Status: "));
+        // The choice reaches the main window's modulation and reconfigures the
+        // reception; "ATSC" is the one the main window's lists hold alike.
+        d.ComboSetCurSel(D::IDC_MODULATION, 1);
+        d.OnSelchangeModulation();
+        EXPECT_EQ(GetSettingsStore().GetModulation(), 1);
+        EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION), 1);
+        vzsim::ClearTrace();
+        d.ComboSetCurSel(D::IDC_MODULATION, 0);
+        d.OnSelchangeModulation();
+        EXPECT_EQ(GetSettingsStore().GetModulation(), 0);
+        EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION), 0);
+        EXPECT_NE(TracedCalls("VzInpChannel::SetDemodControl"), "") << TracedCalls("");
+        vzsim::ClearTrace();
+        d.SetDlgItemText(D::IDC_FREQUENCY, QStringLiteral("575000"));
+        d.OnKillfocusFrequency();
+        EXPECT_EQ(Tuned(), (std::vector<std::string>{"575000000"}));
+        // The channel labels tune nothing.
+        d.SelectBand(1);
+        EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 133);
+        EXPECT_EQ(Tuned().size(), 1u);
+        d.Item<QAbstractButton>(D::IDC_CLOSE)->click();
+    });
+    EXPECT_EQ(title, QStringLiteral("VZU-234 Adapter Settings"));
+    const TunerValues w = Written();
+    EXPECT_EQ(w.modulation, 0);
+    EXPECT_EQ(w.frequency, 575000);
+    EXPECT_EQ(w.band, 1);
+    EXPECT_EQ(w.byChannel, 0);
+}
