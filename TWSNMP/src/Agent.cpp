@@ -48,50 +48,50 @@ CAgent& CAgent::Instance()
     return agent;
 }
 
-TWSNMP_COMBufferHeaderLine* CAgent::Header() const { return static_cast<TWSNMP_COMBufferHeaderLine*>(main_.Data()); }
+TWSNMP_COMBufferHeaderLine* CAgent::Header() const { return static_cast<TWSNMP_COMBufferHeaderLine*>(mainArea.Data()); }
 
-bool CAgent::HoldsViews(unsigned session) const { return session < SNMP_MAX_SESSIONS && holdsViews_[session].load(); }
+bool CAgent::HoldsViews(unsigned session) const { return session < SNMP_MAX_SESSIONS && holdsViews[session].load(); }
 
 void CAgent::Trace(const char* file, const std::string& line) const
 {
-    if (diag_.IsOpen())
-        diag_.AppendLine(file, line);
+    if (diag.IsOpen())
+        diag.AppendLine(file, line);
 }
 
 bool CAgent::Attach(const char* hostImage)
 {
-    if (attached_)
+    if (attached)
         return true;
     const std::string image = hostImage ? hostImage : "";
-    isService_ = IsSnmpServiceHost(image);
-    hostName_ = isService_ ? "WindowsSnmp" : PathSplitter(image).GetTitle();
-    if (!isService_) {
+    isService = IsSnmpServiceHost(image);
+    hostName = isService ? "WindowsSnmp" : PathSplitter(image).GetTitle();
+    if (!isService) {
         // A recorder process: the library only serves its exported functions.
-        attached_ = true;
+        attached = true;
         return true;
     }
 
     std::string why;
-    const std::optional<AgentSettings> settings = AgentSettings::FromEnvironment(why);
-    if (!settings) {
+    const std::optional<AgentSettings> fromEnvironment = AgentSettings::FromEnvironment(why);
+    if (!fromEnvironment) {
         os::DebugPrintf("TWSNMP: %s; the agent does not serve\n", why.c_str());
         return false;
     }
-    settings_ = *settings;
-    diag_.Open(settings_.debugDir);
+    settings = *fromEnvironment;
+    diag.Open(settings.debugDir);
     Trace(kTraceDllMain, "case DLL_PROCESS_ATTACH");
-    if (diag_.IsOpen())
-        diag_.Truncate(kTraceGetNext);
+    if (diag.IsOpen())
+        diag.Truncate(kTraceGetNext);
 
-    if (diag_.IsOpen()) {
-        const std::string logName = "TWSNMP_" + hostName_ + ".txt";
-        const int fd = diag_.OpenFile(logName, O_WRONLY | O_CREAT | O_APPEND);
+    if (diag.IsOpen()) {
+        const std::string logName = "TWSNMP_" + hostName + ".txt";
+        const int fd = diag.OpenFile(logName, O_WRONLY | O_CREAT | O_APPEND);
         if (fd >= 0) {
             close(fd);
             SnmpLog::SetLogEnabled(true);
             Trace(kTraceDllMain, "gb_EnableLog = true;");
             if (!SnmpLog::GetLoggingThread()) {
-                auto* log = new CLogThread(diag_.Path() + "/" + logName, *clock_.load());
+                auto* log = new CLogThread(diag.Path() + "/" + logName, *clock.load());
                 log->InitInstance();
                 log->StartLog();
                 delete SnmpLog::SetLoggingThread(log);
@@ -101,19 +101,19 @@ bool CAgent::Attach(const char* hostImage)
     }
 
     os::SharedMemoryOptions opt;
-    opt.mode = settings_.shmMode;
-    opt.group = settings_.shmGroup;
+    opt.mode = settings.shmMode;
+    opt.group = settings.shmGroup;
     opt.requireOwner = true;
     auto refuse = [&](const std::string& reason) {
         os::DebugPrintf("TWSNMP: %s; the agent does not serve\n", reason.c_str());
         Trace(kTraceDllMain, "I'm exiting DllMain!");
-        main_.Close();
+        mainArea.Close();
         // A refused load gets no detach: the log must not outlive it.
         StopLog();
-        diag_.Close();
+        diag.Close();
         return false;
     };
-    const int err = main_.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
+    const int err = mainArea.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
     if (err != 0) {
         Trace(kTraceDllMain, "hMapObject == NULL. GetLastError = " + std::to_string(err));
         return refuse(err == EPERM ? SnmpArea::MainAreaName() + " belongs to another user"
@@ -126,13 +126,13 @@ bool CAgent::Attach(const char* hostImage)
     serving.l_type = F_WRLCK;
     serving.l_whence = SEEK_SET;
     serving.l_len = 1;
-    if (fcntl(main_.Fd(), F_OFD_SETLK, &serving) != 0)
+    if (fcntl(mainArea.Fd(), F_OFD_SETLK, &serving) != 0)
         return refuse("another agent already serves " + SnmpArea::MainAreaName());
-    if (!EnforceAreaAccess(main_, opt, why))
+    if (!EnforceAreaAccess(mainArea, opt, why))
         return refuse(why);
     SnmpSharedMemory::SetSharedMemoryBasePointer(Header());
-    if (main_.Created()) {
-        std::memset(main_.Data(), 0, SNMP_AREA_SIZE);
+    if (mainArea.Created()) {
+        std::memset(mainArea.Data(), 0, SNMP_AREA_SIZE);
         Trace(kTraceDllMain, "fInit");
         Trace(kTraceDllMain, "gb_IAmTheWindowsService");
     }
@@ -143,9 +143,9 @@ bool CAgent::Attach(const char* hostImage)
     Shared::Store(h->trapReadIndex, SNMP_RING_FIRST);
     SnmpTime::Init();
 
-    attached_ = true;
+    attached = true;
     SnmpLog::LogMessage("TWSNMP.dll loaded", SNMP_LOG_INFO);
-    Trace(kTraceDllMain, "TWSNMP.dll loaded by " + hostName_);
+    Trace(kTraceDllMain, "TWSNMP.dll loaded by " + hostName);
     Trace(kTraceDllMain, "I'm exiting DllMain!");
     return true;
 }
@@ -161,31 +161,31 @@ void CAgent::StopLog()
 
 void CAgent::StopWorker()
 {
-    if (worker_.joinable()) {
-        worker_.request_stop();
-        sleepCv_.notify_all();
-        worker_.join();
+    if (worker.joinable()) {
+        worker.request_stop();
+        sleepCv.notify_all();
+        worker.join();
     }
-    worker_ = std::jthread();
+    worker = std::jthread();
 }
 
 void CAgent::Detach()
 {
-    if (!attached_)
+    if (!attached)
         return;
     Trace(kTraceDllMain, "case DLL_PROCESS_DETACH");
     // The worker uses the log, the areas and the event: it stops first.
     StopWorker();
-    if (trapEvent_.fd >= 0) {
-        close(trapEvent_.fd);
-        trapEvent_.fd = -1;
+    if (trapEvent.fd >= 0) {
+        close(trapEvent.fd);
+        trapEvent.fd = -1;
     }
 
-    if (isService_ && main_.IsOpen()) {
+    if (isService && mainArea.IsOpen()) {
         TWSNMP_COMBufferHeaderLine* h = Header();
         for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
-            std::lock_guard lock(sessionLock_[s]);
-            if (Shared::Load(h->sessionState[s]) != SESSION_FREE || holdsViews_[s]) {
+            std::lock_guard lock(sessionLock[s]);
+            if (Shared::Load(h->sessionState[s]) != SESSION_FREE || holdsViews[s]) {
                 ReleaseViewsLocked(s);
                 SnmpSession::FreeSessionId(static_cast<char>(s));
             }
@@ -195,30 +195,30 @@ void CAgent::Detach()
         Shared::Store(h->mainReadIndex, SNMP_RING_FIRST);
         Shared::Store(h->mainWriteIndex, SNMP_RING_FIRST);
         SnmpSharedMemory::SetSharedMemoryBasePointer(nullptr);
-        main_.Close();
+        mainArea.Close();
     }
 
     StopLog();
     Trace(kTraceDllMain, "Exit process detach");
     Trace(kTraceDllMain, "I'm exiting DllMain!");
-    diag_.Close();
+    diag.Close();
 
-    regCounter_ = 0;
-    passCounter_ = 0;
-    isService_ = false;
-    attached_ = false;
+    regCounter = 0;
+    passCounter = 0;
+    isService = false;
+    attached = false;
 }
 
-BOOL CAgent::Init(HANDLE* trapEvent, AsnObjectIdentifier* supportedView)
+BOOL CAgent::Init(HANDLE* trapEventOut, AsnObjectIdentifier* supportedView)
 {
     Trace(kTraceInit, "Enter Init");
-    if (trapEvent_.fd < 0) {
-        trapEvent_.fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (trapEvent_.fd < 0)
+    if (trapEvent.fd < 0) {
+        trapEvent.fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (trapEvent.fd < 0)
             Trace(kTraceInit, "Failed to create event. GetLastError = " + std::to_string(errno));
     }
-    if (trapEvent)
-        *trapEvent = trapEvent_.fd >= 0 ? &trapEvent_ : nullptr;
+    if (trapEventOut)
+        *trapEventOut = trapEvent.fd >= 0 ? &trapEvent : nullptr;
 
     TWSNMP_COMBufferHeaderLine* h = Header();
     if (h) {
@@ -229,19 +229,19 @@ BOOL CAgent::Init(HANDLE* trapEvent, AsnObjectIdentifier* supportedView)
     }
     StopWorker();
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
-        std::lock_guard lock(sessionLock_[s]);
+        std::lock_guard lock(sessionLock[s]);
         ReleaseViewsLocked(s);
         SnmpSession::FreeSessionId(static_cast<char>(s));
-        seq_[s] = 0;
+        seq[s] = 0;
     }
-    if (workerAutostart_ && h)
-        worker_ = std::jthread([this](std::stop_token st) { WorkerLoop(st); });
-    startTick_.store(clock_.load()->TickMs());
+    if (workerAutostart && h)
+        worker = std::jthread([this](std::stop_token st) { WorkerLoop(st); });
+    startTick.store(clock.load()->TickMs());
 
-    if (regCounter_ < ServedEnterpriseCount) {
-        Trace(kTraceInit, "SnmpExtensionInit: " + std::to_string(ServedEnterpriseTable[regCounter_]));
-        FillView(regCounter_, supportedView);
-        ++regCounter_;
+    if (regCounter < ServedEnterpriseCount) {
+        Trace(kTraceInit, "SnmpExtensionInit: " + std::to_string(ServedEnterpriseTable[regCounter]));
+        FillView(regCounter, supportedView);
+        ++regCounter;
     }
     Trace(kTraceInit, "Exit Init");
     return TRUE;
@@ -249,10 +249,10 @@ BOOL CAgent::Init(HANDLE* trapEvent, AsnObjectIdentifier* supportedView)
 
 BOOL CAgent::InitEx(AsnObjectIdentifier* supportedView)
 {
-    if (regCounter_ == 0 || regCounter_ >= ServedEnterpriseCount)
+    if (regCounter == 0 || regCounter >= ServedEnterpriseCount)
         return FALSE;
-    Trace(kTraceInit, "SnmpExtensionInitEx: " + std::to_string(ServedEnterpriseTable[regCounter_]));
-    FillView(regCounter_, supportedView);
-    ++regCounter_;
+    Trace(kTraceInit, "SnmpExtensionInitEx: " + std::to_string(ServedEnterpriseTable[regCounter]));
+    FillView(regCounter, supportedView);
+    ++regCounter;
     return TRUE;
 }

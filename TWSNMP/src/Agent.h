@@ -23,7 +23,7 @@ public:
     // Load and unload inside a host; see SnmpExtension.h.
     bool Attach(const char* hostImage);
     void Detach();
-    BOOL Init(HANDLE* trapEvent, AsnObjectIdentifier* supportedView);
+    BOOL Init(HANDLE* trapEventOut, AsnObjectIdentifier* supportedView);
     BOOL InitEx(AsnObjectIdentifier* supportedView);
     BOOL Query(BYTE requestType, SnmpVarBindList* bindings, AsnInteger32* errorStatus, AsnInteger32* errorIndex);
     BOOL Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, AsnInteger32* specificTrap,
@@ -42,19 +42,19 @@ public:
     bool WriteRequestRecord(unsigned session, const SnmpLinkRecord& record);
 
     // Tests: a clock of their own, passes driven by hand, a shorter reply wait.
-    void SetClock(const os::Clock* clock) { clock_ = clock ? clock : &os::GetSystemClock(); }
-    void SetWorkerAutostart(bool on) { workerAutostart_ = on; }
-    void SetReplyPoll(unsigned pollMs, unsigned budgetMs)
+    void SetClock(const os::Clock* replacement) { clock = replacement ? replacement : &os::GetSystemClock(); }
+    void SetWorkerAutostart(bool on) { workerAutostart = on; }
+    void SetReplyPoll(unsigned intervalMs, unsigned totalMs)
     {
-        pollMs_ = pollMs;
-        budgetMs_ = budgetMs;
+        pollMs = intervalMs;
+        budgetMs = totalMs;
     }
-    bool IsService() const { return isService_; }
-    const std::string& HostName() const { return hostName_; }
+    bool IsService() const { return isService; }
+    const std::string& HostName() const { return hostName; }
     TWSNMP_COMBufferHeaderLine* Header() const;
     // The agent holds views of the session's areas.
     bool HoldsViews(unsigned session) const;
-    const DiagnosticDirectory& Diagnostics() const { return diag_; }
+    const DiagnosticDirectory& Diagnostics() const { return diag; }
 
     static constexpr unsigned kPassMs = 50;
     static constexpr unsigned kSilenceLimit = 80;
@@ -79,40 +79,40 @@ private:
     AsnInteger32 HandleRequest(BYTE type, SnmpVarBind& binding);
     AsnInteger32 AnswerSessionList(SnmpVarBind& binding);
 
-    std::atomic<const os::Clock*> clock_{&os::GetSystemClock()};
-    bool workerAutostart_ = true;
-    unsigned pollMs_ = 50;
-    unsigned budgetMs_ = 2050;
+    std::atomic<const os::Clock*> clock{&os::GetSystemClock()};
+    bool workerAutostart = true;
+    unsigned pollMs = 50;
+    unsigned budgetMs = 2050;
 
-    bool attached_ = false;
-    bool isService_ = false;
-    std::string hostName_;
-    AgentSettings settings_;
-    DiagnosticDirectory diag_;
+    bool attached = false;
+    bool isService = false;
+    std::string hostName;
+    AgentSettings settings;
+    DiagnosticDirectory diag;
 
-    os::SharedMemory main_;
-    os::SharedMemory in_[SNMP_MAX_SESSIONS];
-    os::SharedMemory out_[SNMP_MAX_SESSIONS];
+    os::SharedMemory mainArea;
+    os::SharedMemory inAreas[SNMP_MAX_SESSIONS];
+    os::SharedMemory outAreas[SNMP_MAX_SESSIONS];
     // Rung by the recorder when it answered, and by the agent when it wrote
     // a request: neither side waits a whole poll for the other.
-    SnmpWake inWake_[SNMP_MAX_SESSIONS];
-    SnmpWake outWake_[SNMP_MAX_SESSIONS];
+    SnmpWake inWake[SNMP_MAX_SESSIONS];
+    SnmpWake outWake[SNMP_MAX_SESSIONS];
     // The (pen, id, instance) the views of a session were made for.
-    std::uint32_t viewOwner_[SNMP_MAX_SESSIONS]{};
-    std::atomic<bool> holdsViews_[SNMP_MAX_SESSIONS]{};
+    std::uint32_t viewOwner[SNMP_MAX_SESSIONS]{};
+    std::atomic<bool> holdsViews[SNMP_MAX_SESSIONS]{};
 
-    mutable std::mutex sessionLock_[SNMP_MAX_SESSIONS];
-    std::mutex trapLock_;
-    std::uint16_t seq_[SNMP_MAX_SESSIONS]{};
+    mutable std::mutex sessionLock[SNMP_MAX_SESSIONS];
+    std::mutex trapLock;
+    std::uint16_t seq[SNMP_MAX_SESSIONS]{};
 
-    SnmpEventObject trapEvent_{-1};
-    std::jthread worker_;
-    std::mutex sleepLock_;
-    std::condition_variable_any sleepCv_;
+    SnmpEventObject trapEvent{-1};
+    std::jthread worker;
+    std::mutex sleepLock;
+    std::condition_variable_any sleepCv;
 
-    std::atomic<std::uint64_t> startTick_{0};
-    unsigned regCounter_ = 0;
-    unsigned passCounter_ = 0;
-    unsigned workerTrapCounter_ = 0;
-    unsigned sentTrapCounter_ = 0;
+    std::atomic<std::uint64_t> startTick{0};
+    unsigned regCounter = 0;
+    unsigned passCounter = 0;
+    unsigned workerTrapCounter = 0;
+    unsigned sentTrapCounter = 0;
 };

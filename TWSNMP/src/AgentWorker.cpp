@@ -36,8 +36,8 @@ void CAgent::WorkerLoop(std::stop_token stop)
         if (TWSNMP_COMBufferHeaderLine* h = Header())
             Shared::Store(h->serviceUp, std::uint8_t(1));
         {
-            std::unique_lock lock(sleepLock_);
-            if (sleepCv_.wait_for(lock, stop, std::chrono::milliseconds(kPassMs), [] { return false; }))
+            std::unique_lock lock(sleepLock);
+            if (sleepCv.wait_for(lock, stop, std::chrono::milliseconds(kPassMs), [] { return false; }))
                 break;
         }
         if (stop.stop_requested())
@@ -57,7 +57,7 @@ void CAgent::WriteHeartbeat()
     TWSNMP_COMBufferHeaderLine* h = Header();
     std::tm tm{};
     char text[8] = "000000";
-    if (clock_.load()->LocalNow(tm))
+    if (clock.load()->LocalNow(tm))
         std::strftime(text, sizeof text, "%H%M%S", &tm);
     for (int i = 0; i < 6; ++i)
         Shared::Store(h->heartbeatDigits[i], static_cast<std::uint8_t>(text[i] - '0'));
@@ -68,12 +68,12 @@ void CAgent::WriteAliveFile()
 {
     std::tm tm{};
     char text[8] = "000000";
-    if (clock_.load()->LocalNow(tm))
+    if (clock.load()->LocalNow(tm))
         std::strftime(text, sizeof text, "%H%M%S", &tm);
     SnmpLog::LogMessage(std::string("Time string: ") + text, SNMP_LOG_INFO);
-    if (diag_.IsOpen())
-        diag_.WriteAtStart("TWSNMPALIVE.txt",
-                           std::string("Windows SNMP Service related TWSNMP.dll alive: ") + text + "\r\n");
+    if (diag.IsOpen())
+        diag.WriteAtStart("TWSNMPALIVE.txt",
+                          std::string("Windows SNMP Service related TWSNMP.dll alive: ") + text + "\r\n");
 }
 
 void CAgent::WorkerPass()
@@ -83,15 +83,15 @@ void CAgent::WorkerPass()
         return;
     Shared::Store(h->serviceUp, std::uint8_t(1));
     WriteHeartbeat();
-    if (++passCounter_ > kAlivePasses) {
+    if (++passCounter > kAlivePasses) {
         WriteAliveFile();
-        passCounter_ = 0;
+        passCounter = 0;
     }
     if (DrainMainRing()) {
-        std::lock_guard lock(trapLock_);
-        if (trapEvent_.fd >= 0) {
+        std::lock_guard lock(trapLock);
+        if (trapEvent.fd >= 0) {
             const std::uint64_t one = 1;
-            [[maybe_unused]] ssize_t n = write(trapEvent_.fd, &one, sizeof one);
+            [[maybe_unused]] ssize_t n = write(trapEvent.fd, &one, sizeof one);
         }
     }
     SuperviseSessions();
@@ -116,9 +116,9 @@ void CAgent::ResetSilence(std::uint16_t pen, std::uint8_t id, std::uint8_t inst)
 
 bool CAgent::DrainMainRing()
 {
-    if (!main_.IsOpen())
+    if (!mainArea.IsOpen())
         return false;
-    void* ring = main_.Data();
+    void* ring = mainArea.Data();
     bool trapSeen = false;
     SnmpLinkRecord rec;
     for (;;) {
@@ -127,7 +127,7 @@ bool CAgent::DrainMainRing()
             break;
         if (r == SnmpRing::RingResult::Corrupt) {
             SnmpLog::LogMessage("Main ring index out of range: ring emptied", SNMP_LOG_WARN);
-            std::lock_guard lock(trapLock_);
+            std::lock_guard lock(trapLock);
             SnmpRing::Repair(ring);
             // nothing before the repair is trusted as a trap either
             Shared::Store(Header()->trapReadIndex, SnmpRing::LoadReadIndex(ring));
@@ -145,9 +145,9 @@ bool CAgent::DrainMainRing()
         } else if (rec.recType == SNMP_REC_TRAP) {
             ResetSilence(rec.pen, id, inst);
             SnmpLog::LogMessage(
-                Format("Detect trap in buffer Count %u, Time: %lf \n", workerTrapCounter_, SnmpTime::GetTime()),
+                Format("Detect trap in buffer Count %u, Time: %lf \n", workerTrapCounter, SnmpTime::GetTime()),
                 SNMP_LOG_INFO);
-            ++workerTrapCounter_;
+            ++workerTrapCounter;
             trapSeen = true;
         } else {
             break; // consumed; the next pass goes on behind it
@@ -181,18 +181,18 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
     if (s == 255)
         return;
 
-    std::lock_guard lock(sessionLock_[s]);
+    std::lock_guard lock(sessionLock[s]);
     ReleaseViewsLocked(s); // views left from an earlier session of this slot
     os::SharedMemoryOptions opt;
-    opt.mode = settings_.shmMode;
-    opt.group = settings_.shmGroup;
+    opt.mode = settings.shmMode;
+    opt.group = settings.shmGroup;
     opt.requireOwner = true;
     std::string why;
-    if (in_[s].Open(SnmpArea::InAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
-        !EnforceAreaAccess(in_[s], opt, why) ||
-        out_[s].Open(SnmpArea::OutAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
-        !EnforceAreaAccess(out_[s], opt, why)) {
-        for (os::SharedMemory* area : {&in_[s], &out_[s]}) {
+    if (inAreas[s].Open(SnmpArea::InAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
+        !EnforceAreaAccess(inAreas[s], opt, why) ||
+        outAreas[s].Open(SnmpArea::OutAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
+        !EnforceAreaAccess(outAreas[s], opt, why)) {
+        for (os::SharedMemory* area : {&inAreas[s], &outAreas[s]}) {
             if (area->Created())
                 os::SharedMemory::Unlink(area->Name());
             area->Close();
@@ -200,18 +200,18 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
         return;
     }
     // Without its wake-ups a session still works, by polling.
-    inWake_[s].Create(SnmpWake::NameFor(in_[s].Name()), opt);
-    outWake_[s].Create(SnmpWake::NameFor(out_[s].Name()), opt);
-    if (in_[s].Created())
-        std::memset(in_[s].Data(), 0, SNMP_AREA_SIZE);
-    if (out_[s].Created())
-        std::memset(out_[s].Data(), 0, SNMP_AREA_SIZE);
-    SnmpRing::Reset(in_[s].Data());
-    SnmpRing::Reset(out_[s].Data());
-    SnmpSharedMemory::SetSharedMemoryInputPointer(s, in_[s].Data());
-    SnmpSharedMemory::SetSharedMemoryOutputPointer(s, out_[s].Data());
-    viewOwner_[s] = Triple(record.pen, id, inst);
-    holdsViews_[s] = true;
+    inWake[s].Create(SnmpWake::NameFor(inAreas[s].Name()), opt);
+    outWake[s].Create(SnmpWake::NameFor(outAreas[s].Name()), opt);
+    if (inAreas[s].Created())
+        std::memset(inAreas[s].Data(), 0, SNMP_AREA_SIZE);
+    if (outAreas[s].Created())
+        std::memset(outAreas[s].Data(), 0, SNMP_AREA_SIZE);
+    SnmpRing::Reset(inAreas[s].Data());
+    SnmpRing::Reset(outAreas[s].Data());
+    SnmpSharedMemory::SetSharedMemoryInputPointer(s, inAreas[s].Data());
+    SnmpSharedMemory::SetSharedMemoryOutputPointer(s, outAreas[s].Data());
+    viewOwner[s] = Triple(record.pen, id, inst);
+    holdsViews[s] = true;
 
     TWSNMP_COMBufferHeaderLine* h = Header();
     Shared::Store(h->sessionPen[s], record.pen);
@@ -228,25 +228,25 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
 
 void CAgent::ReleaseViewsLocked(unsigned s)
 {
-    if (!holdsViews_[s])
+    if (!holdsViews[s])
         return;
     SnmpSharedMemory::SetSharedMemoryInputPointer(s, nullptr);
     SnmpSharedMemory::SetSharedMemoryOutputPointer(s, nullptr);
     // The names go too: a recorder still holding an old view keeps its
     // mapping, and the next session of this slot gets fresh areas.
-    if (in_[s].IsOpen())
-        os::SharedMemory::Unlink(in_[s].Name());
-    if (out_[s].IsOpen())
-        os::SharedMemory::Unlink(out_[s].Name());
-    for (SnmpWake* wake : {&inWake_[s], &outWake_[s]}) {
+    if (inAreas[s].IsOpen())
+        os::SharedMemory::Unlink(inAreas[s].Name());
+    if (outAreas[s].IsOpen())
+        os::SharedMemory::Unlink(outAreas[s].Name());
+    for (SnmpWake* wake : {&inWake[s], &outWake[s]}) {
         if (wake->IsOpen())
             os::SharedMemory::Unlink(wake->Name());
         wake->Close();
     }
-    in_[s].Close();
-    out_[s].Close();
-    viewOwner_[s] = 0;
-    holdsViews_[s] = false;
+    inAreas[s].Close();
+    outAreas[s].Close();
+    viewOwner[s] = 0;
+    holdsViews[s] = false;
 }
 
 void CAgent::CloseSessionLocked(unsigned s)
@@ -282,16 +282,16 @@ void CAgent::SuperviseSessions()
         // session has are damage or a session given up, and the slot is
         // freed so that its recorder can connect again.
         const bool known = state == SESSION_CREATED || state == SESSION_CONNECTED;
-        if (holdsViews_[s] && (!known || now != viewOwner_[s])) {
-            std::lock_guard lock(sessionLock_[s]);
+        if (holdsViews[s] && (!known || now != viewOwner[s])) {
+            std::lock_guard lock(sessionLock[s]);
             if (state > SESSION_CONNECTED)
                 SnmpLog::LogMessage(Format("Session %u had state %u: closed", s, unsigned(state)), SNMP_LOG_WARN);
-            if (state > SESSION_CONNECTED && now == viewOwner_[s])
+            if (state > SESSION_CONNECTED && now == viewOwner[s])
                 CloseSessionLocked(s); // its recorder is told
             else
                 ReleaseViewsLocked(s);
         }
-        if (!holdsViews_[s]) {
+        if (!holdsViews[s]) {
             if (state != SESSION_FREE || now != 0 || Shared::Load(h->sessionSilence[s]) != 0)
                 SnmpSession::FreeSessionId(static_cast<char>(s));
             continue;
@@ -301,7 +301,7 @@ void CAgent::SuperviseSessions()
         const std::uint16_t silence = static_cast<std::uint16_t>(Shared::Load(h->sessionSilence[s]) + 1);
         Shared::Store(h->sessionSilence[s], silence);
         if (silence > kSilenceLimit) {
-            std::lock_guard lock(sessionLock_[s]);
+            std::lock_guard lock(sessionLock[s]);
             CloseSessionLocked(s);
         }
     }
@@ -311,14 +311,14 @@ std::uint16_t CAgent::NextSequenceNumber(unsigned session)
 {
     if (session >= SNMP_MAX_SESSIONS)
         return 0;
-    return seq_[session]++;
+    return seq[session]++;
 }
 
 bool CAgent::ReadReplyRecord(unsigned session, SnmpLinkRecord& out)
 {
-    if (session >= SNMP_MAX_SESSIONS || !in_[session].IsOpen())
+    if (session >= SNMP_MAX_SESSIONS || !inAreas[session].IsOpen())
         return false;
-    void* ring = in_[session].Data();
+    void* ring = inAreas[session].Data();
     const SnmpRing::RingResult r = SnmpRing::Read(ring, out);
     if (r == SnmpRing::RingResult::Corrupt) {
         SnmpLog::LogMessage("Reply ring index out of range: ring emptied", SNMP_LOG_WARN);
@@ -329,10 +329,10 @@ bool CAgent::ReadReplyRecord(unsigned session, SnmpLinkRecord& out)
 
 bool CAgent::WriteRequestRecord(unsigned session, const SnmpLinkRecord& record)
 {
-    if (session >= SNMP_MAX_SESSIONS || !out_[session].IsOpen())
+    if (session >= SNMP_MAX_SESSIONS || !outAreas[session].IsOpen())
         return false;
-    if (SnmpRing::Write(out_[session].Data(), record) != SnmpRing::RingResult::Ok)
+    if (SnmpRing::Write(outAreas[session].Data(), record) != SnmpRing::RingResult::Ok)
         return false;
-    outWake_[session].Notify();
+    outWake[session].Notify();
     return true;
 }

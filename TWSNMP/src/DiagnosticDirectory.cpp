@@ -20,57 +20,57 @@ void WriteAll(int fd, std::string_view text)
 
 DiagnosticDirectory::~DiagnosticDirectory() { Close(); }
 
-bool DiagnosticDirectory::Open(const std::string& path)
+bool DiagnosticDirectory::Open(const std::string& dir)
 {
     Close();
-    if (path.empty())
+    if (dir.empty())
         return false;
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const int opened = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0)
         return false;
-    fd_ = fd;
-    path_ = path;
+    fd = opened;
+    path = dir;
     return true;
 }
 
 void DiagnosticDirectory::Close()
 {
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
-    path_.clear();
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    path.clear();
 }
 
 int DiagnosticDirectory::OpenFile(const std::string& name, int flags) const
 {
-    if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos)
+    if (fd < 0 || name.empty() || name.find('/') != std::string::npos)
         return -1;
-    return openat(fd_, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0640);
+    return openat(fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0640);
 }
 
 void DiagnosticDirectory::AppendLine(const std::string& name, std::string_view text) const
 {
-    const int fd = OpenFile(name, O_WRONLY | O_CREAT | O_APPEND);
-    if (fd < 0)
+    const int file = OpenFile(name, O_WRONLY | O_CREAT | O_APPEND);
+    if (file < 0)
         return;
     std::string line(text);
     line += '\n';
-    WriteAll(fd, line);
-    close(fd);
+    WriteAll(file, line);
+    close(file);
 }
 
 void DiagnosticDirectory::Truncate(const std::string& name) const
 {
-    const int fd = OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd >= 0)
-        close(fd);
+    const int file = OpenFile(name, O_WRONLY | O_CREAT | O_TRUNC);
+    if (file >= 0)
+        close(file);
 }
 
 void DiagnosticDirectory::WriteAtStart(const std::string& name, std::string_view text) const
 {
-    const int fd = OpenFile(name, O_WRONLY | O_CREAT);
-    if (fd < 0)
+    const int file = OpenFile(name, O_WRONLY | O_CREAT);
+    if (file < 0)
         return;
-    WriteAll(fd, text);
-    close(fd);
+    WriteAll(file, text);
+    close(file);
 }

@@ -11,11 +11,11 @@ public:
     DiagnosticDirectory(const DiagnosticDirectory&) = delete;
     DiagnosticDirectory& operator=(const DiagnosticDirectory&) = delete;
 
-    // False when path is empty, missing, a link or not a directory.
-    bool Open(const std::string& path);
+    // False when dir is empty, missing, a link or not a directory.
+    bool Open(const std::string& dir);
     void Close();
-    bool IsOpen() const { return fd_ >= 0; }
-    const std::string& Path() const { return path_; }
+    bool IsOpen() const { return fd >= 0; }
+    const std::string& Path() const { return path; }
 
     // A file of the directory (flags as for open(2); O_NOFOLLOW and O_CLOEXEC
     // are added, mode 0640), or -1.
@@ -28,6 +28,6 @@ public:
     void WriteAtStart(const std::string& name, std::string_view text) const;
 
 private:
-    int fd_ = -1;
-    std::string path_;
+    int fd = -1;
+    std::string path;
 };

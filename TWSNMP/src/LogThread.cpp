@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kLineUnits = 1024; // the line buffer, CR LF included
 }
 
-CLogThread::CLogThread(std::string fileName, const os::Clock& clock) : fileName_(std::move(fileName)), clock_(clock) {}
+CLogThread::CLogThread(std::string fileName, const os::Clock& clock) : fileName(std::move(fileName)), clock(clock) {}
 
 CLogThread::~CLogThread() { CloseLog(); }
 
@@ -19,7 +19,7 @@ bool CLogThread::InitInstance() { return true; }
 std::string CLogThread::TimeText() const
 {
     std::tm tm{};
-    if (!clock_.LocalNow(tm))
+    if (!clock.LocalNow(tm))
         return "0000-00-00 00:00:00";
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
@@ -28,11 +28,11 @@ std::string CLogThread::TimeText() const
 
 void CLogThread::StartLog()
 {
-    std::lock_guard lock(lock_);
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0640);
-    if (fd_ < 0)
+    std::lock_guard lock(mutex);
+    if (fd >= 0)
+        close(fd);
+    fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0640);
+    if (fd < 0)
         return;
     WriteLocked(TimeText() + " INFO : TWSNMP File Logging started");
 }
@@ -61,13 +61,13 @@ void CLogThread::LogLine(std::string_view text, int level)
 
 void CLogThread::WriteLine(std::string_view line)
 {
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(mutex);
     WriteLocked(line);
 }
 
 void CLogThread::WriteLocked(std::string_view line)
 {
-    if (fd_ < 0)
+    if (fd < 0)
         return;
     std::u16string units = os::Utf8ToUtf16(line);
     if (units.size() > kLineUnits - 2)
@@ -76,34 +76,34 @@ void CLogThread::WriteLocked(std::string_view line)
     const std::string bytes = os::Utf16LeBytes(units);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n <= 0)
             break;
         done += std::size_t(n);
     }
-    fdatasync(fd_);
+    fdatasync(fd);
 }
 
 void CLogThread::CloseLog()
 {
-    std::lock_guard lock(lock_);
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
+    std::lock_guard lock(mutex);
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
 }
 
 void CLogThread::ExitInstance()
 {
-    std::lock_guard lock(lock_);
-    if (fd_ < 0)
+    std::lock_guard lock(mutex);
+    if (fd < 0)
         return;
     WriteLocked(TimeText() + " INFO : File Logging stopped");
-    close(fd_);
-    fd_ = -1;
+    close(fd);
+    fd = -1;
 }
 
 bool CLogThread::IsOpen() const
 {
-    std::lock_guard lock(lock_);
-    return fd_ >= 0;
+    std::lock_guard lock(mutex);
+    return fd >= 0;
 }

@@ -27,14 +27,14 @@ public:
     void ExitInstance();
 
     bool IsOpen() const;
-    const std::string& FileName() const { return fileName_; }
+    const std::string& FileName() const { return fileName; }
 
 private:
     std::string TimeText() const;
     void WriteLocked(std::string_view line);
 
-    std::string fileName_;
-    const os::Clock& clock_;
-    int fd_ = -1;
-    mutable std::mutex lock_;
+    std::string fileName;
+    const os::Clock& clock;
+    int fd = -1;
+    mutable std::mutex mutex;
 };

@@ -50,27 +50,27 @@ std::string Clean(std::string_view p)
 
 PathSplitter::PathSplitter(std::string_view fullPath)
 {
-    path_ = Clean(fullPath);
-    if (path_.size() > kMaxPath)
-        path_.resize(kMaxPath);
+    path = Clean(fullPath);
+    if (path.size() > kMaxPath)
+        path.resize(kMaxPath);
 
-    std::string_view rest(path_);
+    std::string_view rest(path);
     if (rest.size() >= 2 && rest[1] == ':') {
-        drive_ = std::string(rest.substr(0, 2));
+        drive = std::string(rest.substr(0, 2));
         rest.remove_prefix(2);
     }
     const std::size_t lastSep = rest.find_last_of("/\\");
     std::string_view name = rest;
     if (lastSep != std::string_view::npos) {
-        dir_ = std::string(rest.substr(0, lastSep + 1));
+        dir = std::string(rest.substr(0, lastSep + 1));
         name = rest.substr(lastSep + 1);
     }
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos) {
-        title_ = std::string(name);
+        title = std::string(name);
     } else {
-        title_ = std::string(name.substr(0, dot));
-        ext_ = std::string(name.substr(dot));
+        title = std::string(name.substr(0, dot));
+        ext = std::string(name.substr(dot));
     }
 }
 

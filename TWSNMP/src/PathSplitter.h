@@ -8,15 +8,15 @@ class PathSplitter {
 public:
     explicit PathSplitter(std::string_view fullPath);
 
-    const std::string& GetPath() const { return path_; }
-    const std::string& GetDrive() const { return drive_; }
-    const std::string& GetDirectory() const { return dir_; }
+    const std::string& GetPath() const { return path; }
+    const std::string& GetDrive() const { return drive; }
+    const std::string& GetDirectory() const { return dir; }
     // The file name without its extension.
-    const std::string& GetTitle() const { return title_; }
-    const std::string& GetExtension() const { return ext_; }
+    const std::string& GetTitle() const { return title; }
+    const std::string& GetExtension() const { return ext; }
 
 private:
-    std::string path_, drive_, dir_, title_, ext_;
+    std::string path, drive, dir, title, ext;
 };
 
 // True when the executable path names the SNMP service ("snmp", exact case).

@@ -235,11 +235,11 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
     SnmpLinkRecord answer{};
     bool answered = false;
     {
-        std::lock_guard lock(sessionLock_[s]);
+        std::lock_guard lock(sessionLock[s]);
         // The worker may have closed the session since the look-up.
         if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED ||
             Shared::Load(h->sessionPen[s]) != name.enterprise || Shared::Load(h->sessionApId[s]) != name.suffix[0] ||
-            Shared::Load(h->sessionApInst[s]) != name.suffix[1] || !holdsViews_[s])
+            Shared::Load(h->sessionApInst[s]) != name.suffix[1] || !holdsViews[s])
             return SNMP_ERRORSTATUS_NOSUCHNAME;
         request.seq = NextSequenceNumber(s);
         WriteRequestRecord(s, request); // a full ring ends in the time-out below
@@ -247,10 +247,10 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
         // for a recorder without one. The budget ends after the last whole
         // poll that fits, and a final look follows it.
         using namespace std::chrono;
-        const unsigned poll = std::max(1u, pollMs_);
-        const auto deadline = steady_clock::now() + milliseconds(budgetMs_ - budgetMs_ % poll);
+        const unsigned poll = std::max(1u, pollMs);
+        const auto deadline = steady_clock::now() + milliseconds(budgetMs - budgetMs % poll);
         for (;;) {
-            const std::uint32_t ticket = inWake_[s].Ticket();
+            const std::uint32_t ticket = inWake[s].Ticket();
             SnmpLinkRecord r;
             while (ReadReplyRecord(s, r)) {
                 if (r.seq == request.seq) {
@@ -263,8 +263,8 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
             const auto now = steady_clock::now();
             if (answered || now >= deadline)
                 break;
-            inWake_[s].Wait(ticket,
-                            std::min<microseconds>(milliseconds(poll), duration_cast<microseconds>(deadline - now)));
+            inWake[s].Wait(ticket,
+                           std::min<microseconds>(milliseconds(poll), duration_cast<microseconds>(deadline - now)));
         }
     }
     if (!answered)

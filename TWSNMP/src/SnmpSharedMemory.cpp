@@ -7,10 +7,10 @@ SnmpSharedMemory& SnmpSharedMemory::operator=(const SnmpSharedMemory& other)
 {
     if (this == &other)
         return *this;
-    base_.store(other.base_.load());
+    base.store(other.base.load());
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
-        input_[s].store(other.input_[s].load());
-        output_[s].store(other.output_[s].load());
+        input[s].store(other.input[s].load());
+        output[s].store(other.output[s].load());
     }
     return *this;
 }
@@ -21,27 +21,27 @@ SnmpSharedMemory& SnmpSharedMemory::GetInstance()
     return instance;
 }
 
-TWSNMP_COMBufferHeaderLine* SnmpSharedMemory::GetSharedMemoryBasePointer() { return GetInstance().base_.load(); }
-void SnmpSharedMemory::SetSharedMemoryBasePointer(TWSNMP_COMBufferHeaderLine* base) { GetInstance().base_.store(base); }
+TWSNMP_COMBufferHeaderLine* SnmpSharedMemory::GetSharedMemoryBasePointer() { return GetInstance().base.load(); }
+void SnmpSharedMemory::SetSharedMemoryBasePointer(TWSNMP_COMBufferHeaderLine* base) { GetInstance().base.store(base); }
 
 void* SnmpSharedMemory::GetSharedMemoryInputPointer(unsigned session)
 {
-    return session < SNMP_MAX_SESSIONS ? GetInstance().input_[session].load() : nullptr;
+    return session < SNMP_MAX_SESSIONS ? GetInstance().input[session].load() : nullptr;
 }
 
 void SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned session, void* view)
 {
     if (session < SNMP_MAX_SESSIONS)
-        GetInstance().input_[session].store(view);
+        GetInstance().input[session].store(view);
 }
 
 void* SnmpSharedMemory::GetSharedMemoryOutputPointer(unsigned session)
 {
-    return session < SNMP_MAX_SESSIONS ? GetInstance().output_[session].load() : nullptr;
+    return session < SNMP_MAX_SESSIONS ? GetInstance().output[session].load() : nullptr;
 }
 
 void SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned session, void* view)
 {
     if (session < SNMP_MAX_SESSIONS)
-        GetInstance().output_[session].store(view);
+        GetInstance().output[session].store(view);
 }

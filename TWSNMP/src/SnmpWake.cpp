@@ -27,25 +27,25 @@ std::string SnmpWake::NameFor(const std::string& ringAreaName) { return ringArea
 
 int SnmpWake::Create(const std::string& name, const os::SharedMemoryOptions& options)
 {
-    if (const int err = area_.Open(name, kAreaSize, os::ShmMode::CreateOrOpen, options); err != 0)
+    if (const int err = area.Open(name, kAreaSize, os::ShmMode::CreateOrOpen, options); err != 0)
         return err;
     std::string why;
-    if (!EnforceAreaAccess(area_, options, why)) {
-        area_.Close();
+    if (!EnforceAreaAccess(area, options, why)) {
+        area.Close();
         return EPERM;
     }
     return 0;
 }
 
-int SnmpWake::OpenExisting(const std::string& name) { return area_.Open(name, kAreaSize, os::ShmMode::OpenExisting); }
+int SnmpWake::OpenExisting(const std::string& name) { return area.Open(name, kAreaSize, os::ShmMode::OpenExisting); }
 
-void SnmpWake::Close() { area_.Close(); }
+void SnmpWake::Close() { area.Close(); }
 
 void SnmpWake::Notify()
 {
-    if (!area_.IsOpen())
+    if (!area.IsOpen())
         return;
-    WakeWords* w = Words(area_);
+    WakeWords* w = Words(area);
     std::atomic_ref<std::uint32_t>(w->count).fetch_add(1, std::memory_order_seq_cst);
     if (std::atomic_ref<std::uint32_t>(w->waiters).load(std::memory_order_seq_cst) != 0)
         syscall(SYS_futex, &w->count, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
@@ -53,20 +53,20 @@ void SnmpWake::Notify()
 
 std::uint32_t SnmpWake::Ticket() const
 {
-    if (!area_.IsOpen())
+    if (!area.IsOpen())
         return 0;
-    return std::atomic_ref<std::uint32_t>(Words(area_)->count).load(std::memory_order_seq_cst);
+    return std::atomic_ref<std::uint32_t>(Words(area)->count).load(std::memory_order_seq_cst);
 }
 
 void SnmpWake::Wait(std::uint32_t ticket, std::chrono::microseconds timeout)
 {
     if (timeout.count() <= 0)
         return;
-    if (!area_.IsOpen()) {
+    if (!area.IsOpen()) {
         std::this_thread::sleep_for(timeout);
         return;
     }
-    WakeWords* w = Words(area_);
+    WakeWords* w = Words(area);
     std::atomic_ref<std::uint32_t> waiters(w->waiters);
     waiters.fetch_add(1, std::memory_order_seq_cst);
     // The count moves on with every Notify: a record written since the

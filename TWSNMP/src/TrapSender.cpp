@@ -38,7 +38,7 @@ BOOL CAgent::Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, As
     if (!h || !bindings)
         return FALSE;
 
-    std::lock_guard lock(trapLock_);
+    std::lock_guard lock(trapLock);
     const std::uint16_t R = SnmpRing::LoadReadIndex(h);
     std::uint16_t T = Shared::Load(h->trapReadIndex);
     if (!SnmpRing::IsValidIndex(R))
@@ -95,13 +95,13 @@ BOOL CAgent::Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, As
             vb.value.asnType = ASN_INTEGER;
             vb.value.asnValue.number = SnmpRecord::Integer(rec);
         }
-        ++sentTrapCounter_;
+        ++sentTrapCounter;
         ++count;
         valueBytes += textLen;
         if (i < 20 || i > 1000) {
             SnmpLog::LogMessage(Format("Sending Trap. Count %u, Time: %lf, Read: %d, i_MaxNumberOfTraps:%u, "
                                        "TrapRead: %d, Index:%u \n",
-                                       sentTrapCounter_, SnmpTime::GetTime(), int(R), pending, int(i), count),
+                                       sentTrapCounter, SnmpTime::GetTime(), int(R), pending, int(i), count),
                                 SNMP_LOG_INFO);
             if (rec.asnType == SNMP_ASN_OCTETSTRING)
                 SnmpLog::LogMessage(Format("Sending Trap. l:%d, msg:%s", int(textLen), SnmpRecord::Text(rec).c_str()),
@@ -130,6 +130,6 @@ BOOL CAgent::Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, As
     if (specificTrap)
         *specificTrap = 1;
     if (timeStamp)
-        *timeStamp = static_cast<AsnTimeticks>((clock_.load()->TickMs() - startTick_.load()) / 10);
+        *timeStamp = static_cast<AsnTimeticks>((clock.load()->TickMs() - startTick.load()) / 10);
     return TRUE;
 }

@@ -92,7 +92,7 @@ std::vector<oid> Parse(const char* text)
 // One manager: its own session, used by one thread only.
 class Manager {
 public:
-    explicit Manager(const Target& t) : target_(t)
+    explicit Manager(const Target& t) : target(t)
     {
         netsnmp_session s;
         snmp_sess_init(&s);
@@ -102,22 +102,22 @@ public:
         s.community_len = 6;
         s.timeout = 5000000;
         s.retries = 0;
-        handle_ = snmp_sess_open(&s);
+        handle = snmp_sess_open(&s);
     }
     ~Manager()
     {
-        if (handle_)
-            snmp_sess_close(handle_);
+        if (handle)
+            snmp_sess_close(handle);
     }
     // True for an answer without error.
     bool Get()
     {
-        if (!handle_)
+        if (!handle)
             return false;
         netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
-        snmp_add_null_var(pdu, target_.var.data(), target_.var.size());
+        snmp_add_null_var(pdu, target.var.data(), target.var.size());
         netsnmp_pdu* response = nullptr;
-        const int st = snmp_sess_synch_response(handle_, pdu, &response);
+        const int st = snmp_sess_synch_response(handle, pdu, &response);
         const bool ok = st == STAT_SUCCESS && response && response->errstat == SNMP_ERR_NOERROR &&
                         response->variables && response->variables->type == ASN_OCTET_STR;
         if (response)
@@ -129,14 +129,14 @@ public:
     // the number of variables, -1 on a failure.
     int Walk()
     {
-        if (!handle_)
+        if (!handle)
             return -1;
-        std::vector<oid> at = target_.var;
+        std::vector<oid> at = target.var;
         for (int n = 0;; ++n) {
             netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GETNEXT);
             snmp_add_null_var(pdu, at.data(), at.size());
             netsnmp_pdu* response = nullptr;
-            const int st = snmp_sess_synch_response(handle_, pdu, &response);
+            const int st = snmp_sess_synch_response(handle, pdu, &response);
             if (st != STAT_SUCCESS || !response || response->errstat != SNMP_ERR_NOERROR || !response->variables) {
                 if (response)
                     snmp_free_pdu(response);
@@ -144,8 +144,8 @@ public:
             }
             const netsnmp_variable_list* v = response->variables;
             const bool inside = v->type != SNMP_ENDOFMIBVIEW && v->type != SNMP_NOSUCHOBJECT &&
-                                v->name_length > target_.var.size() &&
-                                std::equal(target_.var.begin(), target_.var.end(), v->name);
+                                v->name_length > target.var.size() &&
+                                std::equal(target.var.begin(), target.var.end(), v->name);
             if (inside)
                 at.assign(v->name, v->name + v->name_length);
             snmp_free_pdu(response);
@@ -155,8 +155,8 @@ public:
     }
 
 private:
-    Target target_;
-    void* handle_ = nullptr;
+    Target target;
+    void* handle = nullptr;
 };
 
 bool WaitAnswering(const Target& t, double seconds)

@@ -11,99 +11,100 @@ namespace os {
 
 SharedMemory::~SharedMemory() { Close(); }
 
-int SharedMemory::Open(const std::string& name, std::size_t size, ShmMode how, const SharedMemoryOptions& options)
+int SharedMemory::Open(const std::string& objectName, std::size_t bytes, ShmMode how,
+                       const SharedMemoryOptions& options)
 {
     Close();
-    if (size == 0 || name.size() < 2 || name[0] != '/' || name.find('/', 1) != std::string::npos)
+    if (bytes == 0 || objectName.size() < 2 || objectName[0] != '/' || objectName.find('/', 1) != std::string::npos)
         return EINVAL;
 
-    bool created = false;
-    int fd = -1;
+    bool fresh = false;
+    int opened = -1;
     if (how == ShmMode::CreateOrOpen) {
-        fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, options.mode);
-        if (fd >= 0) {
-            created = true;
+        opened = shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, options.mode);
+        if (opened >= 0) {
+            fresh = true;
         } else if (errno != EEXIST) {
             return errno;
         }
     }
-    if (fd < 0) {
-        fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd < 0)
+    if (opened < 0) {
+        opened = shm_open(objectName.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (opened < 0)
             return errno;
     }
 
     auto fail = [&](int err) {
-        if (created)
-            shm_unlink(name.c_str());
-        close(fd);
+        if (fresh)
+            shm_unlink(objectName.c_str());
+        close(opened);
         return err;
     };
 
-    if (created) {
-        if (fchmod(fd, options.mode) != 0)
+    if (fresh) {
+        if (fchmod(opened, options.mode) != 0)
             return fail(errno);
-        if (options.group != static_cast<gid_t>(-1) && fchown(fd, static_cast<uid_t>(-1), options.group) != 0)
+        if (options.group != static_cast<gid_t>(-1) && fchown(opened, static_cast<uid_t>(-1), options.group) != 0)
             return fail(errno);
-        if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+        if (ftruncate(opened, static_cast<off_t>(bytes)) != 0)
             return fail(errno);
     } else {
         struct stat st {};
-        if (fstat(fd, &st) != 0)
+        if (fstat(opened, &st) != 0)
             return fail(errno);
         const bool ours = st.st_uid == geteuid();
         if (options.requireOwner && !ours)
             return fail(EPERM);
-        if (static_cast<std::size_t>(st.st_size) < size) {
+        if (static_cast<std::size_t>(st.st_size) < bytes) {
             // Mapping past the end of the object would fault on first touch.
             if (!ours || how != ShmMode::CreateOrOpen)
                 return fail(EINVAL);
-            if (ftruncate(fd, static_cast<off_t>(size)) != 0)
+            if (ftruncate(opened, static_cast<off_t>(bytes)) != 0)
                 return fail(errno);
         }
     }
 
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, opened, 0);
     if (p == MAP_FAILED)
         return fail(errno);
 
-    data_ = p;
-    size_ = size;
-    fd_ = fd;
-    created_ = created;
-    name_ = name;
+    data = p;
+    size = bytes;
+    fd = opened;
+    created = fresh;
+    name = objectName;
     return 0;
 }
 
 void SharedMemory::Close()
 {
-    if (data_)
-        munmap(data_, size_);
-    if (fd_ >= 0)
-        close(fd_);
-    data_ = nullptr;
-    size_ = 0;
-    fd_ = -1;
-    created_ = false;
-    name_.clear();
+    if (data)
+        munmap(data, size);
+    if (fd >= 0)
+        close(fd);
+    data = nullptr;
+    size = 0;
+    fd = -1;
+    created = false;
+    name.clear();
 }
 
 int SharedMemory::Unlink(const std::string& name) { return shm_unlink(name.c_str()) == 0 ? 0 : errno; }
 
 void SharedMemory::Lock()
 {
-    lock_.lock();
-    if (fd_ >= 0) {
-        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    lock.lock();
+    if (fd >= 0) {
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
 }
 
 void SharedMemory::Unlock()
 {
-    if (fd_ >= 0)
-        flock(fd_, LOCK_UN);
-    lock_.unlock();
+    if (fd >= 0)
+        flock(fd, LOCK_UN);
+    lock.unlock();
 }
 
 } // namespace os

@@ -29,23 +29,23 @@ public:
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
-    // Opens (or creates) `name` and maps `size` bytes read-write.
+    // Opens (or creates) `objectName` and maps `bytes` bytes read-write.
     // Returns 0 or an errno value; on failure nothing stays open.
-    // An existing object smaller than `size` is refused with EINVAL unless
+    // An existing object smaller than `bytes` is refused with EINVAL unless
     // this process owns it, in which case it is grown (a creator that died
     // between creating and sizing leaves such an object).
-    int Open(const std::string& name, std::size_t size, ShmMode how, const SharedMemoryOptions& options = {});
+    int Open(const std::string& objectName, std::size_t bytes, ShmMode how, const SharedMemoryOptions& options = {});
     // Unmaps and closes; the named object stays.
     void Close();
     static int Unlink(const std::string& name);
 
-    bool IsOpen() const { return data_ != nullptr; }
-    void* Data() const { return data_; }
-    std::size_t Size() const { return size_; }
-    int Fd() const { return fd_; }
+    bool IsOpen() const { return data != nullptr; }
+    void* Data() const { return data; }
+    std::size_t Size() const { return size; }
+    int Fd() const { return fd; }
     // True when Open created the object (it is then all zero bytes).
-    bool Created() const { return created_; }
-    const std::string& Name() const { return name_; }
+    bool Created() const { return created; }
+    const std::string& Name() const { return name; }
 
     // Exclusive lock between every holder of the object, in any process
     // (flock on the object) and between threads sharing this handle.
@@ -53,24 +53,24 @@ public:
     void Unlock();
 
 private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
-    int fd_ = -1;
-    bool created_ = false;
-    std::string name_;
-    std::mutex lock_;
+    void* data = nullptr;
+    std::size_t size = 0;
+    int fd = -1;
+    bool created = false;
+    std::string name;
+    std::mutex lock;
 };
 
 // Scoped SharedMemory::Lock.
 class SharedMemoryLock {
 public:
-    explicit SharedMemoryLock(SharedMemory& m) : m_(m) { m_.Lock(); }
-    ~SharedMemoryLock() { m_.Unlock(); }
+    explicit SharedMemoryLock(SharedMemory& m) : memory(m) { memory.Lock(); }
+    ~SharedMemoryLock() { memory.Unlock(); }
     SharedMemoryLock(const SharedMemoryLock&) = delete;
     SharedMemoryLock& operator=(const SharedMemoryLock&) = delete;
 
 private:
-    SharedMemory& m_;
+    SharedMemory& memory;
 };
 
 } // namespace os

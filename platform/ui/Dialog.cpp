@@ -34,28 +34,29 @@ void CallIfSet(const std::map<int, F>& handlers, int id)
 
 Dialog::Dialog(QWidget* parent) : QDialog(parent)
 {
-    port_ = std::make_shared<MessagePort>(this, [this](int msg, WPARAM w, LPARAM l) { return Dispatch(msg, w, l); });
-    rootLayout_ = new QVBoxLayout(this);
-    rootLayout_->setContentsMargins(0, 0, 0, 0);
-    rootLayout_->setSpacing(0);
+    messagePort =
+        std::make_shared<MessagePort>(this, [this](int msg, WPARAM w, LPARAM l) { return Dispatch(msg, w, l); });
+    rootLayout = new QVBoxLayout(this);
+    rootLayout->setContentsMargins(0, 0, 0, 0);
+    rootLayout->setSpacing(0);
     if (qApp != nullptr) {
-        focusConnection_ = connect(qApp, &QApplication::focusChanged, this,
-                                   [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+        focusConnection = connect(qApp, &QApplication::focusChanged, this,
+                                  [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
     }
 }
 
 Dialog::~Dialog()
 {
     // Hiding in the base destructor moves the focus; no handler may run then.
-    disconnect(focusConnection_);
-    killFocus_.clear();
-    preTranslateKey_ = nullptr;
-    timerHandler_ = nullptr;
+    disconnect(focusConnection);
+    killFocus.clear();
+    preTranslateKey = nullptr;
+    timerHandler = nullptr;
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
-    for (auto& [id, timer] : timers_)
+    for (auto& [id, timer] : timers)
         timer->stop();
-    port_->Detach();
+    messagePort->Detach();
 }
 
 int Dialog::DoModal()
@@ -68,21 +69,21 @@ void Dialog::EndDialog(int result) { done(result); }
 
 void Dialog::InitDialog()
 {
-    if (initialised_)
+    if (initialised)
         return;
-    initialised_ = true;
+    initialised = true;
     OnInitDialog();
 }
 
 void Dialog::DestroyWindow()
 {
-    if (destroyed_)
+    if (windowDestroyed)
         return;
-    destroyed_ = true;
+    windowDestroyed = true;
     OnDestroy();
-    for (auto& [id, timer] : timers_)
+    for (auto& [id, timer] : timers)
         timer->stop();
-    port_->Detach();
+    messagePort->Detach();
     hide();
 }
 
@@ -97,7 +98,7 @@ void Dialog::showEvent(QShowEvent* e)
 void Dialog::AddControl(int id, QWidget* control)
 {
     SetDlgCtrlID(control, id);
-    controls_[id] = control;
+    controls[id] = control;
     WireControl(id, control);
 }
 
@@ -109,21 +110,21 @@ void Dialog::WireControl(int id, QWidget* control)
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         connect(button, &QAbstractButton::clicked, this, [this, id] { RouteCommand(id); });
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        connect(combo, &QComboBox::activated, this, [this, id](int) { CallIfSet(selChange_, id); });
+        connect(combo, &QComboBox::activated, this, [this, id](int) { CallIfSet(selChange, id); });
     } else if (auto* list = qobject_cast<QListWidget*>(control)) {
         connect(list, &QListWidget::currentRowChanged, this, [this, id](int) {
-            if (!programListChange_)
-                CallIfSet(selChange_, id);
+            if (!programListChange)
+                CallIfSet(selChange, id);
         });
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        connect(edit, &QLineEdit::textEdited, this, [this, id](const QString&) { CallIfSet(editChange_, id); });
+        connect(edit, &QLineEdit::textEdited, this, [this, id](const QString&) { CallIfSet(editChange, id); });
     }
 }
 
 QWidget* Dialog::GetDlgItem(int id) const
 {
-    auto it = controls_.find(id);
-    return it != controls_.end() ? it->second : nullptr;
+    auto it = controls.find(id);
+    return it != controls.end() ? it->second : nullptr;
 }
 
 void Dialog::EnableWindow(int id, bool enable)
@@ -248,12 +249,12 @@ int Dialog::GetCheckedRadioButton(int first, int last) const
     return 0;
 }
 
-void Dialog::SetRadioGroup(int first, int last) { radioGroups_.emplace_back(first, last); }
+void Dialog::SetRadioGroup(int first, int last) { radioGroups.emplace_back(first, last); }
 
 void Dialog::RadioClicked(int id)
 {
     bool grouped = false;
-    for (auto [first, last] : radioGroups_) {
+    for (auto [first, last] : radioGroups) {
         if (id >= first && id <= last) {
             CheckRadioButton(first, last, id);
             grouped = true;
@@ -348,18 +349,18 @@ int Dialog::ListAddString(int id, const QString& text)
     auto* l = Item<QListWidget>(id);
     if (l == nullptr)
         return LB_ERR;
-    programListChange_ = true;
+    programListChange = true;
     l->addItem(text);
-    programListChange_ = false;
+    programListChange = false;
     return l->count() - 1;
 }
 
 void Dialog::ListResetContent(int id)
 {
     if (auto* l = Item<QListWidget>(id)) {
-        programListChange_ = true;
+        programListChange = true;
         l->clear();
-        programListChange_ = false;
+        programListChange = false;
     }
 }
 
@@ -388,10 +389,10 @@ int Dialog::ListSetCurSel(int id, int index)
     auto* l = Item<QListWidget>(id);
     if (l == nullptr)
         return LB_ERR;
-    programListChange_ = true;
+    programListChange = true;
     const bool inRange = index >= 0 && index < l->count();
     l->setCurrentRow(inRange ? index : -1);
-    programListChange_ = false;
+    programListChange = false;
     return inRange ? index : LB_ERR;
 }
 
@@ -400,30 +401,30 @@ int Dialog::ListDeleteString(int id, int index)
     auto* l = Item<QListWidget>(id);
     if (l == nullptr || index < 0 || index >= l->count())
         return LB_ERR;
-    programListChange_ = true;
+    programListChange = true;
     delete l->takeItem(index);
-    programListChange_ = false;
+    programListChange = false;
     return l->count();
 }
 
 // ---- routing --------------------------------------------------------------------
 
-void Dialog::OnCommand(int id, std::function<void()> handler) { commands_[id] = std::move(handler); }
+void Dialog::OnCommand(int id, std::function<void()> handler) { commands[id] = std::move(handler); }
 
 void Dialog::OnCommandRange(int first, int last, std::function<void(int)> handler)
 {
-    commandRanges_.push_back(Range{first, last, std::move(handler)});
+    commandRanges.push_back(Range{first, last, std::move(handler)});
 }
 
 bool Dialog::RouteCommand(int id)
 {
-    auto it = commands_.find(id);
-    if (it != commands_.end() && it->second) {
+    auto it = commands.find(id);
+    if (it != commands.end() && it->second) {
         auto handler = it->second;
         handler();
         return true;
     }
-    for (const Range& r : commandRanges_) {
+    for (const Range& r : commandRanges) {
         if (id >= r.first && id <= r.last && r.handler) {
             auto handler = r.handler;
             handler(id);
@@ -441,18 +442,18 @@ bool Dialog::RouteCommand(int id)
     return false;
 }
 
-void Dialog::OnSelChange(int id, std::function<void()> handler) { selChange_[id] = std::move(handler); }
+void Dialog::OnSelChange(int id, std::function<void()> handler) { selChange[id] = std::move(handler); }
 
-void Dialog::OnKillFocus(int id, std::function<void()> handler) { killFocus_[id] = std::move(handler); }
+void Dialog::OnKillFocus(int id, std::function<void()> handler) { killFocus[id] = std::move(handler); }
 
-void Dialog::OnEditChange(int id, std::function<void()> handler) { editChange_[id] = std::move(handler); }
+void Dialog::OnEditChange(int id, std::function<void()> handler) { editChange[id] = std::move(handler); }
 
-void Dialog::OnNotify(int id, int code, std::function<void()> handler) { notify_[{id, code}] = std::move(handler); }
+void Dialog::OnNotify(int id, int code, std::function<void()> handler) { notify[{id, code}] = std::move(handler); }
 
 void Dialog::OnControlNotify(int id, int code, QWidget*)
 {
-    auto it = notify_.find({id, code});
-    if (it != notify_.end() && it->second) {
+    auto it = notify.find({id, code});
+    if (it != notify.end() && it->second) {
         auto handler = it->second;
         handler();
     }
@@ -460,10 +461,10 @@ void Dialog::OnControlNotify(int id, int code, QWidget*)
 
 void Dialog::FocusChanged(QWidget* old, QWidget* now)
 {
-    if (old == nullptr || killFocus_.empty())
+    if (old == nullptr || killFocus.empty())
         return;
     std::vector<std::function<void()>> due;
-    for (const auto& [id, handler] : killFocus_) {
+    for (const auto& [id, handler] : killFocus) {
         QWidget* control = GetDlgItem(id);
         if (control != nullptr && handler && IsWithin(control, old) && !IsWithin(control, now))
             due.push_back(handler);
@@ -476,12 +477,12 @@ void Dialog::FocusChanged(QWidget* old, QWidget* now)
 
 void Dialog::SetTimer(int id, int milliseconds)
 {
-    QTimer*& timer = timers_[id];
+    QTimer*& timer = timers[id];
     if (timer == nullptr) {
         timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this, id] {
-            if (timerHandler_) {
-                auto handler = timerHandler_;
+            if (timerHandler) {
+                auto handler = timerHandler;
                 handler(id);
             }
         });
@@ -491,31 +492,31 @@ void Dialog::SetTimer(int id, int milliseconds)
 
 void Dialog::KillTimer(int id)
 {
-    auto it = timers_.find(id);
-    if (it != timers_.end())
+    auto it = timers.find(id);
+    if (it != timers.end())
         it->second->stop();
 }
 
 bool Dialog::IsTimerRunning(int id) const
 {
-    auto it = timers_.find(id);
-    return it != timers_.end() && it->second->isActive();
+    auto it = timers.find(id);
+    return it != timers.end() && it->second->isActive();
 }
 
-void Dialog::OnTimer(std::function<void(int)> handler) { timerHandler_ = std::move(handler); }
+void Dialog::OnTimer(std::function<void(int)> handler) { timerHandler = std::move(handler); }
 
 // ---- messages -------------------------------------------------------------------
 
-void Dialog::OnMessage(int msg, std::function<LRESULT(WPARAM, LPARAM)> handler) { messages_[msg] = std::move(handler); }
+void Dialog::OnMessage(int msg, std::function<LRESULT(WPARAM, LPARAM)> handler) { messages[msg] = std::move(handler); }
 
-bool Dialog::PostMessage(int msg, WPARAM wParam, LPARAM lParam) { return port_->Post(msg, wParam, lParam); }
+bool Dialog::PostMessage(int msg, WPARAM wParam, LPARAM lParam) { return messagePort->Post(msg, wParam, lParam); }
 
-LRESULT Dialog::SendMessage(int msg, WPARAM wParam, LPARAM lParam) { return port_->Send(msg, wParam, lParam); }
+LRESULT Dialog::SendMessage(int msg, WPARAM wParam, LPARAM lParam) { return messagePort->Send(msg, wParam, lParam); }
 
 LRESULT Dialog::Dispatch(int msg, WPARAM wParam, LPARAM lParam)
 {
-    auto it = messages_.find(msg);
-    if (it == messages_.end() || !it->second)
+    auto it = messages.find(msg);
+    if (it == messages.end() || !it->second)
         return 0;
     auto handler = it->second;
     return handler(wParam, lParam);
@@ -524,13 +525,13 @@ LRESULT Dialog::Dispatch(int msg, WPARAM wParam, LPARAM lParam)
 bool Dialog::event(QEvent* e)
 {
     if (e->type() == MessagePort::EventType()) {
-        port_->DeliverOne();
+        messagePort->DeliverOne();
         return true;
     }
     // Not every platform keeps the normal geometry of a maximised window.
     if (e->type() == QEvent::Move && isWindow() &&
         (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
-        normalPos_ = pos();
+        normalPosition = pos();
     return QDialog::event(e);
 }
 
@@ -538,24 +539,24 @@ bool Dialog::event(QEvent* e)
 
 void Dialog::SetPreTranslateKey(std::function<bool(QKeyEvent*)> hook)
 {
-    preTranslateKey_ = std::move(hook);
+    preTranslateKey = std::move(hook);
     if (qApp != nullptr) {
         qApp->removeEventFilter(this);
-        if (preTranslateKey_)
+        if (preTranslateKey)
             qApp->installEventFilter(this);
     }
 }
 
 bool Dialog::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress && preTranslateKey_) {
+    if (e->type() == QEvent::KeyPress && preTranslateKey) {
         // A key travels up from the focus widget; look at it once, on its
         // first stop, and only when it is meant for this dialog.
         auto* w = qobject_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
         const bool first = focus != nullptr ? w == focus : w == this;
         if (first && IsWithin(this, w) && w->window() == this) {
-            auto hook = preTranslateKey_;
+            auto hook = preTranslateKey;
             if (hook(static_cast<QKeyEvent*>(e)))
                 return true;
         }
@@ -571,8 +572,8 @@ void Dialog::accept() { RouteCommand(IDOK); }
 
 void Dialog::SetMenu(MenuBar* menu)
 {
-    menu_ = menu;
-    rootLayout_->setMenuBar(menu);
+    menuBar = menu;
+    rootLayout->setMenuBar(menu);
     menu->SetCommandHandler([this](int id) { RouteCommand(id); });
 }
 
@@ -588,8 +589,8 @@ QPoint Dialog::GetRestoredPosition() const
             const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
             return normal.topLeft() - frameOffset;
         }
-        if (normalPos_)
-            return *normalPos_;
+        if (normalPosition)
+            return *normalPosition;
     }
     return pos();
 }

@@ -116,7 +116,7 @@ public:
     bool PostMessage(int msg, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT SendMessage(int msg, WPARAM wParam = 0, LPARAM lParam = 0);
     // The mailbox, for holders on other threads; it outlives the dialog.
-    std::shared_ptr<MessagePort> Port() const { return port_; }
+    std::shared_ptr<MessagePort> Port() const { return messagePort; }
 
     // Keys before the dialog's own handling; true when consumed.
     void SetPreTranslateKey(std::function<bool(QKeyEvent*)> hook);
@@ -126,9 +126,9 @@ public:
     void SetRadioGroup(int first, int last);
 
     void SetMenu(MenuBar* menu);
-    MenuBar* GetMenu() const { return menu_; }
+    MenuBar* GetMenu() const { return menuBar; }
     // The layout under the menu bar; controls and bars go into it.
-    QVBoxLayout* RootLayout() const { return rootLayout_; }
+    QVBoxLayout* RootLayout() const { return rootLayout; }
 
     void SetWindowText(const QString& text);
     QString GetWindowText() const;
@@ -156,30 +156,30 @@ private:
     void FocusChanged(QWidget* old, QWidget* now);
     void RadioClicked(int id);
 
-    std::map<int, QWidget*> controls_;
-    std::map<int, std::function<void()>> commands_;
+    std::map<int, QWidget*> controls;
+    std::map<int, std::function<void()>> commands;
     struct Range {
         int first, last;
         std::function<void(int)> handler;
     };
-    std::vector<Range> commandRanges_;
-    std::map<int, std::function<void()>> selChange_;
-    std::map<int, std::function<void()>> killFocus_;
-    std::map<int, std::function<void()>> editChange_;
-    std::map<std::pair<int, int>, std::function<void()>> notify_;
-    std::map<int, QTimer*> timers_;
-    std::function<void(int)> timerHandler_;
-    std::map<int, std::function<LRESULT(WPARAM, LPARAM)>> messages_;
-    std::function<bool(QKeyEvent*)> preTranslateKey_;
-    std::vector<std::pair<int, int>> radioGroups_;
-    bool programListChange_ = false;
-    std::shared_ptr<MessagePort> port_;
-    std::optional<QPoint> normalPos_; // frame position when last moved in the normal state
-    QVBoxLayout* rootLayout_ = nullptr;
-    MenuBar* menu_ = nullptr;
-    QMetaObject::Connection focusConnection_;
-    bool initialised_ = false;
-    bool destroyed_ = false;
+    std::vector<Range> commandRanges;
+    std::map<int, std::function<void()>> selChange;
+    std::map<int, std::function<void()>> killFocus;
+    std::map<int, std::function<void()>> editChange;
+    std::map<std::pair<int, int>, std::function<void()>> notify;
+    std::map<int, QTimer*> timers;
+    std::function<void(int)> timerHandler;
+    std::map<int, std::function<LRESULT(WPARAM, LPARAM)>> messages;
+    std::function<bool(QKeyEvent*)> preTranslateKey;
+    std::vector<std::pair<int, int>> radioGroups;
+    bool programListChange = false;
+    std::shared_ptr<MessagePort> messagePort;
+    std::optional<QPoint> normalPosition; // frame position when last moved in the normal state
+    QVBoxLayout* rootLayout = nullptr;
+    MenuBar* menuBar = nullptr;
+    QMetaObject::Connection focusConnection;
+    bool initialised = false;
+    bool windowDestroyed = false;
 };
 
 } // namespace ui

@@ -14,13 +14,13 @@ QAction* MenuBar::AddItem(QMenu* menu, int id, const QString& text, bool checkab
     QAction* action = menu->addAction(text);
     action->setCheckable(checkable);
     action->setData(id);
-    items_[id] = action;
+    items[id] = action;
     QObject::connect(action, &QAction::triggered, this, [this, id, action] {
         // A check mark is the program's to set, not the click's.
         if (action->isCheckable())
             action->setChecked(!action->isChecked());
-        if (handler_)
-            handler_(id);
+        if (handler)
+            handler(id);
     });
     return action;
 }
@@ -29,8 +29,8 @@ void MenuBar::AddSeparator(QMenu* menu) { menu->addSeparator(); }
 
 QAction* MenuBar::Item(int id) const
 {
-    auto it = items_.find(id);
-    return it != items_.end() ? it->second : nullptr;
+    auto it = items.find(id);
+    return it != items.end() ? it->second : nullptr;
 }
 
 bool MenuBar::EnableMenuItem(int id, bool enable)
@@ -64,6 +64,6 @@ bool MenuBar::IsMenuItemChecked(int id) const
     return a != nullptr && a->isChecked();
 }
 
-void MenuBar::SetCommandHandler(std::function<void(int)> handler) { handler_ = std::move(handler); }
+void MenuBar::SetCommandHandler(std::function<void(int)> onCommand) { handler = std::move(onCommand); }
 
 } // namespace ui

@@ -26,11 +26,11 @@ public:
     bool IsMenuItemChecked(int id) const;
 
     // Receives the id of every chosen item.
-    void SetCommandHandler(std::function<void(int id)> handler);
+    void SetCommandHandler(std::function<void(int id)> onCommand);
 
 private:
-    std::map<int, QAction*> items_;
-    std::function<void(int)> handler_;
+    std::map<int, QAction*> items;
+    std::function<void(int)> handler;
 };
 
 } // namespace ui

@@ -12,17 +12,17 @@ QEvent::Type MessagePort::EventType()
     return type;
 }
 
-MessagePort::MessagePort(QObject* target, Dispatch dispatch) : target_(target), dispatch_(std::move(dispatch))
+MessagePort::MessagePort(QObject* target, Dispatch dispatch) : target(target), dispatch(std::move(dispatch))
 {
     NewSpareLocked();
 }
 
-MessagePort::~MessagePort() { delete spare_; }
+MessagePort::~MessagePort() { delete spare; }
 
 void MessagePort::NewSpareLocked()
 {
-    if (spare_ == nullptr)
-        spare_ = new QEvent(EventType());
+    if (spare == nullptr)
+        spare = new QEvent(EventType());
 }
 
 void MessagePort::WakeLocked()
@@ -30,78 +30,78 @@ void MessagePort::WakeLocked()
     // One wake-up event at a time; each handles one message and wakes again
     // while messages remain, so nested event loops keep the order too.
     // Whenever no wake-up is pending a spare event is at hand.
-    if (!wakePending_ && target_ != nullptr && spare_ != nullptr) {
-        wakePending_ = true;
-        QEvent* e = spare_;
-        spare_ = nullptr;
-        QCoreApplication::postEvent(target_, e);
+    if (!wakePending && target != nullptr && spare != nullptr) {
+        wakePending = true;
+        QEvent* e = spare;
+        spare = nullptr;
+        QCoreApplication::postEvent(target, e);
     }
 }
 
 bool MessagePort::Post(int msg, WPARAM wParam, LPARAM lParam)
 {
-    std::lock_guard lock(mutex_);
-    if (target_ == nullptr)
+    std::lock_guard lock(mutex);
+    if (target == nullptr)
         return false;
-    queue_.push_back(Item{msg, wParam, lParam, nullptr});
+    queue.push_back(Item{msg, wParam, lParam, nullptr});
     WakeLocked();
     return true;
 }
 
 LRESULT MessagePort::Send(int msg, WPARAM wParam, LPARAM lParam)
 {
-    std::unique_lock lock(mutex_);
-    if (target_ == nullptr)
+    std::unique_lock lock(mutex);
+    if (target == nullptr)
         return 0;
-    if (QThread::currentThread() == target_->thread()) {
+    if (QThread::currentThread() == target->thread()) {
         lock.unlock();
-        return dispatch_(msg, wParam, lParam);
+        return dispatch(msg, wParam, lParam);
     }
     auto reply = std::make_shared<Reply>();
-    queue_.push_back(Item{msg, wParam, lParam, reply});
+    queue.push_back(Item{msg, wParam, lParam, reply});
     WakeLocked();
-    replied_.wait(lock, [&] { return reply->done; });
+    replied.wait(lock, [&] { return reply->done; });
     return reply->result;
 }
 
 bool MessagePort::IsAttached() const
 {
-    std::lock_guard lock(mutex_);
-    return target_ != nullptr;
+    std::lock_guard lock(mutex);
+    return target != nullptr;
 }
 
 size_t MessagePort::Pending() const
 {
-    std::lock_guard lock(mutex_);
-    return queue_.size();
+    std::lock_guard lock(mutex);
+    return queue.size();
 }
 
 void MessagePort::SetDropHandler(DropHandler handler)
 {
-    std::lock_guard lock(mutex_);
-    dropHandler_ = std::move(handler);
+    std::lock_guard lock(mutex);
+    dropHandler = std::move(handler);
 }
 
 void MessagePort::DeliverOne()
 {
     Item item;
     {
-        std::lock_guard lock(mutex_);
-        wakePending_ = false;
+        std::lock_guard lock(mutex);
+        wakePending = false;
         NewSpareLocked();
-        if (target_ == nullptr || queue_.empty())
+        if (target == nullptr || queue.empty())
             return;
-        item = std::move(queue_.front());
-        queue_.pop_front();
-        if (!queue_.empty())
+        item = std::move(queue.front());
+        queue.pop_front();
+        if (!queue.empty())
             WakeLocked();
     }
-    const LRESULT result = dispatch_(item.msg, item.wParam, item.lParam);
+    const LRESULT result = dispatch(item.msg, item.wParam, item.lParam);
     if (item.reply) {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(mutex);
         item.reply->result = result;
         item.reply->done = true;
-        replied_.notify_all();
+        replied.notify_all();
     }
 }
 
@@ -110,19 +110,19 @@ void MessagePort::Detach()
     std::deque<Item> dropped;
     DropHandler handler;
     {
-        std::lock_guard lock(mutex_);
-        target_ = nullptr;
-        delete spare_;
-        spare_ = nullptr;
-        dropped.swap(queue_);
-        handler = dropHandler_;
+        std::lock_guard lock(mutex);
+        target = nullptr;
+        delete spare;
+        spare = nullptr;
+        dropped.swap(queue);
+        handler = dropHandler;
         for (Item& item : dropped) {
             if (item.reply) {
                 item.reply->result = 0;
                 item.reply->done = true;
             }
         }
-        replied_.notify_all();
+        replied.notify_all();
     }
     if (handler) {
         for (const Item& item : dropped)

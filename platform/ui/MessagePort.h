@@ -68,16 +68,16 @@ private:
     void WakeLocked();
     void NewSpareLocked();
 
-    mutable std::mutex mutex_;
-    std::condition_variable replied_;
-    QObject* target_;
-    const Dispatch dispatch_;
-    DropHandler dropHandler_;
-    std::deque<Item> queue_;
-    bool wakePending_ = false;
+    mutable std::mutex mutex;
+    std::condition_variable replied;
+    QObject* target;
+    const Dispatch dispatch;
+    DropHandler dropHandler;
+    std::deque<Item> queue;
+    bool wakePending = false;
     // The next wake-up event, made on the window's thread so that the event's
     // memory never passes between threads outside this lock.
-    QEvent* spare_ = nullptr;
+    QEvent* spare = nullptr;
 };
 
 } // namespace ui

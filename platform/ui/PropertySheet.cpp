@@ -8,7 +8,7 @@
 
 namespace ui {
 
-PropertyPage::PropertyPage(const QString& title, QWidget* parent) : Dialog(parent), title_(title)
+PropertyPage::PropertyPage(const QString& title, QWidget* parent) : Dialog(parent), title(title)
 {
     setWindowFlags(Qt::Widget);
 }
@@ -22,36 +22,36 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent) : Dialog(p
     setWindowTitle(caption);
     auto* body = new QVBoxLayout();
     body->setContentsMargins(8, 8, 8, 8);
-    tabs_ = new QTabWidget(this);
-    body->addWidget(tabs_, 1);
+    tabs = new QTabWidget(this);
+    body->addWidget(tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     body->addWidget(buttons);
     RootLayout()->addLayout(body);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { PressOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] { PressCancel(); });
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { TabChanged(index); });
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { TabChanged(index); });
 }
 
 void PropertySheet::AddPage(PropertyPage* page)
 {
-    pages_.push_back(page);
-    shown_.push_back(false);
-    switching_ = true;
-    tabs_->addTab(page, page->Title());
-    switching_ = false;
+    pages.push_back(page);
+    shown.push_back(false);
+    switching = true;
+    tabs->addTab(page, page->Title());
+    switching = false;
 }
 
 PropertyPage* PropertySheet::GetPage(int index) const
 {
-    return index >= 0 && index < GetPageCount() ? pages_[size_t(index)] : nullptr;
+    return index >= 0 && index < GetPageCount() ? pages[size_t(index)] : nullptr;
 }
 
-int PropertySheet::GetActiveIndex() const { return active_; }
+int PropertySheet::GetActiveIndex() const { return active; }
 
 void PropertySheet::OnInitDialog()
 {
-    if (active_ < 0 && !pages_.empty())
-        Activate(tabs_->currentIndex() >= 0 ? tabs_->currentIndex() : 0);
+    if (active < 0 && !pages.empty())
+        Activate(tabs->currentIndex() >= 0 ? tabs->currentIndex() : 0);
 }
 
 void PropertySheet::Activate(int index)
@@ -59,12 +59,12 @@ void PropertySheet::Activate(int index)
     PropertyPage* page = GetPage(index);
     if (page == nullptr)
         return;
-    active_ = index;
-    switching_ = true;
-    tabs_->setCurrentIndex(index);
-    switching_ = false;
-    if (!shown_[size_t(index)]) {
-        shown_[size_t(index)] = true;
+    active = index;
+    switching = true;
+    tabs->setCurrentIndex(index);
+    switching = false;
+    if (!shown[size_t(index)]) {
+        shown[size_t(index)] = true;
         page->InitDialog();
     }
     page->OnSetActive();
@@ -74,9 +74,9 @@ bool PropertySheet::SetActivePage(int index)
 {
     if (GetPage(index) == nullptr)
         return false;
-    if (index == active_)
+    if (index == active)
         return true;
-    if (PropertyPage* current = GetPage(active_); current != nullptr && !current->OnKillActive())
+    if (PropertyPage* current = GetPage(active); current != nullptr && !current->OnKillActive())
         return false;
     Activate(index);
     return true;
@@ -84,12 +84,12 @@ bool PropertySheet::SetActivePage(int index)
 
 void PropertySheet::TabChanged(int index)
 {
-    if (switching_ || index == active_)
+    if (switching || index == active)
         return;
-    if (PropertyPage* current = GetPage(active_); current != nullptr && !current->OnKillActive()) {
-        switching_ = true;
-        tabs_->setCurrentIndex(active_);
-        switching_ = false;
+    if (PropertyPage* current = GetPage(active); current != nullptr && !current->OnKillActive()) {
+        switching = true;
+        tabs->setCurrentIndex(active);
+        switching = false;
         return;
     }
     Activate(index);
@@ -97,19 +97,19 @@ void PropertySheet::TabChanged(int index)
 
 void PropertySheet::PressOK()
 {
-    if (PropertyPage* current = GetPage(active_); current != nullptr && !current->OnKillActive())
+    if (PropertyPage* current = GetPage(active); current != nullptr && !current->OnKillActive())
         return;
-    for (size_t i = 0; i < pages_.size(); ++i)
-        if (shown_[i])
-            pages_[i]->OnOK();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (shown[i])
+            pages[i]->OnOK();
     EndDialog(IDOK);
 }
 
 void PropertySheet::PressCancel()
 {
-    for (size_t i = 0; i < pages_.size(); ++i)
-        if (shown_[i])
-            pages_[i]->OnCancel();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (shown[i])
+            pages[i]->OnCancel();
     EndDialog(IDCANCEL);
 }
 

@@ -14,7 +14,7 @@ namespace ui {
 class PropertyPage : public Dialog {
 public:
     explicit PropertyPage(const QString& title, QWidget* parent = nullptr);
-    QString Title() const { return title_; }
+    QString Title() const { return title; }
 
     // The page is shown; its OnInitDialog ran before the first time.
     virtual bool OnSetActive() { return true; }
@@ -32,7 +32,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    QString title_;
+    QString title;
 };
 
 class PropertySheet : public Dialog {
@@ -40,7 +40,7 @@ public:
     explicit PropertySheet(const QString& caption, QWidget* parent = nullptr);
 
     void AddPage(PropertyPage* page);
-    int GetPageCount() const { return int(pages_.size()); }
+    int GetPageCount() const { return int(pages.size()); }
     PropertyPage* GetPage(int index) const;
     int GetActiveIndex() const;
     bool SetActivePage(int index);
@@ -57,11 +57,11 @@ private:
     void Activate(int index);
     void TabChanged(int index);
 
-    QTabWidget* tabs_ = nullptr;
-    std::vector<PropertyPage*> pages_;
-    std::vector<bool> shown_;
-    int active_ = -1;
-    bool switching_ = false;
+    QTabWidget* tabs = nullptr;
+    std::vector<PropertyPage*> pages;
+    std::vector<bool> shown;
+    int active = -1;
+    bool switching = false;
 };
 
 } // namespace ui

@@ -13,18 +13,18 @@ class SpinButton : public QWidget {
 public:
     explicit SpinButton(QWidget* parent = nullptr);
 
-    void SetBuddy(QLineEdit* buddy);
-    QLineEdit* GetBuddy() const { return buddy_; }
-    void SetRange(int low, int high);
-    int Lower() const { return low_; }
-    int Upper() const { return high_; }
+    void SetBuddy(QLineEdit* edit);
+    QLineEdit* GetBuddy() const { return buddy; }
+    void SetRange(int from, int to);
+    int Lower() const { return low; }
+    int Upper() const { return high; }
     // Limits to the range and writes the buddy's text.
     void SetPos(int pos);
     // The buddy's number limited to the range (the lower bound when it is
     // not a number).
     int GetPos() const;
     // Thousands separators in the buddy's text (off by default).
-    void SetThousands(bool on) { thousands_ = on; }
+    void SetThousands(bool on) { thousands = on; }
 
     void Step(int delta);
 
@@ -32,12 +32,12 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    QLineEdit* buddy_ = nullptr;
-    QToolButton* up_;
-    QToolButton* down_;
-    int low_ = 0;
-    int high_ = 100;
-    bool thousands_ = false;
+    QLineEdit* buddy = nullptr;
+    QToolButton* up;
+    QToolButton* down;
+    int low = 0;
+    int high = 100;
+    bool thousands = false;
 };
 
 } // namespace ui

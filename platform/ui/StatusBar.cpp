@@ -12,40 +12,40 @@ namespace ui {
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
-    row_ = new QWidget(this);
-    layout_ = new QHBoxLayout(row_);
-    layout_->setContentsMargins(0, 0, 0, 0);
-    layout_->setSpacing(2);
-    addWidget(row_, 1);
+    row = new QWidget(this);
+    rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(2);
+    addWidget(row, 1);
 }
 
 bool StatusBar::SetIndicators(const std::vector<unsigned>& ids)
 {
-    for (Pane& p : panes_)
+    for (Pane& p : panes)
         delete p.label;
-    panes_.clear();
+    panes.clear();
     for (unsigned id : ids) {
-        auto* label = new QLabel(row_);
+        auto* label = new QLabel(row);
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         label->setText(id != 0 ? LoadString(id) : QString());
-        layout_->addWidget(label);
-        panes_.push_back(Pane{id, SBPS_NORMAL, 0, label});
-        ApplyPane(panes_.back());
+        rowLayout->addWidget(label);
+        panes.push_back(Pane{id, SBPS_NORMAL, 0, label});
+        ApplyPane(panes.back());
     }
     return true;
 }
 
 unsigned StatusBar::GetItemID(int index) const
 {
-    return index >= 0 && index < GetCount() ? panes_[size_t(index)].id : 0;
+    return index >= 0 && index < GetCount() ? panes[size_t(index)].id : 0;
 }
 
 int StatusBar::CommandToIndex(unsigned id) const
 {
     for (int i = 0; i < GetCount(); ++i)
-        if (panes_[size_t(i)].id == id)
+        if (panes[size_t(i)].id == id)
             return i;
     return -1;
 }
@@ -66,7 +66,7 @@ int Scaled(const QWidget* w, int width)
 void StatusBar::ApplyPane(const Pane& pane)
 {
     const bool stretch = (pane.style & SBPS_STRETCH) != 0;
-    layout_->setStretchFactor(pane.label, stretch ? 1 : 0);
+    rowLayout->setStretchFactor(pane.label, stretch ? 1 : 0);
     if (stretch) {
         pane.label->setMinimumWidth(Scaled(pane.label, pane.width));
         pane.label->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -79,7 +79,7 @@ void StatusBar::SetPaneInfo(int index, unsigned id, unsigned style, int width)
 {
     if (index < 0 || index >= GetCount())
         return;
-    Pane& p = panes_[size_t(index)];
+    Pane& p = panes[size_t(index)];
     p.id = id;
     p.style = style;
     p.width = width;
@@ -90,7 +90,7 @@ bool StatusBar::GetPaneInfo(int index, unsigned& id, unsigned& style, int& width
 {
     if (index < 0 || index >= GetCount())
         return false;
-    const Pane& p = panes_[size_t(index)];
+    const Pane& p = panes[size_t(index)];
     id = p.id;
     style = p.style;
     width = p.width;
@@ -101,7 +101,7 @@ bool StatusBar::SetPaneText(int index, const QString& text, bool update)
 {
     if (index < 0 || index >= GetCount())
         return false;
-    QLabel* label = panes_[size_t(index)].label;
+    QLabel* label = panes[size_t(index)].label;
     label->setText(text);
     if (update)
         label->repaint();
@@ -110,7 +110,7 @@ bool StatusBar::SetPaneText(int index, const QString& text, bool update)
 
 QString StatusBar::GetPaneText(int index) const
 {
-    return index >= 0 && index < GetCount() ? panes_[size_t(index)].label->text() : QString();
+    return index >= 0 && index < GetCount() ? panes[size_t(index)].label->text() : QString();
 }
 
 } // namespace ui

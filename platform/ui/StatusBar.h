@@ -18,7 +18,7 @@ public:
 
     // Replaces every pane by panes of these ids, in this order.
     bool SetIndicators(const std::vector<unsigned>& ids);
-    int GetCount() const { return int(panes_.size()); }
+    int GetCount() const { return int(panes.size()); }
     unsigned GetItemID(int index) const;
     // -1 when no pane has the id.
     int CommandToIndex(unsigned id) const;
@@ -36,9 +36,9 @@ private:
     };
     void ApplyPane(const Pane& pane);
 
-    QWidget* row_ = nullptr;
-    QHBoxLayout* layout_ = nullptr;
-    std::vector<Pane> panes_;
+    QWidget* row = nullptr;
+    QHBoxLayout* rowLayout = nullptr;
+    std::vector<Pane> panes;
 };
 
 } // namespace ui

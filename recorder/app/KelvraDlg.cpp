@@ -35,7 +35,7 @@ CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
     : ui::Dialog(parent),
       clock(collaborators.clock != nullptr ? *collaborators.clock : os::GetSystemClock()),
       scheduleEngine(ScheduleEngine::Collaborators{&clock, {}}),
-      report_(std::move(collaborators.reporter))
+      reporter(std::move(collaborators.reporter))
 {
     // A text no path equals, so that the first record file is always applied.
     previousRecordFile = std::string("\x01<none>\x01");

@@ -312,6 +312,6 @@ private:
     void WriteWindowPosition();
     void ShowSelectedDevice(const VzHwFuncDesc* port);
     QString RecordFileName() const;
-    QString lastStateAlarm_;
-    Reporter report_;
+    QString lastStateAlarm;
+    Reporter reporter;
 };

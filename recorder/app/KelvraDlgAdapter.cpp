@@ -115,7 +115,7 @@ void CKelvraDlg::FillChannelCombo(int)
     currentChannelCount = region.channelCount;
     const TempString text("Channel List for %s is selected", region.regionName.c_str());
     ShowStatus(QString::fromStdString(text.str()));
-    report_.Info(text.str(), false, true);
+    reporter.Info(text.str(), false, true);
     EnableWindow(IDC_CHANNEL, true);
     ComboResetContent(IDC_CHANNEL);
     for (std::int32_t k = 0; k < currentChannelCount; ++k) {

@@ -59,7 +59,7 @@ void CKelvraDlg::OnAdapterSettings()
         currentChannelCount = count;
     };
     tuner.settings = &store;
-    tuner.reporter = report_;
+    tuner.reporter = reporter;
     if (which == AdapterSettingsDialog::Dta2135) {
         CDta2135AdapterSettingsDlg dlg(this, tuner);
         dlg.DoModal();

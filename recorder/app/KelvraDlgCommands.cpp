@@ -36,7 +36,7 @@ QIcon CKelvraDlg::OnQueryDragIcon() const { return bigIcon; }
 
 void CKelvraDlg::OnAbout()
 {
-    report_.Info("About window opened", false, true);
+    reporter.Info("About window opened", false, true);
     CAboutDlg dlg(this);
     dlg.DoModal();
 }
@@ -129,5 +129,5 @@ void CKelvraDlg::OnClearAlarm()
     overflowShown = false;
     EnableWindow(IDC_CLEAR_ALARM, false);
     ShowStatus(ui::LoadString(59));
-    report_.Info(ResString(59), false, true);
+    reporter.Info(ResString(59), false, true);
 }

@@ -75,7 +75,7 @@ void CKelvraDlg::RefreshStatusDisplay()
     t2miPlpApplied = view.flags.t2miPlpApplied;
     sdiSignalValid = view.flags.sdiSignalValid;
     for (const InputMessage& m : view.messages)
-        report_(m.level, m.text, m.toStatusBar, m.toLog);
+        reporter(m.level, m.text, m.toStatusBar, m.toLog);
     if (view.flashOnce)
         FlashWindow(1);
     if (view.clearPlpLists) {

@@ -127,7 +127,7 @@ bool CKelvraDlg::ConfigureReception()
         return false;
     if (!plan.error.empty()) {
         if (plan.errorLogOnly)
-            report_.Alarm(plan.error, false, false);
+            reporter.Alarm(plan.error, false, false);
         else
             ShowAlarm(QString::fromStdString(plan.error));
         SetFieldBackground(IDC_MODULATION, false);
@@ -365,6 +365,6 @@ void CKelvraDlg::ShowStatus(const QString& text)
 
 void CKelvraDlg::ShowAlarm(const QString& text)
 {
-    report_.Alarm(text.toStdString(), false, true);
+    reporter.Alarm(text.toStdString(), false, true);
     ShowStatus(text);
 }

@@ -93,7 +93,7 @@ bool CKelvraDlg::StartRecording()
     const StartCheck check;
     const StartCheckResult before = check.BeforeStart(situation);
     s.SetDetailedReport(before.detailedReport);
-    if (!ApplyCheck(*this, before, report_)) {
+    if (!ApplyCheck(*this, before, reporter)) {
         toolsCommands(true);
         return false;
     }
@@ -124,14 +124,14 @@ bool CKelvraDlg::StartRecording()
     UpdateMaxFileSize();
     UpdateSizeDisplays();
     situation.maxFileSizeBytes = maxFileSizeBytes;
-    if (!ApplyCheck(*this, check.OnTarget(situation), report_)) {
+    if (!ApplyCheck(*this, check.OnTarget(situation), reporter)) {
         toolsCommands(true);
         return false;
     }
 
     worker.PostToThread(WM_START_RECORDING, 0, 0);
     if (s.GetDetailedReport())
-        report_.Info(DetailedReportText(s), false, true);
+        reporter.Info(DetailedReportText(s), false, true);
     SetState(APP_STARTING);
     taskStartTime = clock.NowSeconds();
     recordRequested = true;

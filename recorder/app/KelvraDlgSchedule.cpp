@@ -58,7 +58,7 @@ void CKelvraDlg::ShowNextSchedule(int index)
     ShowStatus(QString::fromStdString(notice.text));
     if (notice.failed) {
         FlashWindow(kScheduleFlashes);
-        report_.Alarm(notice.text, false, true);
+        reporter.Alarm(notice.text, false, true);
     }
 }
 
@@ -159,7 +159,7 @@ void CKelvraDlg::RestartWriterForSchedule()
     UpdateMaxFileSize();
     worker.PostToThread(WM_RESTART_FILE_WRITING, 0, 0);
     if (s.GetDetailedReport())
-        report_.Info(DetailedReportText(s), false, true);
+        reporter.Info(DetailedReportText(s), false, true);
     SetState(APP_STARTING);
     taskStartTime = now;
     recordRequested = true;

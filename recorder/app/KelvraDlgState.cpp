@@ -208,13 +208,13 @@ void CKelvraDlg::UpdateControlsForState(int state)
     else if (overflowShown)
         alarm = ui::LoadString(71);
     if (!alarm.isEmpty()) {
-        if (alarm != lastStateAlarm_)
+        if (alarm != lastStateAlarm)
             ShowAlarm(alarm);
         else
             ShowStatus(alarm);
-        lastStateAlarm_ = alarm;
+        lastStateAlarm = alarm;
     } else {
-        lastStateAlarm_.clear();
+        lastStateAlarm.clear();
         QString text;
         if (state == APP_READY)
             text = ui::LoadString(72);
@@ -270,7 +270,7 @@ ui::LRESULT CKelvraDlg::OnHwOverflow(ui::WPARAM, ui::LPARAM)
     }
     overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
-    report_.Alarm("Hardware Overflow", false, true);
+    reporter.Alarm("Hardware Overflow", false, true);
     return 0;
 }
 
@@ -286,7 +286,7 @@ void CKelvraDlg::OnBufferOverflow()
     }
     overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
-    report_.Alarm("Buffer Overflow", false, true);
+    reporter.Alarm("Buffer Overflow", false, true);
 }
 
 ui::LRESULT CKelvraDlg::OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam)
@@ -416,7 +416,7 @@ int CKelvraDlg::CheckDiskSpace()
         freeSpaceDisplay->SetColor(check.colours->off, check.colours->on);
     for (const DiskNotice& n : check.notices) {
         ShowStatus(QString::fromStdString(n.text));
-        report_(n.level, n.text, false, true);
+        reporter(n.level, n.text, false, true);
     }
     freeSpaceDisplay->SetText(QString::fromStdString(check.display.value));
     SetDlgItemText(IDC_FREE_SPACE_UNIT, QString::fromStdString(check.display.unit));

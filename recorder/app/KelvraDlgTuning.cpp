@@ -214,9 +214,9 @@ void CKelvraDlg::OnApskCheck()
         if (code != VOREZ_OK) {
             const std::string text = ApskFailureText(step, VzResultName(code));
             if (step.failureIsAlarm)
-                report_.Alarm(text, true, true);
+                reporter.Alarm(text, true, true);
             else
-                report_.Warning(text, false);
+                reporter.Warning(text, false);
             if (step.checkOnFailure)
                 CheckDlgButton(IDC_APSK, *step.checkOnFailure ? 1 : 0);
             break;
@@ -261,7 +261,7 @@ void CKelvraDlg::OnAutoT2miRate()
 std::int32_t CKelvraDlg::ParseFrequency(std::int32_t minMhz, std::int32_t maxMhz)
 {
     const ParsedFrequency parsed = ::ParseFrequency(GetDlgItemText(IDC_FREQUENCY).toStdString(), minMhz, maxMhz);
-    Emit(report_, parsed.messages);
+    Emit(reporter, parsed.messages);
     SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(parsed.text));
     return parsed.kHz;
 }
@@ -278,7 +278,7 @@ bool CKelvraDlg::ApplyTunerFrequency()
         return true;
     }
     const ParsedFrequency parsed = TunerFrequencyFor(type, GetDlgItemText(IDC_FREQUENCY).toStdString());
-    Emit(report_, parsed.messages);
+    Emit(reporter, parsed.messages);
     if (!parsed.text.empty())
         SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(parsed.text));
     const bool ok = manager.SetTunerFrequency(FrequencyHz(parsed.kHz));
@@ -314,11 +314,11 @@ void CKelvraDlg::SelectChannel(int channel)
     store.SetChannel(channel);
     const std::optional<ChannelPlanEntry> entry = ChannelEntryAt(currentChannelTable, currentChannelCount, channel);
     if (!entry) {
-        Emit(report_, {ChannelOutOfRangeMessage()});
+        Emit(reporter, {ChannelOutOfRangeMessage()});
         return;
     }
     const bool tuned = AdapterManager::GetInstance().SetTunerFrequency(FrequencyHz(entry->centreKHz));
-    Emit(report_, ChannelTunedMessages(*entry, tuned));
+    Emit(reporter, ChannelTunedMessages(*entry, tuned));
     SetFieldBackground(IDC_FREQUENCY, tuned);
     if (!tuned)
         return;

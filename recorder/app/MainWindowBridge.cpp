@@ -2,14 +2,14 @@
 
 #include "engine/threads/ThreadMessages.h"
 
-MainWindowBridge::MainWindowBridge(std::shared_ptr<ui::MessagePort> port) : port_(std::move(port))
+MainWindowBridge::MainWindowBridge(std::shared_ptr<ui::MessagePort> port) : messagePort(std::move(port))
 {
-    port_->SetDropHandler([](int msg, ui::WPARAM wParam, ui::LPARAM lParam) {
+    messagePort->SetDropHandler([](int msg, ui::WPARAM wParam, ui::LPARAM lParam) {
         FreeMessagePayload(msg, wParam, static_cast<std::uint64_t>(lParam));
     });
 }
 
 bool MainWindowBridge::PostMessage(int msg, std::uint64_t wParam, std::uint64_t lParam)
 {
-    return port_->Post(msg, wParam, static_cast<ui::LPARAM>(lParam));
+    return messagePort->Post(msg, wParam, static_cast<ui::LPARAM>(lParam));
 }

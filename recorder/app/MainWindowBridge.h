@@ -14,5 +14,5 @@ public:
     bool PostMessage(int msg, std::uint64_t wParam, std::uint64_t lParam) override;
 
 private:
-    std::shared_ptr<ui::MessagePort> port_;
+    std::shared_ptr<ui::MessagePort> messagePort;
 };

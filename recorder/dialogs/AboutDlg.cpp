@@ -36,7 +36,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(parent)
     logo->setGeometry(16, 14, 328, 68);
     ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
         if (d.id == IDC_LINK)
-            return link_ = new CLabel(p, CLabel::SS_CENTER);
+            return link = new CLabel(p, CLabel::SS_CENTER);
         return MakeWrappingStatic(d, p);
     });
     Item<QLabel>(IDC_NOTICE_CENTRED)->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -46,11 +46,11 @@ CAboutDlg::~CAboutDlg() { DestroyWindow(); }
 
 void CAboutDlg::OnInitDialog()
 {
-    link_->SetLabelText(ui::LoadString(IDS_MAKER_WEB_ADDRESS));
-    link_->SetLinkMode(true, false);
-    link_->SetHoverCursor(Qt::PointingHandCursor);
-    link_->SetTextColor(0xFF0000);
-    link_->SetUnderline(true);
+    link->SetLabelText(ui::LoadString(IDS_MAKER_WEB_ADDRESS));
+    link->SetLinkMode(true, false);
+    link->SetHoverCursor(Qt::PointingHandCursor);
+    link->SetTextColor(0xFF0000);
+    link->SetUnderline(true);
     const QString label = GetDlgItemText(IDC_VERSION).left(127);
     SetDlgItemText(IDC_VERSION, QString::fromStdString(FormatVersionLine(label.toStdString(), kProgramFileVersion)));
 }

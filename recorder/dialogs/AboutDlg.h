@@ -22,11 +22,11 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
     ~CAboutDlg() override;
 
-    CLabel* Link() const { return link_; }
+    CLabel* Link() const { return link; }
 
 protected:
     void OnInitDialog() override;
 
 private:
-    CLabel* link_ = nullptr;
+    CLabel* link = nullptr;
 };

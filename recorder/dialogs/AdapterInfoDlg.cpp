@@ -24,14 +24,14 @@ CAdapterInfoDlg::CAdapterInfoDlg(QWidget* parent) : CAdapterInfoDlg(parent, Coll
 
 CAdapterInfoDlg::CAdapterInfoDlg(QWidget* parent, Collaborators collaborators)
     : ui::Dialog(parent),
-      co_(std::move(collaborators))
+      collaborators(std::move(collaborators))
 {
     SetWindowText(QStringLiteral("Adapter Information"));
     setModal(false);
     setFixedSize(386, 288);
     ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
         if (d.id == IDC_INFO_TREE)
-            return tree_ = new InfoTreeCtrl(p);
+            return tree = new InfoTreeCtrl(p);
         if (d.id == IDC_BITMAP) {
             auto* picture = new QLabel(p);
             picture->setPixmap(ui::LoadIcon(IDI_ADAPTER_INFO).pixmap(32, 32));
@@ -45,7 +45,7 @@ CAdapterInfoDlg::~CAdapterInfoDlg() { DestroyWindow(); }
 
 void CAdapterInfoDlg::OnInitDialog()
 {
-    tree_->SetTextColor(kTreeTextColour);
+    tree->SetTextColor(kTreeTextColour);
     RefreshInfo(true);
 }
 
@@ -53,11 +53,11 @@ void CAdapterInfoDlg::RefreshInfo(bool fullRebuild)
 {
     if (!isVisible())
         return;
-    if (co_.build)
-        co_.build(model_, fullRebuild);
+    if (collaborators.build)
+        collaborators.build(model, fullRebuild);
     else
-        AdapterManager::GetInstance().BuildAdapterInfoTree(model_, fullRebuild);
-    tree_->Show(model_);
+        AdapterManager::GetInstance().BuildAdapterInfoTree(model, fullRebuild);
+    tree->Show(model);
 }
 
 void CAdapterInfoDlg::ShowInfo()

@@ -38,8 +38,8 @@ public:
     // Shows the window and builds the whole tree.
     void ShowInfo();
 
-    InfoTreeCtrl* Tree() const { return tree_; }
-    const InfoTreeModel& Model() const { return model_; }
+    InfoTreeCtrl* Tree() const { return tree; }
+    const InfoTreeModel& Model() const { return model; }
 
 protected:
     void OnInitDialog() override;
@@ -48,7 +48,7 @@ protected:
     void OnCancel() override { hide(); }
 
 private:
-    Collaborators co_;
-    InfoTreeCtrl* tree_ = nullptr;
-    InfoTreeModel model_;
+    Collaborators collaborators;
+    InfoTreeCtrl* tree = nullptr;
+    InfoTreeModel model;
 };

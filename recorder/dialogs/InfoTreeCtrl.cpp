@@ -9,7 +9,7 @@ namespace {
 constexpr int kNodeRole = Qt::UserRole + 1;
 }
 
-InfoTreeCtrl::InfoTreeCtrl(QWidget* parent) : QTreeWidget(parent), textColour_(ui::SysColorWindowText())
+InfoTreeCtrl::InfoTreeCtrl(QWidget* parent) : QTreeWidget(parent), textColour(ui::SysColorWindowText())
 {
     setHeaderHidden(true);
     setColumnCount(1);
@@ -20,7 +20,7 @@ InfoTreeCtrl::InfoTreeCtrl(QWidget* parent) : QTreeWidget(parent), textColour_(u
 
 void InfoTreeCtrl::SetTextColor(ui::COLORREF colour)
 {
-    textColour_ = colour;
+    textColour = colour;
     QPalette pal = palette();
     pal.setColor(QPalette::Text, ui::FromColorRef(colour));
     setPalette(pal);
@@ -33,17 +33,17 @@ int InfoTreeCtrl::NodeOf(const QTreeWidgetItem* item) const
 
 QTreeWidgetItem* InfoTreeCtrl::ItemOf(int nodeId) const
 {
-    auto it = items_.find(nodeId);
-    return it != items_.end() ? it->second : nullptr;
+    auto it = items.find(nodeId);
+    return it != items.end() ? it->second : nullptr;
 }
 
 void InfoTreeCtrl::Show(const InfoTreeModel& model)
 {
-    if (shown_ == &model && shownRevision_ == model.Revision())
+    if (shown == &model && shownRevision == model.Revision())
         return;
     // The operator's place, by node id.
     std::map<int, bool> opened;
-    for (const auto& [id, item] : items_)
+    for (const auto& [id, item] : items)
         opened[id] = item->isExpanded();
     const int current = NodeOf(currentItem());
     const int vertical = verticalScrollBar()->value();
@@ -51,15 +51,15 @@ void InfoTreeCtrl::Show(const InfoTreeModel& model)
 
     setUpdatesEnabled(false);
     clear();
-    items_.clear();
+    items.clear();
     AddChildren(model, InfoTreeModel::kNoItem, nullptr, opened);
     if (QTreeWidgetItem* item = ItemOf(current))
         setCurrentItem(item);
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
     setUpdatesEnabled(true);
-    shown_ = &model;
-    shownRevision_ = model.Revision();
+    shown = &model;
+    shownRevision = model.Revision();
 }
 
 void InfoTreeCtrl::AddChildren(const InfoTreeModel& model, int parent, QTreeWidgetItem* parentItem,
@@ -69,7 +69,7 @@ void InfoTreeCtrl::AddChildren(const InfoTreeModel& model, int parent, QTreeWidg
         auto* item = parentItem != nullptr ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(this);
         item->setText(0, QString::fromStdString(model.Text(id)));
         item->setData(0, kNodeRole, id);
-        items_[id] = item;
+        items[id] = item;
         AddChildren(model, id, item, opened);
         auto it = opened.find(id);
         item->setExpanded(it != opened.end() ? it->second : model.IsExpanded(id));

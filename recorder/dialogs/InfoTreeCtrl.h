@@ -16,7 +16,7 @@ public:
     explicit InfoTreeCtrl(QWidget* parent = nullptr);
 
     void SetTextColor(ui::COLORREF colour);
-    ui::COLORREF GetTextColor() const { return textColour_; }
+    ui::COLORREF GetTextColor() const { return textColour; }
     // Shows the model's current content; an unchanged model costs nothing.
     void Show(const InfoTreeModel& model);
     // The node id of a line; 0 for none.
@@ -27,8 +27,8 @@ private:
     void AddChildren(const InfoTreeModel& model, int parent, QTreeWidgetItem* parentItem,
                      const std::map<int, bool>& opened);
 
-    ui::COLORREF textColour_;
-    std::map<int, QTreeWidgetItem*> items_;
-    const InfoTreeModel* shown_ = nullptr;
-    std::uint64_t shownRevision_ = 0;
+    ui::COLORREF textColour;
+    std::map<int, QTreeWidgetItem*> items;
+    const InfoTreeModel* shown = nullptr;
+    std::uint64_t shownRevision = 0;
 };

@@ -34,15 +34,15 @@ CMergeFileDlg::CMergeFileDlg(QWidget* parent) : CMergeFileDlg(parent, Collaborat
 
 CMergeFileDlg::CMergeFileDlg(QWidget* parent, Collaborators collaborators)
     : ui::Dialog(parent),
-      co_(std::move(collaborators))
+      collaborators(std::move(collaborators))
 {
     SetWindowText(QStringLiteral("Merge Files"));
     setFixedSize(560, 330);
     ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
         if (d.id == IDC_FILE_LIST)
-            return list_ = new SortedListBox(p);
+            return list = new SortedListBox(p);
         if (d.id == IDC_PROGRESS)
-            return progress_ = new CProgressCtrlX(p);
+            return progress = new CProgressCtrlX(p);
         return nullptr;
     });
     OnCommand(IDC_SELECT, [this] { OnSelectFiles(); });
@@ -56,28 +56,28 @@ CMergeFileDlg::~CMergeFileDlg() { DestroyWindow(); }
 void CMergeFileDlg::OnInitDialog()
 {
     // A plain bar: the text beside it tells the file and the percent.
-    progress_->SetTextFormat(QString());
-    progress_->SetGradientColors(ui::RGB(0, 84, 180), ui::RGB(0, 120, 215));
-    progress_->SetRange(0, 100);
-    progress_->SetPos(0);
+    progress->SetTextFormat(QString());
+    progress->SetGradientColors(ui::RGB(0, 84, 180), ui::RGB(0, 120, 215));
+    progress->SetRange(0, 100);
+    progress->SetPos(0);
 }
 
 // The copy thread must end before the dialog does.
 void CMergeFileDlg::OnOK()
 {
-    if (!merging_)
+    if (!merging)
         ui::Dialog::OnOK();
 }
 
 void CMergeFileDlg::OnCancel()
 {
-    if (!merging_)
+    if (!merging)
         ui::Dialog::OnCancel();
 }
 
 void CMergeFileDlg::closeEvent(QCloseEvent* e)
 {
-    if (merging_)
+    if (merging)
         e->ignore();
     else
         ui::Dialog::closeEvent(e);
@@ -95,18 +95,18 @@ void CMergeFileDlg::OnSelectFiles()
         return;
     bool warn = false;
     for (const QString& path : paths) {
-        list_->AddString(path);
+        list->AddString(path);
         const std::string ext = MergeExtension(path.toStdString());
         if (ext.empty())
             continue;
-        if (extension_.empty())
-            extension_ = ext;
-        else if (QString::compare(QString::fromStdString(ext), QString::fromStdString(extension_),
+        if (extension.empty())
+            extension = ext;
+        else if (QString::compare(QString::fromStdString(ext), QString::fromStdString(extension),
                                   Qt::CaseInsensitive) != 0)
             warn = true;
     }
-    if (list_->count() > kMaxFiles) {
-        list_->clear();
+    if (list->count() > kMaxFiles) {
+        list->clear();
         ui::MessageBox(QStringLiteral("Maximum 5 files can be merged together. Retry selection"),
                        QString::fromLatin1(kError), ui::MB_ICONERROR, this);
     }
@@ -118,9 +118,9 @@ void CMergeFileDlg::OnSelectFiles()
 
 void CMergeFileDlg::OnMerge()
 {
-    if (merging_)
+    if (merging)
         return;
-    if (list_->count() < 2) {
+    if (list->count() < 2) {
         ui::MessageBox(QStringLiteral("No Merge possible. You should select at least two files"),
                        QString::fromLatin1(kError), ui::MB_ICONERROR, this);
         return;
@@ -132,22 +132,22 @@ void CMergeFileDlg::OnMerge()
     }
     ui::MessageBox(QStringLiteral("Merge file is created in the same folder."), QStringLiteral("finished"),
                    ui::MB_ICONINFORMATION, this);
-    list_->clear();
+    list->clear();
 }
 
 int CMergeFileDlg::MergeFiles()
 {
     std::vector<std::string> sources;
-    for (const QString& line : list_->Lines())
+    for (const QString& line : list->Lines())
         sources.push_back(line.toStdString());
     if (sources.empty())
         return kMergeSourceOpenFailed;
-    const std::time_t now = co_.now ? co_.now() : std::time(nullptr);
+    const std::time_t now = collaborators.now ? collaborators.now() : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const std::string target = MergeTargetName(sources.front(), extension_, local, sources);
+    const std::string target = MergeTargetName(sources.front(), extension, local, sources);
 
-    MergeOptions options = co_.copy;
+    MergeOptions options = collaborators.copy;
     // Queued to the window; the copy ends before the dialog does.
     options.progress = [this](int file, int files, double percent) {
         QMetaObject::invokeMethod(
@@ -165,13 +165,13 @@ int CMergeFileDlg::MergeFiles()
     copier.join();
     SetBusy(false);
     if (result == kMergeOk)
-        lastMerged_ = target;
+        lastMerged = target;
     return result;
 }
 
 void CMergeFileDlg::SetBusy(bool busy)
 {
-    merging_ = busy;
+    merging = busy;
     for (int id : {IDC_SELECT, IDC_RESET, IDC_MERGE, IDC_CLOSE})
         EnableWindow(id, !busy);
 }
@@ -183,8 +183,8 @@ QString CMergeFileDlg::ProgressText(int fileNumber, int files, double percent)
 
 void CMergeFileDlg::ShowProgress(int fileNumber, int files, double percent)
 {
-    progress_->SetPos(int(percent));
+    progress->SetPos(int(percent));
     SetDlgItemText(IDC_PROGRESS_TEXT, ProgressText(fileNumber, files, percent));
 }
 
-void CMergeFileDlg::OnReset() { list_->clear(); }
+void CMergeFileDlg::OnReset() { list->clear(); }

@@ -47,10 +47,10 @@ public:
     void ShowProgress(int fileNumber, int files, double percent);
     static QString ProgressText(int fileNumber, int files, double percent);
 
-    const std::string& RememberedExtension() const { return extension_; }
+    const std::string& RememberedExtension() const { return extension; }
     // The file the last successful merge wrote.
-    const std::string& LastMergedFile() const { return lastMerged_; }
-    bool IsMerging() const { return merging_; }
+    const std::string& LastMergedFile() const { return lastMerged; }
+    bool IsMerging() const { return merging; }
 
 protected:
     void OnInitDialog() override;
@@ -61,10 +61,10 @@ protected:
 private:
     void SetBusy(bool busy);
 
-    Collaborators co_;
-    SortedListBox* list_ = nullptr;
-    CProgressCtrlX* progress_ = nullptr;
-    std::string extension_;
-    std::string lastMerged_;
-    bool merging_ = false;
+    Collaborators collaborators;
+    SortedListBox* list = nullptr;
+    CProgressCtrlX* progress = nullptr;
+    std::string extension;
+    std::string lastMerged;
+    bool merging = false;
 };

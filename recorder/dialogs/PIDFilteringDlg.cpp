@@ -43,13 +43,13 @@ CPIDFilteringDlg::CPIDFilteringDlg(QWidget* parent) : CPIDFilteringDlg(parent, C
 
 CPIDFilteringDlg::CPIDFilteringDlg(QWidget* parent, Collaborators collaborators)
     : ui::Dialog(parent),
-      co_(collaborators)
+      collaborators(collaborators)
 {
     SetWindowText(QStringLiteral("PID Filtering Settings"));
     setFixedSize(380, 340);
     ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
         if (d.id == IDC_EXPRESSION)
-            return edit_ = new VzEdit(p);
+            return edit = new VzEdit(p);
         return MakeWrappingStatic(d, p);
     });
     OnCommand(IDC_ENABLE, [this] { OnEnableClicked(); });
@@ -59,7 +59,7 @@ CPIDFilteringDlg::CPIDFilteringDlg(QWidget* parent, Collaborators collaborators)
     OnKillFocus(IDC_EXPRESSION, [this] {
         // Leaving for "Close" is checked by Close itself: one message, not two.
         // A dialog that is ending checks nothing.
-        if (!ending_ && QApplication::focusWidget() != GetDlgItem(IDC_CLOSE))
+        if (!ending && QApplication::focusWidget() != GetDlgItem(IDC_CLOSE))
             CheckExpression();
     });
 }
@@ -68,75 +68,75 @@ CPIDFilteringDlg::~CPIDFilteringDlg() { DestroyWindow(); }
 
 SettingsStore& CPIDFilteringDlg::Settings() const
 {
-    return co_.settings != nullptr ? *co_.settings : GetSettingsStore();
+    return collaborators.settings != nullptr ? *collaborators.settings : GetSettingsStore();
 }
 
 void CPIDFilteringDlg::OnInitDialog()
 {
     const SettingsStore& s = Settings();
-    expression_ = s.GetPidFilterString();
-    active_ = s.GetPidFilterActive();
-    dropNull_ = s.GetPidFilterDropNull();
-    positive_ = s.GetPidFilterPositive();
-    CheckDlgButton(IDC_ENABLE, active_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    CheckDlgButton(IDC_DROP_NULL, dropNull_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    SetDlgItemText(IDC_EXPRESSION, QString::fromStdString(expression_));
-    CheckDlgButton(IDC_POSITIVE, positive_ ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    expression = s.GetPidFilterString();
+    active = s.GetPidFilterActive();
+    dropNull = s.GetPidFilterDropNull();
+    positive = s.GetPidFilterPositive();
+    CheckDlgButton(IDC_ENABLE, active ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    CheckDlgButton(IDC_DROP_NULL, dropNull ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    SetDlgItemText(IDC_EXPRESSION, QString::fromStdString(expression));
+    CheckDlgButton(IDC_POSITIVE, positive ? ui::BST_CHECKED : ui::BST_UNCHECKED);
 }
 
 void CPIDFilteringDlg::OnCancel()
 {
-    ending_ = true;
+    ending = true;
     ui::Dialog::OnCancel();
-    ending_ = false;
+    ending = false;
 }
 
-void CPIDFilteringDlg::OnEnableClicked() { active_ = IsDlgButtonChecked(IDC_ENABLE) == ui::BST_CHECKED; }
+void CPIDFilteringDlg::OnEnableClicked() { active = IsDlgButtonChecked(IDC_ENABLE) == ui::BST_CHECKED; }
 
-void CPIDFilteringDlg::OnDropNullClicked() { dropNull_ = IsDlgButtonChecked(IDC_DROP_NULL) == ui::BST_CHECKED; }
+void CPIDFilteringDlg::OnDropNullClicked() { dropNull = IsDlgButtonChecked(IDC_DROP_NULL) == ui::BST_CHECKED; }
 
-void CPIDFilteringDlg::OnPositiveClicked() { positive_ = IsDlgButtonChecked(IDC_POSITIVE) == ui::BST_CHECKED; }
+void CPIDFilteringDlg::OnPositiveClicked() { positive = IsDlgButtonChecked(IDC_POSITIVE) == ui::BST_CHECKED; }
 
 void CPIDFilteringDlg::CheckExpression()
 {
     // The message box takes the focus from the edit; that is no second check.
-    if (checking_)
+    if (checking)
         return;
-    checking_ = true;
-    expression_ = GetDlgItemText(IDC_EXPRESSION).toStdString();
-    expressionValid_ = false;
-    const PidExpressionCheck check = CheckPidExpression(expression_);
+    checking = true;
+    expression = GetDlgItemText(IDC_EXPRESSION).toStdString();
+    expressionValid = false;
+    const PidExpressionCheck check = CheckPidExpression(expression);
     if (check.correct) {
-        expressionValid_ = true;
-        edit_->SetBkColor(house::kNormalBk);
+        expressionValid = true;
+        edit->SetBkColor(house::kNormalBk);
     } else {
-        edit_->SetBkColor(house::kRejectedBk);
+        edit->SetBkColor(house::kRejectedBk);
         ui::MessageBox(QString::fromStdString(check.error), QString(), ui::MB_ICONERROR, this);
     }
-    checking_ = false;
+    checking = false;
 }
 
 void CPIDFilteringDlg::OnCloseButton()
 {
     CheckExpression();
-    if (!expressionValid_)
+    if (!expressionValid)
         return;
-    active_ = IsDlgButtonChecked(IDC_ENABLE) == ui::BST_CHECKED;
-    expression_ = GetDlgItemText(IDC_EXPRESSION).toStdString();
-    positive_ = IsDlgButtonChecked(IDC_POSITIVE) == ui::BST_CHECKED;
-    ProfileSection::WriteString(ResString(IDS_PID_FILTER_STRING), expression_);
-    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), active_ ? 1 : 0);
-    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), dropNull_ ? 1 : 0);
-    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_POSITIVE), positive_ ? 1 : 0);
-    ending_ = true;
+    active = IsDlgButtonChecked(IDC_ENABLE) == ui::BST_CHECKED;
+    expression = GetDlgItemText(IDC_EXPRESSION).toStdString();
+    positive = IsDlgButtonChecked(IDC_POSITIVE) == ui::BST_CHECKED;
+    ProfileSection::WriteString(ResString(IDS_PID_FILTER_STRING), expression);
+    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), active ? 1 : 0);
+    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), dropNull ? 1 : 0);
+    ProfileSection::WriteInt(ResString(IDS_PID_FILTER_POSITIVE), positive ? 1 : 0);
+    ending = true;
     EndDialog(ui::IDOK);
-    ending_ = false;
+    ending = false;
 }
 
 void CPIDFilteringDlg::StoreSettings(SettingsStore& settings) const
 {
-    settings.SetPidFilterString(expression_);
-    settings.SetPidFilterActive(active_);
-    settings.SetPidFilterPositive(positive_);
-    settings.SetPidFilterDropNull(dropNull_);
+    settings.SetPidFilterString(expression);
+    settings.SetPidFilterActive(active);
+    settings.SetPidFilterPositive(positive);
+    settings.SetPidFilterDropNull(dropNull);
 }

@@ -47,11 +47,11 @@ public:
     // Copies the four values into the store.
     void StoreSettings(SettingsStore& settings) const;
 
-    const std::string& Expression() const { return expression_; }
-    bool Active() const { return active_; }
-    bool Positive() const { return positive_; }
-    bool DropNull() const { return dropNull_; }
-    bool ExpressionValid() const { return expressionValid_; }
+    const std::string& Expression() const { return expression; }
+    bool Active() const { return active; }
+    bool Positive() const { return positive; }
+    bool DropNull() const { return dropNull; }
+    bool ExpressionValid() const { return expressionValid; }
 
 protected:
     void OnInitDialog() override;
@@ -61,13 +61,13 @@ protected:
 private:
     SettingsStore& Settings() const;
 
-    Collaborators co_;
-    VzEdit* edit_ = nullptr;
-    std::string expression_;
-    bool active_ = false;
-    bool positive_ = false;
-    bool dropNull_ = false;
-    bool expressionValid_ = false;
-    bool checking_ = false;
-    bool ending_ = false;
+    Collaborators collaborators;
+    VzEdit* edit = nullptr;
+    std::string expression;
+    bool active = false;
+    bool positive = false;
+    bool dropNull = false;
+    bool expressionValid = false;
+    bool checking = false;
+    bool ending = false;
 };

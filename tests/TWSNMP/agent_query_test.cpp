@@ -56,8 +56,8 @@ protected:
     {
         AgentFixture::SetUp();
         LoadAgent();
-        session_ = ConnectAndAck(1);
-        ASSERT_EQ(session_, 0);
+        session = ConnectAndAck(1);
+        ASSERT_EQ(session, 0);
     }
     void TearDown() override
     {
@@ -67,11 +67,11 @@ protected:
     // Answers every request with `answer` (false: no answer) after delay.
     void StartResponder(Answer answer, std::chrono::milliseconds delay = std::chrono::milliseconds(0))
     {
-        stop_ = false;
-        responder_ = std::thread([this, answer, delay] {
-            void* out = RecorderOut(session_);
-            void* in = RecorderIn(session_);
-            while (!stop_) {
+        stop = false;
+        responder = std::thread([this, answer, delay] {
+            void* out = RecorderOut(session);
+            void* in = RecorderIn(session);
+            while (!stop) {
                 SnmpLinkRecord req;
                 if (SnmpRing::Read(out, req) != SnmpRing::RingResult::Ok) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -79,9 +79,9 @@ protected:
                 }
                 std::size_t count;
                 {
-                    std::lock_guard lock(seenLock_);
-                    seen_.push_back(req);
-                    count = seen_.size();
+                    std::lock_guard lock(seenLock);
+                    seenRequests.push_back(req);
+                    count = seenRequests.size();
                 }
                 SnmpLinkRecord ans = req;
                 ans.recType = static_cast<std::uint8_t>(req.recType + 1);
@@ -95,21 +95,21 @@ protected:
     }
     void StopResponder()
     {
-        stop_ = true;
-        if (responder_.joinable())
-            responder_.join();
+        stop = true;
+        if (responder.joinable())
+            responder.join();
     }
     std::vector<SnmpLinkRecord> Seen()
     {
-        std::lock_guard lock(seenLock_);
-        return seen_;
+        std::lock_guard lock(seenLock);
+        return seenRequests;
     }
 
-    int session_ = -1;
-    std::thread responder_;
-    std::atomic<bool> stop_{false};
-    std::mutex seenLock_;
-    std::vector<SnmpLinkRecord> seen_;
+    int session = -1;
+    std::thread responder;
+    std::atomic<bool> stop{false};
+    std::mutex seenLock;
+    std::vector<SnmpLinkRecord> seenRequests;
 };
 
 TEST_F(AgentQuery, AGetIsForwardedAsARequestRecordAndItsTextAnswerFilled)
@@ -272,7 +272,7 @@ TEST_F(AgentQuery, ALateAnswerGivesThirteenAndIsDroppedByTheNextRequest)
     EXPECT_EQ(es, SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
     EXPECT_EQ(ei, 1);
     // wait until the late answer (100) is in the ring
-    while (SnmpRing::Count(RecorderIn(session_)) == 0)
+    while (SnmpRing::Count(RecorderIn(session)) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Bindings second({Recorder({2, 2, 3})});
     SnmpExtensionQuery(SNMP_PDU_GET, &second.list, &es, &ei);
@@ -354,7 +354,7 @@ TEST_F(AgentQuery, ASessionClosedWhileARequestWaitsIsNotWrittenToAfterwards)
     Passes(81); // closes the session; waits for the request's lock
     asker.join();
     EXPECT_EQ(result.load(), SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
-    EXPECT_EQ(Header()->sessionState[session_], SESSION_FREE);
+    EXPECT_EQ(Header()->sessionState[session], SESSION_FREE);
 
     Bindings again({Recorder({2, 7})});
     AsnInteger32 es = 0, ei = 0;
@@ -379,7 +379,7 @@ TEST_F(AgentWorkerThread, TheRunningWorkerServesConnectsUntilUnload)
         return false;
     }());
     EXPECT_GT(Shared::Load(Header()->heartbeatSeconds), 0);
-    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(main_);
+    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(mainArea);
     TwsnmpProcessDetach(); // stops the worker before anything it uses goes
     EXPECT_EQ(Shared::Load(h->serviceUp), 0);
     EXPECT_EQ(Shared::Load(h->sessionState[0]), 0);

@@ -183,7 +183,7 @@ TEST_F(AgentWorker, ACorruptMainIndexIsRepairedNotFollowed)
 TEST_F(AgentWorker, EveryPassWritesTheHeartbeat)
 {
     LoadAgent();
-    clock_.SetLocal(12, 34, 56);
+    clock.SetLocal(12, 34, 56);
     Shared::Store(Header()->serviceUp, std::uint8_t(0));
     Passes(1);
     const std::uint8_t digits[6] = {1, 2, 3, 4, 5, 6};

@@ -67,51 +67,51 @@ protected:
     void SetUp() override
     {
         AgentFixture::SetUp();
-        setenv("TWSNMP_DEBUG_DIR", dir_.path().c_str(), 1);
+        setenv("TWSNMP_DEBUG_DIR", dir.path().c_str(), 1);
     }
-    TempDir dir_;
+    TempDir dir;
 };
 
 TEST_F(AgentDiagnostics, AConfiguredDirectoryGetsTheLogAndTraceFiles)
 {
     {
-        std::ofstream(dir_.file("GetNextRequest.txt")) << "old contents";
+        std::ofstream(dir.file("GetNextRequest.txt")) << "old contents";
     }
-    clock_.SetLocal(8, 1, 2);
+    clock.SetLocal(8, 1, 2);
     LoadAgent();
     EXPECT_TRUE(SnmpLog::IsLogEnabled());
     SnmpLog::LogMessage("hello", SNMP_LOG_INFO);
-    const std::string log = ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt"));
+    const std::string log = ReadFile(dir.file("TWSNMP_WindowsSnmp.txt"));
     EXPECT_NE(log.find(U16("2026-12-18 08:01:02 INFO : TWSNMP.dll loaded\r\n\r\n")), std::string::npos);
     EXPECT_NE(log.find(U16("INFO : hello\r\n\r\n")), std::string::npos);
-    EXPECT_NE(ReadFile(dir_.file("SNMPlogDllMain.txt")).find("TWSNMP.dll loaded by WindowsSnmp\n"), std::string::npos);
-    EXPECT_NE(ReadFile(dir_.file("SNMPlogInit.txt")).find("SnmpExtensionInitEx: 47251\n"), std::string::npos);
-    EXPECT_EQ(ReadFile(dir_.file("GetNextRequest.txt")), ""); // emptied at load
+    EXPECT_NE(ReadFile(dir.file("SNMPlogDllMain.txt")).find("TWSNMP.dll loaded by WindowsSnmp\n"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.file("SNMPlogInit.txt")).find("SnmpExtensionInitEx: 47251\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.file("GetNextRequest.txt")), ""); // emptied at load
 
     TwsnmpProcessDetach();
-    EXPECT_NE(ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
+    EXPECT_NE(ReadFile(dir.file("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
               std::string::npos);
     SnmpLog::LogMessage("after unload", SNMP_LOG_INFO);
-    EXPECT_EQ(ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt")).find(U16("after unload")), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.file("TWSNMP_WindowsSnmp.txt")).find(U16("after unload")), std::string::npos);
 }
 
 TEST_F(AgentDiagnostics, TheAliveFileIsRewrittenInPlaceEvery1001Passes)
 {
     LoadAgent();
-    clock_.SetLocal(23, 59, 58);
+    clock.SetLocal(23, 59, 58);
     Passes(1000);
-    EXPECT_NE(access(dir_.file("TWSNMPALIVE.txt").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.file("TWSNMPALIVE.txt").c_str(), F_OK), 0);
     Passes(1);
-    EXPECT_EQ(ReadFile(dir_.file("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 235958\r\n");
-    clock_.SetLocal(0, 0, 7);
+    EXPECT_EQ(ReadFile(dir.file("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 235958\r\n");
+    clock.SetLocal(0, 0, 7);
     Passes(1001);
-    EXPECT_EQ(ReadFile(dir_.file("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 000007\r\n");
+    EXPECT_EQ(ReadFile(dir.file("TWSNMPALIVE.txt")), "Windows SNMP Service related TWSNMP.dll alive: 000007\r\n");
 }
 
 TEST_F(AgentDiagnostics, ALinkedDirectoryIsNotUsed)
 {
     TempDir real;
-    const std::string link = dir_.file("linked");
+    const std::string link = dir.file("linked");
     ASSERT_EQ(symlink(real.path().c_str(), link.c_str()), 0);
     setenv("TWSNMP_DEBUG_DIR", link.c_str(), 1);
     LoadAgent();
@@ -127,7 +127,7 @@ TEST_F(AgentDiagnostics, ARefusedLoadStopsItsLog)
     UsePrivatePrefix();
     EXPECT_FALSE(SnmpLog::IsLogEnabled());
     EXPECT_EQ(SnmpLog::GetLoggingThread(), nullptr);
-    EXPECT_NE(ReadFile(dir_.file("SNMPlogDllMain.txt")).find("hMapObject == NULL"), std::string::npos);
-    EXPECT_NE(ReadFile(dir_.file("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
+    EXPECT_NE(ReadFile(dir.file("SNMPlogDllMain.txt")).find("hMapObject == NULL"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.file("TWSNMP_WindowsSnmp.txt")).find(U16("INFO : File Logging stopped\r\n")),
               std::string::npos);
 }

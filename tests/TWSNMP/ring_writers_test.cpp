@@ -84,15 +84,15 @@ protected:
     void SetUp() override
     {
         UsePrivatePrefix();
-        ASSERT_EQ(main_.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
-        SnmpRing::Reset(main_.Data());
+        ASSERT_EQ(mainArea.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+        SnmpRing::Reset(mainArea.Data());
     }
     void TearDown() override
     {
-        main_.Close();
+        mainArea.Close();
         RemoveAreas();
     }
-    os::SharedMemory main_;
+    os::SharedMemory mainArea;
 };
 } // namespace
 
@@ -102,7 +102,7 @@ TEST_F(MainRingWriters, ThreadsWithTheirOwnHandlesNeverLoseOrTearARecord)
     for (int w = 0; w < kWriters; ++w)
         writers.emplace_back(WriteAll, w);
     std::string problem;
-    const bool ok = ReadAll(main_, problem);
+    const bool ok = ReadAll(mainArea, problem);
     for (auto& t : writers)
         t.join();
     EXPECT_TRUE(ok) << problem;
@@ -121,7 +121,7 @@ TEST_F(MainRingWriters, ProcessesNeverLoseOrTearARecord)
         children.push_back(pid);
     }
     std::string problem;
-    EXPECT_TRUE(ReadAll(main_, problem)) << problem;
+    EXPECT_TRUE(ReadAll(mainArea, problem)) << problem;
     for (pid_t pid : children) {
         int status = 0;
         waitpid(pid, &status, 0);

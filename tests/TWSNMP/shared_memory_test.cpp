@@ -13,8 +13,8 @@
 namespace {
 class SharedMemoryTest : public ::testing::Test {
 protected:
-    void TearDown() override { os::SharedMemory::Unlink(name_); }
-    std::string name_ = "/TWu" + std::to_string(getpid()) + "_shm.1.3";
+    void TearDown() override { os::SharedMemory::Unlink(name); }
+    std::string name = "/TWu" + std::to_string(getpid()) + "_shm.1.3";
 };
 } // namespace
 
@@ -24,7 +24,7 @@ TEST_F(SharedMemoryTest, CreatesZeroFilledWithTheModeAskedForWhateverTheUmask)
     os::SharedMemory a;
     os::SharedMemoryOptions opt;
     opt.mode = 0660;
-    ASSERT_EQ(a.Open(name_, 65536, os::ShmMode::CreateOrOpen, opt), 0);
+    ASSERT_EQ(a.Open(name, 65536, os::ShmMode::CreateOrOpen, opt), 0);
     umask(old);
     EXPECT_TRUE(a.Created());
     struct stat st {};
@@ -37,7 +37,7 @@ TEST_F(SharedMemoryTest, CreatesZeroFilledWithTheModeAskedForWhateverTheUmask)
 
     static_cast<std::uint8_t*>(a.Data())[100] = 42;
     os::SharedMemory b;
-    ASSERT_EQ(b.Open(name_, 65536, os::ShmMode::CreateOrOpen, opt), 0);
+    ASSERT_EQ(b.Open(name, 65536, os::ShmMode::CreateOrOpen, opt), 0);
     EXPECT_FALSE(b.Created());
     EXPECT_EQ(static_cast<const std::uint8_t*>(b.Data())[100], 42);
 }
@@ -45,18 +45,18 @@ TEST_F(SharedMemoryTest, CreatesZeroFilledWithTheModeAskedForWhateverTheUmask)
 TEST_F(SharedMemoryTest, OpeningNeverCreatesAndRefusesAnAreaTooSmallToMap)
 {
     os::SharedMemory a;
-    EXPECT_EQ(a.Open(name_, 4096, os::ShmMode::OpenExisting), ENOENT);
+    EXPECT_EQ(a.Open(name, 4096, os::ShmMode::OpenExisting), ENOENT);
     EXPECT_FALSE(a.IsOpen());
-    EXPECT_EQ(shm_open(name_.c_str(), O_RDONLY, 0), -1); // nothing left behind
+    EXPECT_EQ(shm_open(name.c_str(), O_RDONLY, 0), -1); // nothing left behind
 
     // an object whose creator has not sized it yet (or died first)
-    const int fd = shm_open(name_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 100), 0);
     close(fd);
-    EXPECT_EQ(a.Open(name_, 4096, os::ShmMode::OpenExisting), EINVAL);
+    EXPECT_EQ(a.Open(name, 4096, os::ShmMode::OpenExisting), EINVAL);
     // its owner may take it over at full size
-    ASSERT_EQ(a.Open(name_, 4096, os::ShmMode::CreateOrOpen), 0);
+    ASSERT_EQ(a.Open(name, 4096, os::ShmMode::CreateOrOpen), 0);
     EXPECT_FALSE(a.Created());
     static_cast<std::uint8_t*>(a.Data())[4095] = 1; // mapped in full
 }

@@ -64,7 +64,7 @@ TEST_F(TrapSender, OnlyConnectRecordsGiveNoTrapAndCatchUp)
 
 TEST_F(TrapSender, PendingTrapsGoOutAsOneTrapWithABindingEach)
 {
-    clock_.AdvanceTicks(5000); // 5 s after Init
+    clock.AdvanceTicks(5000); // 5 s after Init
     SnmpLinkRecord notATrap = SnmpRecord::MakeTrap(9, 4, 1, 1, "path byte 2");
     notATrap.oidSuffix[2] = 2;
     Pending({SnmpRecord::MakeTrap(1, 4, 1, 1, "info line"), SnmpRecord::MakeConnect(4, 1), notATrap,
@@ -84,7 +84,7 @@ TEST_F(TrapSender, PendingTrapsGoOutAsOneTrapWithABindingEach)
 TEST_F(TrapSender, TheRangeWrapsFrom1023ToOne)
 {
     // T = 1020, R = 3: slots 1020 to 1023, then 1 and 2
-    void* ring = main_.Data();
+    void* ring = mainArea.Data();
     for (std::uint16_t i : {1020, 1021, 1022, 1023, 1, 2})
         *SnmpRing::Slot(ring, i) = SnmpRecord::MakeTrap(i, 4, 1, 1, "slot " + std::to_string(i));
     Shared::Store(Header()->trapReadIndex, std::uint16_t(1020));

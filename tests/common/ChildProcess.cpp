@@ -73,24 +73,24 @@ TestProcess::~TestProcess() { Stop(std::chrono::milliseconds(5000)); }
 
 bool TestProcess::Start(const std::vector<std::string>& args, const std::string& logFile)
 {
-    log_ = logFile;
-    pid_ = Spawn(args, logFile);
-    return pid_ > 0;
+    log = logFile;
+    pid = Spawn(args, logFile);
+    return pid > 0;
 }
 
 void TestProcess::Signal(int sig)
 {
-    if (pid_ > 0)
-        kill(pid_, sig);
+    if (pid > 0)
+        kill(pid, sig);
 }
 
 bool TestProcess::Running()
 {
-    if (pid_ <= 0)
+    if (pid <= 0)
         return false;
-    const pid_t r = waitpid(pid_, &status_, WNOHANG);
-    if (r == pid_) {
-        pid_ = -1;
+    const pid_t r = waitpid(pid, &waitStatus, WNOHANG);
+    if (r == pid) {
+        pid = -1;
         return false;
     }
     return true;
@@ -98,23 +98,23 @@ bool TestProcess::Running()
 
 int TestProcess::Stop(std::chrono::milliseconds timeout)
 {
-    if (pid_ <= 0)
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    kill(pid_, SIGCONT);
-    kill(pid_, SIGTERM);
+    if (pid <= 0)
+        return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    kill(pid, SIGCONT);
+    kill(pid, SIGTERM);
     int status = 0;
-    if (!WaitPid(pid_, status, timeout)) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
+    if (!WaitPid(pid, status, timeout)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        pid = -1;
         return -1;
     }
-    pid_ = -1;
-    status_ = status;
+    pid = -1;
+    waitStatus = status;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string TestProcess::Output() const { return ReadFile(log_); }
+std::string TestProcess::Output() const { return ReadFile(log); }
 
 bool TestProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times) const
 {

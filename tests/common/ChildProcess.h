@@ -29,15 +29,15 @@ public:
     // Stops with SIGTERM; returns the exit code (-1 if it had to be killed).
     int Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     bool Running();
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return pid; }
     std::string Output() const;
     // Waits until the output holds `text` `times` times.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1) const;
 
 private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    std::string log_;
+    pid_t pid = -1;
+    int waitStatus = 0;
+    std::string log;
 };
 
 } // namespace testsupport

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         SnmpServiceFixture::SetUp();
-        settings.SetRecordDirectory(dir_->slash());
+        settings.SetRecordDirectory(dir->slash());
         settings.SetLogFileName("KelvraLog.txt");
         CWorkerThread::Collaborators parts;
         parts.loggingThread = &logging;
@@ -65,7 +65,7 @@ protected:
         StopTimer();
         thread.Stop();
         logging.Stop();
-        receiver_.Stop();
+        receiver.Stop();
         SnmpServiceFixture::TearDown();
     }
 
@@ -142,12 +142,12 @@ protected:
     {
         trapPort = FreeUdpPort();
         WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-        ASSERT_TRUE(receiver_.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
-                                     "-On", "udp:127.0.0.1:" + std::to_string(trapPort)},
-                                    Path("snmptrapd.out")));
+        ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
+                                    "-On", "udp:127.0.0.1:" + std::to_string(trapPort)},
+                                   Path("snmptrapd.out")));
         ASSERT_TRUE(
             WaitUntil([&] { return ReadFile(Path("traps.log")).find("NET-SNMP version") != std::string::npos; }, 10s))
-            << receiver_.Output();
+            << receiver.Output();
         const std::string sink = "127.0.0.1:" + std::to_string(trapPort);
         config += "trapsink " + sink + " traps\ntrap2sink " + sink + " traps\n";
     }
@@ -160,7 +160,7 @@ protected:
     AnsweringWindow window{thread};
     testsupport::ScopedMainWindow installed{window};
     std::unique_ptr<CWorkerThread> worker;
-    TestProcess receiver_;
+    TestProcess receiver;
     int trapPort = 0;
 
     std::thread timer;
@@ -236,7 +236,7 @@ TEST_F(ProcessingThreadTest, TheAgentRestartingIsSurvived)
     StartService();
     StartThread();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
-    service_.Stop();
+    service.Stop();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED));
     StartService();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1, 2));
@@ -248,10 +248,10 @@ TEST_F(ProcessingThreadTest, AStalledAgentIsLeftAndTheRecorderConnectsAgainOnceI
     StartService();
     StartThread();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
-    service_.Signal(SIGSTOP); // its heartbeat stops, its area stays
+    service.Signal(SIGSTOP); // its heartbeat stops, its area stays
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED));
     EXPECT_FALSE(thread.Connected());
-    service_.Signal(SIGCONT);
+    service.Signal(SIGCONT);
     ASSERT_TRUE(WaitUntil([&] { return thread.Connected(); }, 30s));
     const std::string oid = "1.3.6.1.4.1.47251.4." + std::to_string(thread.Instance()) + ".2.7";
     EXPECT_TRUE(WaitUntil([&] { return Get(oid).find("Kelvra answer") != std::string::npos; }, 10s));

@@ -84,7 +84,7 @@ TEST_F(ProgramLinkTest, TwoProgramsGetTwoInstancesAndKeepOrRegainTheirSessions)
     ASSERT_TRUE(WaitUntil([&] { return Listed(1) && Listed(2); }, 60s)) << Sessions();
 
     // The agent restarts under both: they attach again and are answered.
-    service_.Stop();
+    service.Stop();
     StartService("rocommunity public 127.0.0.1\n");
     ASSERT_TRUE(WaitUntil([&] { return Listed(1) && Listed(2); }, 60s)) << Sessions();
     EXPECT_THAT(RecordFileOf(1), HasSubstr("STRING: \""));

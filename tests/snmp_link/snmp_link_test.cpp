@@ -59,7 +59,7 @@ TEST_F(LinkTest, WithoutTheServiceNothingIsAttachedAndNoAreaIsMade)
 
 TEST_F(LinkTest, CheckAliveLinesGoOnlyIntoTheDiagnosticFolder)
 {
-    setenv("TWSNMP_DEBUG_DIR", dir_->path().c_str(), 1);
+    setenv("TWSNMP_DEBUG_DIR", dir->path().c_str(), 1);
     EXPECT_EQ(link.Connect(kId, 1, false), LinkResult::NoAgent);
     unsetenv("TWSNMP_DEBUG_DIR");
     EXPECT_THAT(ReadFile(Path("CheckAlive.txt")), HasSubstr(" hMapObject == NULL, GetLastError = 2"));
@@ -136,7 +136,7 @@ TEST_F(LinkTest, AnAgentStartedAnewIsAttachedAgain)
 {
     StartService(kConfig);
     ConnectAndAck(1);
-    service_.Stop();
+    service.Stop();
     EXPECT_NE(link.Connect(kId, 1, true), LinkResult::Done);
     StartService(kConfig);
     // The old session is gone with the old agent: a new one is asked for.

@@ -25,7 +25,7 @@ private:
     SnmpSharedMemory(const SnmpSharedMemory&) = delete;
 
     // Set by one thread and read by others: atomic, not locked.
-    std::atomic<TWSNMP_COMBufferHeaderLine*> base_{nullptr};
-    std::atomic<void*> input_[SNMP_MAX_SESSIONS]{};
-    std::atomic<void*> output_[SNMP_MAX_SESSIONS]{};
+    std::atomic<TWSNMP_COMBufferHeaderLine*> base{nullptr};
+    std::atomic<void*> input[SNMP_MAX_SESSIONS]{};
+    std::atomic<void*> output[SNMP_MAX_SESSIONS]{};
 };

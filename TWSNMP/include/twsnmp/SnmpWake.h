@@ -22,8 +22,8 @@ public:
     // The other side opens it, never creates it (0 or errno).
     int OpenExisting(const std::string& name);
     void Close();
-    bool IsOpen() const { return area_.IsOpen(); }
-    const std::string& Name() const { return area_.Name(); }
+    bool IsOpen() const { return area.IsOpen(); }
+    const std::string& Name() const { return area.Name(); }
 
     // The writer: a record was written.
     void Notify();
@@ -35,5 +35,5 @@ public:
     void Wait(std::uint32_t ticket, std::chrono::microseconds timeout);
 
 private:
-    os::SharedMemory area_;
+    os::SharedMemory area;
 };

@@ -13,32 +13,32 @@ AgentLibrary::~AgentLibrary() { Unload(); }
 
 bool AgentLibrary::Load(const std::string& path, std::string& error)
 {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
         const char* e = dlerror();
         error = e ? e : "dlopen failed";
         return false;
     }
     auto sym = [&](const char* name) {
-        void* p = dlsym(handle_, name);
+        void* p = dlsym(handle, name);
         if (!p)
             error = std::string("missing entry point ") + name;
         return p;
     };
     auto attach = reinterpret_cast<PFNTWSNMPPROCESSATTACH>(sym("TwsnmpProcessAttach"));
-    detach_ = reinterpret_cast<PFNTWSNMPPROCESSDETACH>(sym("TwsnmpProcessDetach"));
+    detach = reinterpret_cast<PFNTWSNMPPROCESSDETACH>(sym("TwsnmpProcessDetach"));
     auto init = reinterpret_cast<PFNSNMPEXTENSIONINIT>(sym("SnmpExtensionInit"));
     auto initEx = reinterpret_cast<PFNSNMPEXTENSIONINITEX>(sym("SnmpExtensionInitEx"));
     query = reinterpret_cast<PFNSNMPEXTENSIONQUERY>(sym("SnmpExtensionQuery"));
     trap = reinterpret_cast<PFNSNMPEXTENSIONTRAP>(sym("SnmpExtensionTrap"));
-    if (!attach || !detach_ || !init || !initEx || !query || !trap)
+    if (!attach || !detach || !init || !initEx || !query || !trap)
         return false;
 
     if (!attach(kServiceImage)) {
         error = "the agent refused to load (see its message above)";
         return false;
     }
-    attached_ = true;
+    attached = true;
 
     HANDLE event = nullptr;
     AsnObjectIdentifier view{};
@@ -47,10 +47,10 @@ bool AgentLibrary::Load(const std::string& path, std::string& error)
         return false;
     }
     if (event)
-        trapFd_ = static_cast<SnmpEventObject*>(event)->fd;
+        trapFd = static_cast<SnmpEventObject*>(event)->fd;
     auto keep = [&](const AsnObjectIdentifier& v) {
         if (v.idLength > 0 && v.ids)
-            views_.emplace_back(v.ids, v.ids + v.idLength);
+            views.emplace_back(v.ids, v.ids + v.idLength);
     };
     keep(view);
     for (int i = 0; i < kMaxViews; ++i) {
@@ -64,14 +64,14 @@ bool AgentLibrary::Load(const std::string& path, std::string& error)
 
 void AgentLibrary::Unload()
 {
-    if (attached_ && detach_)
-        detach_();
-    attached_ = false;
-    if (handle_)
-        dlclose(handle_);
-    handle_ = nullptr;
+    if (attached && detach)
+        detach();
+    attached = false;
+    if (handle)
+        dlclose(handle);
+    handle = nullptr;
     query = nullptr;
     trap = nullptr;
-    trapFd_ = -1;
-    views_.clear();
+    trapFd = -1;
+    views.clear();
 }

@@ -19,17 +19,17 @@ public:
     void Unload();
 
     // The subtrees the agent announced, copied.
-    const std::vector<std::vector<UINT>>& Views() const { return views_; }
+    const std::vector<std::vector<UINT>>& Views() const { return views; }
     // The trap event's descriptor, or -1.
-    int TrapEventFd() const { return trapFd_; }
+    int TrapEventFd() const { return trapFd; }
 
     PFNSNMPEXTENSIONQUERY query = nullptr;
     PFNSNMPEXTENSIONTRAP trap = nullptr;
 
 private:
-    void* handle_ = nullptr;
-    bool attached_ = false;
-    PFNTWSNMPPROCESSDETACH detach_ = nullptr;
-    std::vector<std::vector<UINT>> views_;
-    int trapFd_ = -1;
+    void* handle = nullptr;
+    bool attached = false;
+    PFNTWSNMPPROCESSDETACH detach = nullptr;
+    std::vector<std::vector<UINT>> views;
+    int trapFd = -1;
 };

@@ -19,12 +19,12 @@ QueryPool::~QueryPool() { Stop(); }
 
 bool QueryPool::Start()
 {
-    fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd_ < 0)
+    fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
         return false;
-    if (register_readfd(fd_, OnFinished, this) != 0) {
-        close(fd_);
-        fd_ = -1;
+    if (register_readfd(fd, OnFinished, this) != 0) {
+        close(fd);
+        fd = -1;
         return false;
     }
     return true;
@@ -32,44 +32,44 @@ bool QueryPool::Start()
 
 bool QueryPool::Stopping() const
 {
-    std::lock_guard lock(lock_);
-    return stopping_;
+    std::lock_guard lock(mutex);
+    return stopping;
 }
 
 void QueryPool::Submit(Work work, Done done)
 {
-    std::unique_lock lock(lock_);
-    if (stopping_ || fd_ < 0) {
+    std::unique_lock lock(mutex);
+    if (stopping || fd < 0) {
         lock.unlock();
         done(false);
         return;
     }
-    queued_.push_back({std::move(work), std::move(done)});
+    queued.push_back({std::move(work), std::move(done)});
     // A new thread only when every one is busy: a slow recorder holds its
     // threads, the others keep serving.
-    if (idle_ == 0 && threads_.size() < maxThreads_)
-        threads_.emplace_back([this] { Run(); });
+    if (idle == 0 && threads.size() < maxThreads)
+        threads.emplace_back([this] { Run(); });
     else
-        ready_.notify_one();
+        ready.notify_one();
 }
 
 void QueryPool::Run()
 {
-    std::unique_lock lock(lock_);
+    std::unique_lock lock(mutex);
     for (;;) {
-        ++idle_;
-        ready_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
-        --idle_;
-        if (stopping_)
+        ++idle;
+        ready.wait(lock, [this] { return stopping || !queued.empty(); });
+        --idle;
+        if (stopping)
             return;
-        Job job = std::move(queued_.front());
-        queued_.pop_front();
+        Job job = std::move(queued.front());
+        queued.pop_front();
         lock.unlock();
         job.work();
         lock.lock();
-        finished_.push_back(std::move(job.done));
+        completed.push_back(std::move(job.done));
         const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t r = write(fd_, &one, sizeof one);
+        [[maybe_unused]] ssize_t r = write(fd, &one, sizeof one);
     }
 }
 
@@ -77,8 +77,8 @@ void QueryPool::DeliverFinished()
 {
     std::deque<Done> finished;
     {
-        std::lock_guard lock(lock_);
-        finished.swap(finished_);
+        std::lock_guard lock(mutex);
+        finished.swap(completed);
     }
     for (Done& done : finished)
         done(true);
@@ -89,25 +89,25 @@ void QueryPool::Stop()
     std::deque<Job> dropped;
     std::deque<Done> finished;
     {
-        std::lock_guard lock(lock_);
-        if (fd_ < 0)
+        std::lock_guard lock(mutex);
+        if (fd < 0)
             return;
-        stopping_ = true;
-        dropped.swap(queued_);
+        stopping = true;
+        dropped.swap(queued);
     }
-    ready_.notify_all();
-    for (std::thread& t : threads_)
+    ready.notify_all();
+    for (std::thread& t : threads)
         t.join();
-    threads_.clear();
+    threads.clear();
     {
-        std::lock_guard lock(lock_);
-        finished.swap(finished_);
+        std::lock_guard lock(mutex);
+        finished.swap(completed);
     }
     for (Job& job : dropped)
         job.done(false);
     for (Done& done : finished)
         done(false);
-    unregister_readfd(fd_);
-    close(fd_);
-    fd_ = -1;
+    unregister_readfd(fd);
+    close(fd);
+    fd = -1;
 }

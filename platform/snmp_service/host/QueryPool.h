@@ -17,7 +17,7 @@ public:
     using Work = std::function<void()>;
     using Done = std::function<void(bool live)>;
 
-    explicit QueryPool(unsigned maxThreads = 64) : maxThreads_(maxThreads) {}
+    explicit QueryPool(unsigned maxThreads = 64) : maxThreads(maxThreads) {}
     ~QueryPool();
     QueryPool(const QueryPool&) = delete;
     QueryPool& operator=(const QueryPool&) = delete;
@@ -38,13 +38,13 @@ private:
     };
     void Run();
 
-    const unsigned maxThreads_;
-    int fd_ = -1;
-    mutable std::mutex lock_;
-    std::condition_variable ready_;
-    std::deque<Job> queued_;
-    std::deque<Done> finished_;
-    std::vector<std::thread> threads_;
-    unsigned idle_ = 0;
-    bool stopping_ = false;
+    const unsigned maxThreads;
+    int fd = -1;
+    mutable std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Job> queued;
+    std::deque<Done> completed;
+    std::vector<std::thread> threads;
+    unsigned idle = 0;
+    bool stopping = false;
 };

@@ -13,21 +13,21 @@ class BindingList {
 public:
     explicit BindingList(std::size_t n)
     {
-        list_.len = static_cast<UINT>(n);
-        list_.list = static_cast<SnmpVarBind*>(SnmpUtilMemAlloc(sizeof(SnmpVarBind) * (n ? n : 1)));
+        list.len = static_cast<UINT>(n);
+        list.list = static_cast<SnmpVarBind*>(SnmpUtilMemAlloc(sizeof(SnmpVarBind) * (n ? n : 1)));
         for (std::size_t i = 0; i < n; ++i)
-            list_.list[i].value.asnType = ASN_NULL;
+            list.list[i].value.asnType = ASN_NULL;
     }
-    ~BindingList() { SnmpUtilVarBindListFree(&list_); }
+    ~BindingList() { SnmpUtilVarBindListFree(&list); }
     BindingList(const BindingList&) = delete;
     BindingList& operator=(const BindingList&) = delete;
 
-    bool Ok() const { return list_.list != nullptr; }
-    SnmpVarBindList* Get() { return &list_; }
-    SnmpVarBind& operator[](std::size_t i) { return list_.list[i]; }
+    bool Ok() const { return list.list != nullptr; }
+    SnmpVarBindList* Get() { return &list; }
+    SnmpVarBind& operator[](std::size_t i) { return list.list[i]; }
 
 private:
-    SnmpVarBindList list_{};
+    SnmpVarBindList list{};
 };
 
 // What the loop copied out of one net-snmp request for the query thread,
@@ -385,7 +385,7 @@ SubtreeHandlers::~SubtreeHandlers() { Unregister(); }
 
 bool SubtreeHandlers::Register(std::string& error)
 {
-    for (const std::vector<UINT>& view : agent_.Views()) {
+    for (const std::vector<UINT>& view : agent.Views()) {
         std::vector<oid> root(view.begin(), view.end());
         std::string name = "twsnmp";
         for (UINT id : view)
@@ -401,14 +401,14 @@ bool SubtreeHandlers::Register(std::string& error)
             error = "cannot register " + name;
             return false;
         }
-        registrations_.push_back(reg);
+        registrations.push_back(reg);
     }
     return true;
 }
 
 void SubtreeHandlers::Unregister()
 {
-    for (netsnmp_handler_registration* reg : registrations_)
+    for (netsnmp_handler_registration* reg : registrations)
         netsnmp_unregister_handler(reg);
-    registrations_.clear();
+    registrations.clear();
 }

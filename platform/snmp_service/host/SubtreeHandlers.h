@@ -14,17 +14,17 @@ struct netsnmp_handler_registration_s;
 
 class SubtreeHandlers {
 public:
-    SubtreeHandlers(AgentLibrary& agent, QueryPool& pool) : agent_(agent), pool_(pool) {}
+    SubtreeHandlers(AgentLibrary& agent, QueryPool& pool) : agent(agent), pool(pool) {}
     ~SubtreeHandlers();
 
     bool Register(std::string& error);
     void Unregister();
 
-    AgentLibrary& Agent() { return agent_; }
-    QueryPool& Pool() { return pool_; }
+    AgentLibrary& Agent() { return agent; }
+    QueryPool& Pool() { return pool; }
 
 private:
-    AgentLibrary& agent_;
-    QueryPool& pool_;
-    std::vector<netsnmp_handler_registration_s*> registrations_;
+    AgentLibrary& agent;
+    QueryPool& pool;
+    std::vector<netsnmp_handler_registration_s*> registrations;
 };

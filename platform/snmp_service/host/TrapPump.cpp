@@ -54,22 +54,22 @@ TrapPump::~TrapPump() { Stop(); }
 
 bool TrapPump::Start()
 {
-    fd_ = agent_.TrapEventFd();
-    if (fd_ < 0)
+    fd = agent.TrapEventFd();
+    if (fd < 0)
         return false;
-    return register_readfd(fd_, OnReadable, this) == 0;
+    return register_readfd(fd, OnReadable, this) == 0;
 }
 
 void TrapPump::Stop()
 {
-    if (fd_ >= 0)
-        unregister_readfd(fd_);
-    fd_ = -1;
+    if (fd >= 0)
+        unregister_readfd(fd);
+    fd = -1;
 }
 
 int TrapPump::Drain()
 {
-    if (!agent_.trap)
+    if (!agent.trap)
         return 0;
     int sent = 0;
     for (int k = 0; k < kMaxTrapsPerEvent; ++k) {
@@ -77,7 +77,7 @@ int TrapPump::Drain()
         AsnInteger32 generic = 0, specific = 0;
         AsnTimeticks stamp = 0;
         SnmpVarBindList bindings{};
-        if (!agent_.trap(&enterprise, &generic, &specific, &stamp, &bindings))
+        if (!agent.trap(&enterprise, &generic, &specific, &stamp, &bindings))
             break;
         SendOne(enterprise, generic, specific, bindings);
         SnmpUtilVarBindListFree(&bindings);

@@ -7,7 +7,7 @@
 
 class TrapPump {
 public:
-    explicit TrapPump(AgentLibrary& agent) : agent_(agent) {}
+    explicit TrapPump(AgentLibrary& agent) : agent(agent) {}
     ~TrapPump();
     bool Start();
     void Stop();
@@ -15,6 +15,6 @@ public:
     int Drain();
 
 private:
-    AgentLibrary& agent_;
-    int fd_ = -1;
+    AgentLibrary& agent;
+    int fd = -1;
 };

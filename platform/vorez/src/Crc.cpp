@@ -35,25 +35,25 @@ std::uint16_t Crc16Ccitt(const std::uint8_t* data, size_t n)
     return std::uint16_t(~crc);
 }
 
-void TemplateGenerator::Init(int unitSize, int headerSize)
+void TemplateGenerator::Init(int unitBytes, int headerBytes)
 {
-    unitSize_ = unitSize;
-    headerSize_ = headerSize;
-    tmpl_.assign(static_cast<size_t>(unitSize), 0);
+    unitSize = unitBytes;
+    headerSize = headerBytes;
+    unitTemplate.assign(static_cast<size_t>(unitBytes), 0);
 }
 
 void TemplateGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
 {
-    const std::uint64_t u = static_cast<std::uint64_t>(unitSize_);
+    const std::uint64_t u = static_cast<std::uint64_t>(unitSize);
     while (n > 0) {
         const std::uint64_t unit = pos / u;
         const size_t off = static_cast<size_t>(pos % u);
         const size_t c = std::min<size_t>(n, static_cast<size_t>(u) - off);
-        std::memcpy(dst, tmpl_.data() + off, c);
-        if (off < static_cast<size_t>(headerSize_)) {
-            MakeHeader(unit, header_);
-            const size_t h = std::min<size_t>(static_cast<size_t>(headerSize_) - off, c);
-            std::memcpy(dst, header_ + off, h);
+        std::memcpy(dst, unitTemplate.data() + off, c);
+        if (off < static_cast<size_t>(headerSize)) {
+            MakeHeader(unit, header);
+            const size_t h = std::min<size_t>(static_cast<size_t>(headerSize) - off, c);
+            std::memcpy(dst, header + off, h);
         }
         dst += c;
         pos += c;

@@ -6,22 +6,22 @@
 
 namespace vzsim {
 
-EtiGenerator::EtiGenerator(std::vector<DabServiceConfig> services)
-    : services_(std::move(services)),
-      frame_(kEtiFrameSize)
+EtiGenerator::EtiGenerator(std::vector<DabServiceConfig> configured)
+    : services(std::move(configured)),
+      frame(kEtiFrameSize)
 {
-    std::sort(services_.begin(), services_.end(),
+    std::sort(services.begin(), services.end(),
               [](const auto& a, const auto& b) { return a.subChannelId < b.subChannelId; });
 }
 
 void EtiGenerator::Build(std::uint64_t f)
 {
-    std::uint8_t* p = frame_.data();
+    std::uint8_t* p = frame.data();
     std::memset(p, 0x55, kEtiFrameSize);
-    const int nst = static_cast<int>(services_.size());
+    const int nst = static_cast<int>(services.size());
     const int ficBytes = 96; // mode I
     int mstBytes = ficBytes;
-    for (const auto& s : services_)
+    for (const auto& s : services)
         mstBytes += s.bitrateKbps * 3;
     const int fl = nst + 1 + mstBytes / 4;
     p[0] = 0xFF;
@@ -35,7 +35,7 @@ void EtiGenerator::Build(std::uint64_t f)
     PutBe16(p + 6, (fp << 13) | (mid << 11) | static_cast<std::uint32_t>(fl & 0x7FF));
     size_t o = 8;
     int sad = 0;
-    for (const auto& s : services_) {
+    for (const auto& s : services) {
         const std::uint32_t stl = static_cast<std::uint32_t>(s.bitrateKbps * 3 / 8);
         const std::uint32_t tpl = s.streamType == VZ_DAB_STREAM_MPEG ? 0x22 : 0x23;
         PutBe32(p + o, (std::uint32_t(s.subChannelId & 0x3F) << 26) | (std::uint32_t(sad & 0x3FF) << 16) | (tpl << 10) |
@@ -49,7 +49,7 @@ void EtiGenerator::Build(std::uint64_t f)
     const size_t mst = o;
     std::memset(p + o, 0, static_cast<size_t>(ficBytes));
     o += static_cast<size_t>(ficBytes);
-    for (const auto& s : services_) {
+    for (const auto& s : services) {
         const size_t len = static_cast<size_t>(s.bitrateKbps * 3);
         std::memset(p + o, std::uint8_t(s.subChannelId), len);
         PutBe32(p + o, static_cast<std::uint32_t>(f));
@@ -58,7 +58,7 @@ void EtiGenerator::Build(std::uint64_t f)
     PutBe16(p + o, Crc16Ccitt(p + mst, o - mst));
     PutBe16(p + o + 2, 0xFFFF);
     PutBe32(p + o + 4, 0xFFFFFFFFu); // TIST: none
-    built_ = f;
+    built = f;
 }
 
 void EtiGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
@@ -66,10 +66,10 @@ void EtiGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
     while (n > 0) {
         const std::uint64_t f = pos / kEtiFrameSize;
         const size_t off = static_cast<size_t>(pos % kEtiFrameSize);
-        if (f != built_)
+        if (f != built)
             Build(f);
         const size_t c = std::min<size_t>(n, kEtiFrameSize - off);
-        std::memcpy(dst, frame_.data() + off, c);
+        std::memcpy(dst, frame.data() + off, c);
         dst += c;
         pos += c;
         n -= c;
@@ -87,12 +87,12 @@ int MpegBitrateIndex(int kbps)
 }
 } // namespace
 
-DabServiceGenerator::DabServiceGenerator(const DabServiceConfig& service) : svc_(service)
+DabServiceGenerator::DabServiceGenerator(const DabServiceConfig& service) : service(service)
 {
-    const int frameLen = svc_.bitrateKbps * 3; // bytes per 24 ms
-    if (svc_.streamType == VZ_DAB_STREAM_TS) {
-        headerLen_ = 8;
-        Init(188, headerLen_);
+    const int frameLen = service.bitrateKbps * 3; // bytes per 24 ms
+    if (service.streamType == VZ_DAB_STREAM_TS) {
+        headerLen = 8;
+        Init(188, headerLen);
         std::uint8_t* t = Template();
         std::memset(t, 0xFF, 188);
         t[0] = 0x47;
@@ -101,19 +101,19 @@ DabServiceGenerator::DabServiceGenerator(const DabServiceConfig& service) : svc_
         t[3] = 0x10;
         return;
     }
-    headerLen_ = svc_.streamType == VZ_DAB_STREAM_MPEG ? 8 : 11;
-    Init(frameLen, headerLen_);
+    headerLen = service.streamType == VZ_DAB_STREAM_MPEG ? 8 : 11;
+    Init(frameLen, headerLen);
     std::memset(Template(), 0, static_cast<size_t>(frameLen));
 }
 
 void DabServiceGenerator::MakeHeader(std::uint64_t unit, std::uint8_t* h)
 {
     const int len = UnitSize();
-    switch (svc_.streamType) {
+    switch (service.streamType) {
     case VZ_DAB_STREAM_MPEG:
         h[0] = 0xFF;
-        h[1] = 0xFD;                                                           // MPEG-1 layer II, no CRC
-        h[2] = std::uint8_t(MpegBitrateIndex(svc_.bitrateKbps) << 4 | 1 << 2); // 48 kHz
+        h[1] = 0xFD;                                                              // MPEG-1 layer II, no CRC
+        h[2] = std::uint8_t(MpegBitrateIndex(service.bitrateKbps) << 4 | 1 << 2); // 48 kHz
         h[3] = 0x04;
         PutBe32(h + 4, static_cast<std::uint32_t>(unit));
         break;

@@ -15,15 +15,15 @@ constexpr int kEtiFrameSize = 6144;
 
 class EtiGenerator final : public Generator {
 public:
-    explicit EtiGenerator(std::vector<DabServiceConfig> services);
+    explicit EtiGenerator(std::vector<DabServiceConfig> configured);
     int UnitSize() const override { return kEtiFrameSize; }
     void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 private:
     void Build(std::uint64_t frame);
-    std::vector<DabServiceConfig> services_;
-    std::vector<std::uint8_t> frame_;
-    std::uint64_t built_ = UINT64_MAX;
+    std::vector<DabServiceConfig> services;
+    std::vector<std::uint8_t> frame;
+    std::uint64_t built = UINT64_MAX;
 };
 
 // One DAB service as its own stream: MPEG Layer II frames (sync 0xFFF), AAC in
@@ -37,8 +37,8 @@ protected:
     void MakeHeader(std::uint64_t unit, std::uint8_t* header) override;
 
 private:
-    DabServiceConfig svc_;
-    int headerLen_ = 0;
+    DabServiceConfig service;
+    int headerLen = 0;
 };
 
 } // namespace vzsim

@@ -14,32 +14,32 @@ FileGenerator::FileGenerator(const std::string& path)
         return;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= (1LL << 30)) {
-        data_.resize(static_cast<size_t>(st.st_size));
+        data.resize(static_cast<size_t>(st.st_size));
         size_t got = 0;
-        while (got < data_.size()) {
-            const ssize_t r = ::read(fd, data_.data() + got, data_.size() - got);
+        while (got < data.size()) {
+            const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
             if (r <= 0)
                 break;
             got += static_cast<size_t>(r);
         }
-        data_.resize(got);
+        data.resize(got);
     }
     ::close(fd);
     for (int p : {188, 204})
-        if (data_.size() >= size_t(3 * p) && data_.size() % size_t(p) == 0 && data_[0] == 0x47 &&
-            data_[size_t(p)] == 0x47 && data_[size_t(2 * p)] == 0x47) {
-            unit_ = p;
+        if (data.size() >= size_t(3 * p) && data.size() % size_t(p) == 0 && data[0] == 0x47 &&
+            data[size_t(p)] == 0x47 && data[size_t(2 * p)] == 0x47) {
+            unit = p;
             break;
         }
 }
 
 void FileGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
 {
-    if (data_.empty()) {
+    if (data.empty()) {
         std::memset(dst, 0, n);
         return;
     }
-    CopyCyclic(data_, pos, dst, n);
+    CopyCyclic(data, pos, dst, n);
 }
 
 } // namespace vzsim

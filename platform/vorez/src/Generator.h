@@ -66,20 +66,20 @@ std::uint16_t Crc16Ccitt(const std::uint8_t* data, size_t n); // DAB/ETI: init 0
 // Units made of a fixed template whose first bytes are a per-unit header.
 class TemplateGenerator : public Generator {
 public:
-    int UnitSize() const override { return unitSize_; }
+    int UnitSize() const override { return unitSize; }
     void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 protected:
     // Sets up the template (unitSize bytes) and the header length.
-    void Init(int unitSize, int headerSize);
-    std::uint8_t* Template() { return tmpl_.data(); }
+    void Init(int unitBytes, int headerBytes);
+    std::uint8_t* Template() { return unitTemplate.data(); }
     virtual void MakeHeader(std::uint64_t unit, std::uint8_t* header) = 0;
 
 private:
-    int unitSize_ = 1;
-    int headerSize_ = 0;
-    std::vector<std::uint8_t> tmpl_;
-    std::uint8_t header_[64] = {};
+    int unitSize = 1;
+    int headerSize = 0;
+    std::vector<std::uint8_t> unitTemplate;
+    std::uint8_t header[64] = {};
 };
 
 // Stream ("magic") markers that the verifier recognises.

@@ -20,79 +20,79 @@ class NetSource final : public IpSource, public PacketSink {
 public:
     explicit NetSource(std::uint64_t capacity)
     {
-        size_t size = 1;
-        while (size < capacity)
-            size <<= 1;
+        size_t ringSize = 1;
+        while (ringSize < capacity)
+            ringSize <<= 1;
         // Not cleared: pages are taken only as data arrives.
-        ring_.reset(new std::uint8_t[size]);
-        size_ = size;
-        mask_ = size - 1;
+        ring.reset(new std::uint8_t[ringSize]);
+        size = ringSize;
+        mask = ringSize - 1;
     }
-    ~NetSource() override { rx_.Stop(); }
+    ~NetSource() override { receiver.Stop(); }
 
     IpError Start(const VzTsIpPars& pars, int receiveBuffer)
     {
         ReceiverConfig c = FromVzTsIpPars(pars);
         if (receiveBuffer > 0)
             c.receiveBufferBytes = receiveBuffer;
-        return rx_.Start(c, *this);
+        return receiver.Start(c, *this);
     }
-    void Stop() { rx_.Stop(); }
-    std::vector<std::string> Warnings() { return rx_.TakeWarnings(); }
+    void Stop() { receiver.Stop(); }
+    std::vector<std::string> Warnings() { return receiver.TakeWarnings(); }
 
-    void OnTsPackets(const std::uint8_t* data, std::size_t size) override
+    void OnTsPackets(const std::uint8_t* data, std::size_t bytes) override
     {
         // A delivery is one datagram's 1 to 7 packets: no length fits both sizes.
-        unit_.store(size % 188 == 0 ? 188 : size % 204 == 0 ? 204 : 1, std::memory_order_relaxed);
-        const std::uint64_t w = written_.load(std::memory_order_relaxed);
-        const std::uint64_t r = released_.load(std::memory_order_acquire);
-        if (w + size - r > size_) {
+        unit.store(bytes % 188 == 0 ? 188 : bytes % 204 == 0 ? 204 : 1, std::memory_order_relaxed);
+        const std::uint64_t w = written.load(std::memory_order_relaxed);
+        const std::uint64_t r = released.load(std::memory_order_acquire);
+        if (w + bytes - r > size) {
             // The reader is behind by a whole ring: this data is lost, as on a full FIFO.
-            refused_.fetch_add(size, std::memory_order_relaxed);
+            refused.fetch_add(bytes, std::memory_order_relaxed);
             return;
         }
-        size_t off = static_cast<size_t>(w & mask_);
-        const size_t first = std::min(size, size_ - off);
-        std::memcpy(ring_.get() + off, data, first);
-        std::memcpy(ring_.get(), data + first, size - first);
-        written_.store(w + size, std::memory_order_release);
+        size_t off = static_cast<size_t>(w & mask);
+        const size_t first = std::min(bytes, size - off);
+        std::memcpy(ring.get() + off, data, first);
+        std::memcpy(ring.get(), data + first, bytes - first);
+        written.store(w + bytes, std::memory_order_release);
     }
 
-    void OnDataLost() override { losses_.fetch_add(1, std::memory_order_relaxed); }
+    void OnDataLost() override { losses.fetch_add(1, std::memory_order_relaxed); }
 
     void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override
     {
         while (n > 0) {
-            const size_t off = static_cast<size_t>(pos & mask_);
-            const size_t c = std::min(n, size_ - off);
-            std::memcpy(dst, ring_.get() + off, c);
+            const size_t off = static_cast<size_t>(pos & mask);
+            const size_t c = std::min(n, size - off);
+            std::memcpy(dst, ring.get() + off, c);
             dst += c;
             pos += c;
             n -= c;
         }
     }
-    std::uint64_t Arrived() const override { return written_.load(std::memory_order_acquire); }
-    std::uint64_t Refused() const override { return refused_.load(std::memory_order_relaxed); }
-    std::uint64_t Losses() const override { return losses_.load(std::memory_order_relaxed); }
-    void Release(std::uint64_t pos) override { released_.store(pos, std::memory_order_release); }
-    bool Locked() const override { return rx_.Stats().locked; } // never while stopped
-    std::int64_t RateBps() const override { return rx_.Stats().tsRateBps; }
-    int PacketSize() const override { return rx_.Stats().packetSize; }
-    std::uint64_t DeliveredUnit() const override { return unit_.load(std::memory_order_relaxed); }
+    std::uint64_t Arrived() const override { return written.load(std::memory_order_acquire); }
+    std::uint64_t Refused() const override { return refused.load(std::memory_order_relaxed); }
+    std::uint64_t Losses() const override { return losses.load(std::memory_order_relaxed); }
+    void Release(std::uint64_t pos) override { released.store(pos, std::memory_order_release); }
+    bool Locked() const override { return receiver.Stats().locked; } // never while stopped
+    std::int64_t RateBps() const override { return receiver.Stats().tsRateBps; }
+    int PacketSize() const override { return receiver.Stats().packetSize; }
+    std::uint64_t DeliveredUnit() const override { return unit.load(std::memory_order_relaxed); }
     void Counts(std::int64_t& lost, std::int64_t& recovered, std::int64_t& duplicates) const override
     {
-        const auto s = rx_.Stats();
+        const auto s = receiver.Stats();
         lost = static_cast<std::int64_t>(s.lost);
         recovered = static_cast<std::int64_t>(s.recovered);
         duplicates = static_cast<std::int64_t>(s.duplicates);
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> ring_;
-    size_t size_ = 0;
-    std::uint64_t mask_ = 0;
-    std::atomic<std::uint64_t> written_{0}, released_{0}, refused_{0}, losses_{0}, unit_{1};
-    TsIpReceiver rx_;
+    std::unique_ptr<std::uint8_t[]> ring;
+    size_t size = 0;
+    std::uint64_t mask = 0;
+    std::atomic<std::uint64_t> written{0}, released{0}, refused{0}, losses{0}, unit{1};
+    TsIpReceiver receiver;
 };
 
 VzResult FromIpError(IpError e)

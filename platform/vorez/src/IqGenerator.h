@@ -14,7 +14,7 @@ public:
     void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 private:
-    std::vector<std::uint8_t> cycle_; // 65536 samples
+    std::vector<std::uint8_t> cycle; // 65536 samples
 };
 
 } // namespace vzsim

@@ -2,7 +2,7 @@
 
 namespace vzsim {
 
-L3Generator::L3Generator(int recordSize, bool full) : size_(recordSize), full_(full)
+L3Generator::L3Generator(int recordSize, bool full) : size(recordSize), full(full)
 {
     Init(recordSize, 12);
     std::uint8_t* t = Template();
@@ -13,10 +13,10 @@ L3Generator::L3Generator(int recordSize, bool full) : size_(recordSize), full_(f
 void L3Generator::MakeHeader(std::uint64_t unit, std::uint8_t* h)
 {
     std::memcpy(h, kL3Magic, 2);
-    h[2] = full_ ? 2 : 1;
+    h[2] = full ? 2 : 1;
     h[3] = 0;
     PutBe32(h + 4, static_cast<std::uint32_t>(unit));
-    PutBe32(h + 8, static_cast<std::uint32_t>(size_ - 12));
+    PutBe32(h + 8, static_cast<std::uint32_t>(size - 12));
 }
 
 } // namespace vzsim

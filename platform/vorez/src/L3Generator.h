@@ -13,8 +13,8 @@ protected:
     void MakeHeader(std::uint64_t unit, std::uint8_t* header) override;
 
 private:
-    int size_;
-    bool full_;
+    int size;
+    bool full;
 };
 
 } // namespace vzsim

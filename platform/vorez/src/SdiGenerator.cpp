@@ -4,7 +4,7 @@
 
 namespace vzsim {
 
-SdiGenerator::SdiGenerator(int videoStandard, bool tenBit) : standard_(videoStandard), tenBit_(tenBit)
+SdiGenerator::SdiGenerator(int videoStandard, bool tenBit) : standard(videoStandard), tenBit(tenBit)
 {
     const std::int64_t size = VzSdiFrameSize(videoStandard, tenBit);
     Init(static_cast<int>(size < 16 ? 16 : size), 16);
@@ -20,8 +20,8 @@ SdiGenerator::SdiGenerator(int videoStandard, bool tenBit) : standard_(videoStan
 void SdiGenerator::MakeHeader(std::uint64_t unit, std::uint8_t* h)
 {
     std::memcpy(h, kSdiMagic, 4);
-    PutBe16(h + 4, static_cast<std::uint32_t>(standard_));
-    h[6] = tenBit_ ? 10 : 8;
+    PutBe16(h + 4, static_cast<std::uint32_t>(standard));
+    h[6] = tenBit ? 10 : 8;
     h[7] = 0;
     PutBe64(h + 8, unit);
 }

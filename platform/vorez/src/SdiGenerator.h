@@ -14,8 +14,8 @@ protected:
     void MakeHeader(std::uint64_t unit, std::uint8_t* header) override;
 
 private:
-    int standard_;
-    bool tenBit_;
+    int standard;
+    bool tenBit;
 };
 
 } // namespace vzsim

@@ -97,14 +97,14 @@ constexpr KindWord kKinds[] = {
 
 class Parser {
 public:
-    Parser(const std::string& name, SimConfig& out, std::string& error) : name_(name), out_(out), error_(error) {}
+    Parser(const std::string& name, SimConfig& out, std::string& error) : name(name), out(out), error(error) {}
 
     bool Run(const std::string& text)
     {
         std::istringstream in(text);
         std::string raw;
         while (std::getline(in, raw)) {
-            ++line_;
+            ++line;
             if (!raw.empty() && raw.back() == '\r')
                 raw.pop_back();
             const std::string s = Trim(raw);
@@ -119,7 +119,7 @@ public:
 private:
     bool Fail(const std::string& reason)
     {
-        error_ = name_ + ":" + std::to_string(line_) + ": " + reason;
+        error = name + ":" + std::to_string(line) + ": " + reason;
         return false;
     }
 
@@ -129,23 +129,23 @@ private:
             return Fail("section header without closing ']'");
         const auto w = Words(s.substr(1, s.size() - 2));
         if (w.size() == 1 && Lower(w[0]) == "simulator") {
-            device_ = nullptr;
-            inSimulator_ = true;
+            device = nullptr;
+            inSimulator = true;
             return true;
         }
         if (w.size() == 2 && Lower(w[0]) == "device") {
             std::int64_t serial;
             if (!ToInt64(w[1], serial) || serial <= 0)
                 return Fail("device serial number must be a positive integer, not '" + w[1] + "'");
-            for (const auto& d : out_.devices)
+            for (const auto& d : out.devices)
                 if (d.serial == serial)
                     return Fail("device " + w[1] + " is described twice (first at line " + std::to_string(d.line) +
                                 ")");
-            out_.devices.push_back(DeviceConfig{});
-            device_ = &out_.devices.back();
-            device_->serial = serial;
-            device_->line = line_;
-            inSimulator_ = false;
+            out.devices.push_back(DeviceConfig{});
+            device = &out.devices.back();
+            device->serial = serial;
+            device->line = line;
+            inSimulator = false;
             return true;
         }
         return Fail("unknown section '" + s + "' (expected [simulator] or [device SERIAL])");
@@ -160,9 +160,9 @@ private:
         const std::string value = Trim(s.substr(eq + 1));
         if (key.empty())
             return Fail("missing key before '='");
-        if (inSimulator_)
+        if (inSimulator)
             return SimulatorEntry(key, value);
-        if (!device_)
+        if (!device)
             return Fail("'" + key + "' outside a [device SERIAL] section");
         return DeviceEntry(key, value);
     }
@@ -170,7 +170,7 @@ private:
     bool SimulatorEntry(const std::string& key, const std::string& value)
     {
         if (Lower(key) == "driver-compatible") {
-            if (!ToBool(value, out_.driverCompatible))
+            if (!ToBool(value, out.driverCompatible))
                 return Fail("expected yes or no");
             return true;
         }
@@ -181,7 +181,7 @@ private:
     {
         const auto kw = Words(key);
         const std::string k0 = Lower(kw[0]);
-        auto& d = *device_;
+        auto& d = *device;
         if (kw.size() == 1) {
             if (k0 == "type") {
                 if (!ToInt(value, d.typeNumber, 1, 999999))
@@ -233,7 +233,7 @@ private:
 
     PortConfig* FindPort(int number)
     {
-        for (auto& p : device_->ports)
+        for (auto& p : device->ports)
             if (p.number == number)
                 return &p;
         return nullptr;
@@ -255,7 +255,7 @@ private:
                 return Fail("unknown input kind or capability '" + w[i] + "'");
         if (p.caps.Empty())
             return Fail("port " + std::to_string(number) + " has no input kind");
-        device_->ports.push_back(p);
+        device->ports.push_back(p);
         return true;
     }
 
@@ -342,7 +342,7 @@ private:
             if (p.plps.empty() || p.plps.size() > VZ_MAX_PLPS)
                 return Fail("plps needs 1 to 256 ids");
         } else if (k == "c2-slice") {
-            if (c2Touched_.insert({device_->serial, p.number}).second)
+            if (c2Touched.insert({device->serial, p.number}).second)
                 p.c2Slices.clear();
             const size_t colon = v.find(':');
             C2SliceConfig c;
@@ -426,8 +426,8 @@ private:
 
     bool Finish()
     {
-        for (auto& d : out_.devices) {
-            line_ = d.line;
+        for (auto& d : out.devices) {
+            line = d.line;
             if (d.typeNumber == 0)
                 return Fail("device " + std::to_string(d.serial) + " has no type");
             if (d.ports.empty())
@@ -450,13 +450,13 @@ private:
         return true;
     }
 
-    std::string name_;
-    SimConfig& out_;
-    std::string& error_;
-    int line_ = 0;
-    DeviceConfig* device_ = nullptr;
-    bool inSimulator_ = false;
-    std::set<std::pair<std::int64_t, int>> c2Touched_;
+    std::string name;
+    SimConfig& out;
+    std::string& error;
+    int line = 0;
+    DeviceConfig* device = nullptr;
+    bool inSimulator = false;
+    std::set<std::pair<std::int64_t, int>> c2Touched;
 };
 
 } // namespace

@@ -22,12 +22,12 @@ namespace {
 // The port's generator view of its network source.
 class IpView final : public Generator {
 public:
-    explicit IpView(std::shared_ptr<IpSource> s) : s_(std::move(s)) {}
+    explicit IpView(std::shared_ptr<IpSource> s) : source(std::move(s)) {}
     int UnitSize() const override { return 1; }
-    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override { s_->Fill(pos, dst, n); }
+    void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override { source->Fill(pos, dst, n); }
 
 private:
-    std::shared_ptr<IpSource> s_;
+    std::shared_ptr<IpSource> source;
 };
 
 bool HasSdi(const VzCaps& c)

@@ -12,21 +12,21 @@ namespace vzsim {
 
 class StreamFifo {
 public:
-    void SetMax(std::uint64_t bytes) { max_ = bytes; }
-    std::uint64_t Max() const { return max_; }
-    std::uint64_t Load() const { return load_; }
+    void SetMax(std::uint64_t bytes) { maxLoad = bytes; }
+    std::uint64_t Max() const { return maxLoad; }
+    std::uint64_t Load() const { return load; }
 
-    // Units per second = num / den, units of unitSize bytes.
-    void SetRate(std::uint64_t num, std::uint64_t den, int unitSize, std::int64_t nowNs);
+    // Units per second = rateNum / rateDen, units of unitSize bytes.
+    void SetRate(std::uint64_t rateNum, std::uint64_t rateDen, int unitSize, std::int64_t nowNs);
     void Start(std::int64_t nowNs);
     void Stop(std::int64_t nowNs, bool fast);
-    bool Producing() const { return producing_; }
+    bool Producing() const { return producing; }
     // Brings production up to now. Returns the bytes lost for want of space.
     std::uint64_t Update(std::int64_t nowNs, bool fast);
     // Production ends after bytes more (UINT64_MAX: no end).
-    void LimitOutput(std::uint64_t bytes) { limit_ = bytes == UINT64_MAX ? UINT64_MAX : produced + bytes; }
+    void LimitOutput(std::uint64_t bytes) { limit = bytes == UINT64_MAX ? UINT64_MAX : produced + bytes; }
     // Bytes that may still be produced before that end.
-    std::uint64_t Room() const { return limit_ > produced ? limit_ - produced : 0; }
+    std::uint64_t Room() const { return limit > produced ? limit - produced : 0; }
     // Nanoseconds until `bytes` more are produced (0 when not producing).
     std::int64_t NsUntil(std::uint64_t bytes) const;
 
@@ -37,7 +37,7 @@ public:
     std::uint64_t AppendArrived(std::uint64_t upto, std::uint64_t unitBytes = 1);
     void SkipTo(std::uint64_t upto);
     // Stream position of the first byte held (the next produced when empty).
-    std::uint64_t FrontPos() const { return segs_.empty() ? next_ : segs_.front().pos; }
+    std::uint64_t FrontPos() const { return segs.empty() ? next : segs.front().pos; }
 
     // Removes n <= Load() bytes from the front, writing them to dst (may be null).
     void Take(std::uint8_t* dst, std::uint64_t n, Generator* gen);
@@ -55,16 +55,16 @@ private:
     };
     void Append(std::uint64_t bytes);
 
-    std::deque<Segment> segs_;
-    std::uint64_t load_ = 0;
-    std::uint64_t max_ = 32u << 20;
-    std::uint64_t num_ = 1, den_ = 1;
-    std::uint64_t unit_ = 188;
-    bool producing_ = false;
-    std::int64_t t0_ = 0;
-    std::uint64_t accounted_ = 0;      // units produced since t0_
-    std::uint64_t next_ = 0;           // stream position of the next byte produced
-    std::uint64_t limit_ = UINT64_MAX; // value of produced at which production ends
+    std::deque<Segment> segs;
+    std::uint64_t load = 0;
+    std::uint64_t maxLoad = 32u << 20;
+    std::uint64_t num = 1, den = 1;
+    std::uint64_t unit = 188;
+    bool producing = false;
+    std::int64_t startNs = 0;
+    std::uint64_t accounted = 0;      // units produced since startNs
+    std::uint64_t next = 0;           // stream position of the next byte produced
+    std::uint64_t limit = UINT64_MAX; // value of produced at which production ends
 };
 
 } // namespace vzsim

@@ -69,17 +69,17 @@ std::vector<std::uint8_t> PmtSection()
 
 } // namespace
 
-TsGenerator::TsGenerator(int packetSize, std::uint64_t byteShift) : packetSize_(packetSize), shift_(byteShift)
+TsGenerator::TsGenerator(int packetSize, std::uint64_t byteShift) : packetSize(packetSize), shift(byteShift)
 {
-    const size_t P = static_cast<size_t>(packetSize_);
-    block_.assign(P * kBlock, 0);
-    hasSeq_.assign(kBlock, 0);
+    const size_t P = static_cast<size_t>(packetSize);
+    block.assign(P * kBlock, 0);
+    hasSeq.assign(kBlock, 0);
     int cc[0x2000] = {};
     std::uint8_t pat[184], pmt[184];
     PutSection(pat, PatSection());
     PutSection(pmt, PmtSection());
     for (int i = 0; i < kBlock; ++i) {
-        std::uint8_t* p = block_.data() + P * static_cast<size_t>(i);
+        std::uint8_t* p = block.data() + P * static_cast<size_t>(i);
         const int pid = PidOfSlot(i % kCycle);
         const bool psi = pid == 0 || pid == kTsPmtPid;
         p[0] = 0x47;
@@ -96,24 +96,24 @@ TsGenerator::TsGenerator(int packetSize, std::uint64_t byteShift) : packetSize_(
             std::memcpy(pl, kTsSeqMagic, 4);
             const std::uint8_t fill = pid == kTsNullPid ? 0xFF : std::uint8_t(pid);
             std::memset(pl + 12, fill, 172);
-            hasSeq_[static_cast<size_t>(i)] = 1;
+            hasSeq[static_cast<size_t>(i)] = 1;
         }
     }
 }
 
 void TsGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
 {
-    const std::uint64_t P = static_cast<std::uint64_t>(packetSize_);
-    const std::uint8_t* block = block_.data();
-    pos += shift_;
+    const std::uint64_t P = static_cast<std::uint64_t>(packetSize);
+    const std::uint8_t* packets = block.data();
+    pos += shift;
     while (n > 0) {
         const std::uint64_t k = pos / P;
         const size_t off = static_cast<size_t>(pos % P);
         const size_t idx = static_cast<size_t>(k % kBlock);
         if (off != 0 || n < P) {
             std::uint8_t pkt[204];
-            std::memcpy(pkt, block + idx * P, P);
-            if (hasSeq_[idx])
+            std::memcpy(pkt, packets + idx * P, P);
+            if (hasSeq[idx])
                 PutBe64(pkt + 8, k);
             const size_t c = std::min<size_t>(n, P - off);
             std::memcpy(dst, pkt + off, c);
@@ -124,8 +124,8 @@ void TsGenerator::Fill(std::uint64_t pos, std::uint8_t* dst, size_t n)
         }
         // A run of whole packets straight from the block, then the sequence numbers.
         const size_t cnt = std::min<size_t>(n / P, kBlock - idx);
-        std::memcpy(dst, block + idx * P, cnt * P);
-        const std::uint8_t* flags = hasSeq_.data() + idx;
+        std::memcpy(dst, packets + idx * P, cnt * P);
+        const std::uint8_t* flags = hasSeq.data() + idx;
         for (size_t i = 0; i < cnt; ++i)
             if (flags[i])
                 PutBe64(dst + i * P + 8, k + i);

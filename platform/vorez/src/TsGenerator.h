@@ -20,16 +20,16 @@ class TsGenerator final : public Generator {
 public:
     // byteShift: the stream begins that many bytes into its first packet (raw mode).
     explicit TsGenerator(int packetSize, std::uint64_t byteShift = 0);
-    int UnitSize() const override { return packetSize_; }
+    int UnitSize() const override { return packetSize; }
     void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override;
 
 private:
     static constexpr int kCycle = 32;          // packets of one PID cycle
     static constexpr int kBlock = kCycle * 16; // cycles until every CC repeats
-    int packetSize_;
-    std::uint64_t shift_;
-    std::vector<std::uint8_t> block_;  // kBlock packets
-    std::vector<std::uint8_t> hasSeq_; // per packet of the block
+    int packetSize;
+    std::uint64_t shift;
+    std::vector<std::uint8_t> block;  // kBlock packets
+    std::vector<std::uint8_t> hasSeq; // per packet of the block
 };
 
 } // namespace vzsim

@@ -75,24 +75,29 @@ struct SeqTrack {
 // index is compared, every byte, with what the generator wrote there.
 class Reference {
 public:
-    Reference(std::unique_ptr<Generator> g, size_t unitSize) : gen_(std::move(g)), unit_(unitSize), buf_(unitSize) {}
+    Reference(std::unique_ptr<Generator> g, size_t unitSize)
+        : generator(std::move(g)),
+          unitSize(unitSize),
+          buffer(unitSize)
+    {
+    }
     // First byte of unit `index` within [from, to) that differs, or -1.
     std::int64_t Differs(const std::uint8_t* unit, std::uint64_t index, size_t from = 0, size_t to = SIZE_MAX)
     {
-        to = std::min(to, unit_);
-        gen_->Fill(index * unit_, buf_.data(), unit_);
-        if (std::memcmp(unit + from, buf_.data() + from, to - from) == 0)
+        to = std::min(to, unitSize);
+        generator->Fill(index * unitSize, buffer.data(), unitSize);
+        if (std::memcmp(unit + from, buffer.data() + from, to - from) == 0)
             return -1;
         size_t i = from;
-        while (unit[i] == buf_[i])
+        while (unit[i] == buffer[i])
             ++i;
         return static_cast<std::int64_t>(i);
     }
 
 private:
-    std::unique_ptr<Generator> gen_;
-    size_t unit_;
-    std::vector<std::uint8_t> buf_;
+    std::unique_ptr<Generator> generator;
+    size_t unitSize;
+    std::vector<std::uint8_t> buffer;
 };
 
 void CheckContent(VerifyReport& r, Reference& ref, const std::uint8_t* unit, std::uint64_t index, const char* what,

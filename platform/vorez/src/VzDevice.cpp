@@ -41,34 +41,34 @@ VzResult VzDevice::AttachToSerial(std::int64_t serial)
     const std::string args = Fmt("%lld", static_cast<long long>(serial));
     if (VzResult f = InjectedFailure(op, serial, -1))
         return Traced(op, serial, -1, f, args);
-    if (dev_)
+    if (device)
         return Traced(op, serial, -1, VOREZ_E_ATTACHED, args);
     auto d = FindDevice(serial);
     if (!d)
         return Traced(op, serial, -1, VOREZ_E_NO_SUCH_DEVICE, args);
-    dev_ = std::move(d);
+    device = std::move(d);
     return Traced(op, serial, -1, VOREZ_OK, args);
 }
 
 VzResult VzDevice::Detach()
 {
     const char* op = "VzDevice::Detach";
-    const std::int64_t serial = SerialOf(dev_);
+    const std::int64_t serial = SerialOf(device);
     if (VzResult f = InjectedFailure(op, serial, -1))
         return Traced(op, serial, -1, f);
-    if (!dev_)
+    if (!device)
         return Traced(op, serial, -1, VOREZ_E_NOT_ATTACHED);
-    dev_.reset();
+    device.reset();
     return Traced(op, serial, -1, VOREZ_OK);
 }
 
-bool VzDevice::IsAttached() const { return dev_ != nullptr; }
+bool VzDevice::IsAttached() const { return device != nullptr; }
 
-int VzDevice::NumPorts() const { return dev_ ? static_cast<int>(dev_->ports.size()) : 0; }
+int VzDevice::NumPorts() const { return device ? static_cast<int>(device->ports.size()) : 0; }
 
 VzResult VzDevice::VpdRead(const std::string& keyword, std::string& value)
 {
-    return DeviceCall("VzDevice::VpdRead", dev_, -1, keyword, [&](Device& d) {
+    return DeviceCall("VzDevice::VpdRead", device, -1, keyword, [&](Device& d) {
         auto it = d.cfg.vpd.find(keyword);
         if (it == d.cfg.vpd.end())
             return VzResult{VOREZ_E_NOT_SUPPORTED};
@@ -79,7 +79,7 @@ VzResult VzDevice::VpdRead(const std::string& keyword, std::string& value)
 
 VzResult VzDevice::GetFirmwareVersion(int& version)
 {
-    return DeviceCall("VzDevice::GetFirmwareVersion", dev_, -1, {}, [&](Device& d) {
+    return DeviceCall("VzDevice::GetFirmwareVersion", device, -1, {}, [&](Device& d) {
         version = d.cfg.firmware;
         return VzResult{VOREZ_OK};
     });
@@ -87,7 +87,7 @@ VzResult VzDevice::GetFirmwareVersion(int& version)
 
 VzResult VzDevice::GetSerial(std::int64_t& serial)
 {
-    return DeviceCall("VzDevice::GetSerial", dev_, -1, {}, [&](Device& d) {
+    return DeviceCall("VzDevice::GetSerial", device, -1, {}, [&](Device& d) {
         serial = d.cfg.serial;
         return VzResult{VOREZ_OK};
     });
@@ -95,7 +95,7 @@ VzResult VzDevice::GetSerial(std::int64_t& serial)
 
 VzResult VzDevice::GetTypeNumber(int& typeNumber)
 {
-    return DeviceCall("VzDevice::GetTypeNumber", dev_, -1, {}, [&](Device& d) {
+    return DeviceCall("VzDevice::GetTypeNumber", device, -1, {}, [&](Device& d) {
         typeNumber = d.cfg.typeNumber;
         return VzResult{VOREZ_OK};
     });
@@ -103,7 +103,7 @@ VzResult VzDevice::GetTypeNumber(int& typeNumber)
 
 VzResult VzDevice::GetIoDirection(int port, int& direction)
 {
-    return DeviceCall("VzDevice::GetIoDirection", dev_, port, Fmt("%d", port), [&](Device& d) {
+    return DeviceCall("VzDevice::GetIoDirection", device, port, Fmt("%d", port), [&](Device& d) {
         auto p = d.FindPort(port);
         if (!p)
             return VzResult{VOREZ_E_NO_SUCH_PORT};
@@ -115,7 +115,7 @@ VzResult VzDevice::GetIoDirection(int port, int& direction)
 
 VzResult VzDevice::GetIoConfig(int port, int group, int& value, int& subValue)
 {
-    return DeviceCall("VzDevice::GetIoConfig", dev_, port, Fmt("%d, %d", port, group), [&](Device& d) {
+    return DeviceCall("VzDevice::GetIoConfig", device, port, Fmt("%d, %d", port, group), [&](Device& d) {
         auto p = d.FindPort(port);
         if (!p)
             return VzResult{VOREZ_E_NO_SUCH_PORT};
@@ -128,7 +128,7 @@ VzResult VzDevice::SetIoConfig(int port, int group, int value, int subValue, std
 {
     const std::string args = Fmt("%d, %d, %d, %d, %lld, %lld", port, group, value, subValue, static_cast<long long>(p1),
                                  static_cast<long long>(p2));
-    return DeviceCall("VzDevice::SetIoConfig", dev_, port, args, [&](Device& d) {
+    return DeviceCall("VzDevice::SetIoConfig", device, port, args, [&](Device& d) {
         auto p = d.FindPort(port);
         if (!p)
             return VzResult{VOREZ_E_NO_SUCH_PORT};
@@ -142,7 +142,7 @@ VzResult VzDevice::SetIoConfig(int port, int group, int value, int subValue, std
 
 VzResult VzDevice::GetPortCaps(int port, VzCaps& caps)
 {
-    return DeviceCall("VzDevice::GetPortCaps", dev_, port, Fmt("%d", port), [&](Device& d) {
+    return DeviceCall("VzDevice::GetPortCaps", device, port, Fmt("%d", port), [&](Device& d) {
         const PortConfig* p = d.FindPortConfig(port);
         if (!p)
             return VzResult{VOREZ_E_NO_SUCH_PORT};
@@ -153,7 +153,7 @@ VzResult VzDevice::GetPortCaps(int port, VzCaps& caps)
 
 VzResult VzDevice::GetDescriptor(int port, VzHwFuncDesc& desc)
 {
-    return DeviceCall("VzDevice::GetDescriptor", dev_, port, Fmt("%d", port), [&](Device& d) {
+    return DeviceCall("VzDevice::GetDescriptor", device, port, Fmt("%d", port), [&](Device& d) {
         return VzResult{DescribePort(d.cfg.serial, port, desc) ? VOREZ_OK : VOREZ_E_NO_SUCH_PORT};
     });
 }

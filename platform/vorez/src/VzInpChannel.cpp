@@ -54,96 +54,97 @@ VzInpChannel::VzInpChannel() = default;
 
 VzInpChannel::~VzInpChannel()
 {
-    if (port_)
+    if (port)
         Detach(VZ_DETACH_INSTANT);
 }
 
-VzResult VzInpChannel::AttachToPort(VzDevice& device, int port, bool exclusive, bool probe)
+VzResult VzInpChannel::AttachToPort(VzDevice& device, int portNumber, bool wantExclusive, bool probeOnly)
 {
     const char* op = "VzInpChannel::AttachToPort";
     const auto& dev = device.Impl();
     const std::int64_t serial = dev ? dev->cfg.serial : -1;
-    const std::string args = Fmt("%lld, %d, %d, %d", static_cast<long long>(serial), port, exclusive, probe);
-    if (VzResult f = InjectedFailure(op, serial, port))
-        return Traced(op, serial, port, f, args);
-    if (port_)
-        return Traced(op, serial, port, VOREZ_E_ATTACHED, args);
+    const std::string args =
+        Fmt("%lld, %d, %d, %d", static_cast<long long>(serial), portNumber, wantExclusive, probeOnly);
+    if (VzResult f = InjectedFailure(op, serial, portNumber))
+        return Traced(op, serial, portNumber, f, args);
+    if (port)
+        return Traced(op, serial, portNumber, VOREZ_E_ATTACHED, args);
     if (!dev)
-        return Traced(op, serial, port, VOREZ_E_NOT_ATTACHED, args);
-    auto p = dev->FindPort(port);
-    if (!p || FindPort(serial, port) != p)
-        return Traced(op, serial, port, VOREZ_E_NO_SUCH_PORT, args);
+        return Traced(op, serial, portNumber, VOREZ_E_NOT_ATTACHED, args);
+    auto p = dev->FindPort(portNumber);
+    if (!p || FindPort(serial, portNumber) != p)
+        return Traced(op, serial, portNumber, VOREZ_E_NO_SUCH_PORT, args);
     {
         std::lock_guard lk(p->m);
         if (p->dead)
-            return Traced(op, serial, port, VOREZ_E_NO_SUCH_DEVICE, args);
+            return Traced(op, serial, portNumber, VOREZ_E_NO_SUCH_DEVICE, args);
         if (!p->cfg.input)
-            return Traced(op, serial, port, VOREZ_E_NOT_SUPPORTED, args);
-        if (!probe) {
+            return Traced(op, serial, portNumber, VOREZ_E_NOT_SUPPORTED, args);
+        if (!probeOnly) {
             if (p->heldByOther || p->exclusiveHolders > 0)
-                return Traced(op, serial, port, VOREZ_E_IN_USE, args);
-            if (exclusive && p->sharedHolders > 0)
-                return Traced(op, serial, port, VOREZ_E_IN_USE, args);
-            (exclusive ? p->exclusiveHolders : p->sharedHolders)++;
+                return Traced(op, serial, portNumber, VOREZ_E_IN_USE, args);
+            if (wantExclusive && p->sharedHolders > 0)
+                return Traced(op, serial, portNumber, VOREZ_E_IN_USE, args);
+            (wantExclusive ? p->exclusiveHolders : p->sharedHolders)++;
         }
         p->Refresh();
     }
-    port_ = std::move(p);
-    exclusive_ = exclusive;
-    probe_ = probe;
-    return Traced(op, serial, port, VOREZ_OK, args);
+    port = std::move(p);
+    exclusive = wantExclusive;
+    probe = probeOnly;
+    return Traced(op, serial, portNumber, VOREZ_OK, args);
 }
 
 VzResult VzInpChannel::Detach(int mode)
 {
     const char* op = "VzInpChannel::Detach";
-    const std::int64_t serial = port_ ? port_->serial : -1;
-    const int number = port_ ? port_->number : -1;
+    const std::int64_t serial = port ? port->serial : -1;
+    const int number = port ? port->number : -1;
     const std::string args = Fmt("%d", mode);
     if (VzResult f = InjectedFailure(op, serial, number))
         return Traced(op, serial, number, f, args);
-    if (!port_)
+    if (!port)
         return Traced(op, serial, number, VOREZ_E_NOT_ATTACHED, args);
     if (mode != VZ_DETACH_NORMAL && mode != VZ_DETACH_INSTANT)
         return Traced(op, serial, number, VOREZ_E_INVALID_ARG, args);
     {
-        std::lock_guard lk(port_->m);
-        if (!probe_) {
-            (exclusive_ ? port_->exclusiveHolders : port_->sharedHolders)--;
-            if (port_->exclusiveHolders == 0 && port_->sharedHolders == 0 && !port_->dead) {
-                port_->Refresh();
-                if (port_->IsIpPort())
-                    IpRxControl(*port_, VZ_RXCTRL_IDLE);
-                port_->rxControl = VZ_RXCTRL_IDLE;
-                port_->Refresh();
+        std::lock_guard lk(port->m);
+        if (!probe) {
+            (exclusive ? port->exclusiveHolders : port->sharedHolders)--;
+            if (port->exclusiveHolders == 0 && port->sharedHolders == 0 && !port->dead) {
+                port->Refresh();
+                if (port->IsIpPort())
+                    IpRxControl(*port, VZ_RXCTRL_IDLE);
+                port->rxControl = VZ_RXCTRL_IDLE;
+                port->Refresh();
             }
         }
     }
-    port_.reset();
+    port.reset();
     return Traced(op, serial, number, VOREZ_OK, args);
 }
 
-bool VzInpChannel::IsAttached() const { return port_ != nullptr; }
+bool VzInpChannel::IsAttached() const { return port != nullptr; }
 
-int VzInpChannel::PortNumber() const { return port_ ? port_->number : -1; }
+int VzInpChannel::PortNumber() const { return port ? port->number : -1; }
 
 VzResult VzInpChannel::SetIoConfig(int group, int value, int subValue, std::int64_t p1, std::int64_t p2)
 {
     const std::string args =
         Fmt("%d, %d, %d, %lld, %lld", group, value, subValue, static_cast<long long>(p1), static_cast<long long>(p2));
-    return PortCall("VzInpChannel::SetIoConfig", port_, args,
+    return PortCall("VzInpChannel::SetIoConfig", port, args,
                     [&](Port& p) { return VzResult{ApplyIoConfig(p, group, value, subValue)}; });
 }
 
 VzResult VzInpChannel::GetIoConfig(int group, int& value, int& subValue)
 {
-    return PortCall("VzInpChannel::GetIoConfig", port_, Fmt("%d", group),
+    return PortCall("VzInpChannel::GetIoConfig", port, Fmt("%d", group),
                     [&](Port& p) { return VzResult{ReadIoConfig(p, group, value, subValue)}; });
 }
 
 VzResult VzInpChannel::SetRxMode(int mode)
 {
-    return PortCall("VzInpChannel::SetRxMode", port_, Fmt("%d", mode), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::SetRxMode", port, Fmt("%d", mode), [&](Port& p) -> VzResult {
         const bool sdiMode = (mode & VZ_RXMODE_SDI_MASK) == VZ_RXMODE_SDI;
         if (IsSdiStd(p.ioStd)) {
             if (!sdiMode || (mode & ~(VZ_RXMODE_SDI_MASK | VZ_RXMODE_SDI_FULL | VZ_RXMODE_SDI_8B)) != 0)
@@ -161,7 +162,7 @@ VzResult VzInpChannel::SetRxMode(int mode)
 
 VzResult VzInpChannel::GetRxMode(int& mode)
 {
-    return PortCall("VzInpChannel::GetRxMode", port_, {}, [&](Port& p) {
+    return PortCall("VzInpChannel::GetRxMode", port, {}, [&](Port& p) {
         mode = p.rxMode;
         return VzResult{VOREZ_OK};
     });
@@ -169,10 +170,10 @@ VzResult VzInpChannel::GetRxMode(int& mode)
 
 VzResult VzInpChannel::SetRxControl(int control)
 {
-    return PortCall("VzInpChannel::SetRxControl", port_, Fmt("%d", control), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::SetRxControl", port, Fmt("%d", control), [&](Port& p) -> VzResult {
         if (control != VZ_RXCTRL_IDLE && control != VZ_RXCTRL_RCV)
             return VOREZ_E_INVALID_ARG;
-        if (probe_)
+        if (probe)
             return VOREZ_E_NOT_SUPPORTED;
         if (p.IsIpPort()) {
             if (VzResult r = IpRxControl(p, control))
@@ -185,7 +186,7 @@ VzResult VzInpChannel::SetRxControl(int control)
 
 VzResult VzInpChannel::GetRxControl(int& control)
 {
-    return PortCall("VzInpChannel::GetRxControl", port_, {}, [&](Port& p) {
+    return PortCall("VzInpChannel::GetRxControl", port, {}, [&](Port& p) {
         control = p.rxControl;
         return VzResult{VOREZ_OK};
     });
@@ -193,7 +194,7 @@ VzResult VzInpChannel::GetRxControl(int& control)
 
 VzResult VzInpChannel::GetFlags(int& status, int& latched)
 {
-    return PortCall("VzInpChannel::GetFlags", port_, {}, [&](Port& p) {
+    return PortCall("VzInpChannel::GetFlags", port, {}, [&](Port& p) {
         status = p.statusFlags;
         latched = p.latched;
         return VzResult{VOREZ_OK};
@@ -202,7 +203,7 @@ VzResult VzInpChannel::GetFlags(int& status, int& latched)
 
 VzResult VzInpChannel::ClearFlags(int latchedMask)
 {
-    return PortCall("VzInpChannel::ClearFlags", port_, Fmt("%d", latchedMask), [&](Port& p) {
+    return PortCall("VzInpChannel::ClearFlags", port, Fmt("%d", latchedMask), [&](Port& p) {
         p.latched &= ~latchedMask;
         return VzResult{VOREZ_OK};
     });
@@ -211,7 +212,7 @@ VzResult VzInpChannel::ClearFlags(int latchedMask)
 VzResult VzInpChannel::GetFifoLoad(int& load)
 {
     return PortCall(
-        "VzInpChannel::GetFifoLoad", port_, {},
+        "VzInpChannel::GetFifoLoad", port, {},
         [&](Port& p) {
             load = ClampInt(p.fifo.Load());
             return VzResult{VOREZ_OK};
@@ -221,7 +222,7 @@ VzResult VzInpChannel::GetFifoLoad(int& load)
 
 VzResult VzInpChannel::GetMaxFifoSize(int& size)
 {
-    return PortCall("VzInpChannel::GetMaxFifoSize", port_, {}, [&](Port& p) {
+    return PortCall("VzInpChannel::GetMaxFifoSize", port, {}, [&](Port& p) {
         size = ClampInt(p.fifo.Max());
         return VzResult{VOREZ_OK};
     });
@@ -229,7 +230,7 @@ VzResult VzInpChannel::GetMaxFifoSize(int& size)
 
 VzResult VzInpChannel::ClearFifo()
 {
-    return PortCall("VzInpChannel::ClearFifo", port_, {}, [&](Port& p) {
+    return PortCall("VzInpChannel::ClearFifo", port, {}, [&](Port& p) {
         p.fifo.Clear();
         p.statusFlags &= ~VZ_RX_FLAG_FIFO_OVF;
         return VzResult{VOREZ_OK};
@@ -238,7 +239,7 @@ VzResult VzInpChannel::ClearFifo()
 
 VzResult VzInpChannel::Reset(int mode)
 {
-    return PortCall("VzInpChannel::Reset", port_, Fmt("%d", mode), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::Reset", port, Fmt("%d", mode), [&](Port& p) -> VzResult {
         if (mode != VZ_RST_CHANNEL && mode != VZ_RST_FULL)
             return VOREZ_E_INVALID_ARG;
         if (mode == VZ_RST_FULL) {
@@ -258,7 +259,7 @@ VzResult VzInpChannel::Reset(int mode)
 VzResult VzInpChannel::Read(void* buffer, int numBytes)
 {
     const char* op = "VzInpChannel::Read";
-    auto p = port_;
+    auto p = port;
     const std::string args = TraceReadsOn() ? Fmt("%d", numBytes) : std::string();
     auto* dst = static_cast<std::uint8_t*>(buffer);
     auto result = [&](VzResult r) {
@@ -319,7 +320,7 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
 VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
 {
     const char* op = "VzInpChannel::ReadFrame";
-    auto p = port_;
+    auto p = port;
     const std::string args = Fmt("%d, %d", size, timeoutMs);
     auto result = [&](VzResult r) {
         return TraceReadsOn() ? Traced(op, p ? p->serial : -1, p ? p->number : -1, r, args) : r;
@@ -363,7 +364,7 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
 
 VzResult VzInpChannel::DetectIoStd(int& value, int& subValue)
 {
-    return PortCall("VzInpChannel::DetectIoStd", port_, {}, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::DetectIoStd", port, {}, [&](Port& p) -> VzResult {
         if (p.IsIpPort())
             return VOREZ_E_NOT_SUPPORTED;
         if (!p.signal || p.ioDir != VZ_IOCONFIG_INPUT)
@@ -399,7 +400,7 @@ VzResult VzInpChannel::DetectIoStd(int& value, int& subValue)
 
 VzResult VzInpChannel::GetStatus(int& packetSize, int& clockDetected, int& lock, int& reserved)
 {
-    return PortCall("VzInpChannel::GetStatus", port_, {}, [&](Port& p) {
+    return PortCall("VzInpChannel::GetStatus", port, {}, [&](Port& p) {
         const bool locked = p.Locked();
         const bool ts = p.genKey.kind == GenKey::Ts || p.genKey.kind == GenKey::File || p.genKey.kind == GenKey::Ip;
         const int unit = p.genKey.kind == GenKey::Ip ? p.ipSource->PacketSize() : p.gen ? p.gen->UnitSize() : 0;
@@ -416,7 +417,7 @@ VzResult VzInpChannel::GetStatus(int& packetSize, int& clockDetected, int& lock,
 
 VzResult VzInpChannel::GetTsRateBps(int& rate)
 {
-    return PortCall("VzInpChannel::GetTsRateBps", port_, {}, [&](Port& p) {
+    return PortCall("VzInpChannel::GetTsRateBps", port, {}, [&](Port& p) {
         const std::int64_t r = p.Locked() && p.gen ? p.StreamRate() : 0;
         rate = r > INT_MAX ? INT_MAX : static_cast<int>(r);
         return VzResult{VOREZ_OK};
@@ -425,7 +426,7 @@ VzResult VzInpChannel::GetTsRateBps(int& rate)
 
 VzResult VzInpChannel::GetSupportedStatistics(int& count, VzStatistic* stats)
 {
-    return PortCall("VzInpChannel::GetSupportedStatistics", port_, Fmt("%d", count), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetSupportedStatistics", port, Fmt("%d", count), [&](Port& p) -> VzResult {
         if (count < 0 || (count > 0 && !stats))
             return VOREZ_E_INVALID_ARG;
         const int n = StatCatalogue(p, stats, count);
@@ -437,7 +438,7 @@ VzResult VzInpChannel::GetSupportedStatistics(int& count, VzStatistic* stats)
 
 VzResult VzInpChannel::GetStatistics(int count, VzStatistic* stats)
 {
-    return PortCall("VzInpChannel::GetStatistics", port_, Fmt("%d", count), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetStatistics", port, Fmt("%d", count), [&](Port& p) -> VzResult {
         if (count < 0 || (count > 0 && !stats))
             return VOREZ_E_INVALID_ARG;
         for (int i = 0; i < count; ++i)
@@ -448,7 +449,7 @@ VzResult VzInpChannel::GetStatistics(int count, VzStatistic* stats)
 
 VzResult VzInpChannel::CheckDemodPars(const VzDemodPars& pars)
 {
-    return PortCall("VzInpChannel::CheckDemodPars", port_, Fmt("%d", pars.modType),
+    return PortCall("VzInpChannel::CheckDemodPars", port, Fmt("%d", pars.modType),
                     [&](Port& p) { return CheckDemod(p, pars); });
 }
 
@@ -456,7 +457,7 @@ VzResult VzInpChannel::SetDemodControl(const VzDemodPars& pars)
 {
     const std::string args = Fmt("%d, %d, %d, %d, %d, %d", pars.modType, pars.u.raw[0], pars.u.raw[1], pars.u.raw[2],
                                  pars.u.raw[3], pars.u.raw[4]);
-    return PortCall("VzInpChannel::SetDemodControl", port_, args, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::SetDemodControl", port, args, [&](Port& p) -> VzResult {
         if (p.ioStd != VZ_IOCONFIG_DEMOD)
             return p.cfg.caps.Has(VZ_CAP_DEMOD) ? VOREZ_E_INVALID_MODE : VOREZ_E_NOT_SUPPORTED;
         if (VzResult r = CheckDemod(p, pars))
@@ -471,7 +472,7 @@ VzResult VzInpChannel::SetDemodControl(const VzDemodPars& pars)
 
 VzResult VzInpChannel::GetDemodControl(VzDemodPars& pars)
 {
-    return PortCall("VzInpChannel::GetDemodControl", port_, {}, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetDemodControl", port, {}, [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
             return VOREZ_E_NOT_SUPPORTED;
         if (!p.demodSet)
@@ -483,7 +484,7 @@ VzResult VzInpChannel::GetDemodControl(VzDemodPars& pars)
 
 VzResult VzInpChannel::GetDemodControl(int& modType, int& value1, int& value2, int& value3)
 {
-    return PortCall("VzInpChannel::GetDemodControl", port_, {}, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetDemodControl", port, {}, [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
             return VOREZ_E_NOT_SUPPORTED;
         if (!p.demodSet)
@@ -501,7 +502,7 @@ VzResult VzInpChannel::GetDemodControl(int& modType, int& value1, int& value2, i
 VzResult VzInpChannel::SetTunerFrequency(std::int64_t frequencyHz, std::int64_t reserved)
 {
     const std::string args = Fmt("%lld, %lld", static_cast<long long>(frequencyHz), static_cast<long long>(reserved));
-    return PortCall("VzInpChannel::SetTunerFrequency", port_, args, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::SetTunerFrequency", port, args, [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
             return VOREZ_E_NOT_SUPPORTED;
         std::int64_t lo, hi;
@@ -516,7 +517,7 @@ VzResult VzInpChannel::SetTunerFrequency(std::int64_t frequencyHz, std::int64_t 
 
 VzResult VzInpChannel::GetTunerFrequency(std::int64_t& frequencyHz)
 {
-    return PortCall("VzInpChannel::GetTunerFrequency", port_, {}, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetTunerFrequency", port, {}, [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_DEMOD))
             return VOREZ_E_NOT_SUPPORTED;
         if (!p.freqSet)
@@ -533,7 +534,7 @@ VzResult VzInpChannel::SetIpPars(const VzTsIpPars& pars)
             pars.ip[0], pars.ip[1], pars.ip[2], pars.ip[3], pars.port, pars.srcIp[0], pars.srcIp[1], pars.srcIp[2],
             pars.srcIp[3], pars.srcPort, pars.protocol, pars.fecMode, pars.mode, pars.ip2[0], pars.ip2[1], pars.ip2[2],
             pars.ip2[3], pars.port2, pars.srcIp2[0], pars.srcIp2[1], pars.srcIp2[2], pars.srcIp2[3], pars.srcPort2);
-    return PortCall("VzInpChannel::SetIpPars", port_, args, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::SetIpPars", port, args, [&](Port& p) -> VzResult {
         if (!p.IsIpPort())
             return VOREZ_E_NOT_SUPPORTED;
         if (VzResult r = CheckIpPars(pars))
@@ -546,7 +547,7 @@ VzResult VzInpChannel::SetIpPars(const VzTsIpPars& pars)
 
 VzResult VzInpChannel::GetIpPars(VzTsIpPars& pars)
 {
-    return PortCall("VzInpChannel::GetIpPars", port_, {}, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetIpPars", port, {}, [&](Port& p) -> VzResult {
         if (!p.IsIpPort())
             return VOREZ_E_NOT_SUPPORTED;
         if (!p.ipSet)
@@ -560,7 +561,7 @@ VzResult VzInpChannel::SetStreamSelection(const VzStreamSelPars& sel)
 {
     const std::string args = Fmt("%d, %d, %d, %d, %d, %d, %d", sel.type, sel.u.raw[0], sel.u.raw[1], sel.u.raw[2],
                                  sel.u.raw[3], sel.u.raw[4], sel.u.raw[5]);
-    return PortCall("VzInpChannel::SetStreamSelection", port_, args, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::SetStreamSelection", port, args, [&](Port& p) -> VzResult {
         if (VzResult r = CheckStreamSelection(p, sel))
             return r;
         switch (sel.type) {
@@ -594,7 +595,7 @@ VzResult VzInpChannel::SetStreamSelection(const VzStreamSelPars& sel)
 
 VzResult VzInpChannel::GetStreamSelection(int type, VzStreamSelPars& sel)
 {
-    return PortCall("VzInpChannel::GetStreamSelection", port_, Fmt("%d", type), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetStreamSelection", port, Fmt("%d", type), [&](Port& p) -> VzResult {
         switch (type) {
         case VZ_STREAMSEL_DVBT2:
             if (!p.cfg.caps.Has(VZ_CAP_DVBT2) && !p.cfg.caps.Has(VZ_CAP_T2MI))
@@ -627,7 +628,7 @@ VzResult VzInpChannel::GetStreamSelection(int type, VzStreamSelPars& sel)
 
 VzResult VzInpChannel::LnbEnable(bool enable, int mode)
 {
-    return PortCall("VzInpChannel::LnbEnable", port_, Fmt("%d, %d", enable, mode), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::LnbEnable", port, Fmt("%d, %d", enable, mode), [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_LNB))
             return VOREZ_E_NOT_SUPPORTED;
         if (mode != VZ_LNB_MODE_NORMAL)
@@ -639,7 +640,7 @@ VzResult VzInpChannel::LnbEnable(bool enable, int mode)
 
 VzResult VzInpChannel::LnbSetVoltage(int level)
 {
-    return PortCall("VzInpChannel::LnbSetVoltage", port_, Fmt("%d", level), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::LnbSetVoltage", port, Fmt("%d", level), [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_LNB))
             return VOREZ_E_NOT_SUPPORTED;
         if (level < VZ_LNB_13V || level > VZ_LNB_19V)
@@ -651,7 +652,7 @@ VzResult VzInpChannel::LnbSetVoltage(int level)
 
 VzResult VzInpChannel::LnbEnableTone(bool enable)
 {
-    return PortCall("VzInpChannel::LnbEnableTone", port_, Fmt("%d", enable), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::LnbEnableTone", port, Fmt("%d", enable), [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_LNB))
             return VOREZ_E_NOT_SUPPORTED;
         p.tone = enable;
@@ -661,7 +662,7 @@ VzResult VzInpChannel::LnbEnableTone(bool enable)
 
 VzResult VzInpChannel::LnbGetState(bool& enabled, int& level, bool& tone)
 {
-    return PortCall("VzInpChannel::LnbGetState", port_, {}, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::LnbGetState", port, {}, [&](Port& p) -> VzResult {
         if (!p.cfg.caps.Has(VZ_CAP_LNB))
             return VOREZ_E_NOT_SUPPORTED;
         enabled = p.lnbOn;
@@ -673,7 +674,7 @@ VzResult VzInpChannel::LnbGetState(bool& enabled, int& level, bool& tone)
 
 VzResult VzInpChannel::SetPolarityControl(int polarity)
 {
-    return PortCall("VzInpChannel::SetPolarityControl", port_, Fmt("%d", polarity), [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::SetPolarityControl", port, Fmt("%d", polarity), [&](Port& p) -> VzResult {
         const VzCaps& c = p.cfg.caps;
         if (!c.Has(VZ_CAP_SDI) && !c.Has(VZ_CAP_HDSDI))
             return VOREZ_E_NOT_SUPPORTED;
@@ -686,7 +687,7 @@ VzResult VzInpChannel::SetPolarityControl(int polarity)
 
 VzResult VzInpChannel::GetStreamIdStatus(int& status, int& streamId)
 {
-    return PortCall("VzInpChannel::GetStreamIdStatus", port_, {}, [&](Port& p) -> VzResult {
+    return PortCall("VzInpChannel::GetStreamIdStatus", port, {}, [&](Port& p) -> VzResult {
         if (p.typeNumber != 122)
             return VOREZ_E_NOT_SUPPORTED;
         const bool locked = p.Locked();

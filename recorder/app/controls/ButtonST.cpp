@@ -10,15 +10,15 @@ CButtonST::CButtonST(QWidget* parent) : QPushButton(parent)
     setAutoDefault(false);
 }
 
-void CButtonST::SetIcon(int iconId)
+void CButtonST::SetIcon(int id)
 {
-    iconId_ = iconId;
-    setIcon(ui::LoadIcon(iconId));
+    iconId = id;
+    setIcon(ui::LoadIcon(id));
 }
 
 void CButtonST::SetIcon(const QIcon& icon)
 {
-    iconId_ = 0;
+    iconId = 0;
     setIcon(icon);
 }
 

@@ -10,9 +10,9 @@ public:
     explicit CButtonST(QWidget* parent = nullptr);
 
     // An icon of the program's icon table.
-    void SetIcon(int iconId);
+    void SetIcon(int id);
     void SetIcon(const QIcon& icon);
-    int GetIconId() const { return iconId_; }
+    int GetIconId() const { return iconId; }
     void SetTooltipText(const QString& text);
     int SetCheck(int state) override;
     int GetCheck() const override { return isChecked() ? 1 : 0; }
@@ -22,5 +22,5 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    int iconId_ = 0;
+    int iconId = 0;
 };

@@ -25,20 +25,20 @@ CDigiStatic::CDigiStatic(QWidget* parent) : QWidget(parent) { setMinimumSize(40,
 
 void CDigiStatic::SetBkColor(ui::COLORREF colour)
 {
-    bk_ = colour;
+    bk = colour;
     update();
 }
 
-void CDigiStatic::SetColor(ui::COLORREF unlit, ui::COLORREF lit)
+void CDigiStatic::SetColor(ui::COLORREF unlitColour, ui::COLORREF litColour)
 {
-    unlit_ = unlit;
-    lit_ = lit;
+    unlit = unlitColour;
+    lit = litColour;
     update();
 }
 
-void CDigiStatic::SetText(const QString& text)
+void CDigiStatic::SetText(const QString& value)
 {
-    text_ = text;
+    text = value;
     update();
 }
 
@@ -71,21 +71,21 @@ void CDigiStatic::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), ui::FromColorRef(bk_));
-    if (text_.isEmpty())
+    p.fillRect(rect(), ui::FromColorRef(bk));
+    if (text.isEmpty())
         return;
     double units = 0;
-    for (QChar c : text_)
+    for (QChar c : text)
         units += IsNarrow(c) ? 0.4 : 1.0;
     const double margin = 3;
     const double cellH = height() - 2 * margin;
     const double cellW = std::min((width() - 2 * margin) / units, cellH * 0.6);
     const double t = std::max(1.5, cellW * 0.16);
-    const QColor on = ui::FromColorRef(lit_);
-    const QColor off = ui::FromColorRef(unlit_);
+    const QColor on = ui::FromColorRef(lit);
+    const QColor off = ui::FromColorRef(unlit);
     double x = margin + ((width() - 2 * margin) - units * cellW) / 2;
     p.setPen(Qt::NoPen);
-    for (QChar c : text_) {
+    for (QChar c : text) {
         if (IsNarrow(c)) {
             const double w = 0.4 * cellW;
             const double r = t * 0.55;

@@ -11,16 +11,16 @@ public:
     explicit CDigiStatic(QWidget* parent = nullptr);
 
     void SetBkColor(ui::COLORREF colour);
-    void SetColor(ui::COLORREF unlit, ui::COLORREF lit);
-    void SetText(const QString& text);
-    QString GetText() const { return text_; }
+    void SetColor(ui::COLORREF unlitColour, ui::COLORREF litColour);
+    void SetText(const QString& value);
+    QString GetText() const { return text; }
 
-    QString GetWindowText() const override { return text_; }
-    void SetWindowText(const QString& text) override { SetText(text); }
+    QString GetWindowText() const override { return text; }
+    void SetWindowText(const QString& value) override { SetText(value); }
 
-    ui::COLORREF GetBkColor() const { return bk_; }
-    ui::COLORREF GetUnlitColor() const { return unlit_; }
-    ui::COLORREF GetLitColor() const { return lit_; }
+    ui::COLORREF GetBkColor() const { return bk; }
+    ui::COLORREF GetUnlitColor() const { return unlit; }
+    ui::COLORREF GetLitColor() const { return lit; }
 
     // Segments a to g in bits 0 to 6; 0 for a character without segments.
     static unsigned SegmentMask(QChar c);
@@ -29,8 +29,8 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    ui::COLORREF bk_ = 0x000000;
-    ui::COLORREF unlit_ = 0x003700;
-    ui::COLORREF lit_ = 0x00FF00;
-    QString text_;
+    ui::COLORREF bk = 0x000000;
+    ui::COLORREF unlit = 0x003700;
+    ui::COLORREF lit = 0x00FF00;
+    QString text;
 };

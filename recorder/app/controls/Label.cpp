@@ -11,99 +11,99 @@
 
 CLabel::CLabel(QWidget* parent, unsigned staticStyle)
     : QFrame(parent),
-      style_(staticStyle),
-      textColour_(ui::SysColorWindowText()),
-      defaultBrush_(ui::SysColorButtonFace()),
-      font_(font())
+      staticStyle(staticStyle),
+      textColour(ui::SysColorWindowText()),
+      defaultBrush(ui::SysColorButtonFace()),
+      labelFont(font())
 {
     UpdateClickThrough();
 }
 
 CLabel::~CLabel() { StopBlinkTimer(); }
 
-CLabel& CLabel::SetBackground(ui::COLORREF colour, ui::COLORREF gradientColour, bool gradient)
+CLabel& CLabel::SetBackground(ui::COLORREF colour, ui::COLORREF gradientTo, bool useGradient)
 {
-    bkColour_ = colour;
-    gradientColour_ = gradientColour;
-    gradient_ = gradient;
-    brush_.reset();
-    if (!gradient)
-        brush_ = colour;
+    bkColour = colour;
+    gradientColour = gradientTo;
+    gradient = useGradient;
+    brush.reset();
+    if (!useGradient)
+        brush = colour;
     RedrawWithParent();
     return *this;
 }
 
 CLabel& CLabel::SetTextColor(ui::COLORREF colour)
 {
-    textColour_ = colour;
+    textColour = colour;
     RedrawWithParent();
     return *this;
 }
 
-CLabel& CLabel::SetLabelText(const QString& text)
+CLabel& CLabel::SetLabelText(const QString& value)
 {
-    SetWindowText(text);
+    SetWindowText(value);
     return *this;
 }
 
-void CLabel::SetWindowText(const QString& text)
+void CLabel::SetWindowText(const QString& value)
 {
-    text_ = text;
+    text = value;
     RedrawWithParent();
 }
 
 CLabel& CLabel::SetBold(bool bold)
 {
-    font_.setWeight(bold ? QFont::Bold : QFont::Normal);
+    labelFont.setWeight(bold ? QFont::Bold : QFont::Normal);
     RebuildFont();
     return *this;
 }
 
 CLabel& CLabel::SetFaceName(const QString& faceName, int)
 {
-    font_.setFamily(faceName.left(31));
+    labelFont.setFamily(faceName.left(31));
     RebuildFont();
     return *this;
 }
 
 CLabel& CLabel::SetUnderline(bool underline)
 {
-    font_.setUnderline(underline);
+    labelFont.setUnderline(underline);
     RebuildFont();
     return *this;
 }
 
 CLabel& CLabel::SetItalic(bool italic)
 {
-    font_.setItalic(italic);
+    labelFont.setItalic(italic);
     RebuildFont();
     return *this;
 }
 
 CLabel& CLabel::SetPointSize(int points)
 {
-    font_.setPointSize(std::max(points, 1));
+    labelFont.setPointSize(std::max(points, 1));
     RebuildFont();
     return *this;
 }
 
-CLabel& CLabel::SetSunkenEdge(bool sunken)
+CLabel& CLabel::SetSunkenEdge(bool on)
 {
-    sunken_ = sunken;
+    sunken = on;
     UpdateFrame();
     return *this;
 }
 
-CLabel& CLabel::SetThinBorder(bool border)
+CLabel& CLabel::SetThinBorder(bool on)
 {
-    border_ = border;
+    border = on;
     UpdateFrame();
     return *this;
 }
 
-CLabel& CLabel::SetTransparentMode(bool transparent)
+CLabel& CLabel::SetTransparentMode(bool on)
 {
-    transparent_ = transparent;
+    transparent = on;
     RedrawWithParent();
     return *this;
 }
@@ -112,11 +112,11 @@ CLabel& CLabel::BlinkText(bool blink)
 {
     StopBlinkTimer();
     if (blink) {
-        blinkPhase_ = 0;
-        blinkTimer_ = startTimer(kBlinkMs);
-        blinkKind_ = BLINK_TEXT;
+        blinkPhase = 0;
+        blinkTimer = startTimer(kBlinkMs);
+        blinkKind = BLINK_TEXT;
     } else {
-        blinkKind_ = BLINK_NONE;
+        blinkKind = BLINK_NONE;
     }
     return *this;
 }
@@ -125,59 +125,59 @@ CLabel& CLabel::BlinkBackground(bool blink)
 {
     StopBlinkTimer();
     if (blink) {
-        blinkPhase_ = 0;
-        blinkTimer_ = startTimer(kBlinkMs);
-        blinkKind_ = BLINK_BACKGROUND;
+        blinkPhase = 0;
+        blinkTimer = startTimer(kBlinkMs);
+        blinkKind = BLINK_BACKGROUND;
     } else {
-        blinkKind_ = BLINK_NONE;
+        blinkKind = BLINK_NONE;
     }
     return *this;
 }
 
-CLabel& CLabel::SetLinkMode(bool link, bool notify)
+CLabel& CLabel::SetLinkMode(bool link, bool sendNotify)
 {
-    notify_ = notify;
+    notify = sendNotify;
     if (link)
-        style_ |= SS_NOTIFY;
+        staticStyle |= SS_NOTIFY;
     else
-        style_ &= ~unsigned(SS_NOTIFY);
+        staticStyle &= ~unsigned(SS_NOTIFY);
     UpdateClickThrough();
     return *this;
 }
 
 CLabel& CLabel::SetHoverCursor(Qt::CursorShape cursor)
 {
-    hoverCursor_ = cursor;
+    hoverCursor = cursor;
     setCursor(cursor);
     return *this;
 }
 
-CLabel& CLabel::SetRaisedText(bool raised, int direction)
+CLabel& CLabel::SetRaisedText(bool on, int direction)
 {
-    raised_ = raised;
-    raisedDirection_ = direction;
+    raised = on;
+    raisedDirection = direction;
     RedrawWithParent();
     return *this;
 }
 
-CLabel& CLabel::SetTextAngle(int degrees, bool rotate)
+CLabel& CLabel::SetTextAngle(int degrees, bool on)
 {
-    angleTenths_ = degrees * 10;
-    rotate_ = rotate;
+    angleTenths = degrees * 10;
+    rotate = on;
     RebuildFont();
     return *this;
 }
 
 CLabel& CLabel::SetHighlightColor(ui::COLORREF colour)
 {
-    highlightColour_ = colour;
+    highlightColour = colour;
     RedrawWithParent();
     return *this;
 }
 
 void CLabel::SetStaticStyle(unsigned style)
 {
-    style_ = style;
+    staticStyle = style;
     UpdateClickThrough();
     update();
 }
@@ -185,14 +185,14 @@ void CLabel::SetStaticStyle(unsigned style)
 void CLabel::UpdateClickThrough()
 {
     // Without the notify style a static control lets clicks through.
-    setAttribute(Qt::WA_TransparentForMouseEvents, (style_ & SS_NOTIFY) == 0);
+    setAttribute(Qt::WA_TransparentForMouseEvents, (staticStyle & SS_NOTIFY) == 0);
 }
 
 void CLabel::UpdateFrame()
 {
-    if (sunken_) {
+    if (sunken) {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    } else if (border_) {
+    } else if (border) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
     } else {
         setFrameStyle(QFrame::NoFrame);
@@ -211,17 +211,17 @@ void CLabel::RedrawWithParent()
 
 void CLabel::StopBlinkTimer()
 {
-    if (blinkTimer_ != 0) {
-        killTimer(blinkTimer_);
-        blinkTimer_ = 0;
+    if (blinkTimer != 0) {
+        killTimer(blinkTimer);
+        blinkTimer = 0;
     }
 }
 
 ui::COLORREF CLabel::PaintedTextColor() const
 {
-    if (blinkKind_ == BLINK_TEXT && blinkPhase_ == 0)
-        return brush_.value_or(0); // the text disappears into the background
-    return textColour_;
+    if (blinkKind == BLINK_TEXT && blinkPhase == 0)
+        return brush.value_or(0); // the text disappears into the background
+    return textColour;
 }
 
 std::vector<CLabel::Band> CLabel::GradientBands(int width, ui::COLORREF start, ui::COLORREF end)
@@ -255,18 +255,18 @@ void CLabel::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     const QRect r = contentsRect();
-    if (!transparent_) {
-        if (gradient_) {
-            for (const Band& b : GradientBands(r.width(), bkColour_, gradientColour_))
+    if (!transparent) {
+        if (gradient) {
+            for (const Band& b : GradientBands(r.width(), bkColour, gradientColour))
                 p.fillRect(QRect(r.left() + b.left, r.top(), b.right - b.left, r.height()), ui::FromColorRef(b.colour));
         } else {
-            p.fillRect(r, ui::FromColorRef(brush_.value_or(defaultBrush_)));
+            p.fillRect(r, ui::FromColorRef(brush.value_or(defaultBrush)));
         }
     }
-    p.setFont(font_);
+    p.setFont(labelFont);
     p.setPen(ui::FromColorRef(PaintedTextColor()));
 
-    const unsigned type = style_ & SS_TYPEMASK;
+    const unsigned type = staticStyle & SS_TYPEMASK;
     int flags = Qt::AlignLeft | Qt::TextWordWrap;
     if (type == SS_CENTER)
         flags = Qt::AlignHCenter | Qt::TextWordWrap;
@@ -274,24 +274,24 @@ void CLabel::paintEvent(QPaintEvent* e)
         flags = Qt::AlignRight | Qt::TextWordWrap;
     else if (type == SS_LEFTNOWORDWRAP)
         flags = Qt::AlignLeft;
-    if (style_ & SS_CENTERIMAGE) {
+    if (staticStyle & SS_CENTERIMAGE) {
         flags = Qt::AlignHCenter;
-        if (!text_.contains(QLatin1String("\r\n")))
+        if (!text.contains(QLatin1String("\r\n")))
             flags |= Qt::AlignVCenter;
     }
 
-    if (rotate_) {
+    if (rotate) {
         p.save();
         p.translate(r.left() + r.width() / 2, r.top() + r.height() / 2);
-        p.rotate(-angleTenths_ / 10.0);
-        p.drawText(QPoint(0, 0), text_);
+        p.rotate(-angleTenths / 10.0);
+        p.drawText(QPoint(0, 0), text);
         p.restore();
     } else {
-        p.drawText(r, flags, text_);
-        if (raised_) {
-            p.setPen(ui::FromColorRef(highlightColour_));
-            const int d = raisedDirection_ != 0 ? 1 : -1;
-            p.drawText(r.translated(d, d), flags, text_);
+        p.drawText(r, flags, text);
+        if (raised) {
+            p.setPen(ui::FromColorRef(highlightColour));
+            const int d = raisedDirection != 0 ? 1 : -1;
+            p.drawText(r.translated(d, d), flags, text);
         }
     }
     p.end();
@@ -300,8 +300,8 @@ void CLabel::paintEvent(QPaintEvent* e)
 
 void CLabel::timerEvent(QTimerEvent* e)
 {
-    if (e->timerId() == blinkTimer_) {
-        blinkPhase_ ^= 1;
+    if (e->timerId() == blinkTimer) {
+        blinkPhase ^= 1;
         repaint();
         return;
     }
@@ -311,10 +311,10 @@ void CLabel::timerEvent(QTimerEvent* e)
 void CLabel::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) {
-        if (notify_)
+        if (notify)
             ui::SendNotify(this, kNotifyClicked);
         else
-            ui::OpenLink(text_);
+            ui::OpenLink(text);
     }
     QFrame::mousePressEvent(e);
 }
@@ -322,7 +322,7 @@ void CLabel::mousePressEvent(QMouseEvent* e)
 void CLabel::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange) {
-        defaultBrush_ = ui::SysColorButtonFace();
+        defaultBrush = ui::SysColorButtonFace();
         update();
     }
     QFrame::changeEvent(e);

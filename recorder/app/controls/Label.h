@@ -30,40 +30,40 @@ public:
     explicit CLabel(QWidget* parent = nullptr, unsigned staticStyle = SS_LEFT);
     ~CLabel() override;
 
-    virtual CLabel& SetBackground(ui::COLORREF colour, ui::COLORREF gradientColour = 0, bool gradient = false);
+    virtual CLabel& SetBackground(ui::COLORREF colour, ui::COLORREF gradientTo = 0, bool useGradient = false);
     virtual CLabel& SetTextColor(ui::COLORREF colour);
-    virtual CLabel& SetLabelText(const QString& text);
+    virtual CLabel& SetLabelText(const QString& value);
     virtual CLabel& SetBold(bool bold);
     virtual CLabel& SetFaceName(const QString& faceName, int charSet = 0);
     virtual CLabel& SetUnderline(bool underline);
     virtual CLabel& SetItalic(bool italic);
     virtual CLabel& SetPointSize(int points);
-    virtual CLabel& SetSunkenEdge(bool sunken);
-    virtual CLabel& SetThinBorder(bool border);
-    virtual CLabel& SetTransparentMode(bool transparent);
+    virtual CLabel& SetSunkenEdge(bool on);
+    virtual CLabel& SetThinBorder(bool on);
+    virtual CLabel& SetTransparentMode(bool on);
     virtual CLabel& BlinkText(bool blink);
     virtual CLabel& BlinkBackground(bool blink);
-    virtual CLabel& SetLinkMode(bool link, bool notify);
+    virtual CLabel& SetLinkMode(bool link, bool sendNotify);
     virtual CLabel& SetHoverCursor(Qt::CursorShape cursor);
-    virtual CLabel& SetRaisedText(bool raised, int direction = 1);
-    virtual CLabel& SetTextAngle(int degrees, bool rotate);
+    virtual CLabel& SetRaisedText(bool on, int direction = 1);
+    virtual CLabel& SetTextAngle(int degrees, bool on);
     virtual CLabel& SetHighlightColor(ui::COLORREF colour);
 
-    QString GetWindowText() const override { return text_; }
-    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override { return text; }
+    void SetWindowText(const QString& value) override;
 
     void SetStaticStyle(unsigned style);
-    unsigned GetStaticStyle() const { return style_; }
+    unsigned GetStaticStyle() const { return staticStyle; }
 
     // State, for the dialogs and for tests.
-    ui::COLORREF GetTextColor() const { return textColour_; }
-    std::optional<ui::COLORREF> GetBackgroundBrush() const { return brush_; }
-    bool HasGradient() const { return gradient_; }
-    BlinkKind GetBlinkKind() const { return blinkKind_; }
-    int GetBlinkPhase() const { return blinkPhase_; }
-    bool IsBlinkTimerRunning() const { return blinkTimer_ != 0; }
-    bool IsTransparent() const { return transparent_; }
-    const QFont& LabelFont() const { return font_; }
+    ui::COLORREF GetTextColor() const { return textColour; }
+    std::optional<ui::COLORREF> GetBackgroundBrush() const { return brush; }
+    bool HasGradient() const { return gradient; }
+    BlinkKind GetBlinkKind() const { return blinkKind; }
+    int GetBlinkPhase() const { return blinkPhase; }
+    bool IsBlinkTimerRunning() const { return blinkTimer != 0; }
+    bool IsTransparent() const { return transparent; }
+    const QFont& LabelFont() const { return labelFont; }
     // The colour the text is painted in now.
     ui::COLORREF PaintedTextColor() const;
 
@@ -88,26 +88,26 @@ private:
     void UpdateClickThrough();
     void UpdateFrame();
 
-    QString text_;
-    unsigned style_;
-    ui::COLORREF textColour_;
-    ui::COLORREF highlightColour_ = 0xFFFFFF;
-    ui::COLORREF defaultBrush_;
-    std::optional<ui::COLORREF> brush_;
-    ui::COLORREF bkColour_ = 0;
-    ui::COLORREF gradientColour_ = 0;
-    bool gradient_ = false;
-    QFont font_;
-    int blinkPhase_ = 0;
-    int blinkTimer_ = 0;
-    BlinkKind blinkKind_ = BLINK_NONE;
-    bool notify_ = false;
-    std::optional<Qt::CursorShape> hoverCursor_;
-    bool transparent_ = false;
-    bool rotate_ = false;
-    int angleTenths_ = 0;
-    bool raised_ = false;
-    int raisedDirection_ = 1;
-    bool sunken_ = false;
-    bool border_ = false;
+    QString text;
+    unsigned staticStyle;
+    ui::COLORREF textColour;
+    ui::COLORREF highlightColour = 0xFFFFFF;
+    ui::COLORREF defaultBrush;
+    std::optional<ui::COLORREF> brush;
+    ui::COLORREF bkColour = 0;
+    ui::COLORREF gradientColour = 0;
+    bool gradient = false;
+    QFont labelFont;
+    int blinkPhase = 0;
+    int blinkTimer = 0;
+    BlinkKind blinkKind = BLINK_NONE;
+    bool notify = false;
+    std::optional<Qt::CursorShape> hoverCursor;
+    bool transparent = false;
+    bool rotate = false;
+    int angleTenths = 0;
+    bool raised = false;
+    int raisedDirection = 1;
+    bool sunken = false;
+    bool border = false;
 };

@@ -10,28 +10,28 @@ CLedButton::CLedButton(QWidget* parent) : QPushButton(parent)
 
 bool CLedButton::LoadLedBitmap(int resourceId)
 {
-    if (!images_.Load(resourceId, palette()))
+    if (!images.Load(resourceId, palette()))
         return false;
-    ledX_ = 1;
-    if (textOffset_ < images_.ImageWidth())
-        textOffset_ = images_.ImageWidth() + 5;
+    ledX = 1;
+    if (textOffset < images.ImageWidth())
+        textOffset = images.ImageWidth() + 5;
     update();
     return true;
 }
 
-int CLedButton::SetCheck(int state)
+int CLedButton::SetCheck(int value)
 {
-    if (state != state_) {
-        state_ = state;
-        ++redraws_;
+    if (value != state) {
+        state = value;
+        ++redraws;
         repaint();
     }
-    return state_;
+    return state;
 }
 
 void CLedButton::SetWindowText(const QString& text)
 {
-    text_ = text;
+    caption = text;
     updateGeometry();
     update();
 }
@@ -40,14 +40,14 @@ int CLedButton::LedTop(int clientHeight, int imageHeight) { return (clientHeight
 
 QPoint CLedButton::LedPosition() const
 {
-    const int imageHeight = images_.IsLoaded() ? images_.ImageHeight() : 0;
-    return QPoint(ledX_, LedTop(height(), imageHeight));
+    const int imageHeight = images.IsLoaded() ? images.ImageHeight() : 0;
+    return QPoint(ledX, LedTop(height(), imageHeight));
 }
 
 QSize CLedButton::sizeHint() const
 {
-    const QSize text = fontMetrics().size(0, text_);
-    return QSize(textOffset_ + text.width() + 4, std::max(21, text.height() + 4));
+    const QSize text = fontMetrics().size(0, caption);
+    return QSize(textOffset + text.width() + 4, std::max(21, text.height() + 4));
 }
 
 void CLedButton::paintEvent(QPaintEvent*)
@@ -56,15 +56,15 @@ void CLedButton::paintEvent(QPaintEvent*)
     const QRect client = rect();
     p.fillRect(client, palette().color(QPalette::Button));
     // Nothing is drawn for the LED until a bitmap is loaded.
-    if (images_.IsLoaded())
-        p.drawPixmap(LedPosition(), images_.Pixmap(), images_.Source(state_));
-    if (text_.isEmpty())
+    if (images.IsLoaded())
+        p.drawPixmap(LedPosition(), images.Pixmap(), images.Source(state));
+    if (caption.isEmpty())
         return;
-    QRect textRect = client.adjusted(textOffset_, 0, -2, 0);
-    const QRect measured = p.fontMetrics().boundingRect(textRect, Qt::TextWordWrap, text_);
+    QRect textRect = client.adjusted(textOffset, 0, -2, 0);
+    const QRect measured = p.fontMetrics().boundingRect(textRect, Qt::TextWordWrap, caption);
     const int top = client.top() + int((client.height() - measured.height()) * 0.5 + 0.5);
     textRect.setTop(top);
     textRect.setHeight(measured.height());
     p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, caption);
 }

@@ -11,18 +11,18 @@ public:
 
     bool LoadLedBitmap(int resourceId);
     // Redraws at once when the state changes; returns the stored state.
-    int SetCheck(int state) override;
-    int GetCheck() const override { return state_; }
+    int SetCheck(int value) override;
+    int GetCheck() const override { return state; }
 
     // The text is drawn as it stands: an "&" is shown, not made a shortcut.
-    QString GetWindowText() const override { return text_; }
+    QString GetWindowText() const override { return caption; }
     void SetWindowText(const QString& text) override;
 
     // Top row of the LED in a client area this high.
     static int LedTop(int clientHeight, int imageHeight);
     QPoint LedPosition() const;
-    int TextOffset() const { return textOffset_; }
-    int RedrawCount() const { return redraws_; }
+    int TextOffset() const { return textOffset; }
+    int RedrawCount() const { return redraws; }
 
     QSize sizeHint() const override;
 
@@ -30,10 +30,10 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    CRGBImageList images_;
-    int ledX_ = 0;
-    int textOffset_ = 20;
-    int state_ = 0;
-    int redraws_ = 0;
-    QString text_;
+    CRGBImageList images;
+    int ledX = 0;
+    int textOffset = 20;
+    int state = 0;
+    int redraws = 0;
+    QString caption;
 };

@@ -27,16 +27,16 @@ int CProgressCtrlX::SetPos(int pos)
     return old;
 }
 
-void CProgressCtrlX::SetGradientColors(ui::COLORREF start, ui::COLORREF end)
+void CProgressCtrlX::SetGradientColors(ui::COLORREF from, ui::COLORREF to)
 {
-    start_ = start;
-    end_ = end;
+    start = from;
+    end = to;
     update();
 }
 
 void CProgressCtrlX::SetBkColor(ui::COLORREF colour)
 {
-    bk_ = colour;
+    bk = colour;
     update();
 }
 
@@ -44,20 +44,20 @@ void CProgressCtrlX::SetTextColor(ui::COLORREF colour) { SetTextColor(colour, co
 
 void CProgressCtrlX::SetTextColor(ui::COLORREF overBar, ui::COLORREF overBackground)
 {
-    textColour_ = overBar;
-    textBkColour_ = overBackground;
+    textColour = overBar;
+    textBkColour = overBackground;
     update();
 }
 
 void CProgressCtrlX::SetTextFormat(const QString& format)
 {
-    format_ = format;
+    textFormat = format;
     update();
 }
 
 void CProgressCtrlX::SetWindowText(const QString& text)
 {
-    fixedText_ = text;
+    fixedText = text;
     update();
 }
 
@@ -83,30 +83,30 @@ QString CProgressCtrlX::FormatText(const QString& format, int pos)
     return out;
 }
 
-QString CProgressCtrlX::text() const { return fixedText_.isEmpty() ? FormatText(format_, value()) : fixedText_; }
+QString CProgressCtrlX::text() const { return fixedText.isEmpty() ? FormatText(textFormat, value()) : fixedText; }
 
 void CProgressCtrlX::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const QRect r = rect().adjusted(1, 1, -1, -1);
     p.fillRect(rect(), palette().color(QPalette::Dark));
-    p.fillRect(r, ui::FromColorRef(bk_));
+    p.fillRect(r, ui::FromColorRef(bk));
     const int span = maximum() - minimum();
     const int filled = span > 0 ? int((long long)(value() - minimum()) * r.width() / span) : 0;
     if (filled > 0) {
         QLinearGradient g(r.topLeft(), r.topRight());
-        g.setColorAt(0, ui::FromColorRef(start_));
-        g.setColorAt(1, ui::FromColorRef(end_));
+        g.setColorAt(0, ui::FromColorRef(start));
+        g.setColorAt(1, ui::FromColorRef(end));
         p.fillRect(QRect(r.left(), r.top(), filled, r.height()), g);
     }
     if (isTextVisible()) {
         const QRect bar(r.left(), r.top(), std::max(filled, 0), r.height());
         p.save();
         p.setClipRect(bar);
-        p.setPen(ui::FromColorRef(textColour_));
+        p.setPen(ui::FromColorRef(textColour));
         p.drawText(r, Qt::AlignCenter, text());
         p.setClipRegion(QRegion(r).subtracted(QRegion(bar)));
-        p.setPen(ui::FromColorRef(textBkColour_));
+        p.setPen(ui::FromColorRef(textBkColour));
         p.drawText(r, Qt::AlignCenter, text());
         p.restore();
     }

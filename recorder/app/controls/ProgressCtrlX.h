@@ -12,15 +12,15 @@ public:
     void SetRange(int low, int high);
     int SetPos(int pos); // the previous position
     int GetPos() const { return value(); }
-    void SetGradientColors(ui::COLORREF start, ui::COLORREF end);
+    void SetGradientColors(ui::COLORREF from, ui::COLORREF to);
     void SetBkColor(ui::COLORREF colour);
     // One text colour for the whole text.
     void SetTextColor(ui::COLORREF colour);
     // The text's part over the filled bar in one colour, over the background
     // in the other.
     void SetTextColor(ui::COLORREF overBar, ui::COLORREF overBackground);
-    ui::COLORREF GetTextColorOverBar() const { return textColour_; }
-    ui::COLORREF GetTextColorOverBackground() const { return textBkColour_; }
+    ui::COLORREF GetTextColorOverBar() const { return textColour; }
+    ui::COLORREF GetTextColorOverBackground() const { return textBkColour; }
     // "%d" stands for the position, "%%" for a percent sign.
     void SetTextFormat(const QString& format);
     // A fixed text shown instead of the formatted position; empty to go back.
@@ -29,19 +29,19 @@ public:
     QString text() const override;
     static QString FormatText(const QString& format, int pos);
 
-    ui::COLORREF GetBkColor() const { return bk_; }
-    ui::COLORREF GetGradientStart() const { return start_; }
-    ui::COLORREF GetGradientEnd() const { return end_; }
+    ui::COLORREF GetBkColor() const { return bk; }
+    ui::COLORREF GetGradientStart() const { return start; }
+    ui::COLORREF GetGradientEnd() const { return end; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    ui::COLORREF start_ = 0x00FF00;
-    ui::COLORREF end_ = 0x0000FF;
-    ui::COLORREF bk_ = 0xFFFFFF;
-    ui::COLORREF textColour_ = 0x000000;
-    ui::COLORREF textBkColour_ = 0x000000;
-    QString format_ = QStringLiteral("%d%%");
-    QString fixedText_;
+    ui::COLORREF start = 0x00FF00;
+    ui::COLORREF end = 0x0000FF;
+    ui::COLORREF bk = 0xFFFFFF;
+    ui::COLORREF textColour = 0x000000;
+    ui::COLORREF textBkColour = 0x000000;
+    QString textFormat = QStringLiteral("%d%%");
+    QString fixedText;
 };

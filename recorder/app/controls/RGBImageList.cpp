@@ -22,8 +22,8 @@ bool CRGBImageList::Load(int resourceId, const QPalette& palette)
             c = palette.color(QPalette::Midlight).rgb();
     }
     image.setColorTable(table);
-    pixmap_ = QPixmap::fromImage(image);
-    return !pixmap_.isNull();
+    pixmap = QPixmap::fromImage(image);
+    return !pixmap.isNull();
 }
 
 QRect CRGBImageList::Source(int index) const

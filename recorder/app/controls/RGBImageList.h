@@ -12,13 +12,13 @@ public:
     virtual ~CRGBImageList() = default;
 
     bool Load(int resourceId, const QPalette& palette);
-    bool IsLoaded() const { return !pixmap_.isNull(); }
+    bool IsLoaded() const { return !pixmap.isNull(); }
     int ImageWidth() const { return kImageWidth; }
-    int ImageHeight() const { return pixmap_.height(); }
+    int ImageHeight() const { return pixmap.height(); }
     // Image 0 at x 0, any other index at x 15.
     QRect Source(int index) const;
-    const QPixmap& Pixmap() const { return pixmap_; }
+    const QPixmap& Pixmap() const { return pixmap; }
 
 private:
-    QPixmap pixmap_;
+    QPixmap pixmap;
 };

@@ -20,10 +20,10 @@ CTimerEdit::CTimerEdit(QWidget* parent) : VzEdit(parent)
 
 int CTimerEdit::SelectionStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
 
-void CTimerEdit::SetSeconds(unsigned seconds)
+void CTimerEdit::SetSeconds(unsigned value)
 {
-    const timer_edit::Shown shown = timer_edit::Format(kPattern, seconds);
-    seconds_ = shown.seconds;
+    const timer_edit::Shown shown = timer_edit::Format(kPattern, value);
+    seconds = shown.seconds;
     const int caret = hasSelectedText() ? selectionEnd() : cursorPosition();
     SetTextIfChanged(QString::fromLatin1(shown.text.c_str()));
     setCursorPosition(caret);
@@ -38,7 +38,7 @@ void CTimerEdit::keyPressEvent(QKeyEvent* e)
     }
     const int key = e->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
-        const timer_edit::ArrowResult r = timer_edit::Arrow(kPattern, SelectionStart(), seconds_, key == Qt::Key_Up);
+        const timer_edit::ArrowResult r = timer_edit::Arrow(kPattern, SelectionStart(), seconds, key == Qt::Key_Up);
         if (r.inPattern)
             SetSeconds(r.value);
         return;

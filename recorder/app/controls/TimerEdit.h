@@ -11,8 +11,8 @@ public:
 
     explicit CTimerEdit(QWidget* parent = nullptr);
 
-    void SetSeconds(unsigned seconds);
-    unsigned GetSeconds() const { return seconds_; }
+    void SetSeconds(unsigned value);
+    unsigned GetSeconds() const { return seconds; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -21,5 +21,5 @@ protected:
 
 private:
     int SelectionStart() const;
-    unsigned seconds_ = 0;
+    unsigned seconds = 0;
 };

@@ -6,24 +6,24 @@ VzCombo::VzCombo(QWidget* parent) : QComboBox(parent) { ApplyPalette(); }
 
 void VzCombo::Enable(bool enable)
 {
-    colours_.Enable(enable);
+    colours.Enable(enable);
     ApplyPalette();
     setEnabled(enable);
 }
 
 void VzCombo::SetBkColor(ui::COLORREF colour)
 {
-    colours_.bk = colour;
+    colours.bk = colour;
     RebuildBrush(colour);
 }
 
 void VzCombo::RebuildBrush(ui::COLORREF colour)
 {
-    colours_.brush = colour;
+    colours.brush = colour;
     ApplyPalette();
 }
 
-ui::COLORREF VzCombo::DrawnBkColor() const { return colours_.Drawn(isEnabled()); }
+ui::COLORREF VzCombo::DrawnBkColor() const { return colours.Drawn(isEnabled()); }
 
 void VzCombo::changeEvent(QEvent* e)
 {
@@ -32,4 +32,4 @@ void VzCombo::changeEvent(QEvent* e)
         ApplyPalette();
 }
 
-void VzCombo::ApplyPalette() { PaintHouseColours(*this, DrawnBkColor(), colours_.text, true); }
+void VzCombo::ApplyPalette() { PaintHouseColours(*this, DrawnBkColor(), colours.text, true); }

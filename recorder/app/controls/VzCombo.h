@@ -14,9 +14,9 @@ public:
     void SetBkColor(ui::COLORREF colour);
     void RebuildBrush(ui::COLORREF colour);
 
-    ui::COLORREF GetBkColor() const { return colours_.bk; }
-    ui::COLORREF GetTextColor() const { return colours_.text; }
-    ui::COLORREF GetBrushColor() const { return colours_.brush; }
+    ui::COLORREF GetBkColor() const { return colours.bk; }
+    ui::COLORREF GetTextColor() const { return colours.text; }
+    ui::COLORREF GetBrushColor() const { return colours.brush; }
     ui::COLORREF DrawnBkColor() const;
 
 protected:
@@ -25,5 +25,5 @@ protected:
 private:
     void ApplyPalette();
 
-    HouseColourState colours_;
+    HouseColourState colours;
 };

@@ -8,31 +8,31 @@ VzEdit::VzEdit(QWidget* parent) : QLineEdit(parent) { ApplyPalette(); }
 
 void VzEdit::Enable(bool enable)
 {
-    colours_.Enable(enable);
+    colours.Enable(enable);
     ApplyPalette();
     setEnabled(enable);
 }
 
 void VzEdit::SetBkColor(ui::COLORREF colour)
 {
-    if (colour == colours_.bk)
+    if (colour == colours.bk)
         return;
-    colours_.bk = colour;
+    colours.bk = colour;
     RebuildBrush(colour);
 }
 
-void VzEdit::SetReadOnly(bool readOnly)
+void VzEdit::SetReadOnly(bool on)
 {
-    readOnly_ = readOnly;
-    colours_.bk = readOnly ? house::kReadOnlyBk : house::kNormalBk;
-    colours_.text = house::kText;
-    RebuildBrush(colours_.bk);
-    setReadOnly(readOnly);
+    readOnly = on;
+    colours.bk = on ? house::kReadOnlyBk : house::kNormalBk;
+    colours.text = house::kText;
+    RebuildBrush(colours.bk);
+    setReadOnly(on);
 }
 
 void VzEdit::ResetTextColor()
 {
-    if (colours_.text != house::kText)
+    if (colours.text != house::kText)
         SetTextColour(house::kText);
 }
 
@@ -42,17 +42,17 @@ void VzEdit::SetTextIfChanged(const QString& text)
         setText(text);
 }
 
-ui::COLORREF VzEdit::DrawnBkColor() const { return colours_.Drawn(isEnabled()); }
+ui::COLORREF VzEdit::DrawnBkColor() const { return colours.Drawn(isEnabled()); }
 
 void VzEdit::SetTextColour(ui::COLORREF colour)
 {
-    colours_.text = colour;
+    colours.text = colour;
     ApplyPalette();
 }
 
 void VzEdit::RebuildBrush(ui::COLORREF colour)
 {
-    colours_.brush = colour;
+    colours.brush = colour;
     ApplyPalette();
 }
 
@@ -63,4 +63,4 @@ void VzEdit::changeEvent(QEvent* e)
         ApplyPalette();
 }
 
-void VzEdit::ApplyPalette() { PaintHouseColours(*this, DrawnBkColor(), colours_.text); }
+void VzEdit::ApplyPalette() { PaintHouseColours(*this, DrawnBkColor(), colours.text); }

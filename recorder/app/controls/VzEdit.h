@@ -17,16 +17,16 @@ public:
     // Only a different colour changes anything (a red entry stays red).
     void SetBkColor(ui::COLORREF colour);
     // Forces the read-only or the normal background, whatever was set before.
-    void SetReadOnly(bool readOnly);
+    void SetReadOnly(bool on);
     void ResetTextColor();
     // Sets the text only when it differs, so an unchanged value causes no
     // change notification and no caret movement.
     void SetTextIfChanged(const QString& text);
 
-    ui::COLORREF GetBkColor() const { return colours_.bk; }
-    ui::COLORREF GetTextColor() const { return colours_.text; }
-    ui::COLORREF GetBrushColor() const { return colours_.brush; }
-    bool IsReadOnlyFlag() const { return readOnly_; }
+    ui::COLORREF GetBkColor() const { return colours.bk; }
+    ui::COLORREF GetTextColor() const { return colours.text; }
+    ui::COLORREF GetBrushColor() const { return colours.brush; }
+    bool IsReadOnlyFlag() const { return readOnly; }
     // The colour the field's background is drawn in now.
     ui::COLORREF DrawnBkColor() const;
 
@@ -38,6 +38,6 @@ protected:
 private:
     void ApplyPalette();
 
-    HouseColourState colours_;
-    bool readOnly_ = false;
+    HouseColourState colours;
+    bool readOnly = false;
 };

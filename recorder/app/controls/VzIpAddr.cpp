@@ -19,9 +19,9 @@ VzIpAddr::VzIpAddr(QWidget* parent) : QFrame(parent)
         f->setMaxLength(3);
         f->installEventFilter(this);
         connect(f, &QLineEdit::textEdited, this, [this, i] { FieldEdited(i); });
-        fields_[size_t(i)] = f;
+        fields[size_t(i)] = f;
     }
-    setFocusProxy(fields_[0]);
+    setFocusProxy(fields[0]);
     setFocusPolicy(Qt::StrongFocus);
     resize(120, 21);
     ApplyColours();
@@ -36,39 +36,39 @@ std::array<int, 3> VzIpAddr::DotColumns(int width)
 void VzIpAddr::Enable(bool enable)
 {
     if (enable) {
-        colours_.bk = house::kNormalBk;
-        colours_.text = house::kText;
+        colours.bk = house::kNormalBk;
+        colours.text = house::kText;
     } else {
-        colours_.bk = ui::SysColorButtonFace();
-        colours_.text = ui::SysColorGrayText();
+        colours.bk = ui::SysColorButtonFace();
+        colours.text = ui::SysColorGrayText();
     }
-    RebuildBrush(colours_.bk);
+    RebuildBrush(colours.bk);
     setEnabled(enable);
 }
 
 void VzIpAddr::SetBkColor(ui::COLORREF colour)
 {
-    colours_.bk = colour;
+    colours.bk = colour;
     RebuildBrush(colour);
 }
 
 void VzIpAddr::SetTextColor(ui::COLORREF colour)
 {
-    colours_.text = colour;
+    colours.text = colour;
     ApplyColours();
 }
 
 void VzIpAddr::RebuildBrush(ui::COLORREF colour)
 {
-    colours_.brush = colour;
+    colours.brush = colour;
     ApplyColours();
 }
 
 void VzIpAddr::ApplyColours()
 {
     // The fields take the stored colours, enabled or not.
-    for (QLineEdit* f : fields_)
-        PaintHouseColours(*f, colours_.bk, colours_.text);
+    for (QLineEdit* f : fields)
+        PaintHouseColours(*f, colours.bk, colours.text);
     update();
 }
 
@@ -76,7 +76,7 @@ void VzIpAddr::SetAddress(std::uint8_t f0, std::uint8_t f1, std::uint8_t f2, std
 {
     const std::uint8_t v[4] = {f0, f1, f2, f3};
     for (int i = 0; i < 4; ++i)
-        fields_[size_t(i)]->setText(QString::number(v[i]));
+        fields[size_t(i)]->setText(QString::number(v[i]));
 }
 
 void VzIpAddr::SetAddress(std::uint32_t a)
@@ -89,7 +89,7 @@ int VzIpAddr::GetAddress(std::uint8_t& f0, std::uint8_t& f1, std::uint8_t& f2, s
     std::uint8_t* out[4] = {&f0, &f1, &f2, &f3};
     int nonBlank = 0;
     for (int i = 0; i < 4; ++i) {
-        const QString t = fields_[size_t(i)]->text();
+        const QString t = fields[size_t(i)]->text();
         if (!t.isEmpty())
             ++nonBlank;
         *out[i] = std::uint8_t(std::min(t.toInt(), 255));
@@ -107,13 +107,13 @@ int VzIpAddr::GetAddress(std::uint32_t& address) const
 
 void VzIpAddr::ClearAddress()
 {
-    for (QLineEdit* f : fields_)
+    for (QLineEdit* f : fields)
         f->clear();
 }
 
 bool VzIpAddr::IsBlank() const
 {
-    for (QLineEdit* f : fields_)
+    for (QLineEdit* f : fields)
         if (!f->text().isEmpty())
             return false;
     return true;
@@ -124,7 +124,7 @@ QString VzIpAddr::GetWindowText() const
     if (IsBlank())
         return QString();
     QStringList parts;
-    for (QLineEdit* f : fields_)
+    for (QLineEdit* f : fields)
         parts << (f->text().isEmpty() ? QStringLiteral("0") : QString::number(std::min(f->text().toInt(), 255)));
     return parts.join(QLatin1Char('.'));
 }
@@ -135,20 +135,20 @@ void VzIpAddr::SetWindowText(const QString& text)
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         const int v = i < parts.size() ? parts[i].trimmed().toInt(&ok) : 0;
-        fields_[size_t(i)]->setText(ok && v >= 0 && v <= 255 ? QString::number(v) : QString());
+        fields[size_t(i)]->setText(ok && v >= 0 && v <= 255 ? QString::number(v) : QString());
     }
 }
 
 void VzIpAddr::FieldEdited(int index)
 {
-    QLineEdit* f = fields_[size_t(index)];
+    QLineEdit* f = fields[size_t(index)];
     bool ok = false;
     const int v = f->text().toInt(&ok);
     if (ok && v > 255)
         f->setText(QStringLiteral("255"));
     if (f->text().size() == 3 && f->cursorPosition() == 3 && index < 3) {
-        fields_[size_t(index + 1)]->setFocus(Qt::TabFocusReason);
-        fields_[size_t(index + 1)]->selectAll();
+        fields[size_t(index + 1)]->setFocus(Qt::TabFocusReason);
+        fields[size_t(index + 1)]->selectAll();
     }
 }
 
@@ -157,24 +157,24 @@ bool VzIpAddr::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         for (int i = 0; i < 4; ++i) {
-            if (watched != fields_[size_t(i)])
+            if (watched != fields[size_t(i)])
                 continue;
-            QLineEdit* f = fields_[size_t(i)];
+            QLineEdit* f = fields[size_t(i)];
             if (key->text() == QLatin1String(".") || key->text() == QLatin1String(" ")) {
                 if (i < 3 && !f->text().isEmpty()) {
-                    fields_[size_t(i + 1)]->setFocus(Qt::TabFocusReason);
-                    fields_[size_t(i + 1)]->selectAll();
+                    fields[size_t(i + 1)]->setFocus(Qt::TabFocusReason);
+                    fields[size_t(i + 1)]->selectAll();
                 }
                 return true;
             }
             if (key->key() == Qt::Key_Right && i < 3 && f->cursorPosition() == f->text().size()) {
-                fields_[size_t(i + 1)]->setFocus(Qt::TabFocusReason);
-                fields_[size_t(i + 1)]->setCursorPosition(0);
+                fields[size_t(i + 1)]->setFocus(Qt::TabFocusReason);
+                fields[size_t(i + 1)]->setCursorPosition(0);
                 return true;
             }
             if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Backspace) && i > 0 && f->cursorPosition() == 0 &&
                 !f->hasSelectedText()) {
-                QLineEdit* prev = fields_[size_t(i - 1)];
+                QLineEdit* prev = fields[size_t(i - 1)];
                 prev->setFocus(Qt::BacktabFocusReason);
                 prev->setCursorPosition(prev->text().size());
                 return true;
@@ -189,7 +189,7 @@ void VzIpAddr::LayoutFields()
     const int step = width() / 4;
     const int h = height();
     for (int i = 0; i < 4; ++i)
-        fields_[size_t(i)]->setGeometry(i * step + 3, 2, std::max(step - 5, 8), std::max(h - 4, 8));
+        fields[size_t(i)]->setGeometry(i * step + 3, 2, std::max(step - 5, 8), std::max(h - 4, 8));
 }
 
 void VzIpAddr::resizeEvent(QResizeEvent* e)
@@ -202,8 +202,8 @@ void VzIpAddr::paintEvent(QPaintEvent* e)
 {
     {
         QPainter p(this);
-        p.fillRect(rect(), ui::FromColorRef(colours_.brush));
-        p.setPen(ui::FromColorRef(colours_.text));
+        p.fillRect(rect(), ui::FromColorRef(colours.brush));
+        p.setPen(ui::FromColorRef(colours.text));
         for (int x : DotColumns(width())) {
             p.drawPoint(x, 11);
             p.drawPoint(x, 12);

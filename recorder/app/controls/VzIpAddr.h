@@ -32,14 +32,14 @@ public:
     int GetAddress(std::uint32_t& address) const;
     void ClearAddress();
     bool IsBlank() const;
-    QLineEdit* Field(int index) const { return fields_[size_t(index)]; }
+    QLineEdit* Field(int index) const { return fields[size_t(index)]; }
 
     QString GetWindowText() const override;
     void SetWindowText(const QString& text) override;
 
-    ui::COLORREF GetBkColor() const { return colours_.bk; }
-    ui::COLORREF GetTextColor() const { return colours_.text; }
-    ui::COLORREF GetBrushColor() const { return colours_.brush; }
+    ui::COLORREF GetBkColor() const { return colours.bk; }
+    ui::COLORREF GetTextColor() const { return colours.text; }
+    ui::COLORREF GetBrushColor() const { return colours.brush; }
 
     // Columns of the three separator dots for a control this wide; each dot
     // covers rows 11 and 12.
@@ -56,6 +56,6 @@ private:
     void FieldEdited(int index);
     void LayoutFields();
 
-    std::array<QLineEdit*, 4> fields_{};
-    HouseColourState colours_;
+    std::array<QLineEdit*, 4> fields{};
+    HouseColourState colours;
 };

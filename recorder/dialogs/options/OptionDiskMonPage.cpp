@@ -51,9 +51,9 @@ COptionDiskMonPropertyPage::COptionDiskMonPropertyPage() : OptionPage("Disk Moni
         Edit(id)->setMaxLength(kDiskLevelMaxDigits);
         OnKillFocus(id, [this, id] {
             if (!Commit(id, true))
-                reported_[id] = GetDlgItemText(id);
+                reported[id] = GetDlgItemText(id);
         });
-        OnEditChange(id, [this, id] { reported_.erase(id); });
+        OnEditChange(id, [this, id] { reported.erase(id); });
     }
     OnCommand(IDC_ENABLE, [this] {
         enabled = Checked(IDC_ENABLE);
@@ -67,8 +67,8 @@ bool COptionDiskMonPropertyPage::TakeEdits()
     for (int id : kLevelIds) {
         if (!Edit(id)->isEnabled() || GetDlgItemText(id) == QString::number(ValueOf(levels, id)))
             continue;
-        const bool alreadyReported = reported_.count(id) != 0 && reported_[id] == GetDlgItemText(id);
-        reported_.erase(id);
+        const bool alreadyReported = reported.count(id) != 0 && reported[id] == GetDlgItemText(id);
+        reported.erase(id);
         if (!Commit(id, !alreadyReported)) {
             Edit(id)->setFocus();
             Edit(id)->selectAll();

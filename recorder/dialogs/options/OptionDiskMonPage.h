@@ -36,5 +36,5 @@ private:
 
     // The refused text last reported for each edit, so that a click on OK
     // right after the edit lost the focus does not report it twice.
-    std::map<int, QString> reported_;
+    std::map<int, QString> reported;
 };

@@ -28,27 +28,27 @@ const ControlDef kControls[] = {
 
 } // namespace
 
-COptionFileNamePropertyPage::COptionFileNamePropertyPage(SettingsStore& store, std::function<void()> resetFileIndex)
+COptionFileNamePropertyPage::COptionFileNamePropertyPage(SettingsStore& settingsStore, std::function<void()> resetIndex)
     : OptionPage("File", kControls),
-      store_(store),
-      resetFileIndex_(std::move(resetFileIndex))
+      store(settingsStore),
+      resetFileIndex(std::move(resetIndex))
 {
-    OnCommand(IDC_ERASE_ONLY_OWN, [this] { store_.SetEraseOnlyOwnFiles(Checked(IDC_ERASE_ONLY_OWN)); });
+    OnCommand(IDC_ERASE_ONLY_OWN, [this] { store.SetEraseOnlyOwnFiles(Checked(IDC_ERASE_ONLY_OWN)); });
     // The index itself is reset when the sheet closes with OK, not here:
     // a switch clicked back or cancelled must not cost the operator the index.
     OnCommand(IDC_RESET_AT_RESTART, [this] {
-        store_.SetResetIndexAtRestart(Checked(IDC_RESET_AT_RESTART));
+        store.SetResetIndexAtRestart(Checked(IDC_RESET_AT_RESTART));
         EnableWindow(IDC_RESET, !Checked(IDC_RESET_AT_RESTART));
     });
     OnCommand(IDC_RESET, [this] {
-        if (resetFileIndex_)
-            resetFileIndex_();
+        if (resetFileIndex)
+            resetFileIndex();
     });
 }
 
 void COptionFileNamePropertyPage::ShowValues()
 {
-    Check(IDC_ERASE_ONLY_OWN, store_.GetEraseOnlyOwnFiles());
-    Check(IDC_RESET_AT_RESTART, store_.GetResetIndexAtRestart());
-    EnableWindow(IDC_RESET, !store_.GetResetIndexAtRestart());
+    Check(IDC_ERASE_ONLY_OWN, store.GetEraseOnlyOwnFiles());
+    Check(IDC_RESET_AT_RESTART, store.GetResetIndexAtRestart());
+    EnableWindow(IDC_RESET, !store.GetResetIndexAtRestart());
 }

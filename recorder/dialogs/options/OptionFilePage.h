@@ -16,12 +16,12 @@ public:
     };
 
     // resetFileIndex resets the recorder's file index now (Reset).
-    COptionFileNamePropertyPage(SettingsStore& store, std::function<void()> resetFileIndex);
+    COptionFileNamePropertyPage(SettingsStore& settingsStore, std::function<void()> resetIndex);
 
 protected:
     void ShowValues() override;
 
 private:
-    SettingsStore& store_;
-    std::function<void()> resetFileIndex_;
+    SettingsStore& store;
+    std::function<void()> resetFileIndex;
 };

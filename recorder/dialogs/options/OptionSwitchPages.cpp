@@ -40,11 +40,11 @@ COptionSchedulePropertyPage::COptionSchedulePropertyPage() : OptionPage("Schedul
 
 void COptionSchedulePropertyPage::ShowValues() { Check(IDC_AUTO_RESUME, autoResume); }
 
-COptionRecordingPropertyPage::COptionRecordingPropertyPage(SettingsStore& store)
+COptionRecordingPropertyPage::COptionRecordingPropertyPage(SettingsStore& settingsStore)
     : OptionPage("Recording", kRecordingControls),
-      store_(store)
+      store(settingsStore)
 {
-    OnCommand(IDC_RAW_MODE, [this] { store_.SetRawMode(Checked(IDC_RAW_MODE)); });
+    OnCommand(IDC_RAW_MODE, [this] { store.SetRawMode(Checked(IDC_RAW_MODE)); });
 }
 
-void COptionRecordingPropertyPage::ShowValues() { Check(IDC_RAW_MODE, store_.GetRawMode()); }
+void COptionRecordingPropertyPage::ShowValues() { Check(IDC_RAW_MODE, store.GetRawMode()); }

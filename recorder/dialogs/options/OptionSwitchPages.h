@@ -29,11 +29,11 @@ protected:
 class COptionRecordingPropertyPage : public OptionPage {
 public:
     enum : int { IDC_RAW_MODE = 1391 };
-    explicit COptionRecordingPropertyPage(SettingsStore& store);
+    explicit COptionRecordingPropertyPage(SettingsStore& settingsStore);
 
 protected:
     void ShowValues() override;
 
 private:
-    SettingsStore& store_;
+    SettingsStore& store;
 };

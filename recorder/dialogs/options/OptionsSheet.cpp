@@ -18,38 +18,38 @@ void WriteString(unsigned name, const std::string& value) { ProfileSection::Writ
 
 } // namespace
 
-COptionsSheet::COptionsSheet(MainSettings& settings, Collaborators collaborators, QWidget* parent)
-    : settings_(settings),
+COptionsSheet::COptionsSheet(MainSettings& mainSettings, Collaborators collaborators, QWidget* parent)
+    : settings(mainSettings),
       c(std::move(collaborators)),
-      sheet_(QStringLiteral("Kelvra Options"), parent)
+      sheet(QStringLiteral("Kelvra Options"), parent)
 {
     SettingsStore& st = store();
-    resetAtRestartAtOpen_ = st.GetResetIndexAtRestart();
+    resetAtRestartAtOpen = st.GetResetIndexAtRestart();
 
-    log_ = new COptionLogPropertyPage();
-    log_->enabled = settings_.loggingEnabled;
-    log_->useRecordDirectory = st.GetLogDirIsRecordDir();
-    log_->directory = st.GetLogDirectory();
-    log_->fileName = st.GetLogFileName();
+    logPage = new COptionLogPropertyPage();
+    logPage->enabled = settings.loggingEnabled;
+    logPage->useRecordDirectory = st.GetLogDirIsRecordDir();
+    logPage->directory = st.GetLogDirectory();
+    logPage->fileName = st.GetLogFileName();
 
-    disk_ = new COptionDiskMonPropertyPage();
-    disk_->enabled = settings_.diskMonitorEnabled;
-    disk_->cancelStart = settings_.cancelStartIfShort;
-    disk_->levels = {settings_.diskInfoMb, settings_.diskWarnMb, settings_.diskErrorMb};
+    diskPage = new COptionDiskMonPropertyPage();
+    diskPage->enabled = settings.diskMonitorEnabled;
+    diskPage->cancelStart = settings.cancelStartIfShort;
+    diskPage->levels = {settings.diskInfoMb, settings.diskWarnMb, settings.diskErrorMb};
 
-    file_ = new COptionFileNamePropertyPage(st, c.resetFileIndex);
+    filePage = new COptionFileNamePropertyPage(st, c.resetFileIndex);
 
-    snmp_ = new COptionSnmpPropertyPage();
-    snmp_->trapSending = settings_.trapSending;
+    snmpPage = new COptionSnmpPropertyPage();
+    snmpPage->trapSending = settings.trapSending;
 
-    schedule_ = new COptionSchedulePropertyPage();
-    schedule_->autoResume = settings_.scheduleResume;
+    schedulePage = new COptionSchedulePropertyPage();
+    schedulePage->autoResume = settings.scheduleResume;
 
-    recording_ = new COptionRecordingPropertyPage(st);
+    recordingPage = new COptionRecordingPropertyPage(st);
 
     for (ui::PropertyPage* page :
-         std::initializer_list<ui::PropertyPage*>{log_, disk_, file_, snmp_, schedule_, recording_})
-        sheet_.AddPage(page);
+         std::initializer_list<ui::PropertyPage*>{logPage, diskPage, filePage, snmpPage, schedulePage, recordingPage})
+        sheet.AddPage(page);
 }
 
 COptionsSheet::~COptionsSheet() = default;
@@ -58,7 +58,7 @@ SettingsStore& COptionsSheet::store() const { return c.store ? *c.store : GetSet
 
 OptionsChanges COptionsSheet::DoModal()
 {
-    if (sheet_.DoModal() != ui::IDOK)
+    if (sheet.DoModal() != ui::IDOK)
         return {};
     return Apply();
 }
@@ -69,50 +69,50 @@ OptionsChanges COptionsSheet::Apply()
     OptionsChanges changes;
     changes.accepted = true;
 
-    if (log_->enabled != settings_.loggingEnabled) {
-        settings_.loggingEnabled = log_->enabled;
+    if (logPage->enabled != settings.loggingEnabled) {
+        settings.loggingEnabled = logPage->enabled;
         changes.loggingChanged = true;
-        SaveSwitch(IDS_ENABLE_MESSAGE_LOG, SwitchEncoding::TwoOne, log_->enabled);
+        SaveSwitch(IDS_ENABLE_MESSAGE_LOG, SwitchEncoding::TwoOne, logPage->enabled);
     }
-    if (log_->useRecordDirectory != st.GetLogDirIsRecordDir()) {
-        st.SetLogDirIsRecordDir(log_->useRecordDirectory);
-        SaveSwitch(IDS_LOG_DIR_IS_RECORD_DIR, SwitchEncoding::TwoOneNoWriteBack, log_->useRecordDirectory);
+    if (logPage->useRecordDirectory != st.GetLogDirIsRecordDir()) {
+        st.SetLogDirIsRecordDir(logPage->useRecordDirectory);
+        SaveSwitch(IDS_LOG_DIR_IS_RECORD_DIR, SwitchEncoding::TwoOneNoWriteBack, logPage->useRecordDirectory);
     }
-    if (log_->directory != st.GetLogDirectory()) {
-        st.SetLogDirectory(log_->directory);
-        WriteString(IDS_LOG_DIRECTORY, log_->directory);
+    if (logPage->directory != st.GetLogDirectory()) {
+        st.SetLogDirectory(logPage->directory);
+        WriteString(IDS_LOG_DIRECTORY, logPage->directory);
     }
-    if (log_->fileName != st.GetLogFileName()) {
-        st.SetLogFileName(log_->fileName);
-        WriteString(IDS_LOG_FILE_NAME, log_->fileName);
+    if (logPage->fileName != st.GetLogFileName()) {
+        st.SetLogFileName(logPage->fileName);
+        WriteString(IDS_LOG_FILE_NAME, logPage->fileName);
     }
 
-    settings_.diskMonitorEnabled = disk_->enabled;
-    SaveSwitch(IDS_DISK_MONITORING, SwitchEncoding::TwoOne, disk_->enabled);
-    settings_.cancelStartIfShort = disk_->cancelStart;
-    SaveSwitch(IDS_CANCEL_START_IF_SHORT, SwitchEncoding::TwoOne, disk_->cancelStart);
-    settings_.diskInfoMb = disk_->levels.infoMb;
-    settings_.diskWarnMb = disk_->levels.warnMb;
-    settings_.diskErrorMb = disk_->levels.errorMb;
-    WriteInt(IDS_DISK_INFO_LEVEL, settings_.diskInfoMb);
-    WriteInt(IDS_DISK_WARNING_LEVEL, settings_.diskWarnMb);
-    WriteInt(IDS_DISK_ERROR_LEVEL, settings_.diskErrorMb);
+    settings.diskMonitorEnabled = diskPage->enabled;
+    SaveSwitch(IDS_DISK_MONITORING, SwitchEncoding::TwoOne, diskPage->enabled);
+    settings.cancelStartIfShort = diskPage->cancelStart;
+    SaveSwitch(IDS_CANCEL_START_IF_SHORT, SwitchEncoding::TwoOne, diskPage->cancelStart);
+    settings.diskInfoMb = diskPage->levels.infoMb;
+    settings.diskWarnMb = diskPage->levels.warnMb;
+    settings.diskErrorMb = diskPage->levels.errorMb;
+    WriteInt(IDS_DISK_INFO_LEVEL, settings.diskInfoMb);
+    WriteInt(IDS_DISK_WARNING_LEVEL, settings.diskWarnMb);
+    WriteInt(IDS_DISK_ERROR_LEVEL, settings.diskErrorMb);
 
     SaveSwitch(IDS_ERASE_ONLY_OWN_FILES, SwitchEncoding::TwoOne, st.GetEraseOnlyOwnFiles());
     SaveSwitch(IDS_RESET_INDEX_AT_RESTART, SwitchEncoding::TwoOneDefaultOff, st.GetResetIndexAtRestart());
-    if (st.GetResetIndexAtRestart() != resetAtRestartAtOpen_ && c.resetFileIndex) {
+    if (st.GetResetIndexAtRestart() != resetAtRestartAtOpen && c.resetFileIndex) {
         c.resetFileIndex();
         changes.fileIndexReset = true;
     }
 
-    if (snmp_->trapSending != settings_.trapSending) {
-        settings_.trapSending = snmp_->trapSending;
+    if (snmpPage->trapSending != settings.trapSending) {
+        settings.trapSending = snmpPage->trapSending;
         changes.trapSendingChanged = true;
-        SettingsProfile::SaveTrapSending(snmp_->trapSending);
+        SettingsProfile::SaveTrapSending(snmpPage->trapSending);
     }
-    if (schedule_->autoResume != settings_.scheduleResume) {
-        settings_.scheduleResume = schedule_->autoResume;
-        SaveSwitch(IDS_SCHEDULE_RESUME, SwitchEncoding::OneZeroOnlyOne, schedule_->autoResume);
+    if (schedulePage->autoResume != settings.scheduleResume) {
+        settings.scheduleResume = schedulePage->autoResume;
+        SaveSwitch(IDS_SCHEDULE_RESUME, SwitchEncoding::OneZeroOnlyOne, schedulePage->autoResume);
     }
     SaveSwitch(IDS_RAW_MODE, SwitchEncoding::OneZeroOnlyOne, st.GetRawMode());
     return changes;

@@ -3,15 +3,15 @@
 //
 // The main window runs it from its Options command:
 //
-//     COptionsSheet sheet(settings_, {&GetSettingsStore(), [this] { PostResetFileIndex(); }}, this);
+//     COptionsSheet sheet(settings, {&GetSettingsStore(), [this] { PostResetFileIndex(); }}, this);
 //     const OptionsChanges changes = sheet.DoModal();
 //     if (!changes.accepted)
 //         return;
 //     if (changes.loggingChanged)
-//         // post WM_ENABLE_LOGGING with settings_.loggingEnabled to the logging thread
+//         // post WM_ENABLE_LOGGING with settings.loggingEnabled to the logging thread
 //     OnRecordMode(GetSettingsStore().GetRecordMode());
 //     if (changes.trapSendingChanged)
-//         // post WM_TRAP_SENDING with settings_.trapSending to the SNMP thread
+//         // post WM_TRAP_SENDING with settings.trapSending to the SNMP thread
 //
 // After OK the sheet has already written the values into settings, the
 // store and the current profile section (the trap switch into the SnmpEnable
@@ -48,25 +48,25 @@ public:
         std::function<void()> resetFileIndex;
     };
 
-    COptionsSheet(MainSettings& settings, Collaborators c, QWidget* parent = nullptr);
+    COptionsSheet(MainSettings& mainSettings, Collaborators collaborators, QWidget* parent = nullptr);
     ~COptionsSheet();
 
     OptionsChanges DoModal();
 
-    ui::PropertySheet& Sheet() { return sheet_; }
+    ui::PropertySheet& Sheet() { return sheet; }
 
 private:
     OptionsChanges Apply();
     SettingsStore& store() const;
 
-    MainSettings& settings_;
+    MainSettings& settings;
     Collaborators c;
-    bool resetAtRestartAtOpen_ = false;
-    ui::PropertySheet sheet_;
-    COptionLogPropertyPage* log_;
-    COptionDiskMonPropertyPage* disk_;
-    COptionFileNamePropertyPage* file_;
-    COptionSnmpPropertyPage* snmp_;
-    COptionSchedulePropertyPage* schedule_;
-    COptionRecordingPropertyPage* recording_;
+    bool resetAtRestartAtOpen = false;
+    ui::PropertySheet sheet;
+    COptionLogPropertyPage* logPage;
+    COptionDiskMonPropertyPage* diskPage;
+    COptionFileNamePropertyPage* filePage;
+    COptionSnmpPropertyPage* snmpPage;
+    COptionSchedulePropertyPage* schedulePage;
+    COptionRecordingPropertyPage* recordingPage;
 };

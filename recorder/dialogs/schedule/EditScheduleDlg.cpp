@@ -51,8 +51,8 @@ QString WithoutExtension(const QString& path)
 
 CEditScheduleDlg::CEditScheduleDlg(QWidget* parent, const QString& recordFilePath, Collaborators collaborators)
     : ui::Dialog(parent),
-      clock_(collaborators.clock != nullptr ? *collaborators.clock : os::GetSystemClock()),
-      recordFilePath_(recordFilePath)
+      clock(collaborators.clock != nullptr ? *collaborators.clock : os::GetSystemClock()),
+      recordFilePath(recordFilePath)
 {
     SetWindowText(QStringLiteral("Edit Schedule"));
     CreateDialogControls();
@@ -76,11 +76,11 @@ CEditScheduleDlg::~CEditScheduleDlg() { DestroyWindow(); }
 
 CMyListCtrl* CEditScheduleDlg::List() const { return Item<CMyListCtrl>(IDC_SCHED_LIST); }
 
-std::optional<LocalDateTime> CEditScheduleDlg::Now() const { return LocalNow(clock_); }
+std::optional<LocalDateTime> CEditScheduleDlg::Now() const { return LocalNow(clock); }
 
 void CEditScheduleDlg::OnInitDialog()
 {
-    added_ = deleted_ = loaded_ = false;
+    added = deleted = loaded = false;
 
     auto* save = Item<CButtonST>(IDC_SCHED_SAVE_LIST);
     save->SetIcon(IDI_SAVE_LIST);
@@ -117,7 +117,7 @@ void CEditScheduleDlg::OnInitDialog()
     seconds->SetPos(60);
     OnMultipleFiles();
 
-    SetDlgItemText(IDC_SCHED_PATH, recordFilePath_.trimmed());
+    SetDlgItemText(IDC_SCHED_PATH, recordFilePath.trimmed());
 
     PurgePastOneShots();
     FillScheduleList();
@@ -172,10 +172,10 @@ void CEditScheduleDlg::OnBrowsePath()
 
 void CEditScheduleDlg::OnAddSchedule()
 {
-    added_ = true;
+    added = true;
     if (StoreEntryFromControls())
         // Counted at once, so that leaving by Escape keeps the limit right.
-        WriteScheduleCounter(scheduleCount_);
+        WriteScheduleCounter(scheduleCount);
 }
 
 bool CEditScheduleDlg::StoreEntryFromControls()
@@ -183,7 +183,7 @@ bool CEditScheduleDlg::StoreEntryFromControls()
     const QTime start = Item<QDateTimeEdit>(IDC_SCHED_START_TIME)->time();
     const QTime stop = Item<QDateTimeEdit>(IDC_SCHED_STOP_TIME)->time();
     const QString limit = QStringLiteral("A maximum of %1 schedules is supported").arg(kMaxSchedules);
-    if (scheduleCount_ >= kMaxSchedules) {
+    if (scheduleCount >= kMaxSchedules) {
         MessageBox(this, limit, "Info", ui::MB_OK | ui::MB_ICONWARNING);
         return false;
     }
@@ -249,7 +249,7 @@ bool CEditScheduleDlg::StoreEntryFromControls()
                    "Error", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
-    ++scheduleCount_;
+    ++scheduleCount;
 
     const auto entry = ParseScheduleText(ProfileSection::ReadScheduleEntry(n));
     if (const auto row = entry ? ScheduleRowText(*entry) : std::nullopt) {
@@ -262,31 +262,31 @@ bool CEditScheduleDlg::StoreEntryFromControls()
 
 void CEditScheduleDlg::OnDeleteSchedule()
 {
-    deleted_ = true;
+    deleted = true;
     std::vector<int> rows = List()->GetSelectedRows();
     for (int row : rows)
         if (DeleteScheduleById(List()->GetItemText(row, COL_ID).toInt()))
-            --scheduleCount_;
+            --scheduleCount;
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (int row : rows)
         List()->DeleteItem(row);
-    WriteScheduleCounter(scheduleCount_);
+    WriteScheduleCounter(scheduleCount);
 }
 
 void CEditScheduleDlg::OnDeleteAllSchedules()
 {
-    deleted_ = true;
+    deleted = true;
     while (List()->GetItemCount() > 0 && !List()->GetItemText(0, COL_ID).isEmpty()) {
         DeleteScheduleById(List()->GetItemText(0, COL_ID).toInt());
         List()->DeleteItem(0);
     }
     WriteScheduleCounter(0);
-    scheduleCount_ = 0;
+    scheduleCount = 0;
 }
 
 void CEditScheduleDlg::FillScheduleList()
 {
-    scheduleCount_ = ReadScheduleCounter();
+    scheduleCount = ReadScheduleCounter();
     for (int n = 1; n <= kMaxSchedules; ++n) {
         const auto entry = ParseScheduleText(ProfileSection::ReadScheduleEntry(n));
         const auto row = entry ? ScheduleRowText(*entry) : std::nullopt;
@@ -300,9 +300,9 @@ void CEditScheduleDlg::FillScheduleList()
 
 void CEditScheduleDlg::PurgePastOneShots()
 {
-    scheduleCount_ = ReadScheduleCounter();
+    scheduleCount = ReadScheduleCounter();
     if (const auto now = Now())
-        ::PurgePastOneShots(*now, scheduleCount_);
+        ::PurgePastOneShots(*now, scheduleCount);
 }
 
 void CEditScheduleDlg::OnSaveScheduleList()
@@ -329,7 +329,7 @@ void CEditScheduleDlg::OnSaveScheduleList()
 
 void CEditScheduleDlg::OnLoadScheduleList()
 {
-    loaded_ = true;
+    loaded = true;
     if (MessageBox(this,
                    QStringLiteral("Erase current Schedule Settings?\n (If not, please save current settings first)"),
                    "Load", ui::MB_OKCANCEL | ui::MB_ICONQUESTION) != ui::IDOK)
@@ -354,8 +354,8 @@ void CEditScheduleDlg::OnLoadScheduleList()
 
 void CEditScheduleDlg::OnCloseButton()
 {
-    if (added_ || deleted_ || loaded_) {
-        WriteScheduleCounter(scheduleCount_);
+    if (added || deleted || loaded) {
+        WriteScheduleCounter(scheduleCount);
         EndDialog(ui::IDOK);
         return;
     }

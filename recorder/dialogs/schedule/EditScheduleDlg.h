@@ -70,7 +70,7 @@ public:
     CEditScheduleDlg(QWidget* parent, const QString& recordFilePath, Collaborators collaborators);
     ~CEditScheduleDlg() override;
 
-    int ScheduleCount() const { return scheduleCount_; }
+    int ScheduleCount() const { return scheduleCount; }
 
 protected:
     void OnInitDialog() override;
@@ -95,10 +95,10 @@ private:
     std::optional<LocalDateTime> Now() const;
     CMyListCtrl* List() const;
 
-    const os::Clock& clock_;
-    QString recordFilePath_;
-    int scheduleCount_ = 0;
-    bool added_ = false;
-    bool deleted_ = false;
-    bool loaded_ = false;
+    const os::Clock& clock;
+    QString recordFilePath;
+    int scheduleCount = 0;
+    bool added = false;
+    bool deleted = false;
+    bool loaded = false;
 };

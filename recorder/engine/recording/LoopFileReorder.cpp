@@ -13,22 +13,22 @@ constexpr std::size_t kSyncProbe = 1020; // 5 x 204 bytes
 
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd) : fd(fd) {}
     ~Fd() { Close(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
+    int get() const { return fd; }
     bool Close()
     {
-        if (fd_ < 0)
+        if (fd < 0)
             return true;
-        const bool ok = ::close(fd_) == 0;
-        fd_ = -1;
+        const bool ok = ::close(fd) == 0;
+        fd = -1;
         return ok;
     }
 
 private:
-    int fd_;
+    int fd;
 };
 
 std::string SystemText(const char* what, const std::string& path)

@@ -65,19 +65,19 @@ struct PidFilter::Table {
     }
 };
 
-PidFilter::PidFilter() : table_(std::make_shared<const Table>(std::span<const PidRange>{})) {}
+PidFilter::PidFilter() : table(std::make_shared<const Table>(std::span<const PidRange>{})) {}
 
 void PidFilter::SetRanges(std::span<const PidRange> ranges)
 {
-    auto table = std::make_shared<const Table>(ranges);
-    std::lock_guard<std::mutex> lock(tableLock_);
-    table_ = std::move(table);
+    auto fresh = std::make_shared<const Table>(ranges);
+    std::lock_guard<std::mutex> lock(tableLock);
+    table = std::move(fresh);
 }
 
 std::shared_ptr<const PidFilter::Table> PidFilter::Snapshot() const
 {
-    std::lock_guard<std::mutex> lock(tableLock_);
-    return table_;
+    std::lock_guard<std::mutex> lock(tableLock);
+    return table;
 }
 
 std::vector<PidRange> PidFilter::GetRanges() const { return Snapshot()->ranges; }
@@ -86,20 +86,20 @@ int PidFilter::GetRangeCount() const { return static_cast<int>(Snapshot()->range
 
 void PidFilter::ResetCarry()
 {
-    carryUnit_ = 0;
-    carryPos_ = 0;
-    carryLeft_ = 0;
-    carryAction_ = kCopy;
-    pendingLength_ = 0;
-    headLength_ = 0;
+    carryUnit = 0;
+    carryPos = 0;
+    carryLeft = 0;
+    carryAction = kCopy;
+    pendingLength = 0;
+    headLength = 0;
 }
 
 PidFilterResult PidFilter::FilterInPlace(std::uint8_t* data, std::size_t length, int unit, PidFilterMode mode)
 {
     PidFilterResult r;
     r.length = Run(data, length, data, true, unit, mode);
-    r.head = headLength_ ? head_.data() : nullptr;
-    r.headLength = headLength_;
+    r.head = headLength ? head.data() : nullptr;
+    r.headLength = headLength;
     r.consumed = length;
     return r;
 }
@@ -110,22 +110,22 @@ std::size_t PidFilter::FilterPids(const std::uint8_t* data, std::size_t length, 
     const std::size_t n = Run(data, length, out, false, unit, mode);
     if (consumed)
         *consumed = length;
-    return headLength_ + n;
+    return headLength + n;
 }
 
 std::size_t PidFilter::Run(const std::uint8_t* in, std::size_t length, std::uint8_t* dest, bool inPlace, int unitIn,
                            PidFilterMode mode)
 {
-    headLength_ = 0;
+    headLength = 0;
     if (unitIn != 188 && unitIn != 204)
         unitIn = 188;
     const std::size_t unit = static_cast<std::size_t>(unitIn);
-    if (carryUnit_ != unitIn) {
+    if (carryUnit != unitIn) {
         ResetCarry();
-        carryUnit_ = unitIn;
+        carryUnit = unitIn;
     }
-    const std::shared_ptr<const Table> table = Snapshot();
-    const std::uint8_t* action = table->action[ModeIndex(mode)].data();
+    const std::shared_ptr<const Table> current = Snapshot();
+    const std::uint8_t* action = current->action[ModeIndex(mode)].data();
     const std::uint8_t* tmpl = NullPacketTemplate().data();
 
     std::size_t i = 0; // input position
@@ -144,36 +144,36 @@ std::size_t PidFilter::Run(const std::uint8_t* in, std::size_t length, std::uint
     };
 
     // The start of a packet left undecided by the previous piece.
-    if (pendingLength_ > 0) {
-        const std::size_t take = std::min(kDecideBytes - pendingLength_, length);
-        std::memcpy(pending_.data() + pendingLength_, in, take);
-        if (pendingLength_ + take < kDecideBytes) {
-            pendingLength_ += take;
+    if (pendingLength > 0) {
+        const std::size_t take = std::min(kDecideBytes - pendingLength, length);
+        std::memcpy(pending.data() + pendingLength, in, take);
+        if (pendingLength + take < kDecideBytes) {
+            pendingLength += take;
             return 0;
         }
-        const Action a = static_cast<Action>(action[PacketPid(pending_[1], pending_[2])]);
+        const Action a = static_cast<Action>(action[PacketPid(pending[1], pending[2])]);
         // In place there is no room before the piece: the head stays in the filter.
-        std::uint8_t* head = inPlace ? head_.data() : dest;
+        std::uint8_t* start = inPlace ? head.data() : dest;
         if (a == kCopy)
-            std::memcpy(head, pending_.data(), pendingLength_);
+            std::memcpy(start, pending.data(), pendingLength);
         else if (a == kReplace)
-            std::memcpy(head, tmpl, pendingLength_);
-        headLength_ = a == kDrop ? 0 : pendingLength_;
+            std::memcpy(start, tmpl, pendingLength);
+        headLength = a == kDrop ? 0 : pendingLength;
         if (!inPlace)
-            out = dest + headLength_;
-        carryPos_ = pendingLength_;
-        carryLeft_ = unit - pendingLength_;
-        carryAction_ = a;
-        pendingLength_ = 0;
+            out = dest + headLength;
+        carryPos = pendingLength;
+        carryLeft = unit - pendingLength;
+        carryAction = a;
+        pendingLength = 0;
     }
 
     // The rest of a packet decided in the previous piece.
-    if (carryLeft_ > 0) {
-        const std::size_t n = std::min(carryLeft_, length - i);
-        emit(carryAction_, carryPos_, n);
-        carryPos_ += n;
-        carryLeft_ -= n;
-        if (carryLeft_ > 0)
+    if (carryLeft > 0) {
+        const std::size_t n = std::min(carryLeft, length - i);
+        emit(carryAction, carryPos, n);
+        carryPos += n;
+        carryLeft -= n;
+        if (carryLeft > 0)
             return o;
     }
 
@@ -201,12 +201,12 @@ std::size_t PidFilter::Run(const std::uint8_t* in, std::size_t length, std::uint
     if (rest >= kDecideBytes) {
         const Action a = static_cast<Action>(action[PacketPid(in[i + 1], in[i + 2])]);
         emit(a, 0, rest);
-        carryPos_ = rest;
-        carryLeft_ = unit - rest;
-        carryAction_ = a;
+        carryPos = rest;
+        carryLeft = unit - rest;
+        carryAction = a;
     } else if (rest > 0) {
-        std::memcpy(pending_.data(), in + i, rest);
-        pendingLength_ = rest;
+        std::memcpy(pending.data(), in + i, rest);
+        pendingLength = rest;
     }
     return o;
 }

@@ -73,23 +73,23 @@ private:
     enum Action : std::uint8_t { kCopy = 0, kReplace = 1, kDrop = 2 };
 
     std::shared_ptr<const Table> Snapshot() const;
-    // Output goes to dest; in place (dest == in) the head is kept in head_,
+    // Output goes to dest; in place (dest == in) the head is kept in head,
     // otherwise it is written at dest and the rest follows it.
     std::size_t Run(const std::uint8_t* in, std::size_t length, std::uint8_t* dest, bool inPlace, int unit,
                     PidFilterMode mode);
 
-    mutable std::mutex tableLock_;
-    std::shared_ptr<const Table> table_;
+    mutable std::mutex tableLock;
+    std::shared_ptr<const Table> table;
 
     // Carry state between pieces (writer thread only).
-    int carryUnit_ = 0;
-    std::size_t carryPos_ = 0;  // position in the packet of the next input byte
-    std::size_t carryLeft_ = 0; // bytes of the decided packet still to come
-    Action carryAction_ = kCopy;
-    std::array<std::uint8_t, 4> pending_{}; // undecided packet start (fewer than 4 bytes)
-    std::size_t pendingLength_ = 0;
-    std::array<std::uint8_t, 4> head_{};
-    std::size_t headLength_ = 0;
+    int carryUnit = 0;
+    std::size_t carryPos = 0;  // position in the packet of the next input byte
+    std::size_t carryLeft = 0; // bytes of the decided packet still to come
+    Action carryAction = kCopy;
+    std::array<std::uint8_t, 4> pending{}; // undecided packet start (fewer than 4 bytes)
+    std::size_t pendingLength = 0;
+    std::array<std::uint8_t, 4> head{};
+    std::size_t headLength = 0;
 };
 
 // Parses the expression, installs the table into filter when it is accepted,

@@ -103,28 +103,28 @@ class ProcessLock {
 public:
     explicit ProcessLock(const std::string& path)
     {
-        fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd_ >= 0)
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
             }
     }
     ~ProcessLock()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        if (fd >= 0)
+            ::close(fd);
     }
     ProcessLock(const ProcessLock&) = delete;
     ProcessLock& operator=(const ProcessLock&) = delete;
 
 private:
-    int fd_ = -1;
+    int fd = -1;
 };
 
 } // namespace
 
 FileProfileStore::FileProfileStore(std::string path, Reporter reporter)
-    : path_(std::move(path)),
-      reporter_(std::move(reporter))
+    : path(std::move(path)),
+      reporter(std::move(reporter))
 {
 }
 
@@ -146,7 +146,7 @@ FileProfileStore::FileIdentity FileProfileStore::Identify() const
 {
     FileIdentity id;
     struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0)
+    if (::stat(path.c_str(), &st) != 0)
         return id;
     id.exists = true;
     id.type = st.st_mode & S_IFMT;
@@ -159,8 +159,8 @@ FileProfileStore::FileIdentity FileProfileStore::Identify() const
 
 void FileProfileStore::Report(const std::string& text)
 {
-    if (reporter_)
-        reporter_(text);
+    if (reporter)
+        reporter(text);
     else
         std::fprintf(stderr, "%s\n", text.c_str());
 }
@@ -168,14 +168,14 @@ void FileProfileStore::Report(const std::string& text)
 void FileProfileStore::RefreshLocked()
 {
     FileIdentity now = Identify();
-    if (checked_ && now == loaded_)
+    if (checked && now == loaded)
         return;
-    checked_ = true;
-    loaded_ = now;
-    damaged_ = false;
-    damagedText_.clear();
+    checked = true;
+    loaded = now;
+    damaged = false;
+    damagedText.clear();
     if (!now.exists) {
-        data_ = ProfileData();
+        data = ProfileData();
         return;
     }
 
@@ -184,7 +184,7 @@ void FileProfileStore::RefreshLocked()
     bool readOk = false;
     int err = 0;
     // Reading a FIFO or a device would block or never end.
-    int fd = now.type == S_IFREG ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    int fd = now.type == S_IFREG ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
     struct stat opened {};
     if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
         ::close(fd);
@@ -192,7 +192,7 @@ void FileProfileStore::RefreshLocked()
         now.type = opened.st_mode & S_IFMT;
     }
     if (now.type != S_IFREG) {
-        problem = "Profile file " + path_ + " is not a regular file (" + KindOf(now.type) +
+        problem = "Profile file " + path + " is not a regular file (" + KindOf(now.type) +
                   "); default settings are used and nothing is saved to it";
     } else if (fd >= 0) {
         char buf[65536];
@@ -214,20 +214,20 @@ void FileProfileStore::RefreshLocked()
         err = errno;
     }
 
-    data_ = ProfileData();
+    data = ProfileData();
     if (problem.empty() && !readOk) {
-        problem = "Profile file " + path_ + " cannot be read (" + std::strerror(err) +
+        problem = "Profile file " + path + " cannot be read (" + std::strerror(err) +
                   "); default settings are used until a setting is saved";
     } else if (problem.empty()) {
         std::vector<int> badLines;
-        data_ = ProfileData::Parse(text, &badLines);
+        data = ProfileData::Parse(text, &badLines);
         if (badLines.empty())
             return;
         // What can be read is kept; the file as it is stays beside the
         // profile once a write replaces it.
-        damaged_ = true;
-        damagedText_ = std::move(text);
-        problem = "Profile file " + path_ + " is damaged at line";
+        damaged = true;
+        damagedText = std::move(text);
+        problem = "Profile file " + path + " is damaged at line";
         problem += badLines.size() > 1 ? "s " : " ";
         for (size_t k = 0; k < badLines.size() && k < 10; ++k)
             problem += (k ? ", " : "") + std::to_string(badLines[k]);
@@ -235,11 +235,11 @@ void FileProfileStore::RefreshLocked()
             problem += ", ...";
         problem += "; what cannot be read is dropped, the other settings are kept, and the file as it is now is "
                    "kept as " +
-                   path_ + kDamagedSuffix + " before it is next saved";
+                   path + kDamagedSuffix + " before it is next saved";
     }
-    if (!hasReported_ || !(reported_ == now)) {
-        hasReported_ = true;
-        reported_ = now;
+    if (!hasReported || !(reported == now)) {
+        hasReported = true;
+        reported = now;
         Report(problem);
     }
 }
@@ -274,71 +274,71 @@ int FileProfileStore::WriteFileLocked(const std::string& file, const std::string
 
 bool FileProfileStore::CommitLocked(const std::function<bool(ProfileData&)>& change)
 {
-    MakeDirs(ParentDir(path_));
+    MakeDirs(ParentDir(path));
     std::string target, why;
-    if (!ResolveTarget(path_, &target, &why)) {
-        if (lastWriteError_ != kRefused)
-            Report("Profile file " + path_ + " is not saved: " + why + ", and it is left as it is");
-        lastWriteError_ = kRefused;
+    if (!ResolveTarget(path, &target, &why)) {
+        if (lastWriteError != kRefused)
+            Report("Profile file " + path + " is not saved: " + why + ", and it is left as it is");
+        lastWriteError = kRefused;
         return false;
     }
     ProcessLock lock(target);
     RefreshLocked();
-    if (!change(data_))
+    if (!change(data))
         return true;
     std::string failed;
     int err = 0;
-    if (damaged_) {
-        err = WriteFileLocked(target + kDamagedSuffix, damagedText_);
+    if (damaged) {
+        err = WriteFileLocked(target + kDamagedSuffix, damagedText);
         if (err != 0)
             failed = target + kDamagedSuffix; // the damaged file is not replaced without its copy
         else
-            damaged_ = false;
+            damaged = false;
     }
     if (err == 0) {
-        err = WriteFileLocked(target, data_.Serialize());
-        failed = path_;
+        err = WriteFileLocked(target, data.Serialize());
+        failed = path;
     }
     if (err != 0) {
         // Reported once per kind of failure; every failed write still returns false.
-        if (err != lastWriteError_)
+        if (err != lastWriteError)
             Report("Profile file " + failed + " could not be written (" + std::strerror(err) + ")");
-        lastWriteError_ = err;
+        lastWriteError = err;
         return false;
     }
-    lastWriteError_ = 0;
-    loaded_ = Identify();
+    lastWriteError = 0;
+    loaded = Identify();
     return true;
 }
 
 std::optional<std::int32_t> FileProfileStore::ReadInt(const std::string& section, const std::string& name)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     RefreshLocked();
-    return data_.ReadInt(section, name);
+    return data.ReadInt(section, name);
 }
 
 std::optional<std::string> FileProfileStore::ReadString(const std::string& section, const std::string& name)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     RefreshLocked();
-    return data_.ReadString(section, name);
+    return data.ReadString(section, name);
 }
 
 bool FileProfileStore::WriteInt(const std::string& section, const std::string& name, std::int32_t value)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     return CommitLocked([&](ProfileData& d) { return d.Write(section, name, value); });
 }
 
 bool FileProfileStore::WriteString(const std::string& section, const std::string& name, const std::string& value)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     return CommitLocked([&](ProfileData& d) { return d.Write(section, name, value); });
 }
 
 bool FileProfileStore::DeleteValue(const std::string& section, const std::string& name)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(mutex);
     return CommitLocked([&](ProfileData& d) { return d.Delete(section, name); });
 }

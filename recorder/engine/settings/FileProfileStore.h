@@ -28,7 +28,7 @@ public:
     // (~/.config when XDG_CONFIG_HOME is unset or not absolute).
     static std::string DefaultPath();
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return path; }
 
     std::optional<std::int32_t> ReadInt(const std::string& section, const std::string& name) override;
     std::optional<std::string> ReadString(const std::string& section, const std::string& name) override;
@@ -38,7 +38,7 @@ public:
 
 private:
     static constexpr const char* kDamagedSuffix = ".damaged";
-    static constexpr int kRefused = -1; // lastWriteError_: the path names no regular file
+    static constexpr int kRefused = -1; // lastWriteError: the path names no regular file
 
     struct FileIdentity {
         bool exists = false;
@@ -57,15 +57,15 @@ private:
     int WriteFileLocked(const std::string& file, const std::string& text);
     void Report(const std::string& text);
 
-    const std::string path_;
-    Reporter reporter_;
-    std::mutex mutex_;
-    ProfileData data_;
-    FileIdentity loaded_;
-    bool checked_ = false;
-    FileIdentity reported_;
-    bool hasReported_ = false;
-    int lastWriteError_ = 0;
-    bool damaged_ = false;    // the loaded file had lines that could not be read
-    std::string damagedText_; // that file as it was
+    const std::string path;
+    Reporter reporter;
+    std::mutex mutex;
+    ProfileData data;
+    FileIdentity loaded;
+    bool checked = false;
+    FileIdentity reported;
+    bool hasReported = false;
+    int lastWriteError = 0;
+    bool damaged = false;    // the loaded file had lines that could not be read
+    std::string damagedText; // that file as it was
 };

@@ -17,6 +17,6 @@ public:
     ProfileData Snapshot() const;
 
 private:
-    mutable std::mutex mutex_;
-    ProfileData data_;
+    mutable std::mutex mutex;
+    ProfileData data;
 };

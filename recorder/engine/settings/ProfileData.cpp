@@ -84,8 +84,8 @@ std::optional<std::int32_t> ParseInt(const std::string& s)
 
 std::optional<std::int32_t> ProfileData::ReadInt(const std::string& section, const std::string& name) const
 {
-    auto s = sections_.find(section);
-    if (s == sections_.end())
+    auto s = sections.find(section);
+    if (s == sections.end())
         return std::nullopt;
     auto v = s->second.find(name);
     if (v == s->second.end() || !std::holds_alternative<std::int32_t>(v->second))
@@ -95,8 +95,8 @@ std::optional<std::int32_t> ProfileData::ReadInt(const std::string& section, con
 
 std::optional<std::string> ProfileData::ReadString(const std::string& section, const std::string& name) const
 {
-    auto s = sections_.find(section);
-    if (s == sections_.end())
+    auto s = sections.find(section);
+    if (s == sections.end())
         return std::nullopt;
     auto v = s->second.find(name);
     if (v == s->second.end() || !std::holds_alternative<std::string>(v->second))
@@ -106,7 +106,7 @@ std::optional<std::string> ProfileData::ReadString(const std::string& section, c
 
 bool ProfileData::Write(const std::string& section, const std::string& name, ProfileValue value)
 {
-    auto& sec = sections_[section];
+    auto& sec = sections[section];
     auto it = sec.find(name);
     if (it != sec.end() && it->second == value)
         return false;
@@ -116,20 +116,20 @@ bool ProfileData::Write(const std::string& section, const std::string& name, Pro
 
 bool ProfileData::Delete(const std::string& section, const std::string& name)
 {
-    auto s = sections_.find(section);
-    if (s == sections_.end())
+    auto s = sections.find(section);
+    if (s == sections.end())
         return false;
     if (s->second.erase(name) == 0)
         return false;
     if (s->second.empty())
-        sections_.erase(s);
+        sections.erase(s);
     return true;
 }
 
 std::string ProfileData::Serialize() const
 {
     std::string out = "# Kelvra profile\n";
-    for (const auto& [section, values] : sections_) {
+    for (const auto& [section, values] : sections) {
         out += '[';
         out += Escape(section, true);
         out += "]\n";
@@ -212,7 +212,7 @@ ProfileData ProfileData::Parse(const std::string& text, std::vector<int>* badLin
             bad();
             continue;
         }
-        data.sections_[currentName].insert_or_assign(*name, std::move(*value));
+        data.sections[currentName].insert_or_assign(*name, std::move(*value));
     }
     return data;
 }

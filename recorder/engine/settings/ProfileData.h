@@ -33,5 +33,5 @@ public:
     static ProfileData Parse(const std::string& text, std::vector<int>* badLines = nullptr);
 
 private:
-    std::map<std::string, Section> sections_;
+    std::map<std::string, Section> sections;
 };

@@ -182,15 +182,15 @@ std::shared_ptr<ProfileStore> ProfileSection::Store()
     return st.store;
 }
 
-ScopedMemoryProfile::ScopedMemoryProfile() : store_(std::make_shared<MemoryProfileStore>())
+ScopedMemoryProfile::ScopedMemoryProfile() : memoryStore(std::make_shared<MemoryProfileStore>())
 {
-    previousSection_ = ProfileSection::Get();
-    previous_ = ProfileSection::InstallStore(store_);
+    previousSection = ProfileSection::Get();
+    previous = ProfileSection::InstallStore(memoryStore);
     ProfileSection::Set("");
 }
 
 ScopedMemoryProfile::~ScopedMemoryProfile()
 {
-    ProfileSection::InstallStore(previous_);
-    ProfileSection::Set(previousSection_);
+    ProfileSection::InstallStore(previous);
+    ProfileSection::Set(previousSection);
 }

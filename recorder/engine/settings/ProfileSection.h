@@ -51,10 +51,10 @@ public:
     ScopedMemoryProfile(const ScopedMemoryProfile&) = delete;
     ScopedMemoryProfile& operator=(const ScopedMemoryProfile&) = delete;
 
-    ProfileStore& store() { return *store_; }
+    ProfileStore& store() { return *memoryStore; }
 
 private:
-    std::shared_ptr<ProfileStore> store_;
-    std::shared_ptr<ProfileStore> previous_;
-    std::string previousSection_;
+    std::shared_ptr<ProfileStore> memoryStore;
+    std::shared_ptr<ProfileStore> previous;
+    std::string previousSection;
 };

@@ -11,7 +11,7 @@ void AgentFixture::SetUp()
 {
     UsePrivatePrefix();
     unsetenv("TWSNMP_DEBUG_DIR");
-    Agent().SetClock(&clock_);
+    Agent().SetClock(&clock);
     Agent().SetWorkerAutostart(false);
     Agent().SetReplyPoll(50, 2050);
 }
@@ -20,7 +20,7 @@ void AgentFixture::TearDown()
 {
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s)
         DropRecorderViews(int(s));
-    main_.Close();
+    mainArea.Close();
     TwsnmpProcessDetach();
     Agent().SetClock(nullptr);
     Agent().SetWorkerAutostart(true);
@@ -36,7 +36,7 @@ void AgentFixture::LoadAgent(bool startWorker)
     ASSERT_TRUE(SnmpExtensionInit(0, &event, &view));
     while (SnmpExtensionInitEx(&view)) {
     }
-    ASSERT_EQ(SnmpArea::OpenExisting(main_, SnmpArea::MainAreaName()), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(mainArea, SnmpArea::MainAreaName()), 0);
 }
 
 void AgentFixture::Passes(int n)
@@ -47,7 +47,7 @@ void AgentFixture::Passes(int n)
 
 void AgentFixture::Write(const SnmpLinkRecord& record)
 {
-    ASSERT_EQ(SnmpArea::WriteMainRing(main_, record), SnmpRing::RingResult::Ok);
+    ASSERT_EQ(SnmpArea::WriteMainRing(mainArea, record), SnmpRing::RingResult::Ok);
 }
 
 void AgentFixture::Connect(std::uint8_t inst, std::uint8_t id) { Write(SnmpRecord::MakeConnect(id, inst)); }
@@ -61,8 +61,8 @@ int AgentFixture::ConnectAndAck(std::uint8_t inst)
     if (s < 0)
         return s;
     EXPECT_EQ(Header()->sessionState[s], SESSION_CREATED);
-    EXPECT_EQ(SnmpArea::OpenExisting(in_[s], SnmpArea::InAreaName(unsigned(s))), 0);
-    EXPECT_EQ(SnmpArea::OpenExisting(out_[s], SnmpArea::OutAreaName(unsigned(s))), 0);
+    EXPECT_EQ(SnmpArea::OpenExisting(inAreas[s], SnmpArea::InAreaName(unsigned(s))), 0);
+    EXPECT_EQ(SnmpArea::OpenExisting(outAreas[s], SnmpArea::OutAreaName(unsigned(s))), 0);
     Shared::Store(Header()->sessionState[s], std::uint8_t(SESSION_CONNECTED));
     return s;
 }

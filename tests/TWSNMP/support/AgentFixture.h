@@ -23,16 +23,16 @@ protected:
     void Connect(std::uint8_t inst, std::uint8_t id = 4);
     // Connect, one pass, acknowledge as the recorder does; returns the session.
     int ConnectAndAck(std::uint8_t inst);
-    void* RecorderIn(int s) { return in_[s].Data(); }
-    void* RecorderOut(int s) { return out_[s].Data(); }
+    void* RecorderIn(int s) { return inAreas[s].Data(); }
+    void* RecorderOut(int s) { return outAreas[s].Data(); }
     void DropRecorderViews(int s)
     {
-        in_[s].Close();
-        out_[s].Close();
+        inAreas[s].Close();
+        outAreas[s].Close();
     }
 
-    FakeClock clock_;
-    os::SharedMemory main_;
-    os::SharedMemory in_[SNMP_MAX_SESSIONS];
-    os::SharedMemory out_[SNMP_MAX_SESSIONS];
+    FakeClock clock;
+    os::SharedMemory mainArea;
+    os::SharedMemory inAreas[SNMP_MAX_SESSIONS];
+    os::SharedMemory outAreas[SNMP_MAX_SESSIONS];
 };

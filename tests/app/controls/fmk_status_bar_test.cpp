@@ -25,7 +25,7 @@ protected:
     }
     QString Text(unsigned id) const { return bar.GetPaneText(bar.CommandToIndex(id)); }
 
-    bool installed_ = (InstallProgramResources(), true); // before the bar reads its texts
+    bool installed = (InstallProgramResources(), true); // before the bar reads its texts
     CFmkStatusBar bar;
 };
 

@@ -18,8 +18,8 @@ public:
 
     std::vector<std::uint64_t> Lengths() const
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lengths_;
+        std::lock_guard<std::mutex> lock(mutex);
+        return lengths;
     }
 
 protected:
@@ -27,16 +27,16 @@ protected:
     {
         if (m.id != WM_OLD_FILE_DELETED)
             return -1;
-        std::lock_guard<std::mutex> lock(mutex_);
-        lengths_.push_back(*FromPayloadWord<std::uint64_t>(m.wParam));
+        std::lock_guard<std::mutex> lock(mutex);
+        lengths.push_back(*FromPayloadWord<std::uint64_t>(m.wParam));
         return 0;
     }
     bool OnStart(void*, int, std::uint32_t) override { return true; }
     void OnStop() override {}
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::uint64_t> lengths_;
+    mutable std::mutex mutex;
+    std::vector<std::uint64_t> lengths;
 };
 
 } // namespace pidfm

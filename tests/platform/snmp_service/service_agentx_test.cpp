@@ -10,37 +10,37 @@ class ServiceAgentx : public SnmpServiceFixture {
 protected:
     void TearDown() override
     {
-        subagent_.Stop();
-        master_.Stop();
-        receiver_.Stop();
+        subagent.Stop();
+        master.Stop();
+        receiver.Stop();
         SnmpServiceFixture::TearDown();
     }
-    TestProcess master_, subagent_, receiver_;
+    TestProcess master, subagent, receiver;
 };
 
 TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
 {
     const int trapPort = FreeUdpPort();
     WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-    ASSERT_TRUE(receiver_.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"), "-On",
-                                 "udp:127.0.0.1:" + std::to_string(trapPort)},
-                                Path("snmptrapd.out")));
+    ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"), "-On",
+                                "udp:127.0.0.1:" + std::to_string(trapPort)},
+                               Path("snmptrapd.out")));
 
-    port_ = FreeUdpPort();
+    port = FreeUdpPort();
     const std::string socket = Path("agentx.sock");
-    WriteFile(Path("snmpd.conf"), "agentaddress udp:127.0.0.1:" + std::to_string(port_) +
+    WriteFile(Path("snmpd.conf"), "agentaddress udp:127.0.0.1:" + std::to_string(port) +
                                       "\nmaster agentx\nagentXSocket " + socket +
                                       "\nagentXPerms 0600 0700\nagentXTimeout 5\n"
                                       "rocommunity public 127.0.0.1\n"
                                       "trap2sink 127.0.0.1:" +
                                       std::to_string(trapPort) + " traps\n");
     ASSERT_TRUE(
-        master_.Start({"snmpd", "-f", "-Lo", "-C", "-c", Path("snmpd.conf"), "-I", "-smux", "-p", Path("snmpd.pid")},
-                      Path("snmpd.log")));
-    ASSERT_TRUE(WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 10s)) << master_.Output();
+        master.Start({"snmpd", "-f", "-Lo", "-C", "-c", Path("snmpd.conf"), "-I", "-smux", "-p", Path("snmpd.pid")},
+                     Path("snmpd.log")));
+    ASSERT_TRUE(WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 10s)) << master.Output();
 
     WriteFile(Path("subagent.conf"), "# access rules come from the master\n");
-    ASSERT_TRUE(subagent_.Start(
+    ASSERT_TRUE(subagent.Start(
         {BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("subagent.conf"), "--agentx", socket},
         Path("subagent.log")));
     StartRecorder({"--trap", "via the master"});
@@ -51,7 +51,7 @@ TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
                    std::string::npos;
         },
         15s))
-        << subagent_.Output() << master_.Output();
+        << subagent.Output() << master.Output();
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"}).output, HasSubstr("S[0]: Up(2) Pen(47251)"));
     EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("traps.log")).find("via the master") != std::string::npos; }, 15s))
         << ReadFile(Path("traps.log"));

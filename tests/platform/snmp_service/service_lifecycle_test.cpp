@@ -53,7 +53,7 @@ TEST_F(ServiceLifecycle, AnSnmpV3UserGetsExactlyTheAccessTheConfigurationGives)
     StartService("createUser kelvra SHA \"auth-pass-phrase\" AES \"priv-pass-phrase\"\n"
                  "rwuser kelvra priv .1.3.6.1.4.1.47251\n");
     StartRecorder();
-    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    const std::string target = "127.0.0.1:" + std::to_string(port);
     auto v3 = [&](const std::string& tool, const std::string& level, std::vector<std::string> rest) {
         std::vector<std::string> cmd{
             tool, "-v3", "-u", "kelvra",           "-l",  level, "-a", "SHA", "-A", "auth-pass-phrase",
@@ -73,9 +73,9 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
     for (int sig : {SIGTERM, SIGINT}) {
         StartService("rocommunity public 127.0.0.1\n");
         TestProcess& rec = StartRecorder();
-        service_.Signal(sig);
-        EXPECT_TRUE(service_.WaitForOutput("snmp-service: stopped", 10s)) << service_.Output();
-        EXPECT_EQ(service_.Stop(), 0);
+        service.Signal(sig);
+        EXPECT_TRUE(service.WaitForOutput("snmp-service: stopped", 10s)) << service.Output();
+        EXPECT_EQ(service.Stop(), 0);
         // the agent said it is down, cleared its sessions and removed their areas
         os::SharedMemory main;
         ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
@@ -116,12 +116,12 @@ TEST_F(ServiceLifecycle, OpensOnlyItsListenerAndReadsNoMibModules)
 {
     unsetenv("MIBS");
     StartService("rocommunity public 127.0.0.1\n");
-    EXPECT_THAT(service_.Output(), Not(HasSubstr("Cannot find module")));
-    EXPECT_THAT(service_.Output(), Not(HasSubstr("MIB search path")));
+    EXPECT_THAT(service.Output(), Not(HasSubstr("Cannot find module")));
+    EXPECT_THAT(service.Output(), Not(HasSubstr("MIB search path")));
     // the sockets of the service: one UDP socket on its port, no TCP
     // listener (net-snmp's SMUX would listen on every address)
     std::set<std::string> inodes;
-    const std::string fds = "/proc/" + std::to_string(service_.Pid()) + "/fd";
+    const std::string fds = "/proc/" + std::to_string(service.Pid()) + "/fd";
     for (const auto& e : std::filesystem::directory_iterator(fds)) {
         std::error_code ec;
         const std::string target = std::filesystem::read_symlink(e.path(), ec).string();

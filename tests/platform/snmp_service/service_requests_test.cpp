@@ -149,7 +149,7 @@ TEST_F(ServiceLateAnswer, ALateAnswerFailsThatRequestAndTheNextOneIsAnsweredRigh
     EXPECT_THAT(late.output, HasSubstr("Reason: resourceUnavailable"));
     // the late answer (to 2.7) reaches the ring after the agent gave up; the
     // next request must get its own answer, not that one
-    ASSERT_TRUE(recorders_[0]->WaitForOutput("answered", 5s));
+    ASSERT_TRUE(recorders[0]->WaitForOutput("answered", 5s));
     const CommandResult next = Snmp("snmpget", "2c", "public", {Oid("2.2.3")});
     EXPECT_EQ(next.exitCode, 0) << next.output;
     EXPECT_THAT(next.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600"));
@@ -172,7 +172,7 @@ TEST_F(ServiceTwoRecorders, AHealthyRecorderIsAnsweredWhileAnotherOnesRequestWai
     StartRecorder();                                           // instance 2 answers at once
     TestProcess pending;
     ASSERT_TRUE(pending.Start({"snmpget", "-v2c", "-c", "public", "-On", "-t", "5", "-r", "0",
-                               "127.0.0.1:" + std::to_string(port_), Oid("2.7")},
+                               "127.0.0.1:" + std::to_string(port), Oid("2.7")},
                               Path("pending.log")));
     ASSERT_TRUE(slow.WaitForOutput("request", 10s)) << slow.Output();
     // the slow recorder holds its request; the other one is served meanwhile

@@ -62,7 +62,7 @@ TEST_F(ServiceSessions, ARecorderThatLeavesFreesItsSlotAndItsAreas)
     EXPECT_EQ(rec.Stop(), 0);
     EXPECT_THAT(SessionList(), HasSubstr("No active session"));
     // the agent lets go of the session's areas on its next passes
-    const std::string in = "/dev/shm" + prefix_ + "_IN1.3.6.1.4.1.47251.0";
+    const std::string in = "/dev/shm" + prefix + "_IN1.3.6.1.4.1.47251.0";
     EXPECT_TRUE(WaitUntil([&] { return access(in.c_str(), F_OK) != 0; }, 5s));
     // and the instance is served again by the next recorder
     TestProcess& again = StartRecorder();

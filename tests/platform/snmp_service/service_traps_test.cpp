@@ -10,24 +10,24 @@ class ServiceTraps : public SnmpServiceFixture {
 protected:
     void StartReceiver()
     {
-        trapPort_ = FreeUdpPort();
+        trapPort = FreeUdpPort();
         WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-        ASSERT_TRUE(receiver_.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
-                                     "-On", "udp:127.0.0.1:" + std::to_string(trapPort_)},
-                                    Path("snmptrapd.out")));
+        ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
+                                    "-On", "udp:127.0.0.1:" + std::to_string(trapPort)},
+                                   Path("snmptrapd.out")));
         ASSERT_TRUE(
             WaitUntil([&] { return ReadFile(Path("traps.log")).find("NET-SNMP version") != std::string::npos; }, 10s))
-            << receiver_.Output();
+            << receiver.Output();
     }
     void TearDown() override
     {
-        receiver_.Stop();
+        receiver.Stop();
         SnmpServiceFixture::TearDown();
     }
-    std::string Sink() const { return "127.0.0.1:" + std::to_string(trapPort_); }
+    std::string Sink() const { return "127.0.0.1:" + std::to_string(trapPort); }
 
-    int trapPort_ = 0;
-    TestProcess receiver_;
+    int trapPort = 0;
+    TestProcess receiver;
 };
 
 TEST_F(ServiceTraps, ATrapRecordArrivesAsVersion1AndVersion2cTrap)

@@ -52,13 +52,13 @@ std::vector<std::uint8_t> MakeTs(size_t packets)
 
 class Sender {
 public:
-    explicit Sender(std::uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0))
+    explicit Sender(std::uint16_t port) : socketFd(socket(AF_INET, SOCK_DGRAM, 0))
     {
-        to_.sin_family = AF_INET;
-        to_.sin_port = htons(port);
-        to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        destination.sin_family = AF_INET;
+        destination.sin_port = htons(port);
+        destination.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     }
-    ~Sender() { close(fd_); }
+    ~Sender() { close(socketFd); }
     // 7 packets per datagram in bursts of 16; after each burst settled(bytes
     // sent so far) may wait for the receiver, so that loopback drops nothing.
     void Send(const std::vector<std::uint8_t>& ts, size_t from = 0, size_t to = SIZE_MAX,
@@ -68,7 +68,8 @@ public:
         int n = 0;
         for (size_t off = from; off < to; off += 7 * 188) {
             const size_t len = std::min<size_t>(7 * 188, to - off);
-            sendto(fd_, ts.data() + off, len, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+            sendto(socketFd, ts.data() + off, len, 0, reinterpret_cast<const sockaddr*>(&destination),
+                   sizeof destination);
             if (++n % 16 == 0) {
                 if (settled)
                     settled(off + len - from);
@@ -90,12 +91,12 @@ public:
             m[i] = {};
             m[i].msg_hdr.msg_iov = &iov[i];
             m[i].msg_hdr.msg_iovlen = 1;
-            m[i].msg_hdr.msg_name = &to_;
-            m[i].msg_hdr.msg_namelen = sizeof to_;
+            m[i].msg_hdr.msg_name = &destination;
+            m[i].msg_hdr.msg_namelen = sizeof destination;
         }
         size_t done = 0;
         while (done < m.size()) {
-            const int n = sendmmsg(fd_, m.data() + done, static_cast<unsigned>(m.size() - done), 0);
+            const int n = sendmmsg(socketFd, m.data() + done, static_cast<unsigned>(m.size() - done), 0);
             if (n <= 0)
                 break;
             done += static_cast<size_t>(n);
@@ -103,12 +104,12 @@ public:
     }
     void SendOne(const std::vector<std::uint8_t>& d)
     {
-        sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+        sendto(socketFd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
     }
 
 private:
-    int fd_;
-    sockaddr_in to_{};
+    int socketFd;
+    sockaddr_in destination{};
 };
 
 // The stream cut into datagrams of 7 packets; with rtp, each behind an RTP header numbered from 0.

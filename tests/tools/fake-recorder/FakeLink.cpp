@@ -17,11 +17,11 @@ FakeLink::~FakeLink()
 
 bool FakeLink::Attach()
 {
-    if (main_.IsOpen())
+    if (mainArea.IsOpen())
         return true;
-    if (SnmpArea::OpenExisting(main_, SnmpArea::MainAreaName()) != 0)
+    if (SnmpArea::OpenExisting(mainArea, SnmpArea::MainAreaName()) != 0)
         return false;
-    SnmpSharedMemory::SetSharedMemoryBasePointer(SnmpArea::Header(main_));
+    SnmpSharedMemory::SetSharedMemoryBasePointer(SnmpArea::Header(mainArea));
     return true;
 }
 
@@ -34,13 +34,13 @@ int FakeLink::Connect(std::uint8_t id, std::uint8_t inst, bool connected)
 {
     if (!Attach())
         return kNoAgent;
-    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(main_);
+    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(mainArea);
     if (Shared::Load(h->serviceUp) == 0)
         return kNoAgent;
     if (connected && Session(id, inst) < 0)
         return kNoSession;
-    return SnmpArea::WriteMainRing(main_, SnmpRecord::MakeConnect(id, inst)) == SnmpRing::RingResult::Ok ? kOk
-                                                                                                         : kRingFull;
+    return SnmpArea::WriteMainRing(mainArea, SnmpRecord::MakeConnect(id, inst)) == SnmpRing::RingResult::Ok ? kOk
+                                                                                                            : kRingFull;
 }
 
 int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)
@@ -48,20 +48,20 @@ int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)
     const int s = Session(id, inst);
     if (s < 0)
         return kNoSession;
-    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(main_);
+    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(mainArea);
     if (Shared::Load(h->sessionState[s]) != SESSION_CREATED)
         return kNotCreated;
     Forget();
     // Only the agent creates areas: a missing one means it is gone.
-    if (SnmpArea::OpenExisting(in_, SnmpArea::InAreaName(unsigned(s))) != 0)
+    if (SnmpArea::OpenExisting(inArea, SnmpArea::InAreaName(unsigned(s))) != 0)
         return kInOpenFailed;
-    if (SnmpArea::OpenExisting(out_, SnmpArea::OutAreaName(unsigned(s))) != 0) {
-        in_.Close();
+    if (SnmpArea::OpenExisting(outArea, SnmpArea::OutAreaName(unsigned(s))) != 0) {
+        inArea.Close();
         return kOutOpenFailed;
     }
     // The wake-ups are optional: without them requests are found by polling.
-    inWake_.OpenExisting(SnmpWake::NameFor(in_.Name()));
-    outWake_.OpenExisting(SnmpWake::NameFor(out_.Name()));
+    inWake.OpenExisting(SnmpWake::NameFor(inArea.Name()));
+    outWake.OpenExisting(SnmpWake::NameFor(outArea.Name()));
     // As the recorder's link: only a slot still waiting for us becomes ours
     // (the agent may have timed it out, or another recorder took it first).
     std::uint8_t expected = SESSION_CREATED;
@@ -70,9 +70,9 @@ int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)
         Forget();
         return kNotCreated;
     }
-    SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(s), in_.Data());
-    SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(s), out_.Data());
-    session_ = s;
+    SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(s), inArea.Data());
+    SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(s), outArea.Data());
+    session = s;
     Shared::Store(h->sessionPen[s], SNMP_RECORDER_PEN);
     Shared::Store(h->sessionApId[s], id);
     Shared::Store(h->sessionApInst[s], inst);
@@ -81,40 +81,40 @@ int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)
 
 int FakeLink::ReadRequest(SnmpLinkRecord& out, std::uint8_t id, std::uint8_t inst)
 {
-    if (Session(id, inst) < 0 && !out_.IsOpen())
+    if (Session(id, inst) < 0 && !outArea.IsOpen())
         return kNoSession;
-    if (!out_.IsOpen())
+    if (!outArea.IsOpen())
         return kNotMapped;
-    if (SnmpRing::Read(out_.Data(), out) != SnmpRing::RingResult::Ok)
+    if (SnmpRing::Read(outArea.Data(), out) != SnmpRing::RingResult::Ok)
         return kEmpty;
     return out.pen == SNMP_RECORDER_PEN ? kOk : kEmpty;
 }
 
 void FakeLink::WaitForRequest(std::chrono::microseconds timeout)
 {
-    const std::uint32_t ticket = outWake_.Ticket();
-    if (out_.IsOpen() && !SnmpRing::IsEmpty(out_.Data()))
+    const std::uint32_t ticket = outWake.Ticket();
+    if (outArea.IsOpen() && !SnmpRing::IsEmpty(outArea.Data()))
         return;
-    outWake_.Wait(ticket, timeout);
+    outWake.Wait(ticket, timeout);
 }
 
 int FakeLink::SendResponse(const SnmpLinkRecord& record, std::uint8_t id, std::uint8_t inst)
 {
     if (Session(id, inst) < 0)
         return kNoSession;
-    if (!in_.IsOpen())
+    if (!inArea.IsOpen())
         return kNotMapped;
-    if (SnmpRing::Write(in_.Data(), record) != SnmpRing::RingResult::Ok)
+    if (SnmpRing::Write(inArea.Data(), record) != SnmpRing::RingResult::Ok)
         return kRingFull;
-    inWake_.Notify();
+    inWake.Notify();
     return kOk;
 }
 
 int FakeLink::SendTrap(const SnmpLinkRecord& record)
 {
-    if (!main_.IsOpen() || Shared::Load(SnmpArea::Header(main_)->serviceUp) == 0)
+    if (!mainArea.IsOpen() || Shared::Load(SnmpArea::Header(mainArea)->serviceUp) == 0)
         return kNoAgent;
-    return SnmpArea::WriteMainRing(main_, record) == SnmpRing::RingResult::Ok ? kOk : kRingFull;
+    return SnmpArea::WriteMainRing(mainArea, record) == SnmpRing::RingResult::Ok ? kOk : kRingFull;
 }
 
 int FakeLink::Disconnect(std::uint8_t id, std::uint8_t inst)
@@ -122,7 +122,7 @@ int FakeLink::Disconnect(std::uint8_t id, std::uint8_t inst)
     const int s = Session(id, inst);
     if (s < 0)
         return kNoSession;
-    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(main_);
+    TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(mainArea);
     if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED)
         return kNotConnected;
     Forget();
@@ -133,15 +133,15 @@ int FakeLink::Disconnect(std::uint8_t id, std::uint8_t inst)
 
 void FakeLink::Forget()
 {
-    if (session_ >= 0) {
-        SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(session_), nullptr);
-        SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(session_), nullptr);
+    if (session >= 0) {
+        SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(session), nullptr);
+        SnmpSharedMemory::SetSharedMemoryOutputPointer(unsigned(session), nullptr);
     }
-    session_ = -1;
-    inWake_.Close();
-    outWake_.Close();
-    in_.Close();
-    out_.Close();
+    session = -1;
+    inWake.Close();
+    outWake.Close();
+    inArea.Close();
+    outArea.Close();
 }
 
 bool FakeLink::FindFreeInstance(std::uint8_t id, std::uint8_t& inst)

@@ -44,10 +44,10 @@ private:
     bool Attach();
     int Session(std::uint8_t id, std::uint8_t inst) const;
 
-    os::SharedMemory main_;
-    os::SharedMemory in_;
-    os::SharedMemory out_;
-    SnmpWake inWake_;
-    SnmpWake outWake_;
-    int session_ = -1;
+    os::SharedMemory mainArea;
+    os::SharedMemory inArea;
+    os::SharedMemory outArea;
+    SnmpWake inWake;
+    SnmpWake outWake;
+    int session = -1;
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 
 FakeMib::FakeMib()
-    : vars_{
+    : vars{
           {{2, 1, 1, 1}, SNMP_ASN_OCTETSTRING, false, 0, "Simulated adapter #1 "},
           {{2, 2, 1}, SNMP_ASN_OCTETSTRING, true, 0, "/tmp/kelvra/record.ts"},
           {{2, 2, 3}, SNMP_ASN_INTEGER, true, 3600, ""},
@@ -43,21 +43,21 @@ SnmpLinkRecord FakeMib::Answer(const SnmpLinkRecord& request)
     r.recType = static_cast<std::uint8_t>(request.recType + 1);
     const std::size_t n = SnmpRecord::SuffixLength(request);
     const std::vector<std::uint8_t> path(request.oidSuffix + std::min<std::size_t>(2, n), request.oidSuffix + n);
-    auto exact = std::find_if(vars_.begin(), vars_.end(), [&](const FakeVariable& v) { return v.path == path; });
+    auto exact = std::find_if(vars.begin(), vars.end(), [&](const FakeVariable& v) { return v.path == path; });
 
     switch (request.recType) {
     case SNMP_REC_GET:
-        if (exact != vars_.end()) {
+        if (exact != vars.end()) {
             PutValue(r, *exact);
             r.status = SNMP_ST_OK;
         }
         break;
     case SNMP_REC_GETNEXT: {
-        auto next = std::find_if(vars_.begin(), vars_.end(), [&](const FakeVariable& v) {
+        auto next = std::find_if(vars.begin(), vars.end(), [&](const FakeVariable& v) {
             return std::lexicographical_compare(path.begin(), path.end(), v.path.begin(), v.path.end());
         });
         r.status = SNMP_ST_OK;
-        if (next == vars_.end()) {
+        if (next == vars.end()) {
             // end of the table: the bare id and instance, type unchanged
             r.recType = SNMP_REC_GETNEXT;
             PutSuffix(r, {});
@@ -69,7 +69,7 @@ SnmpLinkRecord FakeMib::Answer(const SnmpLinkRecord& request)
         break;
     }
     case SNMP_REC_SET:
-        if (exact == vars_.end())
+        if (exact == vars.end())
             break;
         if (!exact->writable) {
             r.status = SNMP_ST_READONLY;

@@ -22,8 +22,8 @@ public:
     FakeMib();
     // The response record for a GET, GETNEXT or SET request.
     SnmpLinkRecord Answer(const SnmpLinkRecord& request);
-    const std::vector<FakeVariable>& Variables() const { return vars_; }
+    const std::vector<FakeVariable>& Variables() const { return vars; }
 
 private:
-    std::vector<FakeVariable> vars_;
+    std::vector<FakeVariable> vars;
 };

@@ -309,10 +309,10 @@ Gallery::Gallery()
     grid->addWidget(Schedules(), 3, 1);
     RootLayout()->addWidget(body, 1);
 
-    statusBar_ = new CFmkStatusBar(this);
+    statusBar = new CFmkStatusBar(this);
     const CFmkStatusBar::DeviceInfo device{122, "VZA-122", "DVB-ASI"};
-    statusBar_->ShowDevice(&device);
-    statusBar_->ShowTid(true, 4660);
-    statusBar_->SetMessageText(QStringLiteral("Ready"));
-    RootLayout()->addWidget(statusBar_);
+    statusBar->ShowDevice(&device);
+    statusBar->ShowTid(true, 4660);
+    statusBar->SetMessageText(QStringLiteral("Ready"));
+    RootLayout()->addWidget(statusBar);
 }

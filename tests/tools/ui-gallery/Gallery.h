@@ -16,5 +16,5 @@ public:
     Gallery();
 
 private:
-    CFmkStatusBar* statusBar_ = nullptr;
+    CFmkStatusBar* statusBar = nullptr;
 };

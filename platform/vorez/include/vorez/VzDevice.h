@@ -53,10 +53,10 @@ public:
     int NumPorts() const; // 0 when not attached
 
     // For the library's own use.
-    const std::shared_ptr<vzsim::Device>& Impl() const { return dev_; }
+    const std::shared_ptr<vzsim::Device>& Impl() const { return device; }
 
 private:
-    std::shared_ptr<vzsim::Device> dev_;
+    std::shared_ptr<vzsim::Device> device;
 };
 
 // The name the recorder uses for its device object.

@@ -29,7 +29,7 @@ public:
     // that another channel (or another program) holds with VOREZ_E_IN_USE; a
     // probe attach reads status only and never holds the port.
     // VOREZ_E_ATTACHED when this channel is attached already.
-    VzResult AttachToPort(VzDevice& device, int port, bool exclusive = true, bool probe = false);
+    VzResult AttachToPort(VzDevice& device, int portNumber, bool wantExclusive = true, bool probeOnly = false);
     // VZ_DETACH_*. VOREZ_E_NOT_ATTACHED when not attached.
     VzResult Detach(int mode);
     bool IsAttached() const;
@@ -127,7 +127,7 @@ public:
     int PortNumber() const;
 
 private:
-    std::shared_ptr<vzsim::Port> port_;
-    bool exclusive_ = false;
-    bool probe_ = false;
+    std::shared_ptr<vzsim::Port> port;
+    bool exclusive = false;
+    bool probe = false;
 };

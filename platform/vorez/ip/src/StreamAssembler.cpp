@@ -43,21 +43,23 @@ AssemblerSettings AssemblerSettingsFrom(const ReceiverConfig& c)
     return s;
 }
 
-StreamAssembler::StreamAssembler(const AssemblerSettings& settings, PacketSink& sink) : settings_(settings), sink_(sink)
+StreamAssembler::StreamAssembler(const AssemblerSettings& requested, PacketSink& output)
+    : settings(requested),
+      sink(output)
 {
-    settings_.reorderWindowPackets = std::clamp(settings_.reorderWindowPackets, 1, 4096);
-    std::size_t capacity = PowerOfTwoAtLeast(std::size_t(settings_.reorderWindowPackets) * 4);
-    if (settings_.fec)
-        capacity = std::max<std::size_t>(capacity, 4096);
+    settings.reorderWindowPackets = std::clamp(settings.reorderWindowPackets, 1, 4096);
+    std::size_t wanted = PowerOfTwoAtLeast(std::size_t(settings.reorderWindowPackets) * 4);
+    if (settings.fec)
+        wanted = std::max<std::size_t>(wanted, 4096);
     // The slower path of a dual link lags by up to the tolerance; hold that much.
-    if (settings_.dualLink)
-        capacity = std::max<std::size_t>(capacity, 16384);
-    capacity_ = std::max<std::size_t>(capacity, 256);
-    mask_ = capacity_ - 1;
-    slots_.resize(capacity_);
-    data_.reset(new std::uint8_t[capacity_ * kSlotBytes]);
-    scratch_.resize(kSlotBytes);
-    rate_.resize(kRateSamples);
+    if (settings.dualLink)
+        wanted = std::max<std::size_t>(wanted, 16384);
+    capacity = std::max<std::size_t>(wanted, 256);
+    mask = capacity - 1;
+    slotRing.resize(capacity);
+    slotData.reset(new std::uint8_t[capacity * kSlotBytes]);
+    scratch.resize(kSlotBytes);
+    rate.resize(kRateSamples);
     UpdateWindows();
 }
 
@@ -68,59 +70,59 @@ void StreamAssembler::Warn(const std::string& text, bool& once)
     if (once)
         return;
     once = true;
-    warnings_.push_back(text);
+    warnings.push_back(text);
 }
 
 std::vector<std::string> StreamAssembler::TakeWarnings()
 {
     std::vector<std::string> out;
-    out.swap(warnings_);
+    out.swap(warnings);
     return out;
 }
 
 void StreamAssembler::UpdateWindows()
 {
-    std::uint64_t window = std::uint64_t(settings_.reorderWindowPackets);
-    if (settings_.fec) {
+    std::uint64_t window = std::uint64_t(settings.reorderWindowPackets);
+    if (settings.fec) {
         // Recovery within two matrices: a missing datagram waits that long.
-        window = fecColumns_ > 0 ? 2 * MatrixPackets() : std::max<std::uint64_t>(window, 2 * MatrixPackets());
+        window = fecColumns > 0 ? 2 * MatrixPackets() : std::max<std::uint64_t>(window, 2 * MatrixPackets());
     }
     // A dual link waits by time only: the lag of the slower path is time, not a count.
-    if (settings_.dualLink)
-        window = capacity_ - 1;
-    countWindow_ = std::min<std::uint64_t>(window, capacity_ - 1);
+    if (settings.dualLink)
+        window = capacity - 1;
+    countWindow = std::min<std::uint64_t>(window, capacity - 1);
 }
 
 std::uint64_t StreamAssembler::MatrixPackets() const
 {
-    return fecColumns_ > 0 ? std::uint64_t(fecColumns_) * std::uint64_t(std::max(fecRows_, 1)) : kDefaultMatrix;
+    return fecColumns > 0 ? std::uint64_t(fecColumns) * std::uint64_t(std::max(fecRows, 1)) : kDefaultMatrix;
 }
 
 bool StreamAssembler::FecHasPassed(std::uint64_t seq) const
 {
     // The FEC streams arrive on their own sockets and may trail the media;
     // a datagram is given up by count only once they have moved on.
-    if (columnHorizon_ == 0 && rowHorizon_ == 0)
+    if (columnHorizon == 0 && rowHorizon == 0)
         return false;
     const std::uint64_t beyond = seq + MatrixPackets();
-    return (columnHorizon_ == 0 || columnHorizon_ >= beyond) && (rowHorizon_ == 0 || rowHorizon_ >= beyond);
+    return (columnHorizon == 0 || columnHorizon >= beyond) && (rowHorizon == 0 || rowHorizon >= beyond);
 }
 
 milliseconds StreamAssembler::TimeWindow() const
 {
-    milliseconds w = settings_.reorderWait;
-    if (settings_.dualLink)
-        w = std::max(w, settings_.pathDelayTolerance);
-    if (settings_.fec) {
+    milliseconds w = settings.reorderWait;
+    if (settings.dualLink)
+        w = std::max(w, settings.pathDelayTolerance);
+    if (settings.fec) {
         // Two matrices at the measured rate, with a margin; a stalled stream is
         // flushed after at most a few seconds.
         milliseconds fecWait(1000);
-        const RateSample& newest = rate_[(rateHead_ + kRateSamples - 1) % kRateSamples];
-        const RateSample& oldest = rate_[rateHead_];
+        const RateSample& newest = rate[(rateHead + kRateSamples - 1) % kRateSamples];
+        const RateSample& oldest = rate[rateHead];
         const auto span = std::chrono::duration_cast<milliseconds>(newest.t - oldest.t);
         if (oldest.t != TimePoint{} && span.count() > 0 && newest.datagrams > oldest.datagrams) {
             const double perMs = double(newest.datagrams - oldest.datagrams) / double(span.count());
-            fecWait = milliseconds(std::int64_t(2.5 * double(countWindow_) / perMs));
+            fecWait = milliseconds(std::int64_t(2.5 * double(countWindow) / perMs));
         }
         w = std::max(w, std::min(fecWait, milliseconds(5000)));
     }
@@ -129,65 +131,65 @@ milliseconds StreamAssembler::TimeWindow() const
 
 std::uint64_t StreamAssembler::Extend(std::uint16_t seq) const
 {
-    const std::int16_t delta = std::int16_t(std::uint16_t(seq - std::uint16_t(highest_)));
-    return highest_ + std::int64_t(delta);
+    const std::int16_t delta = std::int16_t(std::uint16_t(seq - std::uint16_t(highest)));
+    return highest + std::int64_t(delta);
 }
 
 void StreamAssembler::Deliver(const std::uint8_t* data, std::size_t size)
 {
-    tsBytes_ += size;
-    sink_.OnTsPackets(data, size);
+    tsBytes += size;
+    sink.OnTsPackets(data, size);
 }
 
 void StreamAssembler::DeliverHead()
 {
-    Slot& head = SlotOf(next_);
-    Deliver(DataOf(next_) + head.payloadOffset, head.payloadSize);
+    Slot& head = SlotOf(next);
+    Deliver(DataOf(next) + head.payloadOffset, head.payloadSize);
     head.state = SlotState::Delivered;
-    ++next_;
+    ++next;
 }
 
 void StreamAssembler::OnMedia(int path, const std::uint8_t* data, std::size_t size, TimePoint now)
 {
     path = path == 0 ? 0 : 1;
-    if (settings_.protocol != Protocol::Rtp) {
+    if (settings.protocol != Protocol::Rtp) {
         if (const int ts = TsPacketSizeOf(data, size)) {
-            anyArrival_ = true;
-            lastArrival_ = now;
-            detected_ = DetectedProtocol::Udp;
-            packetSize_ = ts;
-            ++datagrams_;
-            ++pathDatagrams_[path];
-            if (path == 1 && settings_.dualLink) {
+            anyArrival = true;
+            lastArrival = now;
+            detected = DetectedProtocol::Udp;
+            packetSize = ts;
+            ++datagrams;
+            ++pathDatagrams[path];
+            if (path == 1 && settings.dualLink) {
                 // Without sequence numbers the paths cannot be merged; keep the first.
-                Warn("dual-link merge needs RTP: the datagrams of the second path are ignored", warnedUdpSecondPath_);
+                Warn("dual-link merge needs RTP: the datagrams of the second path are ignored", warnedUdpSecondPath);
             } else {
                 Deliver(data, size);
             }
             SampleRate(now);
             return;
         }
-        if (settings_.protocol == Protocol::Udp) {
-            ++invalid_;
+        if (settings.protocol == Protocol::Udp) {
+            ++invalid;
             return;
         }
     }
     RtpView v;
     if (!ParseRtp(data, size, v) || v.bodySize > kSlotBytes) {
-        ++invalid_;
+        ++invalid;
         return;
     }
     const int ts = TsPacketSizeOf(v.body + v.payloadOffset, v.payloadSize);
     if (ts == 0) {
-        ++invalid_;
+        ++invalid;
         return;
     }
-    anyArrival_ = true;
-    lastArrival_ = now;
-    detected_ = DetectedProtocol::Rtp;
-    packetSize_ = ts;
-    ++datagrams_;
-    ++pathDatagrams_[path];
+    anyArrival = true;
+    lastArrival = now;
+    detected = DetectedProtocol::Rtp;
+    packetSize = ts;
+    ++datagrams;
+    ++pathDatagrams[path];
     InsertRtp(v, now);
     Drain(now);
     SampleRate(now);
@@ -201,62 +203,62 @@ bool StreamAssembler::Holds(std::uint64_t seq) const
 
 void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
 {
-    if (started_ && !settings_.dualLink && v.ssrc != ssrc_)
+    if (started && !settings.dualLink && v.ssrc != ssrc)
         Resync(); // a new sender
-    if (!started_) {
-        started_ = true;
-        starting_ = true;
-        startedAt_ = now;
-        ssrc_ = v.ssrc;
-        next_ = kSeqBase + v.seq;
-        highest_ = next_ - 1;
-        outOfRangeRun_ = 0;
+    if (!started) {
+        started = true;
+        starting = true;
+        startedAt = now;
+        ssrc = v.ssrc;
+        next = kSeqBase + v.seq;
+        highest = next - 1;
+        outOfRangeRun = 0;
     }
     std::uint64_t s = Extend(v.seq);
-    if (starting_ && s < next_ && next_ - s <= std::uint64_t(settings_.reorderWindowPackets)) {
-        next_ = s; // nothing is out yet: the stream begins earlier than first seen
+    if (starting && s < next && next - s <= std::uint64_t(settings.reorderWindowPackets)) {
+        next = s; // nothing is out yet: the stream begins earlier than first seen
     }
-    if (s >= next_ + capacity_ && s <= highest_ + capacity_ / 4) {
+    if (s >= next + capacity && s <= highest + capacity / 4) {
         // The stream goes on while an old gap still waits: make room.
-        while (s >= next_ + capacity_) {
-            if (Holds(next_))
+        while (s >= next + capacity) {
+            if (Holds(next))
                 DeliverHead();
             else
                 MarkLostHead();
         }
-        starting_ = false;
+        starting = false;
     }
-    if (s < next_ ? next_ - s >= capacity_ : s - next_ >= capacity_) {
-        OutOfRange(s > next_, now);
-        if (started_)
+    if (s < next ? next - s >= capacity : s - next >= capacity) {
+        OutOfRange(s > next, now);
+        if (started)
             return;
         InsertRtp(v, now); // resynchronised: this datagram begins the new stream
         return;
     }
-    outOfRangeRun_ = 0;
-    lastInRange_ = now;
+    outOfRangeRun = 0;
+    lastInRange = now;
     Slot& slot = SlotOf(s);
-    if (s < next_) {
+    if (s < next) {
         if (slot.seq == s && slot.state == SlotState::Delivered)
-            ++duplicates_;
+            ++duplicates;
         else
-            ++late_;
+            ++late;
         return;
     }
     if (slot.seq == s && slot.state == SlotState::Present) {
-        ++duplicates_;
+        ++duplicates;
         return;
     }
-    if (s < highest_)
-        ++reordered_;
-    if (s == next_ && highest_ < next_ && !starting_ && !settings_.fec) {
+    if (s < highest)
+        ++reordered;
+    if (s == next && highest < next && !starting && !settings.fec) {
         // In order with nothing waiting: straight through, no copy kept.
         slot.seq = s;
         slot.state = SlotState::Delivered;
         slot.hasData = false;
         Deliver(v.body + v.payloadOffset, v.payloadSize);
-        ++next_;
-        highest_ = s;
+        ++next;
+        highest = s;
         return;
     }
     slot.seq = s;
@@ -270,10 +272,10 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
     slot.payloadSize = std::uint16_t(v.payloadSize);
     slot.arrival = now;
     std::memcpy(DataOf(s), v.body, v.bodySize);
-    if (s > highest_)
-        highest_ = s;
-    heldFrom_ = std::min(heldFrom_, s);
-    fecDirty_ = settings_.fec;
+    if (s > highest)
+        highest = s;
+    heldFrom = std::min(heldFrom, s);
+    fecDirty = settings.fec;
 }
 
 void StreamAssembler::OutOfRange(bool ahead, TimePoint now)
@@ -283,90 +285,90 @@ void StreamAssembler::OutOfRange(bool ahead, TimePoint now)
     // new stream. A dual link needs a longer run: the slower path may lag, at
     // a high rate by more than is held, and while the other path still brings
     // the stream its datagrams are only late.
-    const int run = ahead && !settings_.dualLink ? 1 : settings_.dualLink ? 8 : 3;
-    const bool otherPathAlive = settings_.dualLink && now - lastInRange_ < kStreamAlive;
-    if (++outOfRangeRun_ >= run && !otherPathAlive)
+    const int run = ahead && !settings.dualLink ? 1 : settings.dualLink ? 8 : 3;
+    const bool otherPathAlive = settings.dualLink && now - lastInRange < kStreamAlive;
+    if (++outOfRangeRun >= run && !otherPathAlive)
         Resync(); // this datagram begins the new stream
     else
-        ++late_;
+        ++late;
 }
 
 void StreamAssembler::Resync()
 {
     Flush();
-    started_ = false;
-    heldFrom_ = 0;
-    fecStore_.clear();
-    columnHorizon_ = rowHorizon_ = 0;
+    started = false;
+    heldFrom = 0;
+    fecStore.clear();
+    columnHorizon = rowHorizon = 0;
     // The new stream's numbers may meet the old one's: forget what each slot held.
-    std::fill(slots_.begin(), slots_.end(), Slot{});
-    ++resyncs_;
+    std::fill(slotRing.begin(), slotRing.end(), Slot{});
+    ++resyncs;
 }
 
 void StreamAssembler::MarkLostHead()
 {
-    Slot& slot = SlotOf(next_);
-    slot.seq = next_;
+    Slot& slot = SlotOf(next);
+    slot.seq = next;
     slot.state = SlotState::Lost;
     slot.hasData = false;
-    ++lost_;
-    ++next_;
-    sink_.OnDataLost();
+    ++lost;
+    ++next;
+    sink.OnDataLost();
 }
 
 void StreamAssembler::OnSocketDrops(std::uint64_t count)
 {
     if (count == 0)
         return;
-    socketDrops_ += count;
+    socketDrops += count;
     // An RTP stream shows its drops as gaps, which FEC or the second path may
     // still fill; without sequence numbers nothing can.
-    if (detected_ != DetectedProtocol::Rtp)
-        sink_.OnDataLost();
+    if (detected != DetectedProtocol::Rtp)
+        sink.OnDataLost();
 }
 
 void StreamAssembler::Drain(TimePoint now)
 {
-    if (starting_) {
-        const std::uint64_t span = highest_ + 1 - next_;
-        if (span < std::uint64_t(settings_.reorderWindowPackets) && now - startedAt_ < settings_.reorderWait)
+    if (starting) {
+        const std::uint64_t span = highest + 1 - next;
+        if (span < std::uint64_t(settings.reorderWindowPackets) && now - startedAt < settings.reorderWait)
             return;
-        starting_ = false;
+        starting = false;
     }
-    while (started_ && highest_ >= next_) {
-        if (Holds(next_)) {
+    while (started && highest >= next) {
+        if (Holds(next)) {
             DeliverHead();
             continue;
         }
-        if (fecDirty_) {
-            fecDirty_ = false;
+        if (fecDirty) {
+            fecDirty = false;
             RecoverCascade(now);
-            if (Holds(next_))
+            if (Holds(next))
                 continue;
         }
-        const std::uint64_t ahead = highest_ - next_;
-        if (ahead >= capacity_ - 1 || (ahead >= countWindow_ && (!settings_.fec || FecHasPassed(next_)))) {
+        const std::uint64_t ahead = highest - next;
+        if (ahead >= capacity - 1 || (ahead >= countWindow && (!settings.fec || FecHasPassed(next)))) {
             MarkLostHead();
             continue;
         }
-        std::uint64_t p = std::max(next_ + 1, heldFrom_);
-        while (p <= highest_ && !Holds(p))
+        std::uint64_t p = std::max(next + 1, heldFrom);
+        while (p <= highest && !Holds(p))
             ++p;
-        heldFrom_ = p;
-        if (p > highest_)
+        heldFrom = p;
+        if (p > highest)
             break;
         if (now - SlotOf(p).arrival < TimeWindow())
             break;
-        while (next_ < p)
+        while (next < p)
             MarkLostHead();
     }
 }
 
 void StreamAssembler::Flush()
 {
-    starting_ = false;
-    while (started_ && highest_ >= next_) {
-        if (Holds(next_))
+    starting = false;
+    while (started && highest >= next) {
+        if (Holds(next))
             DeliverHead();
         else
             MarkLostHead();
@@ -381,27 +383,27 @@ void StreamAssembler::Tick(TimePoint now)
 
 void StreamAssembler::OnFec(const std::uint8_t* data, std::size_t size, TimePoint now)
 {
-    if (!settings_.fec)
+    if (!settings.fec)
         return;
     FecView f;
     if (!ParseFec(data, size, f) || f.payloadSize > kSlotBytes) {
-        ++invalid_;
+        ++invalid;
         return;
     }
-    ++fecPackets_;
-    if (!started_) {
-        if (detected_ == DetectedProtocol::Udp)
-            Warn("FEC needs an RTP media stream: the FEC packets are ignored", warnedFecWithoutRtp_);
+    ++fecPackets;
+    if (!started) {
+        if (detected == DetectedProtocol::Udp)
+            Warn("FEC needs an RTP media stream: the FEC packets are ignored", warnedFecWithoutRtp);
         return;
     }
-    if (std::uint64_t(f.na) * f.offset >= capacity_)
+    if (std::uint64_t(f.na) * f.offset >= capacity)
         return; // spans more than is held
     if (!f.rowFec && f.offset > 1) {
-        fecColumns_ = f.offset;
-        fecRows_ = f.na;
-    } else if (fecColumns_ == 0) {
-        fecColumns_ = f.na; // rows only: a matrix is one row
-        fecRows_ = 1;
+        fecColumns = f.offset;
+        fecRows = f.na;
+    } else if (fecColumns == 0) {
+        fecColumns = f.na; // rows only: a matrix is one row
+        fecRows = 1;
     }
     UpdateWindows();
 
@@ -409,13 +411,13 @@ void StreamAssembler::OnFec(const std::uint8_t* data, std::size_t size, TimePoin
     e.base = Extend(f.snBase);
     e.offset = f.offset;
     e.na = f.na;
-    std::uint64_t& horizon = f.rowFec ? rowHorizon_ : columnHorizon_;
+    std::uint64_t& horizon = f.rowFec ? rowHorizon : columnHorizon;
     horizon = std::max(horizon, e.Last());
-    if (e.Last() < next_)
+    if (e.Last() < next)
         return; // every protected datagram is already out
-    if (e.Last() >= next_ + capacity_)
+    if (e.Last() >= next + capacity)
         return; // beyond what is held
-    for (const StoredFec& old : fecStore_)
+    for (const StoredFec& old : fecStore)
         if (old.base == e.base && old.offset == e.offset && old.na == e.na)
             return;
     e.byte0 = f.rtpByte0;
@@ -425,11 +427,11 @@ void StreamAssembler::OnFec(const std::uint8_t* data, std::size_t size, TimePoin
     e.ts = f.tsRecovery;
     e.payload.assign(f.payload, f.payload + f.payloadSize);
 
-    std::erase_if(fecStore_, [&](const StoredFec& old) { return old.Last() < next_; });
-    if (fecStore_.size() >= kMaxStoredFec)
-        fecStore_.erase(fecStore_.begin());
-    fecStore_.push_back(std::move(e));
-    fecDirty_ = true;
+    std::erase_if(fecStore, [&](const StoredFec& old) { return old.Last() < next; });
+    if (fecStore.size() >= kMaxStoredFec)
+        fecStore.erase(fecStore.begin());
+    fecStore.push_back(std::move(e));
+    fecDirty = true;
     Drain(now);
 }
 
@@ -440,7 +442,7 @@ void StreamAssembler::RecoverCascade(TimePoint now)
     bool progress = true;
     while (progress) {
         progress = false;
-        for (const StoredFec& e : fecStore_)
+        for (const StoredFec& e : fecStore)
             if (TryRecover(e, now))
                 progress = true;
     }
@@ -456,9 +458,9 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
         const bool have = s.seq == q && s.hasData && (s.state == SlotState::Present || s.state == SlotState::Delivered);
         if (have)
             continue;
-        if (q < next_)
+        if (q < next)
             return false; // already given up or passed without a copy
-        if (q > highest_)
+        if (q > highest)
             return false; // not missing, just not here yet
         missing = q;
         if (++missingCount > 1)
@@ -472,8 +474,8 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
     std::uint8_t marker = e.byte1 & 0x80;
     std::uint8_t pt = e.pt;
     std::uint32_t ts = e.ts;
-    std::fill(scratch_.begin(), scratch_.end(), 0);
-    std::memcpy(scratch_.data(), e.payload.data(), e.payload.size());
+    std::fill(scratch.begin(), scratch.end(), 0);
+    std::memcpy(scratch.data(), e.payload.data(), e.payload.size());
     for (int k = 0; k < e.na; ++k) {
         const std::uint64_t q = e.base + std::uint64_t(k) * e.offset;
         if (q == missing)
@@ -484,17 +486,17 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
         marker ^= s.byte1 & 0x80;
         pt ^= s.byte1 & 0x7f;
         ts ^= s.timestamp;
-        const std::uint8_t* d = data_.get() + (q & mask_) * kSlotBytes;
+        const std::uint8_t* d = slotData.get() + (q & mask) * kSlotBytes;
         for (std::size_t i = 0; i < s.bodySize; ++i)
-            scratch_[i] ^= d[i];
+            scratch[i] ^= d[i];
     }
     if (length > e.payload.size())
         return false;
     std::size_t payloadOffset = 0, payloadSize = 0;
     const std::uint8_t byte0 = std::uint8_t(0x80 | bits);
-    if (!LocateRtpPayload(byte0, scratch_.data(), length, payloadOffset, payloadSize))
+    if (!LocateRtpPayload(byte0, scratch.data(), length, payloadOffset, payloadSize))
         return false;
-    if (TsPacketSizeOf(scratch_.data() + payloadOffset, payloadSize) == 0)
+    if (TsPacketSizeOf(scratch.data() + payloadOffset, payloadSize) == 0)
         return false;
 
     Slot& slot = SlotOf(missing);
@@ -508,46 +510,46 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
     slot.payloadOffset = std::uint16_t(payloadOffset);
     slot.payloadSize = std::uint16_t(payloadSize);
     slot.arrival = now;
-    std::memcpy(DataOf(missing), scratch_.data(), length);
-    if (missing > highest_)
-        highest_ = missing;
-    heldFrom_ = std::min(heldFrom_, missing);
-    ++recovered_;
+    std::memcpy(DataOf(missing), scratch.data(), length);
+    if (missing > highest)
+        highest = missing;
+    heldFrom = std::min(heldFrom, missing);
+    ++recovered;
     return true;
 }
 
 void StreamAssembler::SampleRate(TimePoint now)
 {
-    const RateSample& newest = rate_[(rateHead_ + kRateSamples - 1) % kRateSamples];
+    const RateSample& newest = rate[(rateHead + kRateSamples - 1) % kRateSamples];
     if (newest.t != TimePoint{} && now - newest.t < kRateStep)
         return;
-    rate_[rateHead_] = RateSample{now, tsBytes_, datagrams_};
-    rateHead_ = (rateHead_ + 1) % kRateSamples;
+    rate[rateHead] = RateSample{now, tsBytes, datagrams};
+    rateHead = (rateHead + 1) % kRateSamples;
 }
 
 ReceiverStats StreamAssembler::Stats(TimePoint now) const
 {
     ReceiverStats st;
-    st.locked = anyArrival_ && now - lastArrival_ < settings_.lockHold;
-    st.protocol = detected_;
-    st.packetSize = packetSize_;
-    st.datagrams = datagrams_;
-    st.pathDatagrams[0] = pathDatagrams_[0];
-    st.pathDatagrams[1] = pathDatagrams_[1];
-    st.tsBytes = tsBytes_;
-    st.lost = lost_;
-    st.recovered = recovered_;
-    st.duplicates = duplicates_;
-    st.reordered = reordered_;
-    st.late = late_;
-    st.invalid = invalid_;
-    st.filtered = filtered_;
-    st.fecPackets = fecPackets_;
-    st.resyncs = resyncs_;
-    st.socketDrops = socketDrops_;
+    st.locked = anyArrival && now - lastArrival < settings.lockHold;
+    st.protocol = detected;
+    st.packetSize = packetSize;
+    st.datagrams = datagrams;
+    st.pathDatagrams[0] = pathDatagrams[0];
+    st.pathDatagrams[1] = pathDatagrams[1];
+    st.tsBytes = tsBytes;
+    st.lost = lost;
+    st.recovered = recovered;
+    st.duplicates = duplicates;
+    st.reordered = reordered;
+    st.late = late;
+    st.invalid = invalid;
+    st.filtered = filtered;
+    st.fecPackets = fecPackets;
+    st.resyncs = resyncs;
+    st.socketDrops = socketDrops;
     if (st.locked) {
-        const RateSample& newest = rate_[(rateHead_ + kRateSamples - 1) % kRateSamples];
-        const RateSample& oldest = rate_[rateHead_].t != TimePoint{} ? rate_[rateHead_] : rate_[0];
+        const RateSample& newest = rate[(rateHead + kRateSamples - 1) % kRateSamples];
+        const RateSample& oldest = rate[rateHead].t != TimePoint{} ? rate[rateHead] : rate[0];
         const double seconds = std::chrono::duration<double>(newest.t - oldest.t).count();
         if (seconds > 0)
             st.tsRateBps = std::int64_t(double(newest.bytes - oldest.bytes) * 8.0 / seconds);

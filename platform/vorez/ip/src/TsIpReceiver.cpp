@@ -78,7 +78,7 @@ struct TsIpReceiver::Impl {
 
 TsIpReceiver::TsIpReceiver() : TsIpReceiver([] { return std::chrono::steady_clock::now(); }) {}
 
-TsIpReceiver::TsIpReceiver(ClockFn clock) : impl_(std::make_unique<Impl>(std::move(clock))) {}
+TsIpReceiver::TsIpReceiver(ClockFn clock) : impl(std::make_unique<Impl>(std::move(clock))) {}
 
 TsIpReceiver::~TsIpReceiver() { Stop(); }
 
@@ -113,45 +113,45 @@ IpError TsIpReceiver::Start(const ReceiverConfig& config, PacketSink& sink)
 {
     if (IpError e = Validate(config); e != IpError::Ok)
         return e;
-    std::lock_guard<std::mutex> lock(impl_->control);
-    impl_->StopLocked();
+    std::lock_guard<std::mutex> lock(impl->control);
+    impl->StopLocked();
 
     std::vector<std::unique_ptr<Impl::Path>> paths;
     const int count = config.dualLink ? 2 : 1;
     {
-        std::lock_guard<std::mutex> dataLock(impl_->data);
+        std::lock_guard<std::mutex> dataLock(impl->data);
         for (int i = 0; i < count; ++i) {
             auto p = std::make_unique<Impl::Path>();
             p->index = i;
             p->source = i == 0 ? config.primary : config.secondary;
-            if (IpError e = impl_->OpenPath(*p, config); e != IpError::Ok)
+            if (IpError e = impl->OpenPath(*p, config); e != IpError::Ok)
                 return e;
             paths.push_back(std::move(p));
         }
-        impl_->assembler = std::make_unique<StreamAssembler>(AssemblerSettingsFrom(config), sink);
+        impl->assembler = std::make_unique<StreamAssembler>(AssemblerSettingsFrom(config), sink);
     }
-    impl_->wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (impl_->wake.get() < 0)
+    impl->wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (impl->wake.get() < 0)
         return IpError::SocketFailed;
-    impl_->stopping = false;
-    impl_->paths = std::move(paths);
-    for (auto& p : impl_->paths) {
+    impl->stopping = false;
+    impl->paths = std::move(paths);
+    for (auto& p : impl->paths) {
         try {
             Impl::Path* raw = p.get();
-            p->thread = std::thread([this, raw] { impl_->Run(*raw); });
+            p->thread = std::thread([this, raw] { impl->Run(*raw); });
         } catch (const std::system_error&) {
-            impl_->StopLocked();
+            impl->StopLocked();
             return IpError::ThreadFailed;
         }
     }
-    impl_->running = true;
+    impl->running = true;
     return IpError::Ok;
 }
 
 void TsIpReceiver::Stop()
 {
-    std::lock_guard<std::mutex> lock(impl_->control);
-    impl_->StopLocked();
+    std::lock_guard<std::mutex> lock(impl->control);
+    impl->StopLocked();
 }
 
 void TsIpReceiver::Impl::StopLocked()
@@ -180,24 +180,24 @@ void TsIpReceiver::Impl::StopLocked()
 
 bool TsIpReceiver::Running() const
 {
-    std::lock_guard<std::mutex> lock(impl_->control);
-    return impl_->running;
+    std::lock_guard<std::mutex> lock(impl->control);
+    return impl->running;
 }
 
 ReceiverStats TsIpReceiver::Stats() const
 {
-    std::lock_guard<std::mutex> lock(impl_->control);
+    std::lock_guard<std::mutex> lock(impl->control);
     ReceiverStats st;
     {
-        std::lock_guard<std::mutex> dataLock(impl_->data);
-        if (impl_->assembler)
-            st = impl_->assembler->Stats(impl_->clock());
+        std::lock_guard<std::mutex> dataLock(impl->data);
+        if (impl->assembler)
+            st = impl->assembler->Stats(impl->clock());
     }
-    st.running = impl_->running;
+    st.running = impl->running;
     if (!st.running)
         st.locked = false;
-    st.receiveBufferBytes = impl_->grantedBuffer;
-    for (const auto& p : impl_->paths) {
+    st.receiveBufferBytes = impl->grantedBuffer;
+    for (const auto& p : impl->paths) {
         const std::int64_t final = p->finalCpuNs.load();
         clockid_t id;
         if (final >= 0)
@@ -211,11 +211,11 @@ ReceiverStats TsIpReceiver::Stats() const
 
 std::vector<std::string> TsIpReceiver::TakeWarnings()
 {
-    std::lock_guard<std::mutex> lock(impl_->data);
+    std::lock_guard<std::mutex> lock(impl->data);
     std::vector<std::string> out;
-    out.swap(impl_->warnings);
-    if (impl_->assembler)
-        for (std::string& w : impl_->assembler->TakeWarnings())
+    out.swap(impl->warnings);
+    if (impl->assembler)
+        for (std::string& w : impl->assembler->TakeWarnings())
             out.push_back(std::move(w));
     return out;
 }

@@ -28,11 +28,11 @@ Fd& Fd::operator=(Fd&& o) noexcept
     return *this;
 }
 
-void Fd::reset(int fd)
+void Fd::reset(int next)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
+    if (fd >= 0)
+        ::close(fd);
+    fd = next;
 }
 
 namespace {

@@ -19,22 +19,22 @@ std::string SnmpServiceFixture::AgentLibrary() { return BinDir() + "/../lib/libT
 
 void SnmpServiceFixture::SetUp()
 {
-    dir_ = std::make_unique<testsupport::TempDir>("kelvra-snmp");
+    dir = std::make_unique<testsupport::TempDir>("kelvra-snmp");
     std::filesystem::create_directories(Path("persist"));
-    prefix_ = "/TWt" + std::to_string(getpid()) + "_";
+    prefix = "/TWt" + std::to_string(getpid()) + "_";
     setenv("MIBS", "", 1);
     setenv("SNMP_PERSISTENT_DIR", Path("persist").c_str(), 1);
     setenv("SNMPCONFPATH", Path("persist").c_str(), 1);
-    setenv("TWSNMP_SHM_PREFIX", prefix_.c_str(), 1);
+    setenv("TWSNMP_SHM_PREFIX", prefix.c_str(), 1);
     unsetenv("TWSNMP_DEBUG_DIR");
 }
 
 void SnmpServiceFixture::TearDown()
 {
-    for (auto& r : recorders_)
+    for (auto& r : recorders)
         r->Stop();
-    recorders_.clear();
-    service_.Stop();
+    recorders.clear();
+    service.Stop();
     os::SharedMemory::Unlink(SnmpArea::MainAreaName());
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
         os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
@@ -42,17 +42,17 @@ void SnmpServiceFixture::TearDown()
         os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::InAreaName(s)));
         os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::OutAreaName(s)));
     }
-    dir_.reset();
+    dir.reset();
 }
 
 void SnmpServiceFixture::StartService(const std::string& config)
 {
-    port_ = FreeUdpPort();
+    port = FreeUdpPort();
     WriteFile(Path("service.conf"), config);
-    ASSERT_TRUE(service_.Start({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("service.conf"),
-                                "--listen", "udp:127.0.0.1:" + std::to_string(port_)},
-                               Path("service.log")));
-    ASSERT_TRUE(service_.WaitForOutput("snmp-service: ready", 10s)) << service_.Output();
+    ASSERT_TRUE(service.Start({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("service.conf"),
+                               "--listen", "udp:127.0.0.1:" + std::to_string(port)},
+                              Path("service.log")));
+    ASSERT_TRUE(service.WaitForOutput("snmp-service: ready", 10s)) << service.Output();
 }
 
 TestProcess& SnmpServiceFixture::StartRecorder(const std::vector<std::string>& args, bool waitConnected)
@@ -60,13 +60,13 @@ TestProcess& SnmpServiceFixture::StartRecorder(const std::vector<std::string>& a
     auto p = std::make_unique<TestProcess>();
     std::vector<std::string> cmd{BinDir() + "/fake-recorder"};
     cmd.insert(cmd.end(), args.begin(), args.end());
-    const std::string log = Path("recorder" + std::to_string(++recorderCount_) + ".log");
+    const std::string log = Path("recorder" + std::to_string(++recorderCount) + ".log");
     EXPECT_TRUE(p->Start(cmd, log));
     if (waitConnected) {
         EXPECT_TRUE(p->WaitForOutput("connected instance", 10s)) << p->Output();
     }
-    recorders_.push_back(std::move(p));
-    return *recorders_.back();
+    recorders.push_back(std::move(p));
+    return *recorders.back();
 }
 
 CommandResult SnmpServiceFixture::Snmp(const std::string& tool, const std::string& version,
@@ -78,7 +78,7 @@ CommandResult SnmpServiceFixture::Snmp(const std::string& tool, const std::strin
     for (const std::string& a : rest)
         (a.size() > 1 && a[0] == '-' ? options : names).push_back(a);
     cmd.insert(cmd.end(), options.begin(), options.end());
-    cmd.push_back(target.empty() ? "127.0.0.1:" + std::to_string(port_) : target);
+    cmd.push_back(target.empty() ? "127.0.0.1:" + std::to_string(port) : target);
     cmd.insert(cmd.end(), names.begin(), names.end());
     return RunCommand(cmd);
 }

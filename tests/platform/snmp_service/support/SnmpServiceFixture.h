@@ -29,7 +29,7 @@ protected:
 
     static std::string BinDir();
     static std::string AgentLibrary();
-    std::string Path(const std::string& name) const { return dir_->file(name); }
+    std::string Path(const std::string& name) const { return dir->file(name); }
 
     // Starts snmp-service standalone with this configuration and waits until
     // it answers.
@@ -42,12 +42,12 @@ protected:
     CommandResult Snmp(const std::string& tool, const std::string& version, const std::string& community,
                        const std::vector<std::string>& rest, const std::string& target = "");
 
-    std::unique_ptr<testsupport::TempDir> dir_;
-    std::string prefix_;
-    int port_ = 0;
-    TestProcess service_;
-    std::vector<std::unique_ptr<TestProcess>> recorders_;
-    int recorderCount_ = 0;
+    std::unique_ptr<testsupport::TempDir> dir;
+    std::string prefix;
+    int port = 0;
+    TestProcess service;
+    std::vector<std::unique_ptr<TestProcess>> recorders;
+    int recorderCount = 0;
 };
 
 constexpr const char* kRecorder = "1.3.6.1.4.1.47251.4.1";

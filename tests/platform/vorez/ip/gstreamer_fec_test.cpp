@@ -44,43 +44,43 @@ bool PortBoundByOther(std::uint16_t port)
 class DroppingRelay {
 public:
     DroppingRelay(std::uint16_t to, std::uint16_t firstSeq, std::set<int> drop)
-        : to_(to),
-          firstSeq_(firstSeq),
-          drop_(std::move(drop)),
-          in_("127.0.0.1"),
-          out_("127.0.0.1")
+        : targetPort(to),
+          firstSeq(firstSeq),
+          drop(std::move(drop)),
+          in("127.0.0.1"),
+          out("127.0.0.1")
     {
-        thread_ = std::thread([this] { Run(); });
+        thread = std::thread([this] { Run(); });
     }
     ~DroppingRelay()
     {
-        stop_ = true;
-        thread_.join();
+        stop = true;
+        thread.join();
     }
-    std::uint16_t Port() const { return in_.Port(); }
+    std::uint16_t Port() const { return in.Port(); }
 
 private:
     void Run()
     {
-        pollfd p{in_.fd(), POLLIN, 0};
+        pollfd p{in.fd(), POLLIN, 0};
         Bytes buffer(4096);
-        while (!stop_) {
+        while (!stop) {
             if (::poll(&p, 1, 5) <= 0)
                 continue;
-            const ssize_t n = ::recv(in_.fd(), buffer.data(), buffer.size(), 0);
+            const ssize_t n = ::recv(in.fd(), buffer.data(), buffer.size(), 0);
             if (n < 12)
                 continue;
             const std::uint16_t seq = std::uint16_t((buffer[2] << 8) | buffer[3]);
-            if (drop_.count(std::uint16_t(seq - firstSeq_)))
+            if (drop.count(std::uint16_t(seq - firstSeq)))
                 continue;
-            out_.SendTo(to_, Bytes(buffer.begin(), buffer.begin() + n));
+            out.SendTo(targetPort, Bytes(buffer.begin(), buffer.begin() + n));
         }
     }
-    std::uint16_t to_, firstSeq_;
-    std::set<int> drop_;
-    UdpSender in_, out_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::uint16_t targetPort, firstSeq;
+    std::set<int> drop;
+    UdpSender in, out;
+    std::atomic<bool> stop{false};
+    std::thread thread;
 };
 
 } // namespace

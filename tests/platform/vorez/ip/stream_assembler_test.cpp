@@ -14,21 +14,21 @@ namespace {
 
 class Assembler : public ::testing::Test {
 protected:
-    void Make(AssemblerSettings s = {}) { assembler_ = std::make_unique<StreamAssembler>(s, sink_); }
-    void Push(const Bytes& d, int path = 0) { assembler_->OnMedia(path, d.data(), d.size(), now_); }
-    void PushFec(const Bytes& d) { assembler_->OnFec(d.data(), d.size(), now_); }
+    void Make(AssemblerSettings s = {}) { assembler = std::make_unique<StreamAssembler>(s, sink); }
+    void Push(const Bytes& d, int path = 0) { assembler->OnMedia(path, d.data(), d.size(), now); }
+    void PushFec(const Bytes& d) { assembler->OnFec(d.data(), d.size(), now); }
     void Advance(milliseconds ms)
     {
-        now_ += ms;
-        assembler_->Tick(now_);
+        now += ms;
+        assembler->Tick(now);
     }
-    ReceiverStats Stats() const { return assembler_->Stats(now_); }
+    ReceiverStats Stats() const { return assembler->Stats(now); }
     // Past the hold of the first datagrams and any wait for a missing one.
     void Settle() { Advance(milliseconds(50)); }
 
-    iptest::CollectingSink sink_;
-    std::unique_ptr<StreamAssembler> assembler_;
-    StreamAssembler::TimePoint now_ = std::chrono::steady_clock::now();
+    iptest::CollectingSink sink;
+    std::unique_ptr<StreamAssembler> assembler;
+    StreamAssembler::TimePoint now = std::chrono::steady_clock::now();
 };
 
 AssemblerSettings Fec()
@@ -46,14 +46,14 @@ TEST_F(Assembler, PassesUdpAndRtpOfEitherPacketSizeThroughUnchanged)
         for (int size : {188, 204})
             for (int per : {1, 4, 7}) {
                 Make();
-                sink_.Clear();
+                sink.Clear();
                 const auto payloads = iptest::TsPayloads(30, per, size);
                 for (const Bytes& d : rtp ? iptest::RtpWrapAll(payloads, 100) : payloads)
                     Push(d);
                 Settle();
                 const auto st = Stats();
                 SCOPED_TRACE(testing::Message() << "rtp " << rtp << " size " << size << " per " << per);
-                EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
+                EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
                 EXPECT_EQ(st.protocol, rtp ? DetectedProtocol::Rtp : DetectedProtocol::Udp);
                 EXPECT_EQ(st.packetSize, size);
                 EXPECT_EQ(st.datagrams, 30u);
@@ -69,7 +69,7 @@ TEST_F(Assembler, AFixedProtocolRefusesTheOtherKind)
         AssemblerSettings s;
         s.protocol = p;
         Make(s);
-        sink_.Clear();
+        sink.Clear();
         for (int i = 0; i < 5; ++i) {
             Push(payloads[std::size_t(i)]);
             Push(rtp[std::size_t(i)]);
@@ -77,7 +77,7 @@ TEST_F(Assembler, AFixedProtocolRefusesTheOtherKind)
         Bytes junk(1316, 0x00);
         Push(junk);
         Settle();
-        EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
+        EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
         EXPECT_EQ(Stats().invalid, 6u);
     }
 }
@@ -99,10 +99,10 @@ TEST_F(Assembler, PutsReorderedDatagramsRight)
     oneLate.insert(oneLate.begin() + 70, 20); // 50 datagrams late: inside the window
     for (const auto& order : {pairs, blocks, oneLate}) {
         Make();
-        sink_.Clear();
+        sink.Clear();
         for (int i : order)
             Push(media[std::size_t(i)]);
-        EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
+        EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
         EXPECT_EQ(Stats().lost, 0u);
         EXPECT_GT(Stats().reordered, 0u);
     }
@@ -132,7 +132,7 @@ TEST_F(Assembler, CountsLossDuplicatesAndLateArrivals)
     EXPECT_EQ(st.lost, 5u);
     EXPECT_EQ(st.duplicates, 1u);
     EXPECT_EQ(st.late, 1u);
-    EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, dropped));
+    EXPECT_EQ(sink.Data(), iptest::Concat(payloads, dropped));
 }
 
 TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
@@ -153,7 +153,7 @@ TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
     Push(part(0, 1, std::uint16_t(419 - 1000), 2)[0]); // a stray from long ago
     Settle();
     // Going back takes a run of three: the first two of that part are dropped.
-    EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, {40, 41}));
+    EXPECT_EQ(sink.Data(), iptest::Concat(payloads, {40, 41}));
     const auto st = Stats();
     EXPECT_EQ(st.resyncs, 3u);
     EXPECT_EQ(st.late, 3u);
@@ -186,7 +186,7 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec)
     for (const FecCase& c : cases) {
         SCOPED_TRACE(c.what);
         Make(Fec());
-        sink_.Clear();
+        sink.Clear();
         const int count = c.L * c.D * 3;
         const auto payloads = iptest::TsPayloads(count, 7, 188);
         const auto media = iptest::RtpWrapAll(payloads, 65500);
@@ -209,10 +209,10 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec)
         Advance(milliseconds(6000));
         const auto st = Stats();
         EXPECT_EQ(st.lost, c.lost);
-        EXPECT_EQ(sink_.Losses(), c.lost) << "only what FEC could not rebuild is reported lost";
+        EXPECT_EQ(sink.Losses(), c.lost) << "only what FEC could not rebuild is reported lost";
         EXPECT_EQ(st.recovered, c.dropped.size() - c.lost);
         if (c.lost == 0) {
-            EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
+            EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
         }
         EXPECT_EQ(st.fecPackets, std::uint64_t((c.columns ? c.L : 0) + (c.rows ? c.D : 0)) * 3);
     }
@@ -239,7 +239,7 @@ TEST_F(Assembler, RebuildsHeaderExtensionsPaddingAnd204ByteDatagrams)
         PushFec(f);
     Settle();
     EXPECT_EQ(Stats().recovered, 4u);
-    EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
+    EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
 }
 
 TEST_F(Assembler, GivesUpAMissingDatagramAfterTwoFecMatrices)
@@ -267,10 +267,10 @@ TEST_F(Assembler, GivesUpAMissingDatagramAfterTwoFecMatrices)
             sendFec(2);
     }
     EXPECT_EQ(Stats().lost, 0u);
-    EXPECT_EQ(sink_.Size(), std::size_t(missing) * 1316);
+    EXPECT_EQ(sink.Size(), std::size_t(missing) * 1316);
     Push(media[std::size_t(missing + 2 * matrix)]);
     EXPECT_EQ(Stats().lost, 1u);
-    EXPECT_EQ(sink_.Size(), std::size_t(missing + 2 * matrix) * 1316);
+    EXPECT_EQ(sink.Size(), std::size_t(missing + 2 * matrix) * 1316);
 }
 
 TEST_F(Assembler, WaitsForFecStreamsThatTrailTheMedia)
@@ -290,7 +290,7 @@ TEST_F(Assembler, WaitsForFecStreamsThatTrailTheMedia)
         PushFec(f);
     EXPECT_EQ(Stats().lost, 0u);
     EXPECT_EQ(Stats().recovered, dropped.size());
-    EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
+    EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
 }
 
 TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream)
@@ -302,7 +302,7 @@ TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream)
     const auto media = iptest::RtpWrapAll(payloads, 0);
     for (std::size_t i = 0; i < media.size(); ++i) {
         if (i == 4105) {
-            EXPECT_EQ(sink_.Size(), 10u * 188); // held while the buffer has room
+            EXPECT_EQ(sink.Size(), 10u * 188); // held while the buffer has room
         }
         if (i != 10)
             Push(media[i]);
@@ -310,7 +310,7 @@ TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream)
     const auto st = Stats();
     EXPECT_EQ(st.lost, 1u);
     EXPECT_EQ(st.resyncs, 0u);
-    EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, {10}));
+    EXPECT_EQ(sink.Data(), iptest::Concat(payloads, {10}));
 }
 
 namespace {
@@ -357,25 +357,25 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay)
         AssemblerSettings s;
         s.dualLink = true;
         Make(s);
-        sink_.Clear();
+        sink.Clear();
         const auto payloads = iptest::TsPayloads(400, 7, 188);
         const auto media = iptest::RtpWrapAll(payloads, 65000);
-        const auto start = now_;
+        const auto start = now;
         for (const Arrival& a : TwoPaths(400, c.delay, c.lostA, c.lostB, c.pathADiesAt)) {
             const auto at = start + milliseconds(a.ms + 100);
-            if (at > now_)
-                Advance(std::chrono::duration_cast<milliseconds>(at - now_));
+            if (at > now)
+                Advance(std::chrono::duration_cast<milliseconds>(at - now));
             Push(media[std::size_t(a.index)], a.path);
         }
         Advance(milliseconds(1000));
         const auto st = Stats();
         EXPECT_EQ(st.lost, c.lost);
-        EXPECT_EQ(sink_.Losses(), c.lost) << "only what neither path brought is reported lost";
+        EXPECT_EQ(sink.Losses(), c.lost) << "only what neither path brought is reported lost";
         std::set<int> missing;
         for (int i : c.lostA)
             if (c.lostB.count(i))
                 missing.insert(i);
-        EXPECT_EQ(sink_.Data(), iptest::Concat(payloads, missing));
+        EXPECT_EQ(sink.Data(), iptest::Concat(payloads, missing));
         EXPECT_EQ(st.pathDatagrams[0] + st.pathDatagrams[1], st.datagrams);
         EXPECT_EQ(st.datagrams - st.duplicates - st.late, 400u - missing.size());
     }
@@ -401,15 +401,15 @@ TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream)
                 Push(media[std::size_t(i)], 1);
         Advance(milliseconds(1));
     }
-    assembler_->Flush();
+    assembler->Flush();
     const auto st = Stats();
     EXPECT_EQ(st.resyncs, 0u);
     EXPECT_EQ(st.lost, 0u);
-    EXPECT_TRUE(sink_.Data() == iptest::Concat(payloads));
+    EXPECT_TRUE(sink.Data() == iptest::Concat(payloads));
 
     // Both paths start again lower: once the stream followed has gone quiet,
     // that is a new stream.
-    sink_.Clear();
+    sink.Clear();
     const std::uint64_t resyncs = st.resyncs;
     const auto again = iptest::RtpWrapAll(iptest::TsPayloads(200, 1, 188, 7), 100);
     for (int i = 0; i < 200; ++i) {
@@ -419,7 +419,7 @@ TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream)
     }
     Settle();
     EXPECT_EQ(Stats().resyncs, resyncs + 1);
-    EXPECT_GT(sink_.Size(), 0u);
+    EXPECT_GT(sink.Size(), 0u);
 }
 
 TEST_F(Assembler, IgnoresASecondPathWithoutRtp)
@@ -432,11 +432,11 @@ TEST_F(Assembler, IgnoresASecondPathWithoutRtp)
         Push(d, 0);
         Push(d, 1);
     }
-    EXPECT_EQ(sink_.Data(), iptest::Concat(payloads));
-    const auto warnings = assembler_->TakeWarnings();
+    EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+    const auto warnings = assembler->TakeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("second path"), std::string::npos);
-    EXPECT_TRUE(assembler_->TakeWarnings().empty());
+    EXPECT_TRUE(assembler->TakeWarnings().empty());
 }
 
 TEST_F(Assembler, ReportsLockAndTheMeasuredRate)
@@ -466,22 +466,22 @@ TEST_F(Assembler, SocketDropsAreLossOnlyWhereNoSequenceNumbersCanTellMore)
     Make();
     for (const Bytes& d : iptest::TsPayloads(3, 7, 188))
         Push(d);
-    assembler_->OnSocketDrops(0);
-    EXPECT_EQ(sink_.Losses(), 0u);
-    assembler_->OnSocketDrops(5);
-    EXPECT_EQ(sink_.Losses(), 1u);
+    assembler->OnSocketDrops(0);
+    EXPECT_EQ(sink.Losses(), 0u);
+    assembler->OnSocketDrops(5);
+    EXPECT_EQ(sink.Losses(), 1u);
     EXPECT_EQ(Stats().socketDrops, 5u);
 
     // RTP: the drops show as gaps, and only a gap that stays open is loss.
     Make();
-    sink_.Clear();
+    sink.Clear();
     const auto media = iptest::RtpWrapAll(iptest::TsPayloads(200, 7, 188), 10);
     for (int i = 0; i < 200; ++i)
         if (i < 50 || i >= 53)
             Push(media[std::size_t(i)]);
-    assembler_->OnSocketDrops(3);
+    assembler->OnSocketDrops(3);
     Settle();
     EXPECT_EQ(Stats().socketDrops, 3u);
     EXPECT_EQ(Stats().lost, 3u);
-    EXPECT_EQ(sink_.Losses(), 3u) << "one report per datagram given up, none for the drops themselves";
+    EXPECT_EQ(sink.Losses(), 3u) << "one report per datagram given up, none for the drops themselves";
 }

@@ -30,14 +30,14 @@ class StreamAssembler {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    StreamAssembler(const AssemblerSettings& settings, PacketSink& sink);
+    StreamAssembler(const AssemblerSettings& requested, PacketSink& output);
     ~StreamAssembler();
     StreamAssembler(const StreamAssembler&) = delete;
     StreamAssembler& operator=(const StreamAssembler&) = delete;
 
     void OnMedia(int path, const std::uint8_t* data, std::size_t size, TimePoint now);
     void OnFec(const std::uint8_t* data, std::size_t size, TimePoint now);
-    void OnFiltered() { ++filtered_; }
+    void OnFiltered() { ++filtered; }
     // The kernel dropped this many media datagrams before they were read.
     void OnSocketDrops(std::uint64_t count);
     // Gives up missing datagrams that waited too long; call every few ms.
@@ -49,7 +49,7 @@ public:
     std::vector<std::string> TakeWarnings();
 
     // Current give-up span in datagrams (two FEC matrices when FEC is on).
-    std::uint64_t CountWindow() const { return countWindow_; }
+    std::uint64_t CountWindow() const { return countWindow; }
 
 private:
     enum class SlotState : std::uint8_t { Empty, Present, Delivered, Lost };
@@ -96,49 +96,49 @@ private:
     void SampleRate(TimePoint now);
     void Warn(const std::string& text, bool& once);
     std::uint64_t Extend(std::uint16_t seq) const;
-    Slot& SlotOf(std::uint64_t seq) { return slots_[seq & mask_]; }
-    const Slot& SlotOf(std::uint64_t seq) const { return slots_[seq & mask_]; }
-    std::uint8_t* DataOf(std::uint64_t seq) { return data_.get() + (seq & mask_) * kSlotBytes; }
+    Slot& SlotOf(std::uint64_t seq) { return slotRing[seq & mask]; }
+    const Slot& SlotOf(std::uint64_t seq) const { return slotRing[seq & mask]; }
+    std::uint8_t* DataOf(std::uint64_t seq) { return slotData.get() + (seq & mask) * kSlotBytes; }
 
-    AssemblerSettings settings_;
-    PacketSink& sink_;
-    std::size_t capacity_ = 0;
-    std::uint64_t mask_ = 0;
-    std::vector<Slot> slots_;
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::vector<std::uint8_t> scratch_;
+    AssemblerSettings settings;
+    PacketSink& sink;
+    std::size_t capacity = 0;
+    std::uint64_t mask = 0;
+    std::vector<Slot> slotRing;
+    std::unique_ptr<std::uint8_t[]> slotData;
+    std::vector<std::uint8_t> scratch;
 
-    bool started_ = false;
-    bool starting_ = false; // holding the first datagrams so that early reordering is put right
-    TimePoint startedAt_{};
-    std::uint64_t next_ = 0;    // next sequence to deliver (extended)
-    std::uint64_t highest_ = 0; // highest held; next_ - 1 when nothing is held
-    // Nothing after next_ and before this is held: the search for the datagram
+    bool started = false;
+    bool starting = false; // holding the first datagrams so that early reordering is put right
+    TimePoint startedAt{};
+    std::uint64_t next = 0;    // next sequence to deliver (extended)
+    std::uint64_t highest = 0; // highest held; next - 1 when nothing is held
+    // Nothing after next and before this is held: the search for the datagram
     // that follows a gap starts here, not over the whole gap each time.
-    std::uint64_t heldFrom_ = 0;
-    std::uint32_t ssrc_ = 0;
-    int outOfRangeRun_ = 0;
-    TimePoint lastInRange_{}; // the last datagram that fitted the stream followed
-    std::uint64_t countWindow_ = 0;
-    int fecColumns_ = 0, fecRows_ = 0;
+    std::uint64_t heldFrom = 0;
+    std::uint32_t ssrc = 0;
+    int outOfRangeRun = 0;
+    TimePoint lastInRange{}; // the last datagram that fitted the stream followed
+    std::uint64_t countWindow = 0;
+    int fecColumns = 0, fecRows = 0;
     // Highest datagram protected by the column and the row FEC packets seen;
     // 0 while that stream has not been seen.
-    std::uint64_t columnHorizon_ = 0, rowHorizon_ = 0;
-    std::vector<StoredFec> fecStore_;
-    bool fecDirty_ = false; // something arrived since the last recovery pass
+    std::uint64_t columnHorizon = 0, rowHorizon = 0;
+    std::vector<StoredFec> fecStore;
+    bool fecDirty = false; // something arrived since the last recovery pass
 
-    bool anyArrival_ = false;
-    TimePoint lastArrival_{};
-    std::vector<RateSample> rate_; // ring, one sample per 100 ms
-    std::size_t rateHead_ = 0;
-    std::vector<std::string> warnings_;
-    bool warnedUdpSecondPath_ = false, warnedFecWithoutRtp_ = false;
+    bool anyArrival = false;
+    TimePoint lastArrival{};
+    std::vector<RateSample> rate; // ring, one sample per 100 ms
+    std::size_t rateHead = 0;
+    std::vector<std::string> warnings;
+    bool warnedUdpSecondPath = false, warnedFecWithoutRtp = false;
 
-    DetectedProtocol detected_ = DetectedProtocol::None;
-    int packetSize_ = 0;
-    std::uint64_t datagrams_ = 0, pathDatagrams_[2] = {0, 0}, tsBytes_ = 0, lost_ = 0, recovered_ = 0;
-    std::uint64_t socketDrops_ = 0, duplicates_ = 0, reordered_ = 0, late_ = 0, invalid_ = 0, filtered_ = 0,
-                  fecPackets_ = 0, resyncs_ = 0;
+    DetectedProtocol detected = DetectedProtocol::None;
+    int packetSize = 0;
+    std::uint64_t datagrams = 0, pathDatagrams[2] = {0, 0}, tsBytes = 0, lost = 0, recovered = 0;
+    std::uint64_t socketDrops = 0, duplicates = 0, reordered = 0, late = 0, invalid = 0, filtered = 0, fecPackets = 0,
+                  resyncs = 0;
 };
 
 } // namespace vorez::ip

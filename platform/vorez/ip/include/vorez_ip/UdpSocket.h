@@ -32,23 +32,23 @@ OpenedSocket OpenReceiveSocket(const Ipv4& address, std::uint16_t port, const Ip
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd) : fd(fd) {}
     ~Fd();
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd(Fd&& o) noexcept : fd(o.release()) {}
     Fd& operator=(Fd&& o) noexcept;
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
+    int get() const { return fd; }
     int release()
     {
-        int f = fd_;
-        fd_ = -1;
+        int f = fd;
+        fd = -1;
         return f;
     }
-    void reset(int fd = -1);
+    void reset(int next = -1);
 
 private:
-    int fd_ = -1;
+    int fd = -1;
 };
 
 } // namespace vorez::ip

@@ -25,24 +25,24 @@ sockaddr_in Address(const std::string& address, std::uint16_t port)
 
 UdpSender::UdpSender(const std::string& bindAddress, std::uint16_t bindPort)
 {
-    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
+    socketFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socketFd < 0)
         throw std::runtime_error("socket");
     int big = 4 * 1024 * 1024;
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    ::setsockopt(socketFd, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
     sockaddr_in sa = Address(bindAddress, bindPort);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd_);
+    if (::bind(socketFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(socketFd);
         throw std::runtime_error("sender bind " + bindAddress);
     }
 }
 
-UdpSender::~UdpSender() { ::close(fd_); }
+UdpSender::~UdpSender() { ::close(socketFd); }
 
 void UdpSender::SendTo(std::uint16_t port, const Bytes& datagram, const std::string& address)
 {
     sockaddr_in sa = Address(address, port);
-    ::sendto(fd_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    ::sendto(socketFd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
 
 bool UdpSender::UseLoopbackForMulticast()
@@ -50,54 +50,54 @@ bool UdpSender::UseLoopbackForMulticast()
     in_addr lo{};
     lo.s_addr = htonl(INADDR_LOOPBACK);
     const unsigned char loop = 1, ttl = 1;
-    return ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo) == 0 &&
-           ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) == 0 &&
-           ::setsockopt(fd_, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0;
+    return ::setsockopt(socketFd, IPPROTO_IP, IP_MULTICAST_IF, &lo, sizeof lo) == 0 &&
+           ::setsockopt(socketFd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) == 0 &&
+           ::setsockopt(socketFd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) == 0;
 }
 
 std::uint16_t UdpSender::Port() const
 {
     sockaddr_in sa{};
     socklen_t len = sizeof sa;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+    ::getsockname(socketFd, reinterpret_cast<sockaddr*>(&sa), &len);
     return ntohs(sa.sin_port);
 }
 
 void CollectingSink::OnTsPackets(const std::uint8_t* data, std::size_t size)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    data_.insert(data_.end(), data, data + size);
+    std::lock_guard<std::mutex> lock(mutex);
+    received.insert(received.end(), data, data + size);
 }
 
 void CollectingSink::OnDataLost()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++losses_;
+    std::lock_guard<std::mutex> lock(mutex);
+    ++losses;
 }
 
 std::size_t CollectingSink::Losses() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return losses_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return losses;
 }
 
 Bytes CollectingSink::Data() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return data_;
+    std::lock_guard<std::mutex> lock(mutex);
+    return received;
 }
 
 std::size_t CollectingSink::Size() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return data_.size();
+    std::lock_guard<std::mutex> lock(mutex);
+    return received.size();
 }
 
 void CollectingSink::Clear()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    data_.clear();
-    losses_ = 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    received.clear();
+    losses = 0;
 }
 
 std::uint16_t FreePort()

@@ -25,10 +25,10 @@ public:
     // Multicast sends leave through the loopback interface.
     bool UseLoopbackForMulticast();
     std::uint16_t Port() const;
-    int fd() const { return fd_; }
+    int fd() const { return socketFd; }
 
 private:
-    int fd_ = -1;
+    int socketFd = -1;
 };
 
 class CollectingSink : public vorez::ip::PacketSink {
@@ -42,9 +42,9 @@ public:
     void Clear();
 
 private:
-    mutable std::mutex mutex_;
-    Bytes data_;
-    std::size_t losses_ = 0;
+    mutable std::mutex mutex;
+    Bytes received;
+    std::size_t losses = 0;
 };
 
 using testsupport::WaitUntil;
