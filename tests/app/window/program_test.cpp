@@ -2,7 +2,7 @@
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM
 // and keeps its window position across a restart; a refused driver ends
 // start-up before any window, a refused buffer size does not; a recording
-// started by the autostart switch is finished in order on SIGTERM.
+// started by the autostart switch is finished in order on SIGTERM and SIGINT.
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
@@ -312,7 +312,9 @@ TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
     EXPECT_EQ(runner.Stop(), 0) << runner.Output();
 }
 
-TEST(Program, AnAutostartedRecordingIsFinishedInOrderOnSigterm)
+class ProgramSignal : public testing::TestWithParam<int> {};
+
+TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
 {
     testsupport::TempDir dir("kelvra-program");
     const std::string file = dir.file("rec.ts");
@@ -330,7 +332,7 @@ TEST(Program, AnAutostartedRecordingIsFinishedInOrderOnSigterm)
         << program.Output();
     // The signal closes the window as its close box does: the run is stopped
     // and what was read is written before the program ends.
-    program.Signal(SIGTERM);
+    program.Signal(GetParam());
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(20)))
         << program.Output();
@@ -340,3 +342,8 @@ TEST(Program, AnAutostartedRecordingIsFinishedInOrderOnSigterm)
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
     EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, ProgramSignal, testing::Values(SIGTERM, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });
