@@ -76,7 +76,17 @@ TEST_F(PlpTest, ThePlpListComesFromTheSignalAndANumberAbove255Is255)
     ASSERT_TRUE(Until([&] { return dlg->ComboGetCount(IDC_PLP) == 3; })) << dlg->ComboGetCount(IDC_PLP);
     EXPECT_EQ(dlg->ComboGetLBText(IDC_PLP, 2), QStringLiteral("2"));
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_PLP), 0);
+    // A PLP chosen from the list is selected on the device.
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_PLP, 2);
+    dlg->OnSelchangePlp();
+    EXPECT_EQ(TracedCalls("VzInpChannel::SetStreamSelection").rfind("VzInpChannel::SetStreamSelection(1, 2,", 0), 0u)
+        << TracedCalls("VzInpChannel::SetStreamSelection");
+    // A typed number above 255 is shown and asked for as 255.
+    vzsim::ClearTrace();
     dlg->SetDlgItemText(IDC_PLP_EDIT, QStringLiteral("300"));
     dlg->OnKillfocusPlp();
     EXPECT_EQ(dlg->GetDlgItemText(IDC_PLP_EDIT), QStringLiteral("255"));
+    EXPECT_EQ(TracedCalls("VzInpChannel::SetStreamSelection").rfind("VzInpChannel::SetStreamSelection(1, 255,", 0), 0u)
+        << TracedCalls("VzInpChannel::SetStreamSelection");
 }

@@ -1,7 +1,8 @@
 // The whole program as a process: on a real X server (xvfb-run, the xcb
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM
 // and keeps its window position across a restart; a refused driver ends
-// start-up before any window.
+// start-up before any window, a refused buffer size does not; a recording
+// started by the autostart switch is finished in order on SIGTERM and SIGINT.
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +60,29 @@ bool Exists(const std::string& file)
     return std::filesystem::exists(file, ec);
 }
 
+// Starts the program with its arguments on its own X server (xvfb-run) with
+// profile, saving a picture of the window once it is shown.
+bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile, const std::string& picture,
+                    const std::string& log, const std::vector<std::string>& args = {})
+{
+    // Free display numbers are searched from one of this process's own, so
+    // that servers started at the same moment do not race for one number.
+    const std::string firstDisplay = std::to_string(100 + ::getpid() % 20000);
+    std::vector<std::string> command{"xvfb-run",
+                                     "-a",
+                                     "-n",
+                                     firstDisplay,
+                                     "-s",
+                                     "-screen 0 1280x1024x24",
+                                     "env",
+                                     "QT_QPA_PLATFORM=xcb",
+                                     "KELVRA_PROFILE=" + profile,
+                                     "KELVRA_WINDOW_PICTURE=" + picture,
+                                     Bin("kelvra")};
+    command.insert(command.end(), args.begin(), args.end());
+    return runner.Start(command, log);
+}
+
 // Runs the program on its own X server with profile until its window has
 // been shown (picture written), then, when whileShown is given, runs it, and
 // ends the program with SIGTERM. The program's exit status.
@@ -66,13 +91,7 @@ void RunUntilShownThenTerminate(const std::string& profile, const std::string& p
 {
     *status = -1;
     testsupport::TestProcess runner;
-    // Free display numbers are searched from one of this process's own, so
-    // that servers started at the same moment do not race for one number.
-    const std::string firstDisplay = std::to_string(100 + ::getpid() % 20000);
-    ASSERT_TRUE(runner.Start({"xvfb-run", "-a", "-n", firstDisplay, "-s", "-screen 0 1280x1024x24", "env",
-                              "QT_QPA_PLATFORM=xcb", "KELVRA_PROFILE=" + profile, "KELVRA_WINDOW_PICTURE=" + picture,
-                              Bin("kelvra")},
-                             log));
+    ASSERT_TRUE(StartOnXServer(runner, profile, picture, log));
     // The picture is taken once the window has been shown.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(50)))
@@ -164,6 +183,13 @@ void ReplacePosition(const std::string& file, const std::string& section, int x,
     std::filesystem::rename(file + ".edit", file);
 }
 
+std::uintmax_t FileSize(const std::string& file)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
 } // namespace
 
 TEST(Program, ShowsItsWindowOnARealXServerAndEndsWithStatusZeroOnSigterm)
@@ -247,3 +273,77 @@ TEST(Program, ARefusedDriverIsReportedAndNoWindowIsShown)
     EXPECT_EQ(program.Stop(), 0);
     EXPECT_FALSE(Exists(picture));
 }
+
+TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
+{
+    testsupport::TempDir dir("kelvra-program");
+    const std::string picture = dir.file("window.png");
+    {
+        std::ofstream profile(dir.file("profile.conf"));
+        profile << "# Kelvra profile\n[4702145000_01]\nRecord File=s:" << dir.file("rec") << "\n";
+    }
+    testsupport::TestProcess runner;
+    ASSERT_TRUE(StartOnXServer(runner, dir.file("profile.conf"), picture, dir.file("output.txt"), {"-bufsize", "5"}));
+    pid_t program = -1;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (program = ChildNamed(runner.Pid(), "kelvra")) > 0; },
+                                       std::chrono::seconds(60), std::chrono::milliseconds(50)))
+        << runner.Output();
+    // The box, captioned with the program's name, holds start-up before the window.
+    std::string windows;
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            windows = OnProgramsDisplay(program, {"xwininfo", "-root", "-tree"});
+            return windows.find("\"KELVRA\":") != std::string::npos;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(200)))
+        << windows << runner.Output();
+    EXPECT_EQ(windows.find("KELVRA - rec"), std::string::npos) << windows;
+    EXPECT_FALSE(Exists(picture));
+
+    // Closing the box lets start-up go on: the window is shown.
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(50)))
+        << runner.Output();
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << runner.Output();
+    EXPECT_EQ(runner.Stop(), 0) << runner.Output();
+}
+
+class ProgramSignal : public testing::TestWithParam<int> {};
+
+TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
+{
+    testsupport::TempDir dir("kelvra-program");
+    const std::string file = dir.file("rec.ts");
+    {
+        std::ofstream profile(dir.file("profile.conf"));
+        profile << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\n"
+                << "Record File=s:" << dir.file("rec") << "\nRecord Mode=i:1040\n";
+    }
+    testsupport::TestProcess program;
+    ASSERT_TRUE(program.Start(
+        {"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"), Bin("kelvra"), "-autostart"},
+        dir.file("output.txt")));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return FileSize(file) > 4u << 20; }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << program.Output();
+    // The signal closes the window as its close box does: the run is stopped
+    // and what was read is written before the program ends.
+    program.Signal(GetParam());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << program.Output();
+    EXPECT_EQ(program.Stop(), 0) << program.Output();
+    const std::string report =
+        testsupport::RunCommand({Bin("vorez-sim"), "verify", file}, std::chrono::seconds(60)).output;
+    EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+    EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, ProgramSignal, testing::Values(SIGTERM, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
+                         });

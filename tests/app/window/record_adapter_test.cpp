@@ -119,6 +119,31 @@ TEST_F(RecordAdapterTest, ChannelPlanListsByBand)
     EXPECT_EQ(StatusText(), QStringLiteral("Channel List for Europa East is selected"));
 }
 
+TEST_F(RecordAdapterTest, EachOfTheNineBandsListsItsOwnPlan)
+{
+    SettingsStore& s = GetSettingsStore();
+    const ChannelPlan& plan = GetChannelPlan();
+    s.SetChannel(1);
+    for (int band = 1; band <= ChannelPlan::kRegionCount; ++band) {
+        SCOPED_TRACE(band);
+        s.SetBand(band);
+        dlg->FillChannelCombo(band);
+        const ChannelPlanRegion& region = plan.regions[band - 1];
+        ASSERT_EQ(dlg->ComboGetCount(IDC_CHANNEL), region.channelCount);
+        EXPECT_EQ(dlg->currentChannelTable, plan.tables[band - 1].data());
+        const ChannelPlanEntry& last = plan.tables[band - 1][region.channelCount - 1];
+        EXPECT_EQ(dlg->ComboGetLBText(IDC_CHANNEL, region.channelCount - 1),
+                  QString::asprintf("%s: %.3f Mhz", last.channelName.c_str(), last.centreKHz / 1000.0));
+        EXPECT_EQ(dlg->ComboGetCurSel(IDC_CHANNEL), 1);
+        EXPECT_EQ(StatusText().toStdString(), "Channel List for " + region.regionName + " is selected");
+    }
+    // A band without a plan lists nothing instead of reading past the plans.
+    s.SetBand(ChannelPlan::kRegionCount + 1);
+    dlg->FillChannelCombo(ChannelPlan::kRegionCount + 1);
+    EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 0);
+    EXPECT_EQ(dlg->currentChannelCount, 0);
+}
+
 TEST_F(RecordAdapterTest, AtscListsSelectTheStoredChannel)
 {
     SettingsStore& s = GetSettingsStore();

@@ -3,11 +3,14 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QRegularExpression>
+
+#include <vector>
 
 class RecordControlsTest : public WindowFixture {
 protected:
@@ -79,4 +82,30 @@ TEST_F(RecordControlsTest, PidFilterButtonTogglesAndStores)
     EXPECT_EQ(ProfileSection::ReadInt("PID Filter Activated"), before ? 0 : 1);
     dlg->RouteCommand(IDC_PID_FILTER);
     EXPECT_EQ(s.GetPidFilterActive(), before);
+}
+
+TEST_F(RecordControlsTest, TimerSixBlinksThePidButtonOnlyWhileFilteringIsOn)
+{
+    SettingsStore& s = GetSettingsStore();
+    if (s.GetPidFilterActive())
+        dlg->RouteCommand(IDC_PID_FILTER);
+    ASSERT_FALSE(s.GetPidFilterActive());
+    const int off = dlg->pidFilterButton->GetIconId();
+    dlg->OnTimer(6);
+    dlg->OnTimer(6);
+    EXPECT_EQ(dlg->pidFilterButton->GetIconId(), off);
+
+    dlg->RouteCommand(IDC_PID_FILTER);
+    ASSERT_TRUE(s.GetPidFilterActive());
+    std::vector<int> icons;
+    for (int i = 0; i < 4; ++i) {
+        dlg->OnTimer(6);
+        icons.push_back(dlg->pidFilterButton->GetIconId());
+    }
+    // Lit and dimmed in turn, one change per pass.
+    EXPECT_NE(icons[0], icons[1]);
+    EXPECT_EQ(icons[0], icons[2]);
+    EXPECT_EQ(icons[1], icons[3]);
+    for (int icon : icons)
+        EXPECT_TRUE(icon == IDI_PID_ON || icon == IDI_PID_ON_DIM) << icon;
 }

@@ -5,6 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include "engine/recording/FileManagementThread.h"
+#include "engine/recording/WorkerThread.h"
 
 #include "KelvraDlgIds.h"
 #include "common/ChildProcess.h"
@@ -59,10 +60,12 @@ const RecordCase kCases[] = {
     {"SizeMultipleByAge", 1039, 1042, 1043, 0, 1, 3, 100, false, false},
     {"DurationMultipleNoDeletion", 1038, 1042, 1045, 10, 0, 3, 10, false, false},
     {"DurationMultipleByCount", 1038, 1042, 1044, 2, 0, 4, 3, false, false},
+    {"DurationMultipleByAge", 1038, 1042, 1043, 0, 1, 3, 100, false, false},
     {"DurationSingleStopsAfterOnePeriod", 1038, 1041, 1045, 0, 0, 0, 0, true, false},
     {"ManualSingle", 1040, 1041, 1045, 0, 0, 0, 0, false, false},
     {"SizeSingle", 1039, 1041, 1045, 0, 0, 0, 0, false, false},
     {"DurationSingleLoop", 1038, 1041, 1045, 0, 0, 0, 0, false, true},
+    {"SizeSingleLoop", 1039, 1041, 1045, 0, 0, 0, 0, false, true},
 };
 
 } // namespace
@@ -119,7 +122,10 @@ TEST_P(RecordModesTest, RecordRunStopLeavesTheFilesOfTheRule)
         // One File Duration, then the window stops the run itself.
         ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     } else {
-        if (c.loopFile) {
+        if (c.loopFile && c.mode == 1039) {
+            // Past the second wrap of the 1 MB loop file.
+            ASSERT_TRUE(Until([&] { return CWorkerThread::GetInstance().BytesRead() > 3u << 20; }, 30000));
+        } else if (c.loopFile) {
             // Past the first wrap of the loop file.
             ASSERT_TRUE(Until([&] { return dlg->periodElapsed; }, 30000));
             ASSERT_TRUE(Until([&] { return !dlg->splitPending; }, 30000));

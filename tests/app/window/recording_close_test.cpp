@@ -8,9 +8,13 @@
 #include "engine/recording/WorkerThread.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/threads/ThreadMessages.h"
+#include "ui/MenuBar.h"
+
+#include <QAction>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -31,33 +35,49 @@ std::uintmax_t FileSize(const std::string& file)
 
 } // namespace
 
-class RecordingCloseTest : public WindowFixture {};
+class RecordingCloseTest : public WindowFixture {
+protected:
+    // Records a few MB, closes the window with close, ends the program's
+    // engine and checks that the file holds everything that was read.
+    void CloseDuringARecording(const std::function<void()>& close)
+    {
+        CKelvraApp& app = GetKelvraApp();
+        ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+        dlg->RouteCommand(IDC_RECORD);
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+        EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
+        EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+        EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Recording"))) << StatusText().toStdString();
+        const std::string file = RecordFile() + ".ts";
+        ASSERT_TRUE(Until([&] { return FileSize(file) > 4u << 20; }, 30000));
+
+        close();
+        EXPECT_TRUE(Until([&] { return dlg->isHidden(); }));
+        const std::uint64_t read = CWorkerThread::GetInstance().BytesRead();
+        engine.Shutdown();
+
+        const std::uintmax_t written = FileSize(file);
+        EXPECT_GE(written, read - read % 188);
+        const std::string report = Verify(file);
+        EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+        EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
+        // The window is gone: a late post is refused and its payload freed.
+        EXPECT_EQ(MainWindowHolder::Post(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(1), NewPayload<std::uint64_t>(2)),
+                  0);
+    }
+};
 
 TEST_F(RecordingCloseTest, ClosingTheWindowDuringARecordingLosesNothing)
 {
-    CKelvraApp& app = GetKelvraApp();
-    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
-    dlg->RouteCommand(IDC_RECORD);
-    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
-    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
-    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
-    EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Recording"))) << StatusText().toStdString();
-    const std::string file = RecordFile() + ".ts";
-    ASSERT_TRUE(Until([&] { return FileSize(file) > 4u << 20; }, 30000));
+    // The close box, as a termination signal closes it.
+    CloseDuringARecording([&] { dlg->close(); });
+}
 
-    // The close box, as a signal or the Exit command close it.
-    dlg->close();
-    EXPECT_TRUE(dlg->isHidden());
-    const std::uint64_t read = CWorkerThread::GetInstance().BytesRead();
-    engine.Shutdown();
-
-    const std::uintmax_t written = FileSize(file);
-    EXPECT_GE(written, read - read % 188);
-    const std::string report = Verify(file);
-    EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
-    EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
-    // The window is gone: a late post is refused and its payload freed.
-    EXPECT_EQ(MainWindowHolder::Post(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(1), NewPayload<std::uint64_t>(2)), 0);
+TEST_F(RecordingCloseTest, TheExitCommandDuringARecordingLosesNothing)
+{
+    QAction* exit = dlg->GetMenu()->Item(ID_APP_EXIT);
+    ASSERT_NE(exit, nullptr);
+    CloseDuringARecording([&] { exit->trigger(); });
 }
 
 TEST_F(RecordingCloseTest, StopEndsTheRunAndTheWindowReturnsToReady)
