@@ -167,6 +167,9 @@ public:
 
     // ---- Tuning controls ----
     void OnSelchangeModulation();
+    // The modulation and the constellation beside it chosen by their texts
+    // (the ATSC tuner's settings dialog); false when the port offers either not.
+    bool SelectTunerModulation(const std::string& modulation, const std::string& constellation);
     void OnSdiCheck();
     void OnKillfocusFrequency();
     void OnSelchangeChannel();
