@@ -99,6 +99,8 @@ public:
 
     // ---- Main timers ----
     void OnTimer(int timerId);
+    // The file display's last value when a recording ends between two passes.
+    void ShowFinalFileRunTime();
 
     // ---- Record and Stop ----
     void OnRecordButton();
