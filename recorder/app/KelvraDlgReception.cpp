@@ -235,6 +235,12 @@ void CKelvraDlg::OnSelchangeModulationOption()
         }
         break;
     case OptionFamily::None:
+        // The ATSC tuner's annex-B constellation is chosen here; the
+        // demodulator takes it only through a new set-up.
+        if (ModulationFamilyFor(manager.GetDeviceType(), manager.GetPortNumber()) == ModulationFamily::Atsc) {
+            store.SetModulationOption(c);
+            ConfigureReception();
+        }
         break;
     }
     if (family != OptionFamily::MultiStandard) {

@@ -278,3 +278,17 @@ TEST_F(AdapterSettingsVzu235Test, AFreshProfileShowsAndTunesTheDefaultFrequency)
     RunSettings([&](ui::Dialog& modal) { shown = modal.GetDlgItemText(CDtu235AdapterSettingsDlg::IDC_FREQUENCY); });
     EXPECT_EQ(shown, QStringLiteral("557143"));
 }
+
+// The constellation chosen beside QAM-B in the window reaches the tuner.
+TEST_F(AdapterSettingsVzu234Test, AConstellationChosenInTheWindowReachesTheTuner)
+{
+    dlg->ComboSetCurSel(IDC_MODULATION, dlg->ComboFindStringExact(IDC_MODULATION, QStringLiteral("QAM-B")));
+    dlg->OnSelchangeModulation();
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION_OPTION, 1); // "256-QAM"
+    dlg->OnSelchangeModulationOption();
+    EXPECT_NE(TracedCalls("VzInpChannel::SetDemodControl").find("SetDemodControl(8, 3, 15, -1,"), std::string::npos)
+        << TracedCalls("VzInpChannel::SetDemodControl");
+    EXPECT_EQ(GetSettingsStore().GetModulationOption(), 1);
+    EXPECT_EQ(ProfileSection::ReadIntDefault("MODULATION EX", -7), 1);
+}
