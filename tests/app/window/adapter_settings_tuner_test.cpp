@@ -292,3 +292,20 @@ TEST_F(AdapterSettingsVzu234Test, AConstellationChosenInTheWindowReachesTheTuner
     EXPECT_EQ(GetSettingsStore().GetModulationOption(), 1);
     EXPECT_EQ(ProfileSection::ReadIntDefault("MODULATION EX", -7), 1);
 }
+
+// A VZU-234 left on QAM-B with 256-QAM comes back with that constellation.
+class AdapterSettingsVzu234StoredTest : public AdapterSettingsVzu234Test {
+protected:
+    std::string PortSectionLines() const override { return "MODULATION=i:1\nMODULATION EX=i:1\n"; }
+};
+
+TEST_F(AdapterSettingsVzu234StoredTest, TheStoredConstellationIsSetUpAtStart)
+{
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION, dlg->ComboGetCurSel(IDC_MODULATION)), QStringLiteral("QAM-B"));
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, dlg->ComboGetCurSel(IDC_MODULATION_OPTION)),
+              QStringLiteral("256-QAM"));
+    EXPECT_TRUE(dlg->receptionReady);
+    int entry = -1;
+    RunSettings([&](ui::Dialog& modal) { entry = modal.ComboGetCurSel(CDtu234AdapterSettingsDlg::IDC_MODULATION); });
+    EXPECT_EQ(entry, 2);
+}
