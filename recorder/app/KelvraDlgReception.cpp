@@ -357,6 +357,21 @@ bool CKelvraDlg::PreTranslateMessage(QKeyEvent* key)
     case IDC_HIDDEN_EDIT:
         OnKillfocusHiddenEdit();
         break;
+    case IDC_RECORD_FILE:
+        OnKillfocusRecordFile();
+        break;
+    case IDC_FILE_DURATION:
+        OnKillfocusFileDuration();
+        break;
+    case IDC_FILE_SIZE:
+        OnKillfocusFileSize();
+        break;
+    case IDC_ERASE_HOURS:
+        OnKillfocusEraseHours();
+        break;
+    case IDC_MAX_FILES:
+        OnKillfocusMaxFiles();
+        break;
     default:
         break;
     }
