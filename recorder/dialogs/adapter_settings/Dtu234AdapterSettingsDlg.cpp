@@ -69,6 +69,9 @@ void CDtu234AdapterSettingsDlg::OnSelchangeModulation()
         return;
     const AtscModulationChoice& choice = kAtscModulationChoices[size_t(selected)];
     co.selectModulation(std::string(choice.modulation), std::string(choice.constellation));
+    // The entry shows what the main window took: the port may offer only one
+    // of the two modulations.
+    ComboSetCurSel(IDC_MODULATION, AtscModulationEntry(co.main.ModulationText(), co.main.ConstellationText()));
     // The main window laid its tuning controls out again.
     ShowStoredMode();
 }

@@ -90,6 +90,8 @@ protected:
         };
         c.selectModulation = [this](const std::string& m, const std::string& k) {
             calls.push_back("modulation " + m + " " + k);
+            if (m == refusedModulation)
+                return false;
             main.Select(m.c_str(), k.c_str());
             return true;
         };
@@ -137,6 +139,7 @@ protected:
     std::map<std::int32_t, bool> flags{{VZ_STAT_FEC_LOCK, true}, {VZ_STAT_LOCK, true}};
     std::map<std::int32_t, std::int32_t> ints{{VZ_STAT_MER, 352}};
     bool tunes = true;
+    std::string refusedModulation; // one the port does not offer
     const ChannelPlanEntry* table = nullptr;
     std::int32_t count = -1;
 };
@@ -384,6 +387,19 @@ TEST_F(TunerSettingsDialogTest, AtscListsItsModulationsSchemesAndChannelLabels)
                                                "modulation QAM-B 256-QAM"}));
     EXPECT_EQ(main.ComboGetLBText(M::kConstellation, main.ComboGetCurSel(M::kConstellation)),
               QStringLiteral("256-QAM"));
+}
+
+TEST_F(TunerSettingsDialogTest, AtscEntryTheMainWindowRefusesShowsTheMainWindowsChoiceAgain)
+{
+    main.Select("QAM-B", "64-QAM");
+    refusedModulation = "ATSC";
+    D234 dlg(nullptr, Host());
+    dlg.InitDialog();
+    ASSERT_EQ(dlg.ComboGetCurSel(D234::IDC_MODULATION), 1);
+    dlg.ComboSetCurSel(D234::IDC_MODULATION, 0);
+    dlg.OnSelchangeModulation();
+    EXPECT_EQ(dlg.ComboGetCurSel(D234::IDC_MODULATION), 1);
+    EXPECT_EQ(calls.back(), "modulation ATSC 8-VSB");
 }
 
 TEST_F(TunerSettingsDialogTest, AtscShowsABandOutsideTheSchemesAsTheFirst)
