@@ -99,6 +99,8 @@ public:
 
     // ---- Main timers ----
     void OnTimer(int timerId);
+    // The file display's last value when a recording ends between two passes.
+    void ShowFinalFileRunTime();
 
     // ---- Record and Stop ----
     void OnRecordButton();
@@ -167,6 +169,9 @@ public:
 
     // ---- Tuning controls ----
     void OnSelchangeModulation();
+    // The modulation and the constellation beside it chosen by their texts
+    // (the ATSC tuner's settings dialog); false when the port offers either not.
+    bool SelectTunerModulation(const std::string& modulation, const std::string& constellation);
     void OnSdiCheck();
     void OnKillfocusFrequency();
     void OnSelchangeChannel();

@@ -52,6 +52,9 @@ void CKelvraDlg::OnAdapterSettings()
     tuner.applyTunerFrequency = [this] { return ApplyTunerFrequency(); };
     tuner.selectChannel = [this](int channel) { SelectChannel(channel); };
     tuner.configureReception = [this] { return ConfigureReception(); };
+    tuner.selectModulation = [this](const std::string& modulation, const std::string& constellation) {
+        return SelectTunerModulation(modulation, constellation);
+    };
     tuner.fillChannelCombo = [this](int band) { FillChannelCombo(band); };
     tuner.fillAtscChannelCombo = [this](int band) { FillAtscChannelCombo(band); };
     tuner.setChannelTable = [this](const ChannelPlanEntry* table, std::int32_t count) {

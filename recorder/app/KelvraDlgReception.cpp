@@ -235,6 +235,12 @@ void CKelvraDlg::OnSelchangeModulationOption()
         }
         break;
     case OptionFamily::None:
+        // The ATSC tuner's annex-B constellation is chosen here; the
+        // demodulator takes it only through a new set-up.
+        if (ModulationFamilyFor(manager.GetDeviceType(), manager.GetPortNumber()) == ModulationFamily::Atsc) {
+            store.SetModulationOption(c);
+            ConfigureReception();
+        }
         break;
     }
     if (family != OptionFamily::MultiStandard) {
@@ -350,6 +356,21 @@ bool CKelvraDlg::PreTranslateMessage(QKeyEvent* key)
         break;
     case IDC_HIDDEN_EDIT:
         OnKillfocusHiddenEdit();
+        break;
+    case IDC_RECORD_FILE:
+        OnKillfocusRecordFile();
+        break;
+    case IDC_FILE_DURATION:
+        OnKillfocusFileDuration();
+        break;
+    case IDC_FILE_SIZE:
+        OnKillfocusFileSize();
+        break;
+    case IDC_ERASE_HOURS:
+        OnKillfocusEraseHours();
+        break;
+    case IDC_MAX_FILES:
+        OnKillfocusMaxFiles();
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 
 #include "KelvraDlgIds.h"
 #include "ProgramResources.h"
+#include "app/logic/InputChangeRules.h"
 #include "app/logic/SettingsProfile.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
@@ -15,6 +16,10 @@ void CKelvraDlg::LoadSettings()
     // Schedules of the older stored form become entries of this section first.
     MigrateLegacySchedules();
     SettingsProfile().Load(*this, port);
+    // The ATSC tuner keeps the constellation beside its QAM-B as the option
+    // choice ("MODULATION EX"), so that the next layout selects it again.
+    if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc)
+        GetSettingsStore().SetModulationOption(modulationEx);
     PostLoggingSwitch();
 
     const SettingsStore& s = GetSettingsStore();

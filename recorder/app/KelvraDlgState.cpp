@@ -244,6 +244,7 @@ ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam)
             ShowSizes(*current, *other);
         else
             ShowSizes(0, 0);
+        ShowFinalFileRunTime();
     }
     // A scheduled run is undone also when its start failed in the worker.
     if (scheduledStartActive && (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING)) {

@@ -15,19 +15,29 @@ namespace {
 
 constexpr std::int32_t kTidDevice = 122;
 
+RecordTimes TimesOf(const CKelvraDlg& d)
+{
+    return {d.fileStartTime,
+            d.fileEndTime,
+            d.taskStartTime,
+            d.periodElapsed,
+            d.splitPending,
+            d.fileRunTimeText.toStdString(),
+            d.taskRunTimeText.toStdString()};
+}
+
+SplitSettings SplitOf(const CKelvraDlg& d)
+{
+    const SettingsStore& s = GetSettingsStore();
+    return {s.GetRecordMode(), s.GetRecordOption(), s.GetLoopFile(), s.GetDeletionMethod(),
+            s.GetMaxFiles(),   d.fileDurationSec,   std::nullopt};
+}
+
 // Run-time displays and the File Duration split, only while recording.
 void RunTimes(CKelvraDlg& d)
 {
-    const SettingsStore& s = GetSettingsStore();
-    RecordTimes t{d.fileStartTime,
-                  d.fileEndTime,
-                  d.taskStartTime,
-                  d.periodElapsed,
-                  d.splitPending,
-                  d.fileRunTimeText.toStdString(),
-                  d.taskRunTimeText.toStdString()};
-    const SplitSettings split{s.GetRecordMode(), s.GetRecordOption(), s.GetLoopFile(), s.GetDeletionMethod(),
-                              s.GetMaxFiles(),   d.fileDurationSec,   std::nullopt};
+    RecordTimes t = TimesOf(d);
+    const SplitSettings split = SplitOf(d);
     const std::int64_t now = d.clock.NowSeconds();
     const RunTimePass pass = RunTimerPass(t, GetKelvraApp().appState.load(), split, now);
     if (!pass.ran)
@@ -100,4 +110,13 @@ void CKelvraDlg::OnTimer(int timerId)
     default:
         break;
     }
+}
+
+void CKelvraDlg::ShowFinalFileRunTime()
+{
+    RecordTimes t = TimesOf(*this);
+    if (!UpdateFileRunTime(t, SplitOf(*this), clock.NowSeconds()))
+        return;
+    fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
+    fileRunTimeDisplay->SetWindowText(fileRunTimeText);
 }

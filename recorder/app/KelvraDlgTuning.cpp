@@ -43,9 +43,12 @@ void CKelvraDlg::OnSelchangeModulation()
     const std::int32_t s = StoredSelection(ComboGetCurSel(IDC_MODULATION));
     switch (ModulationFamilyFor(manager.GetDeviceType(), manager.GetPortNumber())) {
     case ModulationFamily::Atsc:
+        // The constellations follow the modulation ("8-VSB" is no QAM-B
+        // constellation), so the set-up sees the new one.
+        store.SetModulation(s);
+        UpdateInputControls(false);
         ConfigureReception();
         FillAtscChannelCombo(store.GetBand());
-        store.SetModulation(s);
         ProfileSection::WriteInt("MODULATION", s);
         break;
     case ModulationFamily::Terrestrial:
@@ -81,6 +84,29 @@ void CKelvraDlg::OnSelchangeModulation()
         break;
     }
     SetState(GetKelvraApp().appState.load());
+}
+
+bool CKelvraDlg::SelectTunerModulation(const std::string& modulation, const std::string& constellation)
+{
+    const int m = ComboFindStringExact(IDC_MODULATION, QString::fromStdString(modulation));
+    if (m < 0)
+        return false;
+    AdapterManager::GetInstance().ResetInputChannel();
+    SettingsStore& store = GetSettingsStore();
+    store.SetModulation(m);
+    UpdateInputControls(false);
+    const int c = ComboFindStringExact(IDC_MODULATION_OPTION, QString::fromStdString(constellation));
+    if (c >= 0) {
+        ComboSetCurSel(IDC_MODULATION_OPTION, c);
+        store.SetModulationOption(c);
+        modulationEx = c;
+        ProfileSection::WriteInt("MODULATION EX", c);
+    }
+    ConfigureReception();
+    FillAtscChannelCombo(store.GetBand());
+    ProfileSection::WriteInt("MODULATION", m);
+    SetState(GetKelvraApp().appState.load());
+    return c >= 0;
 }
 
 void CKelvraDlg::OnSdiCheck()

@@ -216,7 +216,7 @@ void LayOutDemodulator(Builder& c, const InputPortInfo& port, int keepOptions, I
     c[kFreqLabel].visible = true;
     c[kFreqLabel].text = "Freq:";
     c[kFrequency].visible = true;
-    c[kFrequency].text = FormatFrequencyKHz(s.frequencyKHz);
+    c[kFrequency].text = FormatStoredFrequencyKHz(s.frequencyKHz);
     c[kMhzLabel].visible = true;
     c[kMhzLabel].text = "Mhz";
 

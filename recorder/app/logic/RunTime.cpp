@@ -17,6 +17,19 @@ std::string FormatRunTime(std::int64_t s)
     return TempString(IDS_RUN_TIME_FORMAT, hours, minutes, seconds).str();
 }
 
+bool UpdateFileRunTime(RecordTimes& t, const SplitSettings& s, std::int64_t now)
+{
+    if (s.recordOption == RECORD_OPTION_SINGLE_FILE && s.loopFile && t.periodElapsed) {
+        // The loop file has wrapped: its length no longer grows.
+        if (s.recordMode != RECORD_MODE_FILE_DURATION)
+            return false;
+        t.fileRunTimeText = FormatRunTime(s.fileDurationSec);
+        return true;
+    }
+    t.fileRunTimeText = FormatRunTime(now - t.fileStartTime);
+    return true;
+}
+
 RunTimePass RunTimerPass(RecordTimes& t, AppState state, const SplitSettings& s, std::int64_t now)
 {
     RunTimePass pass;
@@ -27,16 +40,7 @@ RunTimePass RunTimerPass(RecordTimes& t, AppState state, const SplitSettings& s,
     const bool single = s.recordOption == RECORD_OPTION_SINGLE_FILE;
     const bool multiple = s.recordOption == RECORD_OPTION_MULTIPLE_FILES;
     const bool durationMode = s.recordMode == RECORD_MODE_FILE_DURATION;
-    if (single && s.loopFile && t.periodElapsed) {
-        // The loop file has wrapped: its length no longer grows.
-        if (durationMode) {
-            t.fileRunTimeText = FormatRunTime(s.fileDurationSec);
-            pass.fileTextChanged = true;
-        }
-    } else {
-        t.fileRunTimeText = FormatRunTime(now - t.fileStartTime);
-        pass.fileTextChanged = true;
-    }
+    pass.fileTextChanged = UpdateFileRunTime(t, s, now);
     t.taskRunTimeText = multiple || (single && s.loopFile) ? FormatRunTime(now - t.taskStartTime) : t.fileRunTimeText;
 
     if (!durationMode || t.splitPending)

@@ -43,3 +43,8 @@ struct RunTimePass {
 };
 
 RunTimePass RunTimerPass(RecordTimes& times, AppState state, const SplitSettings& settings, std::int64_t now);
+
+// The file display's text at now: the file's length so far, or the File
+// Duration itself once a loop file has wrapped (then, outside File Duration
+// mode, the text is left). True when times.fileRunTimeText was set.
+bool UpdateFileRunTime(RecordTimes& times, const SplitSettings& settings, std::int64_t now);

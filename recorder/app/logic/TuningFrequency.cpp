@@ -46,6 +46,8 @@ std::optional<FrequencyRange> FrequencyRangeFor(std::int32_t deviceType)
 
 std::string FormatFrequencyKHz(std::int32_t kHz) { return Printf("%.3d.%.3d", kHz / 1000, kHz % 1000); }
 
+std::string FormatStoredFrequencyKHz(std::int32_t kHz) { return FormatFrequencyKHz(kHz < 0 ? 0 : kHz); }
+
 ParsedFrequency ParseFrequency(const std::string& input, std::int32_t minMhz, std::int32_t maxMhz)
 {
     ParsedFrequency out;

@@ -19,6 +19,10 @@ std::optional<FrequencyRange> FrequencyRangeFor(std::int32_t deviceType);
 
 // "%.3d.%.3d": whole MHz and thousandths of a stored kHz value.
 std::string FormatFrequencyKHz(std::int32_t kHz);
+// The field for a stored frequency. Below zero nothing was ever tuned (a fresh
+// profile holds -1): the field shows "000.000", which the parser takes as its
+// default frequency, instead of "000.-001", which it refuses.
+std::string FormatStoredFrequencyKHz(std::int32_t kHz);
 // What the tuner is given: kHz x 1000 in 64 bits (3220 MHz does not fit 32).
 constexpr std::int64_t FrequencyHz(std::int32_t kHz) { return std::int64_t{kHz} * 1000; }
 

@@ -27,7 +27,8 @@ void CDtu234AdapterSettingsDlg::OnInitDialog()
     ComboResetContent(IDC_MODULATION);
     for (std::string_view name : kAtscModulationNames)
         ComboAddString(IDC_MODULATION, QString::fromUtf8(name.data(), qsizetype(name.size())));
-    ComboSetCurSel(IDC_MODULATION, s.GetModulation());
+    // The main window holds the choice as a modulation and a constellation.
+    ComboSetCurSel(IDC_MODULATION, AtscModulationEntry(co.main.ModulationText(), co.main.ConstellationText()));
 
     // A band outside the four schemes is shown, and listed, as the default one.
     const int band = AtscBand(s.GetBand());
@@ -64,12 +65,15 @@ void CDtu234AdapterSettingsDlg::OnTuneByChannelCheck()
 void CDtu234AdapterSettingsDlg::OnSelchangeModulation()
 {
     const int selected = ComboGetCurSel(IDC_MODULATION);
-    if (selected < 0)
+    if (selected < 0 || selected >= int(kAtscModulationChoices.size()) || !co.selectModulation)
         return;
-    Settings().SetModulation(selected % 256);
-    co.main.SelectModulation(selected);
-    if (co.configureReception)
-        co.configureReception();
+    const AtscModulationChoice& choice = kAtscModulationChoices[size_t(selected)];
+    co.selectModulation(std::string(choice.modulation), std::string(choice.constellation));
+    // The entry shows what the main window took: the port may offer only one
+    // of the two modulations.
+    ComboSetCurSel(IDC_MODULATION, AtscModulationEntry(co.main.ModulationText(), co.main.ConstellationText()));
+    // The main window laid its tuning controls out again.
+    ShowStoredMode();
 }
 
 void CDtu234AdapterSettingsDlg::OnSelchangeBand() { SelectBand(ComboGetCurSel(IDC_BAND)); }

@@ -31,11 +31,20 @@ void MainTuningControls::ShowFrequencyMode() const
     window->ShowWindow(kMhzLabel, true);
 }
 
-void MainTuningControls::SelectModulation(int index) const
+namespace {
+
+std::string SelectedText(const ui::Dialog* window, int id)
 {
-    if (window != nullptr)
-        window->ComboSetCurSel(kModulation, index);
+    if (window == nullptr || window->ComboGetCurSel(id) < 0)
+        return {};
+    return window->ComboGetLBText(id, window->ComboGetCurSel(id)).toStdString();
 }
+
+} // namespace
+
+std::string MainTuningControls::ModulationText() const { return SelectedText(window, kModulation); }
+
+std::string MainTuningControls::ConstellationText() const { return SelectedText(window, kConstellation); }
 
 void MainTuningControls::SelectChannel(int index) const
 {

@@ -1,8 +1,10 @@
 #pragma once
 // The main window's tuning controls that the tuner settings dialogs drive:
 // modulation 1102, channel 1118, frequency 1109 and the labels 1132 ("Mhz"),
-// 1134 ("Freq:") and 1135 ("Channel:"), reached through the main window.
+// 1134 ("Freq:") and 1135 ("Channel:"), reached through the main window; the
+// constellation list 1103 beside the modulation is read only.
 #include <cstdint>
+#include <string>
 
 namespace ui {
 class Dialog;
@@ -11,6 +13,7 @@ class Dialog;
 struct MainTuningControls {
     enum : int {
         kModulation = 1102,
+        kConstellation = 1103,
         kFrequency = 1109,
         kChannel = 1118,
         kMhzLabel = 1132,
@@ -23,7 +26,9 @@ struct MainTuningControls {
     // The channel list in place of the frequency entry, or the other way round.
     void ShowChannelMode() const;
     void ShowFrequencyMode() const;
-    void SelectModulation(int index) const;
+    // The texts of the selected modulation and constellation; empty for none.
+    std::string ModulationText() const;
+    std::string ConstellationText() const;
     void SelectChannel(int index) const;
     // "%.3d.%.3d": whole MHz and thousandths.
     void ShowFrequency(std::int32_t kHz) const;

@@ -37,3 +37,12 @@ int AtscBand(int storedBand)
 {
     return storedBand >= 1 && storedBand <= int(kAtscBandNames.size()) ? storedBand : kDefaultAtscBand;
 }
+
+int AtscModulationEntry(std::string_view modulation, std::string_view constellation)
+{
+    for (size_t i = 0; i < kAtscModulationChoices.size(); ++i)
+        if (kAtscModulationChoices[i].modulation == modulation &&
+            kAtscModulationChoices[i].constellation == constellation)
+            return int(i);
+    return -1;
+}

@@ -21,5 +21,14 @@ std::vector<std::string> DvbtChannelLines(int position);
 inline constexpr std::array<std::string_view, 4> kAtscBandNames = {"1. Broadcast / OnAir ", "2. FCC / Cable", "3. IRC",
                                                                    "4. HRC"};
 inline constexpr std::array<std::string_view, 3> kAtscModulationNames = {"ATSC", "64-QAM (B)", "256-QAM (B)"};
+// What each of those entries is in the main window, which lists the annex-B
+// constellations beside its one "QAM-B": the modulation and the constellation.
+struct AtscModulationChoice {
+    std::string_view modulation, constellation;
+};
+inline constexpr std::array<AtscModulationChoice, 3> kAtscModulationChoices = {
+    {{"ATSC", "8-VSB"}, {"QAM-B", "64-QAM"}, {"QAM-B", "256-QAM"}}};
+// The entry of the main window's modulation and constellation; -1 for none.
+int AtscModulationEntry(std::string_view modulation, std::string_view constellation);
 // The scheme (1 to 4) a stored band is shown as.
 int AtscBand(int storedBand);

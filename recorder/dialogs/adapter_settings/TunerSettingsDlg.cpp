@@ -6,6 +6,8 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
 
+#include <algorithm>
+
 CTunerSettingsDlg::CTunerSettingsDlg(QWidget* parent, Collaborators collaborators, Ids controlIds)
     : ui::Dialog(parent),
       co(std::move(collaborators)),
@@ -69,7 +71,9 @@ void CTunerSettingsDlg::ShowStoredFrequency()
     auto* edit = Item<VzEdit>(ids.frequency);
     edit->SetBkColor(house::kNormalBk);
     edit->update();
-    SetDlgItemText(ids.frequency, QString::asprintf("%d", Settings().GetFrequencyKHz()));
+    // Below zero nothing was ever tuned: shown as 0, which the main window
+    // takes as its default frequency, as it shows the stored value.
+    SetDlgItemText(ids.frequency, QString::asprintf("%d", std::max(0, Settings().GetFrequencyKHz())));
 }
 
 void CTunerSettingsDlg::OnKillfocusFrequency()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class SettingsStore;
 struct ChannelPlanEntry;
@@ -25,6 +26,10 @@ public:
         std::function<bool()> applyTunerFrequency; // tunes to the main frequency field
         std::function<void(int channel)> selectChannel;
         std::function<bool()> configureReception;
+        // Sets the main window's modulation and constellation, by their
+        // texts, and the reception up for them; false when the port offers
+        // either not.
+        std::function<bool(const std::string& modulation, const std::string& constellation)> selectModulation;
         std::function<void(int band)> fillChannelCombo;
         std::function<void(int band)> fillAtscChannelCombo;
         // The main window's channel list behind its channel combo.

@@ -199,3 +199,113 @@ TEST_F(AdapterSettingsVzu234Test, ModulationAndFrequencyReachTheTunerAndCloseWri
     EXPECT_EQ(w.band, 1);
     EXPECT_EQ(w.byChannel, 0);
 }
+
+// The dialog's three entries are two modulations of the main window, the
+// annex-B one with the constellation chosen beside it; each must reach a
+// set-up the tuner takes.
+TEST_F(AdapterSettingsVzu234Test, EachModulationEntryReachesTheTunerWithItsConstellation)
+{
+    using D = CDtu234AdapterSettingsDlg;
+    struct Case {
+        int entry;
+        const char* modulation;
+        const char* constellation;
+        const char* demod; // the demodulation record's first fields
+    };
+    const Case cases[] = {
+        {1, "QAM-B", "64-QAM", "VzInpChannel::SetDemodControl(6, 3, 15, -1,"},
+        {2, "QAM-B", "256-QAM", "VzInpChannel::SetDemodControl(8, 3, 15, -1,"},
+        {0, "ATSC", "8-VSB", "VzInpChannel::SetDemodControl(10, 0,"},
+    };
+    auto shown = [&](int id) { return dlg->ComboGetLBText(id, dlg->ComboGetCurSel(id)).toStdString(); };
+    RunSettings([&](ui::Dialog& modal) {
+        auto& d = dynamic_cast<D&>(modal);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.entry);
+            vzsim::ClearTrace();
+            d.ComboSetCurSel(D::IDC_MODULATION, c.entry);
+            d.OnSelchangeModulation();
+            EXPECT_EQ(shown(IDC_MODULATION), c.modulation);
+            EXPECT_EQ(shown(IDC_MODULATION_OPTION), c.constellation);
+            EXPECT_NE(TracedCalls("VzInpChannel::SetDemodControl").find(c.demod), std::string::npos)
+                << TracedCalls("VzInpChannel::SetDemodControl");
+            EXPECT_EQ(dlg->Item<VzCombo>(IDC_MODULATION)->GetBkColor(), house::kNormalBk);
+            EXPECT_EQ(dlg->Item<VzCombo>(IDC_MODULATION_OPTION)->GetBkColor(), house::kNormalBk);
+            // The frequency field and the channel labels stay the dialog's.
+            EXPECT_TRUE(dlg->IsWindowVisible(IDC_FREQUENCY));
+            EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 68);
+        }
+        // Opened again, the dialog shows the main window's choice as its entry.
+        d.ComboSetCurSel(D::IDC_MODULATION, 2);
+        d.OnSelchangeModulation();
+        d.Item<QAbstractButton>(D::IDC_CLOSE)->click();
+    });
+    int again = -1;
+    RunSettings([&](ui::Dialog& modal) { again = modal.ComboGetCurSel(D::IDC_MODULATION); });
+    EXPECT_EQ(again, 2);
+    for (const auto& r : reports)
+        EXPECT_EQ(r.second.find("Invalid combination"), std::string::npos) << r.second;
+}
+
+// The main window's own modulation list: QAM-B brings its constellations.
+TEST_F(AdapterSettingsVzu234Test, ChoosingQamBInTheWindowListsItsConstellations)
+{
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION, dlg->ComboFindStringExact(IDC_MODULATION, QStringLiteral("QAM-B")));
+    dlg->OnSelchangeModulation();
+    ASSERT_EQ(dlg->ComboGetCount(IDC_MODULATION_OPTION), 2);
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, 0), QStringLiteral("64-QAM"));
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, 1), QStringLiteral("256-QAM"));
+    EXPECT_NE(TracedCalls("VzInpChannel::SetDemodControl").find("SetDemodControl(6, 3, 15, -1,"), std::string::npos)
+        << TracedCalls("VzInpChannel::SetDemodControl");
+    EXPECT_EQ(dlg->Item<VzCombo>(IDC_MODULATION_OPTION)->GetBkColor(), house::kNormalBk);
+    EXPECT_EQ(ProfileSection::ReadIntDefault("MODULATION", -7), 1);
+    for (const auto& r : reports)
+        EXPECT_EQ(r.second.find("Invalid combination"), std::string::npos) << r.second;
+}
+
+// A fresh profile holds no frequency (-1): the field shows the placeholder
+// the parser takes as its default, and the start tunes that without alarms.
+TEST_F(AdapterSettingsVzu235Test, AFreshProfileShowsAndTunesTheDefaultFrequency)
+{
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("557.143"));
+    EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 557143);
+    for (const auto& r : reports)
+        EXPECT_NE(r.first, LOG_ALARM) << r.second;
+    EXPECT_GE(Reported(LOG_INFO, "Setting frequency to 557.143 MHz"), 1);
+    // The settings dialog shows the same: nothing typed yet.
+    QString shown;
+    RunSettings([&](ui::Dialog& modal) { shown = modal.GetDlgItemText(CDtu235AdapterSettingsDlg::IDC_FREQUENCY); });
+    EXPECT_EQ(shown, QStringLiteral("557143"));
+}
+
+// The constellation chosen beside QAM-B in the window reaches the tuner.
+TEST_F(AdapterSettingsVzu234Test, AConstellationChosenInTheWindowReachesTheTuner)
+{
+    dlg->ComboSetCurSel(IDC_MODULATION, dlg->ComboFindStringExact(IDC_MODULATION, QStringLiteral("QAM-B")));
+    dlg->OnSelchangeModulation();
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION_OPTION, 1); // "256-QAM"
+    dlg->OnSelchangeModulationOption();
+    EXPECT_NE(TracedCalls("VzInpChannel::SetDemodControl").find("SetDemodControl(8, 3, 15, -1,"), std::string::npos)
+        << TracedCalls("VzInpChannel::SetDemodControl");
+    EXPECT_EQ(GetSettingsStore().GetModulationOption(), 1);
+    EXPECT_EQ(ProfileSection::ReadIntDefault("MODULATION EX", -7), 1);
+}
+
+// A VZU-234 left on QAM-B with 256-QAM comes back with that constellation.
+class AdapterSettingsVzu234StoredTest : public AdapterSettingsVzu234Test {
+protected:
+    std::string PortSectionLines() const override { return "MODULATION=i:1\nMODULATION EX=i:1\n"; }
+};
+
+TEST_F(AdapterSettingsVzu234StoredTest, TheStoredConstellationIsSetUpAtStart)
+{
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION, dlg->ComboGetCurSel(IDC_MODULATION)), QStringLiteral("QAM-B"));
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, dlg->ComboGetCurSel(IDC_MODULATION_OPTION)),
+              QStringLiteral("256-QAM"));
+    EXPECT_TRUE(dlg->receptionReady);
+    int entry = -1;
+    RunSettings([&](ui::Dialog& modal) { entry = modal.ComboGetCurSel(CDtu234AdapterSettingsDlg::IDC_MODULATION); });
+    EXPECT_EQ(entry, 2);
+}

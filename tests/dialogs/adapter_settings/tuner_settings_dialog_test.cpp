@@ -42,6 +42,7 @@ public:
         using ui::ControlKind;
         const ui::ControlDef controls[] = {
             {M::kModulation, ControlKind::DropList, nullptr, QRect(0, 0, 100, 24)},
+            {M::kConstellation, ControlKind::DropList, nullptr, QRect(110, 0, 100, 24)},
             {M::kChannel, ControlKind::DropList, nullptr, QRect(0, 30, 100, 24)},
             {M::kFrequency, ControlKind::Edit, nullptr, QRect(0, 60, 100, 24)},
             {M::kMhzLabel, ControlKind::Static, "", QRect(110, 60, 40, 24)},
@@ -49,8 +50,18 @@ public:
             {M::kChannelLabel, ControlKind::Static, "", QRect(110, 120, 40, 24)},
         };
         ui::CreateControls(*this, controls);
-        for (const char* m : {"ATSC", "QAM-B", "QAM-B"})
+        for (const char* m : {"ATSC", "QAM-B"})
             ComboAddString(M::kModulation, QString::fromLatin1(m));
+    }
+    // Its modulation and the constellations that go with it.
+    void Select(const char* modulation, const char* constellation)
+    {
+        ComboSetCurSel(M::kModulation, ComboFindStringExact(M::kModulation, QString::fromLatin1(modulation)));
+        ComboResetContent(M::kConstellation);
+        for (const char* c : std::string(modulation) == "ATSC" ? std::vector<const char*>{"8-VSB"}
+                                                               : std::vector<const char*>{"64-QAM", "256-QAM"})
+            ComboAddString(M::kConstellation, QString::fromLatin1(c));
+        ComboSetCurSel(M::kConstellation, ComboFindStringExact(M::kConstellation, QString::fromLatin1(constellation)));
     }
 };
 
@@ -75,6 +86,13 @@ protected:
         c.selectChannel = [this](int k) { calls.push_back("channel " + std::to_string(k)); };
         c.configureReception = [this] {
             calls.push_back("configure");
+            return true;
+        };
+        c.selectModulation = [this](const std::string& m, const std::string& k) {
+            calls.push_back("modulation " + m + " " + k);
+            if (m == refusedModulation)
+                return false;
+            main.Select(m.c_str(), k.c_str());
             return true;
         };
         c.fillChannelCombo = [this](int band) { calls.push_back("fill " + std::to_string(band)); };
@@ -121,6 +139,7 @@ protected:
     std::map<std::int32_t, bool> flags{{VZ_STAT_FEC_LOCK, true}, {VZ_STAT_LOCK, true}};
     std::map<std::int32_t, std::int32_t> ints{{VZ_STAT_MER, 352}};
     bool tunes = true;
+    std::string refusedModulation; // one the port does not offer
     const ChannelPlanEntry* table = nullptr;
     std::int32_t count = -1;
 };
@@ -323,7 +342,7 @@ TEST_F(TunerSettingsDialogTest, MissingStatisticsFlashTheWindowTwiceAndTheDialog
 
 TEST_F(TunerSettingsDialogTest, AtscListsItsModulationsSchemesAndChannelLabels)
 {
-    store.SetModulation(2);
+    main.Select("QAM-B", "256-QAM");
     store.SetBand(2);
     store.SetChannel(2);
     store.SetFrequencyKHz(-1);
@@ -339,7 +358,8 @@ TEST_F(TunerSettingsDialogTest, AtscListsItsModulationsSchemesAndChannelLabels)
     EXPECT_EQ(dlg.ComboGetCurSel(D234::IDC_BAND), 1);
     EXPECT_EQ(dlg.ComboGetCount(D234::IDC_CHANNEL), 133);
     EXPECT_EQ(dlg.ComboGetCurSel(D234::IDC_CHANNEL), 0) << "scheme 2 begins at channel 2";
-    EXPECT_EQ(dlg.GetDlgItemText(D234::IDC_FREQUENCY), QStringLiteral("-1"));
+    // Nothing tuned yet: shown as 0, which the main window takes as its default.
+    EXPECT_EQ(dlg.GetDlgItemText(D234::IDC_FREQUENCY), QStringLiteral("0"));
     EXPECT_EQ(calls, (std::vector<std::string>{"fill atsc 2"}));
     // The band, channel and mode choices are hidden in this dialog.
     EXPECT_FALSE(dlg.IsWindowVisible(D234::IDC_BAND));
@@ -355,12 +375,31 @@ TEST_F(TunerSettingsDialogTest, AtscListsItsModulationsSchemesAndChannelLabels)
     EXPECT_EQ(dlg.ComboGetLBText(D234::IDC_CHANNEL, 0), QStringLiteral("01: CATV A-8 4+"));
     EXPECT_EQ(calls, (std::vector<std::string>{"fill atsc 3"}));
 
+    // Each entry is a modulation and a constellation of the main window.
     calls.clear();
     dlg.ComboSetCurSel(D234::IDC_MODULATION, 1);
     dlg.OnSelchangeModulation();
-    EXPECT_EQ(store.GetModulation(), 1);
-    EXPECT_EQ(main.ComboGetCurSel(M::kModulation), 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"configure"}));
+    dlg.ComboSetCurSel(D234::IDC_MODULATION, 0);
+    dlg.OnSelchangeModulation();
+    dlg.ComboSetCurSel(D234::IDC_MODULATION, 2);
+    dlg.OnSelchangeModulation();
+    EXPECT_EQ(calls, (std::vector<std::string>{"modulation QAM-B 64-QAM", "modulation ATSC 8-VSB",
+                                               "modulation QAM-B 256-QAM"}));
+    EXPECT_EQ(main.ComboGetLBText(M::kConstellation, main.ComboGetCurSel(M::kConstellation)),
+              QStringLiteral("256-QAM"));
+}
+
+TEST_F(TunerSettingsDialogTest, AtscEntryTheMainWindowRefusesShowsTheMainWindowsChoiceAgain)
+{
+    main.Select("QAM-B", "64-QAM");
+    refusedModulation = "ATSC";
+    D234 dlg(nullptr, Host());
+    dlg.InitDialog();
+    ASSERT_EQ(dlg.ComboGetCurSel(D234::IDC_MODULATION), 1);
+    dlg.ComboSetCurSel(D234::IDC_MODULATION, 0);
+    dlg.OnSelchangeModulation();
+    EXPECT_EQ(dlg.ComboGetCurSel(D234::IDC_MODULATION), 1);
+    EXPECT_EQ(calls.back(), "modulation ATSC 8-VSB");
 }
 
 TEST_F(TunerSettingsDialogTest, AtscShowsABandOutsideTheSchemesAsTheFirst)
