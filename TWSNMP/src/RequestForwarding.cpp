@@ -218,7 +218,8 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
             const AsnOctetString& s = binding.value.asnValue.string;
             if (s.length > SNMP_MAX_SET_TEXT)
                 return SNMP_ERRORSTATUS_BADVALUE; // would not fit the record
-            if (s.length > 0)                     // an empty text may come without a buffer
+            // An empty text may come without a buffer.
+            if (s.length > 0)
                 std::memcpy(request.value, s.stream, s.length);
             request.asnType = SNMP_ASN_OCTETSTRING;
             request.valueLength = static_cast<std::uint16_t>(s.length);
