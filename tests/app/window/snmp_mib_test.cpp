@@ -2,8 +2,7 @@
 // The recorder's own variables through the whole chain: snmp-service with
 // the agent, the SNMP processing thread, the real window on the real engine
 // and the simulated adapters, net-snmp's tools as the manager.
-#include "support/SnmpWorld.h"
-#include "support/WindowFixture.h"
+#include "support/SnmpWindowTest.h"
 
 #include "KelvraDlgIds.h"
 #include "core/KelvraApp.h"
@@ -21,53 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kBase = ".1.3.6.1.4.1.47251.4.1.";
-
-class SnmpMibTest : public WindowFixture {
-protected:
-    std::string PortSectionLines() const override
-    {
-        return "[SnmpEnable]\nRemote Control Status=i:1\nEnable of Trap Sending=i:1\n";
-    }
-    void SetUp() override
-    {
-        world = std::make_unique<SnmpWorld>(dir);
-        ASSERT_TRUE(world->StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n"));
-        WindowFixture::SetUp();
-        ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000)) << world->Sessions();
-    }
-    void TearDown() override
-    {
-        WindowFixture::TearDown();
-        world.reset();
-    }
-
-    SnmpWorld::Result Set(const std::string& path, char type, const std::string& value,
-                          const std::string& version = "2c")
-    {
-        return world->Run("snmpset", version, "private", {kBase + path, std::string(1, type), value});
-    }
-    std::string Get(const std::string& path, const std::string& version = "2c")
-    {
-        return world->Run("snmpget", version, "public", {kBase + path}).output;
-    }
-    // The bytes of a text variable (asked in hex: UTF-8 is not shown as it is).
-    std::string GetText(const std::string& path)
-    {
-        const std::string out = world->Run("snmpget", "2c", "public", {kBase + path}, {"-Ox"}).output;
-        const std::size_t at = out.find("Hex-STRING: ");
-        if (at == std::string::npos)
-            return {};
-        std::istringstream hex(out.substr(at + 12));
-        std::string bytes, pair;
-        while (hex >> pair)
-            bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
-        return bytes;
-    }
-    static int Profile(const std::string& name) { return ProfileSection::ReadIntIn(kPortSection, name); }
-
-    std::unique_ptr<SnmpWorld> world;
-};
+class SnmpMibTest : public SnmpWindowTest {};
 
 // One line of the walk: the variable's path, its type and its value (a
 // regular expression where the value depends on the machine or the moment).
@@ -386,6 +339,57 @@ TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
     // An empty text removes the entry.
     ASSERT_EQ(Set("2.3.1.5", 's', "").exitCode, 0);
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), "");
+}
+
+// mibScheduleMode runs the Schedule button: the same icon, status text and
+// stored switch as a press of it; a SET of the mode it already has changes
+// nothing.
+TEST_F(SnmpMibTest, AScheduleModeSetSwitchesScheduleModeAsTheButtonDoes)
+{
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2030|12|18|12|0|0|3|12|0|3|0|0|" + RecordFile() + "|0"));
+    const QString activated = QStringLiteral("Schedule Mode activated.  Next schedule : 2030/12/18 at 12:00:00");
+    struct Seen {
+        bool mode;
+        int icon;
+        int pressed;
+        QString status;
+        int stored;
+    };
+    auto seen = [&] {
+        return Seen{dlg->scheduleMode, dlg->scheduleButton->GetIconId(), dlg->IsDlgButtonChecked(IDC_SCHEDULE),
+                    StatusText(), ProfileSection::ReadIntIn(kPortSection, "Shedule Status")};
+    };
+    auto expectSame = [](const Seen& a, const Seen& b) {
+        EXPECT_EQ(a.mode, b.mode);
+        EXPECT_EQ(a.icon, b.icon);
+        EXPECT_EQ(a.pressed, b.pressed);
+        EXPECT_EQ(a.status.toStdString(), b.status.toStdString());
+        EXPECT_EQ(a.stored, b.stored);
+    };
+
+    ASSERT_EQ(Set("2.5.2", 'i', "1").exitCode, 0);
+    const Seen bySetOn = seen();
+    EXPECT_TRUE(bySetOn.mode);
+    EXPECT_EQ(bySetOn.status, activated);
+    EXPECT_EQ(bySetOn.stored, 1);
+    EXPECT_THAT(Get("2.5.2"), ::testing::HasSubstr("INTEGER: 1"));
+    // Set again to what it is: not switched back.
+    ASSERT_EQ(Set("2.5.2", 'i', "1").exitCode, 0);
+    EXPECT_TRUE(dlg->scheduleMode);
+
+    ASSERT_EQ(Set("2.5.2", 'i', "0").exitCode, 0);
+    const Seen bySetOff = seen();
+    EXPECT_FALSE(bySetOff.mode);
+    EXPECT_EQ(bySetOff.status.toStdString(), "Schedule control deactivated");
+    EXPECT_EQ(bySetOff.stored, 0);
+    EXPECT_THAT(Get("2.5.2"), ::testing::HasSubstr("INTEGER: 0"));
+    EXPECT_NE(bySetOn.icon, bySetOff.icon);
+
+    // The operator's button gives the same as the two SETs.
+    dlg->RouteCommand(IDC_SCHEDULE);
+    expectSame(seen(), bySetOn);
+    dlg->RouteCommand(IDC_SCHEDULE);
+    expectSame(seen(), bySetOff);
 }
 
 TEST_F(SnmpMibTest, RemoteControlSetOffEndsTheSessionBeforeTheAnswer)
