@@ -325,6 +325,47 @@ TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWer
     EXPECT_THAT(report, ::testing::HasSubstr("duplicates: 0")) << report;
 }
 
+// The record file set while a recording runs (the operator's field is
+// disabled then; a manager's SET is taken): the running file goes on
+// whole, and the next recording goes to the new name.
+TEST_F(SnmpMibTest, ARecordFileSetWhileRecordingLeavesTheRunningFileWholeAndNamesTheNextRecording)
+{
+    const std::string first = dir.file("first-take"), second = dir.file("second-take");
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    auto verify = [&](const std::string& file) {
+        return testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", file}).output;
+    };
+    auto size = [](const std::string& file) {
+        std::error_code ec;
+        const auto n = fs::file_size(file, ec);
+        return ec ? std::uintmax_t{0} : n;
+    };
+    ASSERT_EQ(Set("2.2.1", 's', first).exitCode, 0);
+    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    ASSERT_TRUE(Until([&] { return size(first + ".ts") > 188 * 1000; }, 20000));
+
+    const SnmpWorld::Result set = Set("2.2.1", 's', second);
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_RECORDING);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+    const std::uintmax_t atSet = size(first + ".ts");
+    ASSERT_TRUE(Until([&] { return size(first + ".ts") > atSet + 188 * 1000; }, 20000));
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    EXPECT_FALSE(fs::exists(second + ".ts"));
+    const std::string firstReport = verify(first + ".ts");
+    EXPECT_THAT(firstReport, ::testing::HasSubstr("result: intact")) << firstReport;
+
+    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    ASSERT_TRUE(Until([&] { return size(second + ".ts") > 188 * 1000; }, 20000));
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    const std::string secondReport = verify(second + ".ts");
+    EXPECT_THAT(secondReport, ::testing::HasSubstr("result: intact")) << secondReport;
+}
+
 TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
 {
     const std::string path = dir.file("sched, with comma");
