@@ -5,6 +5,7 @@
 #include "support/SnmpWindowTest.h"
 
 #include "KelvraDlgIds.h"
+#include "ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -195,8 +196,10 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
              EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "PID Filter String"), "100-200 300");
          }},
         {"2.4.1", 'i', "1",
-         [&](CKelvraDlg&) {
+         [&](CKelvraDlg& d) {
              EXPECT_TRUE(s.GetPidFilterActive());
+             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_ON);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_CHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 1);
          }},
         {"2.4.2", 'i', "1",
@@ -211,8 +214,10 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
          }},
         // An empty expression while filtering is on switches it off.
         {"2.4.3", 's', "",
-         [&](CKelvraDlg&) {
+         [&](CKelvraDlg& d) {
              EXPECT_FALSE(s.GetPidFilterActive());
+             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_OFF);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_UNCHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 0);
          }},
         {"2.2.5", 'i', "1", [&](CKelvraDlg&) { EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_MULTIPLE); }},
