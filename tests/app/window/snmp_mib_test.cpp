@@ -305,6 +305,18 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
 }
 
+// A record option the recorder does not know is taken and changes no option.
+TEST_F(SnmpMibTest, AnUnknownRecordOptionIsTakenAndChangesNoOption)
+{
+    ASSERT_EQ(Set("2.2.5", 'i', "1").exitCode, 0);
+    const SnmpWorld::Result r = Set("2.2.5", 'i', "7");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(GetSettingsStore().GetRecordOption(), IDC_OPTION_MULTIPLE);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_MULTIPLE), ui::BST_CHECKED);
+    EXPECT_EQ(Profile("Record Option (Single/Multi)"), IDC_OPTION_MULTIPLE);
+    EXPECT_THAT(Get("2.2.5"), ::testing::HasSubstr("INTEGER: 1"));
+}
+
 TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWereSet)
 {
     const std::string file = dir.file("snmp-take");
