@@ -341,8 +341,11 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
         dlg.ComboSetCurSel(IDC_ADAPTER, n - 1);
         return dlg.ChangeAdapter(n - 1) ? kMibStatusOk : kMibGenErr;
     case MibVar::SdiMode:
+        // A port without SDI takes any value and changes nothing.
         if (!AdapterManager::GetInstance().PortHasSdi())
             return kMibStatusOk;
+        if (n != 0 && n != 1)
+            return kMibBadValue;
         dlg.CheckDlgButton(IDC_SDI_CHECK, n);
         dlg.UpdateSdiMode();
         return kMibStatusOk;

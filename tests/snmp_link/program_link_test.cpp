@@ -12,6 +12,7 @@
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -25,14 +26,16 @@ protected:
         SnmpServiceFixture::TearDown();
     }
 
-    // Starts the program with its own profile recording to name.
-    void StartProgram(const std::string& name)
+    // Starts the program with its own profile recording to name; the trap
+    // switch is stored as given.
+    void StartProgram(const std::string& name, const std::string& recordFile = "", bool traps = true)
     {
         const std::string profile = Path(name + ".conf");
         if (!std::filesystem::exists(profile)) {
             std::ofstream out(profile);
             out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\nRecord File=s:"
-                << Path(name) << ".ts\n[SnmpEnable]\nRemote Control Status=i:1\n";
+                << (recordFile.empty() ? Path(name) + ".ts" : recordFile)
+                << "\n[SnmpEnable]\nRemote Control Status=i:1\nEnable of Trap Sending=i:" << (traps ? 1 : 0) << "\n";
         }
         auto p = std::make_unique<TestProcess>();
         ASSERT_TRUE(p->Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + profile, BinDir() + "/kelvra"},
@@ -89,6 +92,61 @@ TEST_F(ProgramLinkTest, TwoProgramsGetTwoInstancesAndKeepOrRegainTheirSessions)
     ASSERT_TRUE(WaitUntil([&] { return Listed(1) && Listed(2); }, 60s)) << Sessions();
     EXPECT_THAT(RecordFileOf(1), HasSubstr("STRING: \""));
     EXPECT_THAT(RecordFileOf(2), HasSubstr("STRING: \""));
+}
+
+// The stored trap switch holds from the program's start: a program with it
+// off sends no trap at all, while another one beside it with it on sends
+// its own. The agent sends the traps of both programs in the order they
+// were written, so once the second program's first trap has arrived, any
+// trap of the first one's earlier lines would have arrived before it.
+TEST_F(ProgramLinkTest, AProgramWithTrapsStoredOffSendsNoneFromItsStart)
+{
+    const int trapPort = FreeUdpPort();
+    WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
+    TestProcess receiver;
+    ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"), "-On",
+                                "udp:127.0.0.1:" + std::to_string(trapPort)},
+                               Path("snmptrapd.out")));
+    auto traps = [&] { return ReadFile(Path("traps.log")); };
+    ASSERT_TRUE(WaitUntil([&] { return traps().find("NET-SNMP version") != std::string::npos; }, 10s));
+    const std::string sink = "127.0.0.1:" + std::to_string(trapPort);
+    StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\ntrapsink " + sink +
+                 " traps\ntrap2sink " + sink + " traps\n");
+
+    // Its own folder, so that its message log is its own.
+    std::filesystem::create_directories(Path("quiet"));
+    StartProgram("quiet", Path("quiet/take.ts"), false);
+    ASSERT_TRUE(WaitUntil([&] { return Listed(1); }, 60s)) << Sessions();
+    const std::string log = Path("quiet/KelvraLog.txt");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return testsupport::ReadUtf16LeFile(log).find("Connected to SNMP service, instance #1") !=
+                   std::string::npos;
+        },
+        20s))
+        << testsupport::ReadUtf16LeFile(log);
+    // More lines after it: a recording started and stopped over SNMP. Once
+    // the first of them is in the log, the line before has been passed on
+    // to the SNMP thread; a request answered after that has passed it too.
+    const std::string recording = std::string(kRecorder) + ".2.5.1";
+    ASSERT_EQ(Snmp("snmpset", "2c", "private", {recording, "i", "1"}).exitCode, 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return testsupport::ReadUtf16LeFile(log).find("File created: ") != std::string::npos; }, 30s))
+        << testsupport::ReadUtf16LeFile(log);
+    EXPECT_EQ(Snmp("snmpset", "2c", "private", {recording, "i", "0"}).exitCode, 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Snmp("snmpget", "2c", "public", {recording}).output.find("INTEGER: 0") != std::string::npos; },
+        30s));
+
+    StartProgram("loud");
+    ASSERT_TRUE(WaitUntil([&] { return Listed(2); }, 60s)) << Sessions();
+    // Both copies (v1 and v2c) of the second program's line.
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountOccurrences(traps(), "Connected to SNMP service, instance #2\"") >= 2; }, 30s))
+        << traps();
+    EXPECT_THAT(traps(), Not(HasSubstr("instance #1")));
+    EXPECT_THAT(traps(), Not(HasSubstr("File created")));
+    receiver.Stop();
 }
 
 } // namespace

@@ -171,7 +171,6 @@ bool MibSetValueAccepted(MibVar var, std::int32_t value)
     switch (var) {
     case MibVar::AdapterIndex:
         return value >= 1;
-    case MibVar::SdiMode:
     case MibVar::IpFecMode:
     case MibVar::PidFilterActive:
     case MibVar::PidFilterPositive:

@@ -44,6 +44,7 @@ std::int32_t MibVideoLines(std::int32_t ioSubStandard);
 std::string MibVersionText();
 
 // Whether a SET value is one the variable accepts at all (for the adapter
-// index: 1 or more; the count is checked by the target). Durations, sizes
-// and ages below 1 and file counts below 0 are refused.
+// index: 1 or more; the count is checked by the target; the SDI mode only
+// on a port with SDI). Durations, sizes and ages below 1 and file counts
+// below 0 are refused.
 bool MibSetValueAccepted(MibVar var, std::int32_t value);

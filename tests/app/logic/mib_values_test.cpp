@@ -111,6 +111,7 @@ TEST(MibValues, ValuesThatMakeNoSenseForTheRecorderAreRefused)
         {MibVar::IpPort, 65536, false},    {MibVar::IpPort, 65535, true},    {MibVar::Recording, 2, false},
         {MibVar::AdapterIndex, 0, false},  {MibVar::RecordOption, 7, true},  {MibVar::LoopFile, 5, true},
         {MibVar::IpProtocol, 3, false},    {MibVar::RemoteControl, 1, true}, {MibVar::PidFilterActive, 2, false},
+        {MibVar::SdiMode, 5, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MibSetValueAccepted(c.var, c.value), c.accepted)

@@ -2,10 +2,10 @@
 // The recorder's own variables through the whole chain: snmp-service with
 // the agent, the SNMP processing thread, the real window on the real engine
 // and the simulated adapters, net-snmp's tools as the manager.
-#include "support/SnmpWorld.h"
-#include "support/WindowFixture.h"
+#include "support/SnmpWindowTest.h"
 
 #include "KelvraDlgIds.h"
+#include "ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -21,53 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kBase = ".1.3.6.1.4.1.47251.4.1.";
-
-class SnmpMibTest : public WindowFixture {
-protected:
-    std::string PortSectionLines() const override
-    {
-        return "[SnmpEnable]\nRemote Control Status=i:1\nEnable of Trap Sending=i:1\n";
-    }
-    void SetUp() override
-    {
-        world = std::make_unique<SnmpWorld>(dir);
-        ASSERT_TRUE(world->StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n"));
-        WindowFixture::SetUp();
-        ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000)) << world->Sessions();
-    }
-    void TearDown() override
-    {
-        WindowFixture::TearDown();
-        world.reset();
-    }
-
-    SnmpWorld::Result Set(const std::string& path, char type, const std::string& value,
-                          const std::string& version = "2c")
-    {
-        return world->Run("snmpset", version, "private", {kBase + path, std::string(1, type), value});
-    }
-    std::string Get(const std::string& path, const std::string& version = "2c")
-    {
-        return world->Run("snmpget", version, "public", {kBase + path}).output;
-    }
-    // The bytes of a text variable (asked in hex: UTF-8 is not shown as it is).
-    std::string GetText(const std::string& path)
-    {
-        const std::string out = world->Run("snmpget", "2c", "public", {kBase + path}, {"-Ox"}).output;
-        const std::size_t at = out.find("Hex-STRING: ");
-        if (at == std::string::npos)
-            return {};
-        std::istringstream hex(out.substr(at + 12));
-        std::string bytes, pair;
-        while (hex >> pair)
-            bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
-        return bytes;
-    }
-    static int Profile(const std::string& name) { return ProfileSection::ReadIntIn(kPortSection, name); }
-
-    std::unique_ptr<SnmpWorld> world;
-};
+class SnmpMibTest : public SnmpWindowTest {};
 
 // One line of the walk: the variable's path, its type and its value (a
 // regular expression where the value depends on the machine or the moment).
@@ -242,8 +196,10 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
              EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "PID Filter String"), "100-200 300");
          }},
         {"2.4.1", 'i', "1",
-         [&](CKelvraDlg&) {
+         [&](CKelvraDlg& d) {
              EXPECT_TRUE(s.GetPidFilterActive());
+             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_ON);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_CHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 1);
          }},
         {"2.4.2", 'i', "1",
@@ -258,8 +214,10 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
          }},
         // An empty expression while filtering is on switches it off.
         {"2.4.3", 's', "",
-         [&](CKelvraDlg&) {
+         [&](CKelvraDlg& d) {
              EXPECT_FALSE(s.GetPidFilterActive());
+             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_OFF);
+             EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_UNCHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 0);
          }},
         {"2.2.5", 'i', "1", [&](CKelvraDlg&) { EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_MULTIPLE); }},
@@ -347,6 +305,18 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
 }
 
+// A record option the recorder does not know is taken and changes no option.
+TEST_F(SnmpMibTest, AnUnknownRecordOptionIsTakenAndChangesNoOption)
+{
+    ASSERT_EQ(Set("2.2.5", 'i', "1").exitCode, 0);
+    const SnmpWorld::Result r = Set("2.2.5", 'i', "7");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(GetSettingsStore().GetRecordOption(), IDC_OPTION_MULTIPLE);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_MULTIPLE), ui::BST_CHECKED);
+    EXPECT_EQ(Profile("Record Option (Single/Multi)"), IDC_OPTION_MULTIPLE);
+    EXPECT_THAT(Get("2.2.5"), ::testing::HasSubstr("INTEGER: 1"));
+}
+
 TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWereSet)
 {
     const std::string file = dir.file("snmp-take");
@@ -372,6 +342,47 @@ TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWer
     EXPECT_THAT(report, ::testing::HasSubstr("duplicates: 0")) << report;
 }
 
+// The record file set while a recording runs (the operator's field is
+// disabled then; a manager's SET is taken): the running file goes on
+// whole, and the next recording goes to the new name.
+TEST_F(SnmpMibTest, ARecordFileSetWhileRecordingLeavesTheRunningFileWholeAndNamesTheNextRecording)
+{
+    const std::string first = dir.file("first-take"), second = dir.file("second-take");
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    auto verify = [&](const std::string& file) {
+        return testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", file}).output;
+    };
+    auto size = [](const std::string& file) {
+        std::error_code ec;
+        const auto n = fs::file_size(file, ec);
+        return ec ? std::uintmax_t{0} : n;
+    };
+    ASSERT_EQ(Set("2.2.1", 's', first).exitCode, 0);
+    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    ASSERT_TRUE(Until([&] { return size(first + ".ts") > 188 * 1000; }, 20000));
+
+    const SnmpWorld::Result set = Set("2.2.1", 's', second);
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_RECORDING);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+    const std::uintmax_t atSet = size(first + ".ts");
+    ASSERT_TRUE(Until([&] { return size(first + ".ts") > atSet + 188 * 1000; }, 20000));
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    EXPECT_FALSE(fs::exists(second + ".ts"));
+    const std::string firstReport = verify(first + ".ts");
+    EXPECT_THAT(firstReport, ::testing::HasSubstr("result: intact")) << firstReport;
+
+    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    ASSERT_TRUE(Until([&] { return size(second + ".ts") > 188 * 1000; }, 20000));
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    const std::string secondReport = verify(second + ".ts");
+    EXPECT_THAT(secondReport, ::testing::HasSubstr("result: intact")) << secondReport;
+}
+
 TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
 {
     const std::string path = dir.file("sched, with comma");
@@ -386,6 +397,57 @@ TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
     // An empty text removes the entry.
     ASSERT_EQ(Set("2.3.1.5", 's', "").exitCode, 0);
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), "");
+}
+
+// mibScheduleMode runs the Schedule button: the same icon, status text and
+// stored switch as a press of it; a SET of the mode it already has changes
+// nothing.
+TEST_F(SnmpMibTest, AScheduleModeSetSwitchesScheduleModeAsTheButtonDoes)
+{
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2030|12|18|12|0|0|3|12|0|3|0|0|" + RecordFile() + "|0"));
+    const QString activated = QStringLiteral("Schedule Mode activated.  Next schedule : 2030/12/18 at 12:00:00");
+    struct Seen {
+        bool mode;
+        int icon;
+        int pressed;
+        QString status;
+        int stored;
+    };
+    auto seen = [&] {
+        return Seen{dlg->scheduleMode, dlg->scheduleButton->GetIconId(), dlg->IsDlgButtonChecked(IDC_SCHEDULE),
+                    StatusText(), ProfileSection::ReadIntIn(kPortSection, "Shedule Status")};
+    };
+    auto expectSame = [](const Seen& a, const Seen& b) {
+        EXPECT_EQ(a.mode, b.mode);
+        EXPECT_EQ(a.icon, b.icon);
+        EXPECT_EQ(a.pressed, b.pressed);
+        EXPECT_EQ(a.status.toStdString(), b.status.toStdString());
+        EXPECT_EQ(a.stored, b.stored);
+    };
+
+    ASSERT_EQ(Set("2.5.2", 'i', "1").exitCode, 0);
+    const Seen bySetOn = seen();
+    EXPECT_TRUE(bySetOn.mode);
+    EXPECT_EQ(bySetOn.status, activated);
+    EXPECT_EQ(bySetOn.stored, 1);
+    EXPECT_THAT(Get("2.5.2"), ::testing::HasSubstr("INTEGER: 1"));
+    // Set again to what it is: not switched back.
+    ASSERT_EQ(Set("2.5.2", 'i', "1").exitCode, 0);
+    EXPECT_TRUE(dlg->scheduleMode);
+
+    ASSERT_EQ(Set("2.5.2", 'i', "0").exitCode, 0);
+    const Seen bySetOff = seen();
+    EXPECT_FALSE(bySetOff.mode);
+    EXPECT_EQ(bySetOff.status.toStdString(), "Schedule control deactivated");
+    EXPECT_EQ(bySetOff.stored, 0);
+    EXPECT_THAT(Get("2.5.2"), ::testing::HasSubstr("INTEGER: 0"));
+    EXPECT_NE(bySetOn.icon, bySetOff.icon);
+
+    // The operator's button gives the same as the two SETs.
+    dlg->RouteCommand(IDC_SCHEDULE);
+    expectSame(seen(), bySetOn);
+    dlg->RouteCommand(IDC_SCHEDULE);
+    expectSame(seen(), bySetOff);
 }
 
 TEST_F(SnmpMibTest, RemoteControlSetOffEndsTheSessionBeforeTheAnswer)

@@ -11,6 +11,7 @@
 #include "engine/settings/ProfileSection.h"
 #include "engine/threads/LoggingThread.h"
 #include "engine/threads/ReportMessage.h"
+#include "engine/threads/ThreadMessages.h"
 #include "snmp_link/SnmpProcessingThread.h"
 #include "ui/PropertySheet.h"
 
@@ -54,6 +55,44 @@ protected:
     {
         return Until([&] { return testsupport::CountOccurrences(world->Traps(), text + "\"") >= 2; }, 20000);
     }
+    // Sets the trap switch of the options sheet's SNMP page and closes the
+    // sheet with OK, as the operator does.
+    void SwitchTrapsInOptionsSheet(bool on)
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* sheet = dynamic_cast<ui::PropertySheet*>(QApplication::activeModalWidget());
+            if (sheet == nullptr)
+                return;
+            poll.stop();
+            for (int i = 0; i < sheet->GetPageCount(); ++i) {
+                if (auto* page = dynamic_cast<COptionSnmpPropertyPage*>(sheet->GetPage(i))) {
+                    sheet->SetActivePage(i);
+                    page->CheckDlgButton(COptionSnmpPropertyPage::IDC_TRAP_SENDING,
+                                         on ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+                    page->RouteCommand(COptionSnmpPropertyPage::IDC_TRAP_SENDING);
+                }
+            }
+            sheet->PressOK();
+        });
+        poll.start();
+        ASSERT_TRUE(dlg->RouteCommand(ID_TOOLS_OPTIONS));
+    }
+    // Waits until the SNMP thread has dealt with every log line reported so
+    // far, its own among them: a thread that answers a send has handled
+    // what was posted to it before. The SNMP thread is asked first (its own
+    // lines are then with the logging thread), then the logging thread (the
+    // traps of all lines are then posted), then the SNMP thread again. The
+    // sends to it repeat its own trap switch.
+    void LogLinesHandledBySnmpThread()
+    {
+        CSnmpProcessingThread& link = CSnmpProcessingThread::GetInstance();
+        auto ask = [&] { link.SendToThread(WM_TRAP_SENDING, 0, NewPayload<std::uint8_t>(link.TrapSending() ? 1 : 0)); };
+        ask();
+        CLoggingThread::GetInstance().SendToThread(WM_TRAP_SENDING, 0, 0);
+        ask();
+    }
     std::unique_ptr<SnmpWorld> world;
 };
 
@@ -84,27 +123,11 @@ TEST_F(SnmpTrapsOffTest, WithTrapSendingStoredOffNoneIsSentFromTheStartOn)
     dlg->OnRemoteControlButton();
     ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000));
     ReportWarning("must not be sent either", false);
+    LogLinesHandledBySnmpThread();
     EXPECT_FALSE(CSnmpProcessingThread::GetInstance().TrapSending());
 
     // The options sheet's switch turns them on; the lines after it arrive.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* sheet = dynamic_cast<ui::PropertySheet*>(QApplication::activeModalWidget());
-        if (sheet == nullptr)
-            return;
-        poll.stop();
-        for (int i = 0; i < sheet->GetPageCount(); ++i) {
-            if (auto* page = dynamic_cast<COptionSnmpPropertyPage*>(sheet->GetPage(i))) {
-                sheet->SetActivePage(i);
-                page->CheckDlgButton(COptionSnmpPropertyPage::IDC_TRAP_SENDING, ui::BST_CHECKED);
-                page->RouteCommand(COptionSnmpPropertyPage::IDC_TRAP_SENDING);
-            }
-        }
-        sheet->PressOK();
-    });
-    poll.start();
-    ASSERT_TRUE(dlg->RouteCommand(ID_TOOLS_OPTIONS));
+    SwitchTrapsInOptionsSheet(true);
     EXPECT_TRUE(dlg->trapSending);
     EXPECT_EQ(ProfileSection::ReadIntIn("SnmpEnable", "Enable of Trap Sending"), 1);
     ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().TrapSending(); }));
@@ -114,6 +137,24 @@ TEST_F(SnmpTrapsOffTest, WithTrapSendingStoredOffNoneIsSentFromTheStartOn)
     const std::string traps = world->Traps();
     EXPECT_THAT(traps, Not(HasSubstr("must not be sent")));
     EXPECT_THAT(traps, Not(HasSubstr(kConnectedLine)));
+}
+
+TEST_F(SnmpTrapsTest, TheOptionsSheetSwitchesTrapsOffAndOnAgain)
+{
+    ASSERT_TRUE(TrapArrived(kConnectedLine)) << world->Traps();
+    SwitchTrapsInOptionsSheet(false);
+    EXPECT_FALSE(dlg->trapSending);
+    EXPECT_EQ(ProfileSection::ReadIntIn("SnmpEnable", "Enable of Trap Sending"), 0);
+    ASSERT_TRUE(Until([] { return !CSnmpProcessingThread::GetInstance().TrapSending(); }));
+    ReportWarning("sent while the switch is off", false);
+    LogLinesHandledBySnmpThread();
+
+    SwitchTrapsInOptionsSheet(true);
+    ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().TrapSending(); }));
+    ReportWarning("sent once the switch is on again", false);
+    ASSERT_TRUE(TrapArrived("sent once the switch is on again")) << world->Traps();
+    // Traps keep their order: the line logged while off never went out.
+    EXPECT_THAT(world->Traps(), Not(HasSubstr("sent while the switch is off")));
 }
 
 } // namespace
