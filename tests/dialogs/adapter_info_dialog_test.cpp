@@ -5,9 +5,11 @@
 #include "ProgramResources.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"
+#include "ui/BitmapTable.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
@@ -48,6 +50,12 @@ TEST_F(AdapterInfoDialogTest, HiddenWindowBuildsNothing)
     EXPECT_EQ(fullBuilds + updates, 0);
     EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
     EXPECT_EQ(dlg.Tree()->GetTextColor(), 0x800000u);
+    // The picture beside the tree comes from the program's bitmaps.
+    auto* picture = dlg.Item<QLabel>(CAdapterInfoDlg::IDC_BITMAP);
+    ASSERT_NE(picture, nullptr);
+    const QImage bitmap = ui::LoadBitmap(IDB_ADAPTER_INFO);
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_EQ(picture->pixmap().toImage().convertToFormat(bitmap.format()), bitmap);
 }
 
 TEST_F(AdapterInfoDialogTest, ShowBuildsTheTreeAndTimerRefreshesUpdateIt)
