@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -123,6 +125,34 @@ TEST_F(MergeDialogTest, SelectionRulesAndMessages)
     dlg.RouteCommand(CMergeFileDlg::IDC_RESET);
     EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 0);
     EXPECT_EQ(dlg.RememberedExtension(), ".ts");
+}
+
+TEST_F(MergeDialogTest, TheListSortsWithoutRegardToCaseAndNotifiesOnlyTheOperatorsSelection)
+{
+    const QString lower = Make("b/zeta.ts", "z");
+    const QString upper = Make("B/Alpha.ts", "a");
+    const QString mid = Make("a/Mid.ts", "m");
+    CMergeFileDlg dlg(nullptr, At());
+    dlg.InitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    int notified = 0;
+    dlg.OnSelChange(CMergeFileDlg::IDC_FILE_LIST, [&] { ++notified; });
+    services.answers.push_back({lower, upper, mid});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    ASSERT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 3);
+    // "a/Mid", "B/Alpha", "b/zeta": the folder's letter case counts for nothing.
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 0), mid);
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 1), upper);
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 2), lower);
+    EXPECT_EQ(notified, 0);
+
+    auto* list = dlg.Item<QListWidget>(CMergeFileDlg::IDC_FILE_LIST);
+    ASSERT_NE(list, nullptr);
+    const QRect row = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(dlg.ListGetCurSel(CMergeFileDlg::IDC_FILE_LIST), 2);
 }
 
 TEST_F(MergeDialogTest, FailuresAreReportedAndLeaveNoFile)
