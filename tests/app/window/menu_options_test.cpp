@@ -25,6 +25,7 @@ namespace {
 using Log = COptionLogPropertyPage;
 using Disk = COptionDiskMonPropertyPage;
 using File = COptionFileNamePropertyPage;
+using Snmp = COptionSnmpPropertyPage;
 using Schedule = COptionSchedulePropertyPage;
 using Recording = COptionRecordingPropertyPage;
 
@@ -124,6 +125,9 @@ TEST_F(MenuOptionsTest, CancelLeavesTheWindowAndTheProfileButResetActsAtOnce)
     const int loggingWritten = Written("Enable Message Log");
     const int infoWritten = Written("Disk level to raise Info message");
     const int resetWritten = Written("Reset File Index each time the application is restarted");
+    const bool traps = dlg->trapSending;
+    const int trapsWritten = ProfileSection::ReadIntDefaultIn("SnmpEnable", "Enable of Trap Sending", kAbsent);
+    const int rawWritten = Written("Enable Raw Recording Mode");
 
     ASSERT_TRUE(RunOptions([&](ui::PropertySheet& sheet) {
         ui::PropertyPage& log = Page(sheet, 0);
@@ -135,6 +139,8 @@ TEST_F(MenuOptionsTest, CancelLeavesTheWindowAndTheProfileButResetActsAtOnce)
         // The reset does not wait for the sheet.
         EXPECT_TRUE(Until([&] { return s.GetFileIndex() == ResetIndex(); }));
         Click(file, File::IDC_RESET_AT_RESTART);
+        Click(Page(sheet, 3), Snmp::IDC_TRAP_SENDING);
+        Click(Page(sheet, 5), Recording::IDC_RAW_MODE);
         sheet.PressCancel();
     }));
 
@@ -146,9 +152,14 @@ TEST_F(MenuOptionsTest, CancelLeavesTheWindowAndTheProfileButResetActsAtOnce)
     EXPECT_EQ(Written("Disk level to raise Info message"), infoWritten);
     EXPECT_NE(ProfileSection::ReadStringIn(PortKey(), "Message Log File Name"), "other.log");
     EXPECT_EQ(Written("Reset File Index each time the application is restarted"), resetWritten);
-    // The File page's switch acts on the store at once; only OK writes it.
+    EXPECT_EQ(dlg->trapSending, traps);
+    EXPECT_EQ(ProfileSection::ReadIntDefaultIn("SnmpEnable", "Enable of Trap Sending", kAbsent), trapsWritten);
+    EXPECT_EQ(Written("Enable Raw Recording Mode"), rawWritten);
+    // The File and Recording pages act on the store at once; only OK writes them.
     EXPECT_TRUE(s.GetResetIndexAtRestart());
+    EXPECT_TRUE(s.GetRawMode());
     s.SetResetIndexAtRestart(false);
+    s.SetRawMode(false);
 }
 
 } // namespace
