@@ -146,6 +146,12 @@ TEST_F(MergeDialogTest, TheListSortsWithoutRegardToCaseAndNotifiesOnlyTheOperato
     EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 1), upper);
     EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 2), lower);
     EXPECT_EQ(notified, 0);
+    // A line the dialog adds goes to its place too.
+    const QString added = QString::fromStdString(dir + "A/x.ts");
+    EXPECT_EQ(dlg.ListAddString(CMergeFileDlg::IDC_FILE_LIST, added), 1);
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 1), added);
+    EXPECT_EQ(notified, 0);
+    dlg.ListDeleteString(CMergeFileDlg::IDC_FILE_LIST, 1);
 
     auto* list = dlg.Item<QListWidget>(CMergeFileDlg::IDC_FILE_LIST);
     ASSERT_NE(list, nullptr);
