@@ -231,6 +231,35 @@ TEST_F(MergeDialogTest, TheWindowStaysAliveDuringTheCopyAndCannotBeClosed)
     EXPECT_EQ(testsupport::ReadFile(dlg.LastMergedFile()), std::string(4096, 'a') + std::string(4096, 'b'));
 }
 
+TEST_F(MergeDialogTest, TheProgressMovesThroughEachFileWhileTheCopyRuns)
+{
+    const QString a = Make("a.ts", std::string(4096, 'a'));
+    const QString b = Make("b.ts", std::string(2048, 'b'));
+    auto co = At();
+    co.copy.pieceBytes = 1024;
+    CMergeFileDlg dlg(nullptr, co);
+    dlg.show();
+    services.answers.push_back({a, b});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    std::vector<std::pair<int, QString>> shown; // bar and text, as the window showed them
+    auto* bar = dlg.Item<CProgressCtrlX>(CMergeFileDlg::IDC_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        shown.emplace_back(value, dlg.GetDlgItemText(CMergeFileDlg::IDC_PROGRESS_TEXT));
+    });
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    std::vector<int> values;
+    for (const auto& s : shown)
+        values.push_back(s.first);
+    // Each value change shows the text of the step before it.
+    EXPECT_EQ(values, (std::vector<int>{25, 50, 75, 100, 0, 50, 100})) << values.size();
+    if (shown.size() == 7)
+        EXPECT_EQ(shown[4].second, QStringLiteral("01/02 100.0%"));
+    EXPECT_EQ(dlg.GetDlgItemText(CMergeFileDlg::IDC_PROGRESS_TEXT), QStringLiteral("02/02 100.0%"));
+    EXPECT_EQ(bar->GetPos(), 100);
+}
+
 TEST_F(MergeDialogTest, CloseAndEscapeEndTheDialog)
 {
     for (int id : {int(CMergeFileDlg::IDC_CLOSE), int(ui::IDCANCEL)}) {
