@@ -231,9 +231,11 @@ TEST_F(MergeLargeFilesTest, FilesOfSeveralGigabytesAreJoinedByteForByte)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), std::make_pair(1, 0.0));
     EXPECT_EQ(progress.back(), std::make_pair(2, 100.0));
-    for (std::size_t i = 1; i < progress.size(); ++i)
-        if (progress[i].first == progress[i - 1].first)
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        if (progress[i].first == progress[i - 1].first) {
             EXPECT_GE(progress[i].second, progress[i - 1].second) << i;
+        }
+    }
     const auto pieces = [](std::uint64_t size) { return std::size_t(size / kMergePieceBytes + 1); };
     EXPECT_EQ(progress.size(), pieces(sizeA) + 1 + pieces(sizeB) + 1);
 }

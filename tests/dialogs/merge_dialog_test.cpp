@@ -254,8 +254,9 @@ TEST_F(MergeDialogTest, TheProgressMovesThroughEachFileWhileTheCopyRuns)
         values.push_back(s.first);
     // Each value change shows the text of the step before it.
     EXPECT_EQ(values, (std::vector<int>{25, 50, 75, 100, 0, 50, 100})) << values.size();
-    if (shown.size() == 7)
+    if (shown.size() == 7) {
         EXPECT_EQ(shown[4].second, QStringLiteral("01/02 100.0%"));
+    }
     EXPECT_EQ(dlg.GetDlgItemText(CMergeFileDlg::IDC_PROGRESS_TEXT), QStringLiteral("02/02 100.0%"));
     EXPECT_EQ(bar->GetPos(), 100);
 }
