@@ -35,6 +35,15 @@ public:
     virtual void Enable(bool enable) = 0;
 };
 
+// List boxes that keep their own order (sorted ones) implement this, so
+// that the dialog's ListAddString puts a line at its place.
+class OrderedList {
+public:
+    virtual ~OrderedList() = default;
+    // The index the line went to.
+    virtual int AddString(const QString& text) = 0;
+};
+
 class NotifyTarget {
 public:
     virtual ~NotifyTarget() = default;

@@ -350,9 +350,13 @@ int Dialog::ListAddString(int id, const QString& text)
     if (l == nullptr)
         return LB_ERR;
     programListChange = true;
-    l->addItem(text);
+    int at = l->count();
+    if (auto* ordered = dynamic_cast<OrderedList*>(l))
+        at = ordered->AddString(text);
+    else
+        l->addItem(text);
     programListChange = false;
-    return l->count() - 1;
+    return at;
 }
 
 void Dialog::ListResetContent(int id)

@@ -1,10 +1,11 @@
 #include "AboutDlg.h"
 
 #include "Label.h"
-#include "ProductLogo.h"
+#include "ProgramResources.h"
 #include "VersionLine.h"
 #include "WrappingStatic.h"
 #include "res/StringIds.h"
+#include "ui/BitmapTable.h"
 #include "ui/DialogTemplate.h"
 #include "ui/StringTable.h"
 
@@ -31,8 +32,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : ui::Dialog(parent)
 {
     SetWindowText(QStringLiteral("About KELVRA"));
     setFixedSize(360, 306);
-    auto* logo = new QLabel(this);
-    logo->setPixmap(ProductLogo(QSize(328, 68)));
+    logo = ui::CreatePictureStatic(this, IDB_PRODUCT_LOGO);
     logo->setGeometry(16, 14, 328, 68);
     ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
         if (d.id == IDC_LINK)

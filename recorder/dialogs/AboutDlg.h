@@ -8,6 +8,7 @@
 #include "ui/Dialog.h"
 
 class CLabel;
+class QLabel;
 
 class CAboutDlg : public ui::Dialog {
 public:
@@ -23,10 +24,12 @@ public:
     ~CAboutDlg() override;
 
     CLabel* Link() const { return link; }
+    QLabel* Logo() const { return logo; } // the picture of the product logo
 
 protected:
     void OnInitDialog() override;
 
 private:
     CLabel* link = nullptr;
+    QLabel* logo = nullptr;
 };

@@ -3,8 +3,8 @@
 #include "InfoTreeCtrl.h"
 #include "ProgramResources.h"
 #include "engine/adapters/AdapterManager.h"
+#include "ui/BitmapTable.h"
 #include "ui/DialogTemplate.h"
-#include "ui/IconTable.h"
 
 #include <QLabel>
 
@@ -32,11 +32,8 @@ CAdapterInfoDlg::CAdapterInfoDlg(QWidget* parent, Collaborators collaborators)
     ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
         if (d.id == IDC_INFO_TREE)
             return tree = new InfoTreeCtrl(p);
-        if (d.id == IDC_BITMAP) {
-            auto* picture = new QLabel(p);
-            picture->setPixmap(ui::LoadIcon(IDI_ADAPTER_INFO).pixmap(32, 32));
-            return picture;
-        }
+        if (d.id == IDC_BITMAP)
+            return ui::CreatePictureStatic(p, IDB_ADAPTER_INFO);
         return nullptr;
     });
 }

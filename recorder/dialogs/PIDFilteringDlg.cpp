@@ -2,7 +2,7 @@
 
 #include "HouseColors.h"
 #include "PidExpressionCheck.h"
-#include "VzEdit.h"
+#include "VzMultiLineEdit.h"
 #include "WrappingStatic.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -22,19 +22,19 @@ const ui::ControlDef kControls[] = {
     {CPIDFilteringDlg::IDC_DROP_NULL, ControlKind::CheckBox, "Drop NULL packets after filtering",
      QRect(14, 10, 352, 22)},
     {-1, ControlKind::Static, "Enter here your list of PIDs.", QRect(14, 44, 352, 20)},
-    {CPIDFilteringDlg::IDC_EXPRESSION, ControlKind::Custom, nullptr, QRect(14, 66, 352, 28)},
+    {CPIDFilteringDlg::IDC_EXPRESSION, ControlKind::Custom, nullptr, QRect(14, 66, 352, 56)},
     {CPIDFilteringDlg::IDC_RANGE_EXAMPLE, ControlKind::Static,
      "Use \"-\" for a range of PIDs. Example: \"  101-120  3560  4100  4500-4600  \" selects the PIDs 101 to 120, "
      "3560, 4100 and 4500 to 4600.",
-     QRect(14, 102, 352, 54)},
+     QRect(14, 130, 352, 54)},
     {CPIDFilteringDlg::IDC_POSITIVE, ControlKind::CheckBox, "Check here for positive filtering",
-     QRect(14, 164, 352, 22)},
+     QRect(14, 192, 352, 22)},
     {CPIDFilteringDlg::IDC_HELP_TEXT, ControlKind::Static,
      "When positive filtering is checked, all listed PID will be filtered and replaced by NULL Packet. When "
      "unchecked (negative selection), all PIDs that do not belong to the list will be filtered and replaced by "
      "NULL Packets.",
-     QRect(14, 194, 352, 96)},
-    {CPIDFilteringDlg::IDC_CLOSE, ControlKind::DefaultButton, "Close", QRect(266, 300, 100, 28)},
+     QRect(14, 222, 352, 96)},
+    {CPIDFilteringDlg::IDC_CLOSE, ControlKind::DefaultButton, "Close", QRect(266, 328, 100, 28)},
 };
 
 } // namespace
@@ -46,10 +46,10 @@ CPIDFilteringDlg::CPIDFilteringDlg(QWidget* parent, Collaborators collaborators)
       collaborators(collaborators)
 {
     SetWindowText(QStringLiteral("PID Filtering Settings"));
-    setFixedSize(380, 340);
+    setFixedSize(380, 368);
     ui::CreateControls(*this, kControls, [this](const ui::ControlDef& d, QWidget* p) -> QWidget* {
         if (d.id == IDC_EXPRESSION)
-            return edit = new VzEdit(p);
+            return edit = new VzMultiLineEdit(p);
         return MakeWrappingStatic(d, p);
     });
     OnCommand(IDC_ENABLE, [this] { OnEnableClicked(); });

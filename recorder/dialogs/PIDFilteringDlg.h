@@ -17,7 +17,7 @@
 #include <string>
 
 class SettingsStore;
-class VzEdit;
+class VzMultiLineEdit;
 
 class CPIDFilteringDlg : public ui::Dialog {
 public:
@@ -62,7 +62,7 @@ private:
     SettingsStore& Settings() const;
 
     Collaborators collaborators;
-    VzEdit* edit = nullptr;
+    VzMultiLineEdit* edit = nullptr;
     std::string expression;
     bool active = false;
     bool positive = false;

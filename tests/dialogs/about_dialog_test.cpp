@@ -4,9 +4,11 @@
 #include "ProgramResources.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"
+#include "ui/BitmapTable.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +34,19 @@ TEST_F(AboutDialogTest, ShowsTheVersionLineAndABlueUnderlinedLink)
     EXPECT_EQ(link->GetTextColor(), 0xFF0000u);
     EXPECT_TRUE(link->LabelFont().underline());
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(AboutDialogTest, TheLogoIsThePictureOfTheProgramsBitmap)
+{
+    CAboutDlg dlg;
+    const QImage logo = ui::LoadBitmap(IDB_PRODUCT_LOGO);
+    ASSERT_FALSE(logo.isNull());
+    ASSERT_NE(dlg.Logo(), nullptr);
+    const QImage shown = dlg.Logo()->pixmap().toImage().convertToFormat(logo.format());
+    EXPECT_EQ(shown, logo);
+    EXPECT_TRUE(dlg.Logo()->geometry().contains(QRect(dlg.Logo()->pos(), logo.size())));
+    // An id without a bitmap gives an empty picture, not a failure.
+    EXPECT_TRUE(ui::LoadBitmap(4242).isNull());
 }
 
 TEST_F(AboutDialogTest, AClickOnTheLinkOpensTheAddress)

@@ -5,10 +5,13 @@
 #include "ProgramResources.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"
+#include "ui/BitmapTable.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -48,6 +51,12 @@ TEST_F(AdapterInfoDialogTest, HiddenWindowBuildsNothing)
     EXPECT_EQ(fullBuilds + updates, 0);
     EXPECT_EQ(dlg.Tree()->topLevelItemCount(), 0);
     EXPECT_EQ(dlg.Tree()->GetTextColor(), 0x800000u);
+    // The picture beside the tree comes from the program's bitmaps.
+    auto* picture = dlg.Item<QLabel>(CAdapterInfoDlg::IDC_BITMAP);
+    ASSERT_NE(picture, nullptr);
+    const QImage bitmap = ui::LoadBitmap(IDB_ADAPTER_INFO);
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_EQ(picture->pixmap().toImage().convertToFormat(bitmap.format()), bitmap);
 }
 
 TEST_F(AdapterInfoDialogTest, ShowBuildsTheTreeAndTimerRefreshesUpdateIt)
@@ -73,6 +82,46 @@ TEST_F(AdapterInfoDialogTest, ShowBuildsTheTreeAndTimerRefreshesUpdateIt)
     EXPECT_EQ(root->child(0)->child(0)->text(0), "Input status: locked 1");
     EXPECT_FALSE(root->child(0)->isExpanded());
     EXPECT_EQ(tree->currentItem(), root->child(1));
+}
+
+TEST_F(AdapterInfoDialogTest, AFullRebuildKeepsTheOperatorsPlaceAndTheTextIsDarkBlue)
+{
+    int builds = 0;
+    CAdapterInfoDlg dlg(nullptr, {[&builds](InfoTreeModel& tree, bool) {
+                            ++builds;
+                            tree.Clear();
+                            const int root = tree.InsertLast(InfoTreeModel::kNoItem, "root", "VZA-2162 (#1)");
+                            tree.Expand(root);
+                            for (int i = 0; i < 40; ++i) {
+                                const int line =
+                                    tree.InsertLast(root, "line" + std::to_string(i),
+                                                    "Figure " + std::to_string(i) + ": " + std::to_string(builds));
+                                tree.InsertLast(line, "detail" + std::to_string(i), "detail");
+                                tree.Expand(line);
+                            }
+                        }});
+    dlg.InitDialog();
+    dlg.ShowInfo();
+    InfoTreeCtrl* tree = dlg.Tree();
+    EXPECT_EQ(ui::ToColorRef(tree->palette().color(QPalette::Text)), 0x800000u);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = tree->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+    // The operator closes line 3, selects line 30 and scrolls halfway down.
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    root->child(3)->setExpanded(false);
+    tree->setCurrentItem(root->child(30));
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+
+    dlg.RefreshInfo(true);
+    EXPECT_EQ(builds, 2);
+    root = tree->topLevelItem(0);
+    EXPECT_EQ(root->child(30)->text(0), "Figure 30: 2"); // rebuilt, not the old lines
+    EXPECT_FALSE(root->child(3)->isExpanded());
+    EXPECT_TRUE(root->child(4)->isExpanded());
+    EXPECT_EQ(tree->currentItem(), root->child(30));
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(AdapterInfoDialogTest, CloseHidesAndInfoShowsAFreshTree)

@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QGroupBox>
 #include <QImage>
 
@@ -47,6 +49,7 @@ protected:
         for (QWidget* w : controls) {
             EXPECT_TRUE(dlg.rect().contains(w->geometry()))
                 << name.toStdString() << " " << w->metaObject()->className();
+            ExpectTextFits(*w, name);
             if (qobject_cast<QGroupBox*>(w))
                 continue;
             for (QWidget* v : controls) {
@@ -57,6 +60,22 @@ protected:
                     << v->metaObject()->className();
             }
         }
+    }
+
+    // A label or button shows its whole text: a wrapping one has the height
+    // its lines need, any other the width.
+    static void ExpectTextFits(QWidget& w, const QString& name)
+    {
+        const auto* label = qobject_cast<QLabel*>(&w);
+        const bool isText = (label != nullptr && label->pixmap().isNull() && !label->text().isEmpty()) ||
+                            qobject_cast<QAbstractButton*>(&w) != nullptr;
+        if (!isText)
+            return;
+        const QString text = label != nullptr ? label->text() : qobject_cast<QAbstractButton*>(&w)->text();
+        if (label != nullptr && label->wordWrap())
+            EXPECT_LE(label->heightForWidth(w.width()), w.height()) << name.toStdString() << ": " << text.toStdString();
+        else
+            EXPECT_LE(w.sizeHint().width(), w.width()) << name.toStdString() << ": " << text.toStdString();
     }
 
     FakeServices services;

@@ -6,9 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -94,6 +102,142 @@ TEST_F(MergeCopyTest, AFullDiskIsAFailureAndLeavesNoPartialFile)
     };
     EXPECT_EQ(MergeFilesInto({a, b}, dir + "m.ts", o), kMergeCreateFailed);
     EXPECT_EQ(Listing(), (std::vector<std::string>{"a.ts", "b.ts"}));
+}
+
+// A real disk that fills: the process may write no file beyond a size, as a
+// full disk refuses the bytes that do not fit.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = SIG_DFL;
+};
+
+TEST_F(MergeCopyTest, ADiskThatFillsDuringTheCopyIsAFailureAndLeavesNoPartialFile)
+{
+    const auto a = Make("a.ts", std::string(40000, 'a'));
+    const auto b = Make("b.ts", std::string(40000, 'b'));
+    int result = kMergeOk;
+    {
+        const FileSizeLimit full(64 * 1024);
+        result = MergeFilesInto({a, b}, dir + "m.ts", {});
+    }
+    EXPECT_EQ(result, kMergeCreateFailed);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.ts", "b.ts"}));
+    // With room again the same merge succeeds.
+    ASSERT_EQ(MergeFilesInto({a, b}, dir + "m.ts", {}), kMergeOk);
+    EXPECT_EQ(fs::file_size(dir + "m.ts"), 80000u);
+}
+
+// Sources of several GB: sparse files on a memory file system, whose holes
+// cost neither memory nor disk, with marks at their ends and across the
+// 4 GiB line. The merged stream is compared byte for byte as it is written
+// and never reaches a disk.
+class MergeLargeFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        struct statfs fsInfo {};
+        char name[] = "/dev/shm/kelvra-merge-XXXXXX";
+        if (statfs("/dev/shm", &fsInfo) != 0 || fsInfo.f_type != 0x01021994 || mkdtemp(name) == nullptr)
+            GTEST_SKIP() << "no memory file system for sparse files";
+        dir = std::string(name) + "/";
+    }
+    void TearDown() override
+    {
+        if (!dir.empty())
+            fs::remove_all(dir);
+    }
+    // A sparse file of size bytes with marks at the given offsets; the marks
+    // are also entered at offset + base in the expected stream.
+    std::string MakeSparse(const std::string& name, std::uint64_t size,
+                           const std::map<std::uint64_t, std::string>& marks, std::uint64_t base)
+    {
+        const std::string path = dir + name;
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, off_t(size)), 0);
+        for (const auto& [at, bytes] : marks) {
+            EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), off_t(at)), ssize_t(bytes.size()));
+            expectedMarks[base + at] = bytes;
+        }
+        ::close(fd);
+        return path;
+    }
+    // True when the piece at offset holds exactly the expected bytes.
+    bool PieceIsExpected(std::uint64_t offset, const char* data, std::size_t size)
+    {
+        auto m = expectedMarks.lower_bound(offset > 64 ? offset - 64 : 0);
+        while (m != expectedMarks.end() && m->first + m->second.size() <= offset)
+            ++m;
+        if (m == expectedMarks.end() || m->first >= offset + size) { // a hole throughout
+            if (zeros.size() < size)
+                zeros.assign(size, '\0');
+            return std::memcmp(zeros.data(), data, size) == 0;
+        }
+        expected.assign(size, '\0');
+        for (; m != expectedMarks.end() && m->first < offset + size; ++m)
+            for (std::size_t i = 0; i < m->second.size(); ++i)
+                if (m->first + i >= offset && m->first + i < offset + size)
+                    expected[m->first + i - offset] = m->second[i];
+        return std::memcmp(expected.data(), data, size) == 0;
+    }
+
+    std::string dir;
+    std::map<std::uint64_t, std::string> expectedMarks;
+    std::string expected;
+    std::string zeros;
+};
+
+TEST_F(MergeLargeFilesTest, FilesOfSeveralGigabytesAreJoinedByteForByte)
+{
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    const std::uint64_t sizeA = 4 * kGiB + 3 * kMergePieceBytes + 5; // beyond 32 bits, not whole pieces
+    const std::uint64_t sizeB = kGiB / 4 + 7;
+    const auto a =
+        MakeSparse("a.ts", sizeA, {{0, "first of a"}, {4 * kGiB - 4, "across 4 GiB"}, {sizeA - 6, "end a\n"}}, 0);
+    const auto b = MakeSparse("b.ts", sizeB, {{0, "first of b"}, {sizeB - 6, "end b\n"}}, sizeA);
+
+    std::uint64_t written = 0;
+    std::size_t wrongPieces = 0;
+    MergeOptions o;
+    o.write = [&](const char* data, std::size_t size, std::FILE*) {
+        if (!PieceIsExpected(written, data, size))
+            ++wrongPieces;
+        written += size;
+        return size;
+    };
+    std::vector<std::pair<int, double>> progress;
+    o.progress = [&](int file, int, double percent) { progress.emplace_back(file, percent); };
+    ASSERT_EQ(MergeFilesInto({a, b}, dir + "m.ts", o), kMergeOk);
+    EXPECT_EQ(written, sizeA + sizeB);
+    EXPECT_EQ(wrongPieces, 0u);
+
+    // The progress moves through each file from 0 to 100, one step per piece.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(1, 0.0));
+    EXPECT_EQ(progress.back(), std::make_pair(2, 100.0));
+    for (std::size_t i = 1; i < progress.size(); ++i) {
+        if (progress[i].first == progress[i - 1].first) {
+            EXPECT_GE(progress[i].second, progress[i - 1].second) << i;
+        }
+    }
+    const auto pieces = [](std::uint64_t size) { return std::size_t(size / kMergePieceBytes + 1); };
+    EXPECT_EQ(progress.size(), pieces(sizeA) + 1 + pieces(sizeB) + 1);
 }
 
 TEST_F(MergeCopyTest, TheNameNeverTakesAnExistingFileOrASource)

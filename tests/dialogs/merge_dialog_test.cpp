@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -125,6 +127,40 @@ TEST_F(MergeDialogTest, SelectionRulesAndMessages)
     EXPECT_EQ(dlg.RememberedExtension(), ".ts");
 }
 
+TEST_F(MergeDialogTest, TheListSortsWithoutRegardToCaseAndNotifiesOnlyTheOperatorsSelection)
+{
+    const QString lower = Make("b/zeta.ts", "z");
+    const QString upper = Make("B/Alpha.ts", "a");
+    const QString mid = Make("a/Mid.ts", "m");
+    CMergeFileDlg dlg(nullptr, At());
+    dlg.InitDialog();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    int notified = 0;
+    dlg.OnSelChange(CMergeFileDlg::IDC_FILE_LIST, [&] { ++notified; });
+    services.answers.push_back({lower, upper, mid});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    ASSERT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 3);
+    // "a/Mid", "B/Alpha", "b/zeta": the folder's letter case counts for nothing.
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 0), mid);
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 1), upper);
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 2), lower);
+    EXPECT_EQ(notified, 0);
+    // A line the dialog adds goes to its place too.
+    const QString added = QString::fromStdString(dir + "A/x.ts");
+    EXPECT_EQ(dlg.ListAddString(CMergeFileDlg::IDC_FILE_LIST, added), 1);
+    EXPECT_EQ(dlg.ListGetText(CMergeFileDlg::IDC_FILE_LIST, 1), added);
+    EXPECT_EQ(notified, 0);
+    dlg.ListDeleteString(CMergeFileDlg::IDC_FILE_LIST, 1);
+
+    auto* list = dlg.Item<QListWidget>(CMergeFileDlg::IDC_FILE_LIST);
+    ASSERT_NE(list, nullptr);
+    const QRect row = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(dlg.ListGetCurSel(CMergeFileDlg::IDC_FILE_LIST), 2);
+}
+
 TEST_F(MergeDialogTest, FailuresAreReportedAndLeaveNoFile)
 {
     const QString a = Make("a.ts", "aaaa");
@@ -193,6 +229,36 @@ TEST_F(MergeDialogTest, TheWindowStaysAliveDuringTheCopyAndCannotBeClosed)
     EXPECT_FALSE(dlg.IsMerging());
     EXPECT_TRUE(dlg.IsWindowEnabled(CMergeFileDlg::IDC_CLOSE));
     EXPECT_EQ(testsupport::ReadFile(dlg.LastMergedFile()), std::string(4096, 'a') + std::string(4096, 'b'));
+}
+
+TEST_F(MergeDialogTest, TheProgressMovesThroughEachFileWhileTheCopyRuns)
+{
+    const QString a = Make("a.ts", std::string(4096, 'a'));
+    const QString b = Make("b.ts", std::string(2048, 'b'));
+    auto co = At();
+    co.copy.pieceBytes = 1024;
+    CMergeFileDlg dlg(nullptr, co);
+    dlg.show();
+    services.answers.push_back({a, b});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    std::vector<std::pair<int, QString>> shown; // bar and text, as the window showed them
+    auto* bar = dlg.Item<CProgressCtrlX>(CMergeFileDlg::IDC_PROGRESS);
+    ASSERT_NE(bar, nullptr);
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        shown.emplace_back(value, dlg.GetDlgItemText(CMergeFileDlg::IDC_PROGRESS_TEXT));
+    });
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    ASSERT_EQ(services.boxes.size(), 1u);
+    std::vector<int> values;
+    for (const auto& s : shown)
+        values.push_back(s.first);
+    // Each value change shows the text of the step before it.
+    EXPECT_EQ(values, (std::vector<int>{25, 50, 75, 100, 0, 50, 100})) << values.size();
+    if (shown.size() == 7) {
+        EXPECT_EQ(shown[4].second, QStringLiteral("01/02 100.0%"));
+    }
+    EXPECT_EQ(dlg.GetDlgItemText(CMergeFileDlg::IDC_PROGRESS_TEXT), QStringLiteral("02/02 100.0%"));
+    EXPECT_EQ(bar->GetPos(), 100);
 }
 
 TEST_F(MergeDialogTest, CloseAndEscapeEndTheDialog)

@@ -3,7 +3,7 @@
 #include "HouseColors.h"
 #include "PIDFilteringDlg.h"
 #include "ProgramResources.h"
-#include "VzEdit.h"
+#include "VzMultiLineEdit.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/FakeServices.h"
@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(PidFilteringDialogTest, CloseWritesTheFourValuesAndEndsWithOk)
 TEST_F(PidFilteringDialogTest, AWrongExpressionTurnsRedAndKeepsTheDialogOpen)
 {
     CPIDFilteringDlg dlg(nullptr, {&store});
-    auto* edit = dlg.Item<VzEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
+    auto* edit = dlg.Item<VzMultiLineEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
     bool stayedOpen = false;
     ui::COLORREF redColour = 0;
     const int result = Run(dlg, [&] {
@@ -99,16 +100,45 @@ TEST_F(PidFilteringDialogTest, AWrongExpressionTurnsRedAndKeepsTheDialogOpen)
     EXPECT_FALSE(profile.store().ReadString(ProfileSection::Get(), "PID Filter String").has_value());
 }
 
+TEST_F(PidFilteringDialogTest, TheExpressionFieldHasSeveralLinesInTheHouseColoursAndEnterMeansClose)
+{
+    CPIDFilteringDlg dlg(nullptr, {&store});
+    auto* edit = dlg.Item<VzMultiLineEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_GE(edit->height(), 2 * edit->fontMetrics().height());
+    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::NoWrap); // a long expression scrolls sideways
+    const auto drawn = [&] { return ui::ToColorRef(edit->palette().color(QPalette::Base)); };
+    EXPECT_EQ(drawn(), house::kNormalBk);
+    EXPECT_EQ(ui::ToColorRef(edit->palette().color(QPalette::Text)), house::kText);
+    edit->SetBkColor(house::kRejectedBk);
+    EXPECT_EQ(drawn(), house::kRejectedBk);
+    edit->Enable(false);
+    EXPECT_EQ(drawn(), ui::SysColorButtonFace());
+    edit->Enable(true);
+    EXPECT_EQ(drawn(), house::kRejectedBk);
+    edit->SetBkColor(house::kNormalBk);
+
+    // Enter in the field is the default button's, not a line break.
+    const int result = Run(dlg, [&] {
+        edit->setFocus();
+        edit->setPlainText(QStringLiteral("  101-120  3560 "));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(dlg.Expression(), "  101-120  3560 ");
+    EXPECT_EQ(profile.store().ReadString(ProfileSection::Get(), "PID Filter String").value_or(""), "  101-120  3560 ");
+}
+
 TEST_F(PidFilteringDialogTest, FocusLossChecksAndACorrectedExpressionTurnsBack)
 {
     CPIDFilteringDlg dlg(nullptr, {&store});
     dlg.show();
-    auto* edit = dlg.Item<VzEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
+    auto* edit = dlg.Item<VzMultiLineEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
     auto* other = dlg.Item<QWidget>(CPIDFilteringDlg::IDC_POSITIVE);
     dlg.activateWindow();
     edit->setFocus();
     ASSERT_TRUE(testing_support::WaitUntil([&] { return edit->hasFocus(); }));
-    edit->setText(QStringLiteral("5a"));
+    edit->setPlainText(QStringLiteral("5a"));
     other->setFocus();
     ASSERT_TRUE(testing_support::WaitUntil([&] { return !services.boxes.empty(); }));
     EXPECT_EQ(services.boxes[0].text, "Unexpected character. Please check your expression");
@@ -118,7 +148,7 @@ TEST_F(PidFilteringDialogTest, FocusLossChecksAndACorrectedExpressionTurnsBack)
 
     edit->setFocus();
     ASSERT_TRUE(testing_support::WaitUntil([&] { return edit->hasFocus(); }));
-    edit->setText(QStringLiteral("5 6"));
+    edit->setPlainText(QStringLiteral("5 6"));
     other->setFocus();
     ASSERT_TRUE(testing_support::WaitUntil([&] { return dlg.ExpressionValid(); }));
     EXPECT_EQ(edit->GetBkColor(), house::kNormalBk);
@@ -148,13 +178,13 @@ namespace {
 TEST_F(PidFilteringDialogTest, EscapeWithTheFocusInAWrongExpressionChecksNothing)
 {
     CPIDFilteringDlg dlg(nullptr, {&store});
-    auto* edit = dlg.Item<VzEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
+    auto* edit = dlg.Item<VzMultiLineEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
     bool focused = false;
     const int result = Run(dlg, [&] {
         dlg.activateWindow();
         edit->setFocus();
         focused = testing_support::WaitUntil([&] { return edit->hasFocus(); });
-        edit->setText(QStringLiteral("5a"));
+        edit->setPlainText(QStringLiteral("5a"));
         dlg.RouteCommand(ui::IDCANCEL);
     });
     EXPECT_TRUE(focused);
@@ -165,14 +195,14 @@ TEST_F(PidFilteringDialogTest, EscapeWithTheFocusInAWrongExpressionChecksNothing
 TEST_F(PidFilteringDialogTest, ClickingCloseFromAWrongExpressionShowsOneMessage)
 {
     CPIDFilteringDlg dlg(nullptr, {&store});
-    auto* edit = dlg.Item<VzEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
+    auto* edit = dlg.Item<VzMultiLineEdit>(CPIDFilteringDlg::IDC_EXPRESSION);
     auto* close = dlg.Item<QPushButton>(CPIDFilteringDlg::IDC_CLOSE);
     bool stayedOpen = false;
     Run(dlg, [&] {
         dlg.activateWindow();
         edit->setFocus();
         testing_support::WaitUntil([&] { return edit->hasFocus(); });
-        edit->setText(QStringLiteral("5 -6"));
+        edit->setPlainText(QStringLiteral("5 -6"));
         close->setFocus(); // what a click on the button does first
         close->click();
         stayedOpen = dlg.isVisible();

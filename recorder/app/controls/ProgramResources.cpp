@@ -1,8 +1,12 @@
 #include "ProgramResources.h"
 
+#include "LedBitmaps.h"
+#include "ui/BitmapTable.h"
 #include "ui/IconTable.h"
 #include "ui/StringTable.h"
 
+#include <QFont>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -168,10 +172,41 @@ QIcon ProgramIcon(int id)
     }
 }
 
+// The About box's band with the product name.
+QImage ProductLogo()
+{
+    QImage image(328, 68, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient band(0, 0, image.width(), 0);
+    band.setColorAt(0, QColor(0, 32, 96));
+    band.setColorAt(1, QColor(0, 112, 192));
+    p.fillRect(image.rect(), band);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(image.height() / 2);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("KELVRA"));
+    return image;
+}
+
+QImage ProgramBitmap(int id)
+{
+    switch (id) {
+    case IDB_PRODUCT_LOGO:
+        return ProductLogo();
+    case IDB_ADAPTER_INFO:
+        return ProgramIcon(IDI_ADAPTER_INFO).pixmap(32, 32).toImage();
+    default:
+        return MakeLedBitmap(id);
+    }
+}
+
 } // namespace
 
 void InstallProgramResources()
 {
     ui::SetStringProvider([](unsigned id) { return LoadResString(id); });
     ui::SetIconProvider(ProgramIcon);
+    ui::SetBitmapProvider(ProgramBitmap);
 }

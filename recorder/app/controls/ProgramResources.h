@@ -1,5 +1,6 @@
 #pragma once
-// Hooks the program's string table and its icons into the window layer.
+// Hooks the program's string table, its icons and its bitmaps into the
+// window layer.
 // Call once after the QApplication is built.
 void InstallProgramResources();
 
@@ -19,4 +20,10 @@ enum : int {
     IDI_PID_ON = 1369,
     IDI_PID_ON_DIM = 1370,
     IDI_PID_OFF = 1372,
+};
+
+// Bitmap ids of the program (the LED images have theirs in LedBitmaps.h).
+enum : int {
+    IDB_PRODUCT_LOGO = 150,
+    IDB_ADAPTER_INFO = 151,
 };

@@ -9,6 +9,10 @@
 #include "dialogs/MergeFileDlg.h"
 #include "dialogs/PIDFilteringDlg.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
+#include "common/Files.h"
+#include "engine/recording/FileWritingThread.h"
+#include "engine/recording/WorkerThread.h"
+#include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>
@@ -17,9 +21,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <deque>
+#include <fstream>
 #include <functional>
 
 namespace {
+
+// File dialogs answer from a queue; boxes are recorded.
+class AnsweringServices : public RecordedBoxes {
+public:
+    QStringList FileDialog(const ui::FileDialogRequest&) override
+    {
+        if (answers.empty())
+            return {};
+        QStringList a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<QStringList> answers;
+};
 
 class MenuDialogsTest : public WindowFixture {
 protected:
@@ -30,6 +51,12 @@ protected:
     {
         return HandleNextModalOf<Dlg>(
             dlg.get(), [&] { EXPECT_TRUE(dlg->RouteCommand(id)); }, result, act);
+    }
+    // The profile file as it stands.
+    static std::string Profile() { return testsupport::ReadFile(std::getenv("KELVRA_PROFILE")); }
+    static std::vector<PidRange> WorkerPidTable()
+    {
+        return CWorkerThread::GetInstance().Writer()->GetPidFilter().GetRanges();
     }
 };
 
@@ -58,6 +85,94 @@ TEST_F(MenuDialogsTest, PidFilteringReachesTheStoreOnlyWhenClosedWithOk)
     EXPECT_EQ(s.GetPidFilterString(), "101-120 3560");
 }
 
+TEST_F(MenuDialogsTest, PidFilteringClosedWithAValidExpressionReachesTheProfileAndTheWorkersTable)
+{
+    SettingsStore& s = GetSettingsStore();
+    ASSERT_TRUE(RunCommand<CPIDFilteringDlg>(ID_TOOLS_PID_FILTERING, ui::IDOK, [&](CPIDFilteringDlg& pid) {
+        pid.SetDlgItemText(CPIDFilteringDlg::IDC_EXPRESSION, QStringLiteral("  101-120  3560 "));
+        pid.CheckDlgButton(CPIDFilteringDlg::IDC_DROP_NULL, ui::BST_CHECKED);
+        pid.RouteCommand(CPIDFilteringDlg::IDC_DROP_NULL);
+        pid.CheckDlgButton(CPIDFilteringDlg::IDC_POSITIVE, ui::BST_CHECKED);
+        pid.RouteCommand(CPIDFilteringDlg::IDC_POSITIVE);
+        pid.RouteCommand(CPIDFilteringDlg::IDC_CLOSE);
+        EXPECT_FALSE(pid.isVisible());
+    }));
+    EXPECT_EQ(s.GetPidFilterString(), "  101-120  3560 ");
+    EXPECT_TRUE(s.GetPidFilterDropNull());
+    EXPECT_TRUE(s.GetPidFilterPositive());
+    EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "PID Filter String"), "  101-120  3560 ");
+    EXPECT_EQ(ProfileSection::ReadIntIn(kPortSection, "PID Filter Dropping Activated"), 1);
+    EXPECT_EQ(ProfileSection::ReadIntIn(kPortSection, "PID Filter Positive"), 1);
+    // The command waited for the worker, which parsed the expression into the writer's table.
+    EXPECT_EQ(WorkerPidTable(), (std::vector<PidRange>{{101, 120}, {3560, 3560}}));
+}
+
+TEST_F(MenuDialogsTest, PidFilteringCancelledAfterARefusedExpressionLeavesStoreProfileAndWorker)
+{
+    SettingsStore& s = GetSettingsStore();
+    ASSERT_TRUE(RunCommand<CPIDFilteringDlg>(ID_TOOLS_PID_FILTERING, ui::IDOK, [](CPIDFilteringDlg& pid) {
+        pid.SetDlgItemText(CPIDFilteringDlg::IDC_EXPRESSION, QStringLiteral("200"));
+        pid.RouteCommand(CPIDFilteringDlg::IDC_CLOSE);
+    }));
+    ASSERT_EQ(WorkerPidTable(), (std::vector<PidRange>{{200, 200}}));
+    const std::string profile = Profile();
+
+    boxes.texts.clear();
+    ASSERT_TRUE(RunCommand<CPIDFilteringDlg>(ID_TOOLS_PID_FILTERING, ui::IDCANCEL, [](CPIDFilteringDlg& pid) {
+        pid.SetDlgItemText(CPIDFilteringDlg::IDC_EXPRESSION, QStringLiteral("5--6"));
+        pid.RouteCommand(CPIDFilteringDlg::IDC_CLOSE); // refused: the dialog stays
+        EXPECT_TRUE(pid.isVisible());
+        pid.CheckDlgButton(CPIDFilteringDlg::IDC_POSITIVE, ui::BST_CHECKED);
+        pid.RouteCommand(CPIDFilteringDlg::IDC_POSITIVE);
+    }));
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("Not a correct expression!")});
+    EXPECT_EQ(s.GetPidFilterString(), "200");
+    EXPECT_FALSE(s.GetPidFilterPositive());
+    EXPECT_EQ(Profile(), profile);
+    EXPECT_EQ(WorkerPidTable(), (std::vector<PidRange>{{200, 200}}));
+}
+
+TEST_F(MenuDialogsTest, MergeFromTheMenuJoinsTheChosenFilesAndChangesNoSetting)
+{
+    AnsweringServices services;
+    ui::SetServices(&services);
+    std::ofstream(dir.file("b.ts"), std::ios::binary) << "BB";
+    std::ofstream(dir.file("A.ts"), std::ios::binary) << "aa";
+    services.answers.push_back({QString::fromStdString(dir.file("b.ts")), QString::fromStdString(dir.file("A.ts"))});
+    const std::string profile = Profile();
+    std::string merged;
+    ASSERT_TRUE(RunCommand<CMergeFileDlg>(ID_TOOLS_MERGE, ui::IDCANCEL, [&](CMergeFileDlg& m) {
+        m.RouteCommand(CMergeFileDlg::IDC_SELECT);
+        EXPECT_EQ(m.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 2);
+        m.RouteCommand(CMergeFileDlg::IDC_MERGE);
+        merged = m.LastMergedFile();
+        m.RouteCommand(CMergeFileDlg::IDC_CLOSE);
+        EXPECT_FALSE(m.isVisible());
+    }));
+    EXPECT_EQ(services.texts, std::vector<QString>{QStringLiteral("Merge file is created in the same folder.")});
+    ASSERT_FALSE(merged.empty());
+    EXPECT_EQ(merged.rfind(dir.slash() + "mergedFile_", 0), 0u) << merged;
+    EXPECT_EQ(testsupport::ReadFile(merged), "aaBB");
+    EXPECT_EQ(Profile(), profile);
+    EXPECT_TRUE(dlg->IsTimerRunning(1));
+    ui::SetServices(&boxes);
+}
+
+TEST_F(MenuDialogsTest, TheAboutBoxEndsWithOkOrEscapeAndStoresNothing)
+{
+    const std::string profile = Profile();
+    EXPECT_TRUE(RunCommand<CAboutDlg>(ID_HELP_ABOUT, ui::IDOK, [](CAboutDlg& about) {
+        EXPECT_EQ(about.GetDlgItemText(CAboutDlg::IDC_VERSION), QStringLiteral("Version 2.38.24 Build 385"));
+        about.RouteCommand(ui::IDOK);
+        EXPECT_FALSE(about.isVisible());
+    }));
+    EXPECT_TRUE(RunCommand<CAboutDlg>(ID_HELP_ABOUT, ui::IDOK, [](CAboutDlg& about) {
+        about.RouteCommand(ui::IDCANCEL);
+        EXPECT_FALSE(about.isVisible());
+    }));
+    EXPECT_EQ(Profile(), profile);
+}
+
 TEST_F(MenuDialogsTest, AdapterInfoShowsTheModelessInformationWindow)
 {
     ASSERT_TRUE(dlg->RouteCommand(ID_ADAPTER_INFO));
@@ -67,6 +182,14 @@ TEST_F(MenuDialogsTest, AdapterInfoShowsTheModelessInformationWindow)
                 return true;
         return false;
     }));
+    // "Close" hides it; the window stays for the next Adapter > Info.
+    CAdapterInfoDlg* info = dlg->adapterInfoDlg;
+    ASSERT_NE(info, nullptr);
+    info->Item<QPushButton>(ui::IDOK)->click();
+    EXPECT_TRUE(Until([&] { return !info->isVisible(); }));
+    ASSERT_TRUE(dlg->RouteCommand(ID_ADAPTER_INFO));
+    EXPECT_TRUE(Until([&] { return info->isVisible(); }));
+    EXPECT_FALSE(info->Model().Lines().empty());
 }
 
 TEST_F(MenuDialogsTest, TheInformationWindowShowsThePortFollowsTimerSixAndAnAdapterChangeHidesIt)

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 
@@ -41,6 +42,12 @@ TEST_F(OptionsPicturesTest, EveryPageIsDrawnWithItsControlsInsideAndApart)
                 // A text wider than its control would be cut.
                 if (auto* b = qobject_cast<QAbstractButton*>(w)) {
                     EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
+                }
+                if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && !l->text().isEmpty()) {
+                    if (l->wordWrap())
+                        EXPECT_LE(l->heightForWidth(l->width()), l->height()) << l->text().toStdString();
+                    else
+                        EXPECT_LE(l->sizeHint().width(), l->width()) << l->text().toStdString();
                 }
             }
             for (size_t a = 0; a < boxes.size(); ++a)
