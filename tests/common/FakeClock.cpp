@@ -29,4 +29,16 @@ bool FakeClock::ToLocal(std::int64_t t, std::tm& out) const
     return gmtime_r(&tt, &out) != nullptr;
 }
 
+std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
 } // namespace testsupport

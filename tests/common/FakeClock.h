@@ -8,6 +8,9 @@
 
 namespace testsupport {
 
+// Seconds since the epoch of a UTC date and time.
+std::int64_t UtcSeconds(int year, int month, int day, int hour, int minute, int second);
+
 class FakeClock final : public os::Clock {
 public:
     // By default a fixed moment (2027-01-15) and a tick count far from 0.

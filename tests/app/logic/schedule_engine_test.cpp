@@ -1,5 +1,6 @@
 #include "app/logic/ScheduleEngine.h"
 #include "app/logic/ScheduleStore.h"
+#include "common/FakeClock.h"
 #include "common/TempDir.h"
 #include "engine/settings/ProfileSection.h"
 
@@ -25,18 +26,6 @@ public:
     }
     std::uint64_t TickMs() const override { return static_cast<std::uint64_t>(now) * 1000; }
 };
-
-std::int64_t Utc(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<std::int64_t>(timegm(&tm));
-}
 
 std::string Show(const std::optional<LocalDateTime>& t)
 {
@@ -74,7 +63,7 @@ protected:
                                }});
     }
     // Berlin is UTC+1 in winter: local 2026-12-18 (a Friday) h:m:s.
-    void SetWinter(int h, int m, int s) { clock.now = Utc(2026, 12, 18, h, m, s) - 3600; }
+    void SetWinter(int h, int m, int s) { clock.now = testsupport::UtcSeconds(2026, 12, 18, h, m, s) - 3600; }
     std::string Local() { return Show(LocalNow(clock)); }
     std::string Stored(int n) { return ProfileSection::ReadScheduleEntry(n); }
 
@@ -108,150 +97,150 @@ TEST_F(Scheduler, DueStartsAndNextStartsOverTheThreeModes)
     const Case cases[] = {
         {"one shot at its second",
          {"1|1148|2026|12|18|20|30|0|60|20|31|0|0|0|/r/a|0"},
-         Utc(2026, 12, 18, 19, 29, 50),
-         Utc(2026, 12, 18, 19, 31, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 29, 50),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 31, 0),
          1,
          "2026-12-18 20:30:00",
          {{"2026-12-18 20:30:00", 1}}},
         {"one shot 3 s past when switched on",
          {"1|1148|2026|12|18|20|30|0|60|20|31|0|0|0|/r/a|0"},
-         Utc(2026, 12, 18, 19, 30, 3),
-         Utc(2026, 12, 18, 19, 31, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 30, 3),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 31, 0),
          1,
          "2026-12-18 20:30:00",
          {{"2026-12-18 20:30:03", 1}}},
         {"one shot 5 s past when switched on",
          {"1|1148|2026|12|18|20|30|0|60|20|31|0|0|0|/r/a|0"},
-         Utc(2026, 12, 18, 19, 30, 5),
-         Utc(2026, 12, 18, 19, 31, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 30, 5),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 31, 0),
          1,
          "2026-12-18 20:30:00",
          {}},
         {"31 February",
          {"1|1148|2027|2|31|0|0|0|60|0|1|0|0|0|/r/a|0"},
-         Utc(2027, 2, 28, 22, 59, 0),
-         Utc(2027, 3, 3, 23, 1, 0),
+         testsupport::UtcSeconds(2027, 2, 28, 22, 59, 0),
+         testsupport::UtcSeconds(2027, 3, 3, 23, 1, 0),
          60,
          "none",
          {}},
         {"month 13",
          {"1|1148|2026|13|1|0|0|0|60|0|1|0|0|0|/r/a|0"},
-         Utc(2026, 12, 31, 22, 59, 0),
-         Utc(2027, 1, 1, 23, 1, 0),
+         testsupport::UtcSeconds(2026, 12, 31, 22, 59, 0),
+         testsupport::UtcSeconds(2027, 1, 1, 23, 1, 0),
          60,
          "none",
          {}},
         {"periodic from 31 February",
          {"1|1150|2027|2|31|0|0|0|60|0|1|0|86400|0|/r/a|0"},
-         Utc(2027, 2, 28, 22, 59, 0),
-         Utc(2027, 3, 4, 23, 1, 0),
+         testsupport::UtcSeconds(2027, 2, 28, 22, 59, 0),
+         testsupport::UtcSeconds(2027, 3, 4, 23, 1, 0),
          60,
          "none",
          {}},
         {"weekly Friday just before midnight",
          {"1|1149|16|0|0|23|59|58|2|0|0|0|0|0|/r/w|0"},
-         Utc(2026, 12, 18, 22, 59, 50),
-         Utc(2026, 12, 18, 23, 0, 10),
+         testsupport::UtcSeconds(2026, 12, 18, 22, 59, 50),
+         testsupport::UtcSeconds(2026, 12, 18, 23, 0, 10),
          1,
          "2026-12-18 23:59:58",
          {{"2026-12-18 23:59:58", 1}}},
         {"weekly Saturday at midnight, seen from Friday noon",
          {"1|1149|32|0|0|0|0|0|60|0|1|0|0|0|/r/w|0"},
-         Utc(2026, 12, 18, 11, 0, 0),
-         Utc(2026, 12, 18, 23, 0, 30),
+         testsupport::UtcSeconds(2026, 12, 18, 11, 0, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 23, 0, 30),
          10,
          "2026-12-19 00:00:00",
          {{"2026-12-19 00:00:00", 1}}},
         {"weekly on another day only",
          {"1|1149|1|0|0|20|0|0|60|20|1|0|0|0|/r/w|0"},
-         Utc(2026, 12, 18, 18, 59, 0),
-         Utc(2026, 12, 18, 19, 1, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 18, 59, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 1, 0),
          1,
          "2026-12-21 20:00:00",
          {}},
         {"weekly without days: shown, never due",
          {"1|1149|0|0|0|20|0|0|60|20|1|0|0|0|/r/w|0"},
-         Utc(2026, 12, 18, 18, 59, 0),
-         Utc(2026, 12, 18, 19, 1, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 18, 59, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 1, 0),
          1,
          "2026-12-18 20:00:00",
          {}},
         {"weekly 23:00 to 01:00 (+1)",
          {"1|1149|127|0|0|23|0|0|7200|1|0|0|0|0|/r/w|0"},
-         Utc(2026, 12, 18, 21, 59, 0),
-         Utc(2026, 12, 19, 0, 30, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 21, 59, 0),
+         testsupport::UtcSeconds(2026, 12, 19, 0, 30, 0),
          1,
          "2026-12-18 23:00:00",
          {{"2026-12-18 23:00:00", 1}}},
         {"every 2 days over the leap day",
          {"1|1150|2028|2|27|6|0|0|60|6|1|0|172800|0|/r/p|0"},
-         Utc(2028, 2, 28, 5, 0, 0),
-         Utc(2028, 3, 2, 5, 0, 10),
+         testsupport::UtcSeconds(2028, 2, 28, 5, 0, 0),
+         testsupport::UtcSeconds(2028, 3, 2, 5, 0, 10),
          60,
          "2028-02-29 06:00:00",
          {{"2028-02-29 06:00:00", 1}, {"2028-03-02 06:00:00", 1}}},
         {"daily over a month end",
          {"1|1150|2027|1|30|12|0|0|60|12|1|0|86400|0|/r/p|0"},
-         Utc(2027, 1, 31, 10, 30, 0),
-         Utc(2027, 2, 1, 11, 0, 10),
+         testsupport::UtcSeconds(2027, 1, 31, 10, 30, 0),
+         testsupport::UtcSeconds(2027, 2, 1, 11, 0, 10),
          60,
          "2027-01-31 12:00:00",
          {{"2027-01-31 12:00:00", 1}, {"2027-02-01 12:00:00", 1}}},
         {"periodic before its first start",
          {"1|1150|2026|12|20|6|0|0|60|6|1|0|86400|0|/r/p|0"},
-         Utc(2026, 12, 18, 12, 0, 0),
-         Utc(2026, 12, 18, 12, 5, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 12, 0, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 12, 5, 0),
          5,
          "2026-12-20 06:00:00",
          {}},
         {"periodic with period 0",
          {"1|1150|2026|12|18|6|0|0|60|6|1|0|0|0|/r/p|0"},
-         Utc(2026, 12, 18, 4, 59, 0),
-         Utc(2026, 12, 18, 5, 1, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 4, 59, 0),
+         testsupport::UtcSeconds(2026, 12, 18, 5, 1, 0),
          1,
          "none",
          {}},
         {"two due at once: the lower number, then the other in its window",
          {"", "2|1148|2026|12|18|20|30|0|60|20|31|0|0|0|/r/b|0", "3|1148|2026|12|18|20|30|0|60|20|31|0|0|0|/r/c|0"},
-         Utc(2026, 12, 18, 19, 29, 59),
-         Utc(2026, 12, 18, 19, 30, 10),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 29, 59),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 30, 10),
          1,
          "none",
          {{"2026-12-18 20:30:00", 2}, {"2026-12-18 20:30:01", 3}}},
         {"a run flag left at 1 is passed over",
          {"1|1148|2026|12|18|20|30|0|60|20|31|0|0|0|/r/a|1"},
-         Utc(2026, 12, 18, 19, 29, 59),
-         Utc(2026, 12, 18, 19, 30, 10),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 29, 59),
+         testsupport::UtcSeconds(2026, 12, 18, 19, 30, 10),
          1,
          "2026-12-18 20:30:00",
          {}},
         // Berlin: 2026-03-29 02:00 CET becomes 03:00 CEST (01:00 UTC).
         {"spring: 02:30 does not exist and starts when the clock passes it",
          {"1|1149|64|0|0|2|30|0|600|2|40|0|0|0|/r/w|0"},
-         Utc(2026, 3, 29, 0, 59, 50),
-         Utc(2026, 3, 29, 1, 0, 10),
+         testsupport::UtcSeconds(2026, 3, 29, 0, 59, 50),
+         testsupport::UtcSeconds(2026, 3, 29, 1, 0, 10),
          1,
          "2026-03-29 02:30:00",
          {{"2026-03-29 03:00:00", 1}}},
         {"spring: a daily start keeps its wall time",
          {"1|1150|2026|3|27|6|0|0|60|6|1|0|86400|0|/r/p|0"},
-         Utc(2026, 3, 28, 4, 59, 50),
-         Utc(2026, 3, 29, 4, 0, 10),
+         testsupport::UtcSeconds(2026, 3, 28, 4, 59, 50),
+         testsupport::UtcSeconds(2026, 3, 29, 4, 0, 10),
          10,
          "2026-03-28 06:00:00",
          {{"2026-03-28 06:00:00", 1}, {"2026-03-29 06:00:00", 1}}},
         // Berlin: 2026-10-25 03:00 CEST becomes 02:00 CET (01:00 UTC).
         {"autumn: the repeated 02:30 starts once",
          {"1|1149|64|0|0|2|30|0|600|2|40|0|0|0|/r/w|0"},
-         Utc(2026, 10, 25, 0, 29, 50),
-         Utc(2026, 10, 25, 1, 31, 0),
+         testsupport::UtcSeconds(2026, 10, 25, 0, 29, 50),
+         testsupport::UtcSeconds(2026, 10, 25, 1, 31, 0),
          1,
          "2026-10-25 02:30:00",
          {{"2026-10-25 02:30:00", 1}}},
         {"autumn: a daily start keeps its wall time",
          {"1|1150|2026|10|20|6|0|0|60|6|1|0|86400|0|/r/p|0"},
-         Utc(2026, 10, 24, 3, 59, 50),
-         Utc(2026, 10, 25, 5, 0, 10),
+         testsupport::UtcSeconds(2026, 10, 24, 3, 59, 50),
+         testsupport::UtcSeconds(2026, 10, 25, 5, 0, 10),
          10,
          "2026-10-24 06:00:00",
          {{"2026-10-24 06:00:00", 1}, {"2026-10-25 06:00:00", 1}}},
@@ -435,30 +424,30 @@ TEST_F(Scheduler, ResumeOfAPeriodicScheduleAndItsRefusals)
     // Every 3 days from 10 December, 12:00 to 14:00, files of 1800 s: runs on 16 December.
     ProfileSection::WriteScheduleEntry(1, "1|1150|2026|12|10|12|0|0|7200|14|0|0|259200|1800|/r/p|0");
     ScheduleEngine engine = Engine();
-    clock.now = Utc(2026, 12, 16, 12, 10, 0) - 3600;
+    clock.now = testsupport::UtcSeconds(2026, 12, 16, 12, 10, 0) - 3600;
     engine.ReloadTable();
     EXPECT_EQ(engine.CreateResumeEntry(), 2);
     EXPECT_EQ(Stored(2), "2|1148|2026|12|16|12|30|0|5400|14|0|0|0|1800|/r/p|0");
     ProfileSection::DeleteScheduleEntry(2);
 
     // The last file has begun: nothing is left to resume.
-    clock.now = Utc(2026, 12, 16, 13, 31, 0) - 3600;
+    clock.now = testsupport::UtcSeconds(2026, 12, 16, 13, 31, 0) - 3600;
     engine.ReloadTable();
     EXPECT_EQ(engine.CreateResumeEntry(), 0);
     EXPECT_EQ(Stored(2), "");
     // Files of 2700 s: the next boundary (14:15) lies after the stop.
     ProfileSection::WriteScheduleEntry(1, "1|1150|2026|12|10|12|0|0|7200|14|0|0|259200|2700|/r/p|0");
-    clock.now = Utc(2026, 12, 16, 13, 31, 0) - 3600;
+    clock.now = testsupport::UtcSeconds(2026, 12, 16, 13, 31, 0) - 3600;
     engine.ReloadTable();
     EXPECT_EQ(engine.CreateResumeEntry(), 0);
     // Not running now.
-    clock.now = Utc(2026, 12, 17, 13, 0, 0) - 3600;
+    clock.now = testsupport::UtcSeconds(2026, 12, 17, 13, 0, 0) - 3600;
     engine.ReloadTable();
     EXPECT_EQ(engine.CreateResumeEntry(), 0);
     // No free value.
     for (int n = 2; n <= 100; ++n)
         ProfileSection::WriteScheduleEntry(n, "x");
-    clock.now = Utc(2026, 12, 16, 12, 10, 0) - 3600;
+    clock.now = testsupport::UtcSeconds(2026, 12, 16, 12, 10, 0) - 3600;
     engine.ReloadTable();
     EXPECT_EQ(engine.CreateResumeEntry(), 0);
     EXPECT_EQ(engine.ResumeEntryIndex(), 0);

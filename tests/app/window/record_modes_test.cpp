@@ -4,6 +4,8 @@
 // packet lost or written twice at a split shows.
 #include "support/WindowFixture.h"
 
+#include "common/Tools.h"
+
 #include "engine/recording/FileManagementThread.h"
 #include "engine/recording/WorkerThread.h"
 
@@ -23,19 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Verify(const std::string& file)
-{
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    const std::string tool = std::string(bin ? bin : ".") + "/vorez-sim";
-    return testsupport::RunCommand({tool, "verify", file}, std::chrono::seconds(60)).output;
-}
-
-bool Intact(const std::string& report)
-{
-    return report.find("result: intact") != std::string::npos && report.find("gaps: 0 ") != std::string::npos &&
-           report.find("duplicates: 0") != std::string::npos;
-}
 
 struct RecordCase {
     const char* name;
@@ -148,8 +137,8 @@ TEST_P(RecordModesTest, RecordRunStopLeavesTheFilesOfTheRule)
         if (c.mode == 1039) {
             EXPECT_LT(fs::file_size(single), (1u << 20) + 188);
         }
-        const std::string report = Verify(single);
-        EXPECT_TRUE(Intact(report)) << report;
+        const std::string report = testsupport::VerifyReport(single);
+        EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
         return;
     }
 
@@ -179,11 +168,11 @@ TEST_P(RecordModesTest, RecordRunStopLeavesTheFilesOfTheRule)
         // Stop may come right after a split, before the new file got data.
         if (f == files.back() && fs::file_size(f) == 0)
             continue;
-        const std::string report = Verify(f);
+        const std::string report = testsupport::VerifyReport(f);
         EXPECT_NE(report.find("result: intact"), std::string::npos) << f << "\n" << report;
     }
-    const std::string report = Verify(joined);
-    EXPECT_TRUE(Intact(report)) << report;
+    const std::string report = testsupport::VerifyReport(joined);
+    EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, RecordModesTest, testing::ValuesIn(kCases),

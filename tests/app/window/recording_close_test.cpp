@@ -2,6 +2,8 @@
 // program's end writes everything that was read, and the file checks out.
 #include "support/WindowFixture.h"
 
+#include "common/Tools.h"
+
 #include "KelvraDlgIds.h"
 #include "common/ChildProcess.h"
 #include "core/KelvraApp.h"
@@ -18,13 +20,6 @@
 #include <string>
 
 namespace {
-
-std::string Verify(const std::string& file)
-{
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    const std::string tool = std::string(bin ? bin : ".") + "/vorez-sim";
-    return testsupport::RunCommand({tool, "verify", file}, std::chrono::seconds(60)).output;
-}
 
 std::uintmax_t FileSize(const std::string& file)
 {
@@ -58,7 +53,7 @@ protected:
 
         const std::uintmax_t written = FileSize(file);
         EXPECT_GE(written, read - read % 188);
-        const std::string report = Verify(file);
+        const std::string report = testsupport::VerifyReport(file);
         EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
         EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
         // The window is gone: a late post is refused and its payload freed.
@@ -94,6 +89,6 @@ TEST_F(RecordingCloseTest, StopEndsTheRunAndTheWindowReturnsToReady)
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP));
     EXPECT_GT(dlg->fileSizeMb, 0);
-    const std::string report = Verify(file);
+    const std::string report = testsupport::VerifyReport(file);
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
 }

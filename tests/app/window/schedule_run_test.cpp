@@ -4,6 +4,8 @@
 // test; timers 3 and 1 run as the program runs them.
 #include "support/WindowFixture.h"
 
+#include "common/Tools.h"
+
 #include "KelvraDlgIds.h"
 #include "common/ChildProcess.h"
 #include "common/FakeClock.h"
@@ -37,31 +39,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t Utc(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return static_cast<std::int64_t>(timegm(&tm));
-}
-
-std::string Verify(const std::string& file)
-{
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    const std::string tool = std::string(bin ? bin : ".") + "/vorez-sim";
-    return testsupport::RunCommand({tool, "verify", file}, std::chrono::seconds(60)).output;
-}
-
-bool Intact(const std::string& report)
-{
-    return report.find("result: intact") != std::string::npos && report.find("gaps: 0 ") != std::string::npos &&
-           report.find("duplicates: 0") != std::string::npos;
-}
-
 // The files of the series "sched" in folder, in index order.
 std::vector<std::string> SeriesFilesIn(const std::string& folder)
 {
@@ -94,11 +71,11 @@ class ScheduleRunTest : public WindowFixture {
 protected:
     ScheduleRunTest()
     {
-        clock.Set(Utc(2026, 12, 18, 11, 58, 0)); // a Friday
+        clock.Set(testsupport::UtcSeconds(2026, 12, 18, 11, 58, 0)); // a Friday
         windowClock = &clock;
     }
 
-    void At(int y, int mo, int d, int h, int mi, int s) { clock.Set(Utc(y, mo, d, h, mi, s)); }
+    void At(int y, int mo, int d, int h, int mi, int s) { clock.Set(testsupport::UtcSeconds(y, mo, d, h, mi, s)); }
 
     // Tools > Schedule with the editor filled by fill, then left as the
     // operator leaves it.
@@ -141,11 +118,11 @@ protected:
         ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
         ASSERT_TRUE(Until([&] { return HasData(file); }, 30000));
         // One second before the stop it still records.
-        clock.Set(Utc(y, mo, d, h, mi, s) + seconds - 1);
+        clock.Set(testsupport::UtcSeconds(y, mo, d, h, mi, s) + seconds - 1);
         const auto before = fs::file_size(file);
         ASSERT_TRUE(Until([&] { return HasData(file, before + (64u << 10)); }, 30000));
         EXPECT_EQ(State(), APP_RECORDING);
-        clock.Set(Utc(y, mo, d, h, mi, s) + seconds);
+        clock.Set(testsupport::UtcSeconds(y, mo, d, h, mi, s) + seconds);
         ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
         ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
     }
@@ -173,14 +150,14 @@ protected:
         {
             std::ofstream out(joined, std::ios::binary);
             for (const std::string& f : files) {
-                const std::string report = Verify(f);
+                const std::string report = testsupport::VerifyReport(f);
                 EXPECT_TRUE(report.find("result: intact") != std::string::npos) << f << "\n" << report;
                 std::ifstream in(f, std::ios::binary);
                 out << in.rdbuf();
             }
         }
-        const std::string report = Verify(joined);
-        EXPECT_TRUE(Intact(report)) << report;
+        const std::string report = testsupport::VerifyReport(joined);
+        EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
         fs::remove(joined);
     }
 
@@ -225,8 +202,8 @@ TEST_F(ScheduleRunTest, AOneShotFromTheEditorRecordsOneFileFromItsStartToItsStop
     EXPECT_EQ(Stored(1).back(), '0');
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
     EXPECT_TRUE(SeriesFiles().empty());
-    const std::string report = Verify(file);
-    EXPECT_TRUE(Intact(report)) << report;
+    const std::string report = testsupport::VerifyReport(file);
+    EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
     // The options stay as the schedule set them.
     EXPECT_EQ(GetSettingsStore().GetRecordMode(), IDC_MODE_DURATION);
     EXPECT_EQ(GetSettingsStore().GetRecordOption(), IDC_OPTION_SINGLE);
@@ -258,7 +235,7 @@ TEST_F(ScheduleRunTest, AScheduleOfSeveralFilesWritesFilesOfItsSecondsAndEndsAft
     EXPECT_EQ(GetSettingsStore().GetMaxFiles(), 3);
     EXPECT_EQ(GetSettingsStore().GetDeletionMethod(), 1045);
     // Each second of the clock closes a file; the third ends the run.
-    RunSeries(Utc(2026, 12, 18, 12, 0, 0), 3, 1);
+    RunSeries(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 0), 3, 1);
     EXPECT_EQ(Stored(1).back(), '0');
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
 
@@ -291,7 +268,7 @@ TEST_F(ScheduleRunTest, AWeeklyScheduleRunsOnItsDayAndAgainAWeekLater)
     EXPECT_EQ(State(), APP_READY);
 
     for (int week = 0; week < 2; ++week) {
-        const std::int64_t start = Utc(2026, 12, 18 + 7 * week, 12, 0, 0);
+        const std::int64_t start = testsupport::UtcSeconds(2026, 12, 18 + 7 * week, 12, 0, 0);
         clock.Set(start);
         RunSeries(start, 2, 1, 2 * week);
         EXPECT_EQ(Stored(1).back(), '0') << week;
@@ -329,8 +306,8 @@ TEST_F(ScheduleRunTest, AScheduleEveryTwoDaysRunsOnItsDaysOnly)
     RunOneFile(Target() + "_20261220_120000.ts", 2026, 12, 20, 12, 0, 0, 2);
     EXPECT_EQ(Stored(1).back(), '0');
     for (const char* day : {"20261218", "20261220"}) {
-        const std::string report = Verify(Target() + "_" + day + "_120000.ts");
-        EXPECT_TRUE(Intact(report)) << day << "\n" << report;
+        const std::string report = testsupport::VerifyReport(Target() + "_" + day + "_120000.ts");
+        EXPECT_TRUE(testsupport::ReportsIntact(report)) << day << "\n" << report;
     }
 }
 
@@ -390,7 +367,7 @@ class ScheduleResumeTest : public ScheduleRunTest {
 protected:
     ScheduleResumeTest()
     {
-        clock.Set(Utc(2026, 12, 18, 12, 0, 7));
+        clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 7));
         for (const char* name : {"sched_20261218_120000_00001.ts", "sched_20261218_120002_00002.ts"})
             std::ofstream(dir.file(name)) << "earlier run";
     }
@@ -408,7 +385,7 @@ TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
     dlg->OnTimer(3);
     EXPECT_EQ(State(), APP_READY);
 
-    const std::int64_t resume = Utc(2026, 12, 18, 12, 0, 8);
+    const std::int64_t resume = testsupport::UtcSeconds(2026, 12, 18, 12, 0, 8);
     clock.Set(resume);
     RunSeries(resume, 3, 2, 2);
     EXPECT_EQ(Stored(2).back(), '0');
@@ -426,7 +403,7 @@ class ScheduleFirstRun : public WindowFixture {
 protected:
     ScheduleFirstRun()
     {
-        clock.Set(Utc(2026, 12, 18, 11, 59, 58));
+        clock.Set(testsupport::UtcSeconds(2026, 12, 18, 11, 59, 58));
         windowClock = &clock;
         const char* folder = std::getenv(kFirstRunDir);
         shared = folder ? folder : "";
@@ -456,14 +433,14 @@ protected:
 
 TEST_F(ScheduleFirstRun, RecordsIntoTheSeriesUntilTheProgramEnds)
 {
-    clock.Set(Utc(2026, 12, 18, 12, 0, 0));
+    clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 0));
     ASSERT_TRUE(Until([&] { return GetKelvraApp().appState.load() == APP_RECORDING; }));
     ASSERT_EQ(ProfileSection::ReadScheduleEntry(1).back(), '1');
     const auto files = [&] { return SeriesFilesIn(shared); };
     ASSERT_TRUE(Until([&] { return files().size() == 1 && fs::file_size(files()[0]) >= (64u << 10); }, 30000));
-    clock.Set(Utc(2026, 12, 18, 12, 0, 2));
+    clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 2));
     ASSERT_TRUE(Until([&] { return files().size() == 2 && fs::file_size(files()[1]) >= (64u << 10); }, 30000));
-    clock.Set(Utc(2026, 12, 18, 12, 0, 3));
+    clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 3));
 }
 
 // The second run, on what the first left: the series goes on from the next
@@ -477,7 +454,7 @@ protected:
             testsupport::RunCommand({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ScheduleFirstRun.*"},
                                     std::chrono::seconds(120));
         ::unsetenv(kFirstRunDir);
-        clock.Set(Utc(2026, 12, 18, 12, 0, 7));
+        clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 7));
     }
     std::string ProfileText() const override { return ReadText(dir.file("first-run.conf")); }
 
@@ -502,7 +479,7 @@ TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart
     dlg->OnTimer(3);
     EXPECT_EQ(State(), APP_READY);
 
-    const std::int64_t resume = Utc(2026, 12, 18, 12, 0, 8);
+    const std::int64_t resume = testsupport::UtcSeconds(2026, 12, 18, 12, 0, 8);
     clock.Set(resume);
     RunSeries(resume, 3, 2, 2);
     EXPECT_EQ(Stored(2).back(), '0');
@@ -558,7 +535,7 @@ TEST_F(ScheduleRestartWriterTest, TheRunningRecordingGoesOnInANewFile)
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
     ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
-    const std::string report = Verify(SeriesFiles()[0]);
+    const std::string report = testsupport::VerifyReport(SeriesFiles()[0]);
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
 }
 

@@ -1,5 +1,7 @@
 #include "support/WorkerHarness.h"
 
+#include "common/Tools.h"
+
 #include "common/ChildProcess.h"
 #include "common/Files.h"
 
@@ -31,17 +33,6 @@ int Run(const std::string& command)
 
 } // namespace
 
-std::string ToolPath(const std::string& name)
-{
-    const char* dir = std::getenv("KELVRA_BIN_DIR");
-    if (dir && *dir)
-        return std::string(dir) + "/" + name;
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./x");
-    return path.substr(0, path.rfind('/') + 1) + name;
-}
-
 HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
                       const std::vector<std::string>& env)
 {
@@ -55,7 +46,7 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
         "cd " + Quote(workDir) + " && env KELVRA_PROFILE=" + Quote(tag + ".conf") + " TMPDIR=" + Quote(workDir);
     for (const auto& e : env)
         command += " " + Quote(e);
-    command += " " + Quote(ToolPath("record-harness"));
+    command += " " + Quote(testsupport::ToolPath("record-harness"));
     for (const auto& a : args)
         command += " " + Quote(a);
     // The default buffer is a quarter of the machine's memory, faulted in at
@@ -97,7 +88,7 @@ VerifyResult VerifyWithTool(const std::string& file)
 {
     VerifyResult v;
     const testsupport::CommandResult run =
-        testsupport::RunCommand({ToolPath("vorez-sim"), "verify", file}, std::chrono::seconds(300));
+        testsupport::RunCommand({testsupport::ToolPath("vorez-sim"), "verify", file}, std::chrono::seconds(300));
     v.exitCode = run.exitCode;
     v.report = run.output;
     const auto at = v.report.find("counter: ");

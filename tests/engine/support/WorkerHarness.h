@@ -24,9 +24,6 @@ struct HarnessRun {
     int alarms = -1;
 };
 
-// The tool's path in KELVRA_BIN_DIR (or the test's own directory).
-std::string ToolPath(const std::string& name);
-
 // Runs record-harness with the arguments; env adds "NAME=value" entries.
 // Every run gets its own profile file in workDir, and runs in workDir.
 HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,

@@ -1,0 +1,18 @@
+#pragma once
+// The project's own tools beside the tests: where they are, and vorez-sim's
+// verdict on a recording.
+#include <string>
+
+namespace testsupport {
+
+// The tool's path in KELVRA_BIN_DIR, else in the running test's own folder.
+std::string ToolPath(const std::string& name);
+
+// vorez-sim verify's report on the file.
+std::string VerifyReport(const std::string& file);
+
+// True when the report says the recording is intact, with no gap and no
+// duplicate.
+bool ReportsIntact(const std::string& report);
+
+} // namespace testsupport
