@@ -106,6 +106,9 @@ int main(int argc, char** argv)
     FakeMib mib;
     std::uint8_t inst = 0;
     bool connecting = false, connected = false, trapsSent = false;
+    // Right after the agent closed our session its slot may still read held
+    // for a moment: the instance is asked for again, not chosen anew.
+    bool keepInstance = false;
     std::uint16_t trapSeq = 0;
     long answered = 0;
     std::deque<Pending> pending;
@@ -117,6 +120,7 @@ int main(int argc, char** argv)
         Say("%s instance %d", why, int(inst));
         link.Forget();
         connected = connecting = false;
+        keepInstance = true;
         pending.clear();
         nextKeepAlive = Clock::now();
     };
@@ -137,12 +141,14 @@ int main(int argc, char** argv)
         if (now >= nextKeepAlive) {
             nextKeepAlive = now + std::chrono::milliseconds(opt.keepAliveMs);
             // A recorder keeps its instance while nobody else took it.
-            if (!connecting && !(inst != 0 && link.IsInstanceFree(id, inst)) && !link.FindFreeInstance(id, inst))
+            if (!connecting && !keepInstance && !(inst != 0 && link.IsInstanceFree(id, inst)) &&
+                !link.FindFreeInstance(id, inst))
                 inst = 0;
             if (inst != 0) {
                 const int r = link.Connect(id, inst, connected);
                 if (r == FakeLink::kOk && !connecting) {
                     connecting = true;
+                    keepInstance = false;
                     Say("connecting instance %d", int(inst));
                 } else if (r == FakeLink::kNoSession && connected) {
                     dropSession("session lost");
