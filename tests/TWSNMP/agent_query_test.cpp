@@ -1,6 +1,7 @@
 // test-label: threads
 // Request forwarding: the agent writes requests into a session's OUT ring
 // and waits for the answer that a responder thread (the recorder) writes.
+#include "common/WaitUntil.h"
 #include "support/AgentFixture.h"
 #include "twsnmp/SharedFields.h"
 #include "twsnmp/SnmpArea.h"
@@ -272,8 +273,7 @@ TEST_F(AgentQuery, ALateAnswerGivesThirteenAndIsDroppedByTheNextRequest)
     EXPECT_EQ(es, SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
     EXPECT_EQ(ei, 1);
     // wait until the late answer (100) is in the ring
-    while (SnmpRing::Count(RecorderIn(session)) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return SnmpRing::Count(RecorderIn(session)) != 0; }));
     Bindings second({Recorder({2, 2, 3})});
     SnmpExtensionQuery(SNMP_PDU_GET, &second.list, &es, &ei);
     EXPECT_EQ(es, 0);
@@ -349,8 +349,7 @@ TEST_F(AgentQuery, ASessionClosedWhileARequestWaitsIsNotWrittenToAfterwards)
         SnmpExtensionQuery(SNMP_PDU_GET, &b.list, &es, &ei);
         result = es;
     });
-    while (Seen().empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !Seen().empty(); })); // the asker is joined below
     Passes(81); // closes the session; waits for the request's lock
     asker.join();
     EXPECT_EQ(result.load(), SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
@@ -370,14 +369,7 @@ TEST_F(AgentWorkerThread, TheRunningWorkerServesConnectsUntilUnload)
 {
     LoadAgent(true);
     Connect(1);
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 400; ++i) {
-            if (Shared::Load(Header()->sessionState[0]) == SESSION_CREATED)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Shared::Load(Header()->sessionState[0]) == SESSION_CREATED; }));
     EXPECT_GT(Shared::Load(Header()->heartbeatSeconds), 0);
     TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(mainArea);
     TwsnmpProcessDetach(); // stops the worker before anything it uses goes
