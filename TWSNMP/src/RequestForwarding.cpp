@@ -218,7 +218,8 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
             const AsnOctetString& s = binding.value.asnValue.string;
             if (s.length > SNMP_MAX_SET_TEXT)
                 return SNMP_ERRORSTATUS_BADVALUE; // would not fit the record
-            std::memcpy(request.value, s.stream, s.length);
+            if (s.length > 0)                     // an empty text may come without any bytes
+                std::memcpy(request.value, s.stream, s.length);
             request.asnType = SNMP_ASN_OCTETSTRING;
             request.valueLength = static_cast<std::uint16_t>(s.length);
         }

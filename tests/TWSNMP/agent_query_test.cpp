@@ -220,6 +220,25 @@ TEST_F(AgentQuery, SetCarriesIntegerAndTextAndRefusesTextsThatDoNotFit)
     b[2].value.asnType = ASN_NULL;
 }
 
+TEST_F(AgentQuery, AnEmptyTextWithoutBytesIsSetAsAnEmptyText)
+{
+    StartResponder([](const SnmpLinkRecord&, SnmpLinkRecord& a) {
+        a.status = SNMP_ST_OK;
+        return true;
+    });
+    Bindings b({Recorder({2, 3, 1, 5})});
+    b[0].value.asnType = ASN_OCTETSTRING;
+    b[0].value.asnValue.string = {nullptr, 0, FALSE}; // as the host passes an empty value
+    AsnInteger32 es = 0, ei = 0;
+    SnmpExtensionQuery(SNMP_PDU_SET, &b.list, &es, &ei);
+    EXPECT_EQ(es, SNMP_ERRORSTATUS_NOERROR);
+    const std::vector<SnmpLinkRecord> seen = Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].asnType, SNMP_ASN_OCTETSTRING);
+    EXPECT_EQ(seen[0].valueLength, 0);
+    EXPECT_EQ(SnmpRecord::Text(seen[0]), "");
+}
+
 TEST_F(AgentQuery, ReplyStatusesBecomeSnmpErrors)
 {
     std::atomic<int> status{SNMP_ST_OK};
