@@ -1,6 +1,7 @@
 // test-label: threads
 // Request forwarding: the agent writes requests into a session's OUT ring
 // and waits for the answer that a responder thread (the recorder) writes.
+#include "common/WaitUntil.h"
 #include "support/AgentFixture.h"
 #include "twsnmp/SharedFields.h"
 #include "twsnmp/SnmpArea.h"
@@ -219,6 +220,25 @@ TEST_F(AgentQuery, SetCarriesIntegerAndTextAndRefusesTextsThatDoNotFit)
     b[2].value.asnType = ASN_NULL;
 }
 
+TEST_F(AgentQuery, AnEmptyTextWithoutBytesIsSetAsAnEmptyText)
+{
+    StartResponder([](const SnmpLinkRecord&, SnmpLinkRecord& a) {
+        a.status = SNMP_ST_OK;
+        return true;
+    });
+    Bindings b({Recorder({2, 3, 1, 5})});
+    b[0].value.asnType = ASN_OCTETSTRING;
+    b[0].value.asnValue.string = {nullptr, 0, FALSE}; // as the host passes an empty value
+    AsnInteger32 es = 0, ei = 0;
+    SnmpExtensionQuery(SNMP_PDU_SET, &b.list, &es, &ei);
+    EXPECT_EQ(es, SNMP_ERRORSTATUS_NOERROR);
+    const std::vector<SnmpLinkRecord> seen = Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].asnType, SNMP_ASN_OCTETSTRING);
+    EXPECT_EQ(seen[0].valueLength, 0);
+    EXPECT_EQ(SnmpRecord::Text(seen[0]), "");
+}
+
 TEST_F(AgentQuery, ReplyStatusesBecomeSnmpErrors)
 {
     std::atomic<int> status{SNMP_ST_OK};
@@ -272,8 +292,7 @@ TEST_F(AgentQuery, ALateAnswerGivesThirteenAndIsDroppedByTheNextRequest)
     EXPECT_EQ(es, SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
     EXPECT_EQ(ei, 1);
     // wait until the late answer (100) is in the ring
-    while (SnmpRing::Count(RecorderIn(session)) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return SnmpRing::Count(RecorderIn(session)) != 0; }));
     Bindings second({Recorder({2, 2, 3})});
     SnmpExtensionQuery(SNMP_PDU_GET, &second.list, &es, &ei);
     EXPECT_EQ(es, 0);
@@ -349,8 +368,7 @@ TEST_F(AgentQuery, ASessionClosedWhileARequestWaitsIsNotWrittenToAfterwards)
         SnmpExtensionQuery(SNMP_PDU_GET, &b.list, &es, &ei);
         result = es;
     });
-    while (Seen().empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !Seen().empty(); })); // the asker is joined below
     Passes(81); // closes the session; waits for the request's lock
     asker.join();
     EXPECT_EQ(result.load(), SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
@@ -370,14 +388,7 @@ TEST_F(AgentWorkerThread, TheRunningWorkerServesConnectsUntilUnload)
 {
     LoadAgent(true);
     Connect(1);
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 400; ++i) {
-            if (Shared::Load(Header()->sessionState[0]) == SESSION_CREATED)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Shared::Load(Header()->sessionState[0]) == SESSION_CREATED; }));
     EXPECT_GT(Shared::Load(Header()->heartbeatSeconds), 0);
     TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(mainArea);
     TwsnmpProcessDetach(); // stops the worker before anything it uses goes

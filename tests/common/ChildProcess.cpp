@@ -16,7 +16,7 @@ extern char** environ;
 namespace testsupport {
 
 namespace {
-pid_t Spawn(const std::vector<std::string>& args, const std::string& logFile)
+pid_t Spawn(const std::vector<std::string>& args, const std::string& logFile, ProcessGroup group = ProcessGroup::Test)
 {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -27,8 +27,15 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& logFile)
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (group == ProcessGroup::Own) {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     return rc == 0 ? pid : -1;
 }
@@ -71,10 +78,10 @@ CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seco
 
 TestProcess::~TestProcess() { Stop(std::chrono::milliseconds(5000)); }
 
-bool TestProcess::Start(const std::vector<std::string>& args, const std::string& logFile)
+bool TestProcess::Start(const std::vector<std::string>& args, const std::string& logFile, ProcessGroup group)
 {
     log = logFile;
-    pid = Spawn(args, logFile);
+    pid = Spawn(args, logFile, group);
     return pid > 0;
 }
 

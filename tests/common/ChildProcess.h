@@ -16,6 +16,13 @@ struct CommandResult {
 // Runs a command to its end (bounded by timeout; killed past it).
 CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout = std::chrono::seconds(30));
 
+// The process group a child runs in: the test's own, where it gets the
+// signals of the job that runs the tests (a terminal's interrupt), or one of
+// its own for a child that the test stops: a shell or harness running the
+// tests may hang up the stopped members of its job, which would end the
+// child while the test still waits for it to go on.
+enum class ProcessGroup { Test, Own };
+
 class TestProcess {
 public:
     TestProcess() = default;
@@ -23,8 +30,9 @@ public:
     TestProcess(const TestProcess&) = delete;
     TestProcess& operator=(const TestProcess&) = delete;
 
-    bool Start(const std::vector<std::string>& args, const std::string& logFile);
-    // Sends sig to the child.
+    bool Start(const std::vector<std::string>& args, const std::string& logFile,
+               ProcessGroup group = ProcessGroup::Test);
+    // Sends sig to the child; a child to be stopped needs ProcessGroup::Own.
     void Signal(int sig);
     // Stops with SIGTERM; returns the exit code (-1 if it had to be killed).
     int Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));

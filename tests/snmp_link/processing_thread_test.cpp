@@ -69,7 +69,10 @@ protected:
         SnmpServiceFixture::TearDown();
     }
 
-    void StartService() { SnmpServiceFixture::StartService(config); }
+    void StartService(testsupport::ProcessGroup group = testsupport::ProcessGroup::Test)
+    {
+        SnmpServiceFixture::StartService(config, group);
+    }
 
     // The thread started by the worker's seam, remote control switched on,
     // and the main window's timer ticking.
@@ -245,7 +248,7 @@ TEST_F(ProcessingThreadTest, TheAgentRestartingIsSurvived)
 
 TEST_F(ProcessingThreadTest, AStalledAgentIsLeftAndTheRecorderConnectsAgainOnceItRuns)
 {
-    StartService();
+    StartService(testsupport::ProcessGroup::Own);
     StartThread();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
     service.Signal(SIGSTOP); // its heartbeat stops, its area stays

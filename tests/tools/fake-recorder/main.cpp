@@ -106,6 +106,13 @@ int main(int argc, char** argv)
     FakeMib mib;
     std::uint8_t inst = 0;
     bool connecting = false, connected = false, trapsSent = false;
+    // Right after the agent closed our session its slot may still read held
+    // for a moment: the instance is asked for again, not chosen anew.
+    bool keepInstance = false;
+    // The acknowledge found the slot not waiting for us: held by another
+    // recorder, or still our old session being closed. The next keep-alive
+    // tells them apart.
+    bool ackRefused = false;
     std::uint16_t trapSeq = 0;
     long answered = 0;
     std::deque<Pending> pending;
@@ -117,6 +124,7 @@ int main(int argc, char** argv)
         Say("%s instance %d", why, int(inst));
         link.Forget();
         connected = connecting = false;
+        keepInstance = true;
         pending.clear();
         nextKeepAlive = Clock::now();
     };
@@ -136,13 +144,20 @@ int main(int argc, char** argv)
 
         if (now >= nextKeepAlive) {
             nextKeepAlive = now + std::chrono::milliseconds(opt.keepAliveMs);
+            if (connecting && !connected && ackRefused) {
+                // another recorder got this instance first: pick again
+                connecting = ackRefused = false;
+                inst = 0;
+            }
             // A recorder keeps its instance while nobody else took it.
-            if (!connecting && !(inst != 0 && link.IsInstanceFree(id, inst)) && !link.FindFreeInstance(id, inst))
+            if (!connecting && !keepInstance && !(inst != 0 && link.IsInstanceFree(id, inst)) &&
+                !link.FindFreeInstance(id, inst))
                 inst = 0;
             if (inst != 0) {
                 const int r = link.Connect(id, inst, connected);
                 if (r == FakeLink::kOk && !connecting) {
                     connecting = true;
+                    keepInstance = false;
                     Say("connecting instance %d", int(inst));
                 } else if (r == FakeLink::kNoSession && connected) {
                     dropSession("session lost");
@@ -153,13 +168,10 @@ int main(int argc, char** argv)
         }
         if (connecting && !connected) {
             const int r = link.ConnectAck(id, inst);
+            ackRefused = r == FakeLink::kNotCreated;
             if (r == FakeLink::kOk) {
                 connected = true;
                 Say("connected instance %d", int(inst));
-            } else if (r == FakeLink::kNotCreated) {
-                // another recorder got this instance first: pick again
-                connecting = false;
-                inst = 0;
             }
         }
         if (connected && !trapsSent) {
