@@ -63,6 +63,11 @@ std::int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 
 // to the process, so two writers of one program exclude each other as well.
 bool LockRecordFile(int handle)
 {
+    // A device such as /dev/null is shared by design: any number of
+    // recordings may write into it.
+    struct stat st {};
+    if (::fstat(handle, &st) == 0 && !S_ISREG(st.st_mode))
+        return true;
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;

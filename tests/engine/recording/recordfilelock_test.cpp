@@ -95,4 +95,20 @@ TEST_F(RecordFileLock, OtherProgramsSeeTheLock)
     EXPECT_EQ(writer->CloseFile(), 0);
 }
 
+TEST_F(RecordFileLock, ADeviceIsSharedByAnyNumberOfRecordings)
+{
+    // /dev/null is one file for every program on the machine: locking it
+    // would refuse a recording because an unrelated one writes there too.
+    ASSERT_EQ(::symlink("/dev/null", dir.file("rec.ts").c_str()), 0);
+    ASSERT_TRUE(Begin());
+    auto second = SecondWriter();
+    EXPECT_TRUE(second->StartRecording());
+    EXPECT_TRUE(second->HasOpenFile());
+    EXPECT_FALSE(secondApp.HasFlag(APP_FLAG_FILE_ERROR));
+    for (const std::string& m : secondMessages)
+        EXPECT_NE(m.rfind(std::to_string(LOG_ALARM) + " ", 0), 0u) << m;
+    EXPECT_EQ(second->CloseFile(), 0);
+    EXPECT_EQ(writer->CloseFile(), 0);
+}
+
 } // namespace
