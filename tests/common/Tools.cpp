@@ -2,7 +2,10 @@
 
 #include "common/ChildProcess.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <regex>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -28,6 +31,23 @@ bool ReportsIntact(const std::string& report)
 {
     return report.find("result: intact") != std::string::npos && report.find("gaps: 0 ") != std::string::npos &&
            report.find("duplicates: 0") != std::string::npos;
+}
+
+std::vector<std::string> SeriesFilesIn(const std::string& folder, const std::string& baseName)
+{
+    const std::regex name(baseName + R"(_\d{8}_\d{6}_(\d{5})\.ts)");
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string file = e.path().filename().string();
+        std::smatch m;
+        if (std::regex_match(file, m, name))
+            found.emplace_back(m[1].str(), e.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> files;
+    for (const auto& [index, path] : found)
+        files.push_back(path);
+    return files;
 }
 
 } // namespace testsupport

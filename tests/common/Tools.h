@@ -2,6 +2,7 @@
 // The project's own tools beside the tests: where they are, and vorez-sim's
 // verdict on a recording.
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -14,5 +15,9 @@ std::string VerifyReport(const std::string& file);
 // True when the report says the recording is intact, with no gap and no
 // duplicate.
 bool ReportsIntact(const std::string& report);
+
+// The files of the series baseName in folder ("<base>_YYYYMMDD_HHMMSS_NNNNN.ts"),
+// in index order.
+std::vector<std::string> SeriesFilesIn(const std::string& folder, const std::string& baseName);
 
 } // namespace testsupport

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -73,22 +72,7 @@ protected:
     }
 
     // The series files in index order.
-    std::vector<std::string> SeriesFiles() const
-    {
-        static const std::regex name(R"(rec_\d{8}_\d{6}_(\d{5})\.ts)");
-        std::vector<std::pair<std::string, std::string>> found;
-        for (const auto& e : fs::directory_iterator(dir.path())) {
-            const std::string file = e.path().filename().string();
-            std::smatch m;
-            if (std::regex_match(file, m, name))
-                found.emplace_back(m[1].str(), e.path().string());
-        }
-        std::sort(found.begin(), found.end());
-        std::vector<std::string> files;
-        for (const auto& [index, path] : found)
-            files.push_back(path);
-        return files;
-    }
+    std::vector<std::string> SeriesFiles() const { return testsupport::SeriesFilesIn(dir.path(), "rec"); }
 
     int HighestIndex() const
     {

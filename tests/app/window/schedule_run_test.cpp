@@ -31,31 +31,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The files of the series "sched" in folder, in index order.
-std::vector<std::string> SeriesFilesIn(const std::string& folder)
-{
-    static const std::regex name(R"(sched_\d{8}_\d{6}_(\d{5})\.ts)");
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        const std::string file = e.path().filename().string();
-        std::smatch m;
-        if (std::regex_match(file, m, name))
-            found.emplace_back(m[1].str(), e.path().string());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> files;
-    for (const auto& [index, path] : found)
-        files.push_back(path);
-    return files;
-}
 
 void Click(CEditScheduleDlg& e, int id) { e.Item<QAbstractButton>(id)->click(); }
 
@@ -103,7 +84,7 @@ protected:
     static AppState State() { return GetKelvraApp().appState.load(); }
 
     // The files of a series into Target(), in index order.
-    std::vector<std::string> SeriesFiles() const { return SeriesFilesIn(dir.path()); }
+    std::vector<std::string> SeriesFiles() const { return testsupport::SeriesFilesIn(dir.path(), "sched"); }
 
     static bool HasData(const std::string& file, std::uintmax_t bytes = 64u << 10)
     {
@@ -436,7 +417,7 @@ TEST_F(ScheduleFirstRun, RecordsIntoTheSeriesUntilTheProgramEnds)
     clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 0));
     ASSERT_TRUE(Until([&] { return GetKelvraApp().appState.load() == APP_RECORDING; }));
     ASSERT_EQ(ProfileSection::ReadScheduleEntry(1).back(), '1');
-    const auto files = [&] { return SeriesFilesIn(shared); };
+    const auto files = [&] { return testsupport::SeriesFilesIn(shared, "sched"); };
     ASSERT_TRUE(Until([&] { return files().size() == 1 && fs::file_size(files()[0]) >= (64u << 10); }, 30000));
     clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 2));
     ASSERT_TRUE(Until([&] { return files().size() == 2 && fs::file_size(files()[1]) >= (64u << 10); }, 30000));
