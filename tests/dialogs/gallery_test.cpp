@@ -11,6 +11,7 @@
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/FakeServices.h"
+#include "support/MainTuningStandIn.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,9 @@ TEST_F(DialogsGalleryTest, EveryDialogRendersWithinItsFrame)
         store.SetTuneByChannel(false);
         store.SetBand(3);
         store.SetModulation(2);
+        MainStandIn main; // the dialog shows the main window's modulation
+        main.Select("QAM-B", "256-QAM");
+        tuner.main.window = &main;
         CDtu234AdapterSettingsDlg vzu234(nullptr, tuner);
         vzu234.InitDialog();
         Shoot(vzu234, QStringLiteral("vzu234_adapter_settings"));

@@ -1,5 +1,6 @@
 // The tuner settings dialogs against a settings store, a stand-in main window
 // with the six tuning controls, and recorded calls of the window's tuning.
+#include "../support/MainTuningStandIn.h"
 #include "ChannelPlan.h"
 #include "DvbtAdapterSettingsDlg.h"
 #include "Dtu234AdapterSettingsDlg.h"
@@ -32,37 +33,6 @@ public:
     ~FlashRecorder() override { ui::SetServices(nullptr); }
     void FlashWindow(QWidget*, int count) override { flashes.push_back(count); }
     std::vector<int> flashes;
-};
-
-// The main window's six tuning controls, and nothing else.
-class MainStandIn : public ui::Dialog {
-public:
-    MainStandIn()
-    {
-        using ui::ControlKind;
-        const ui::ControlDef controls[] = {
-            {M::kModulation, ControlKind::DropList, nullptr, QRect(0, 0, 100, 24)},
-            {M::kConstellation, ControlKind::DropList, nullptr, QRect(110, 0, 100, 24)},
-            {M::kChannel, ControlKind::DropList, nullptr, QRect(0, 30, 100, 24)},
-            {M::kFrequency, ControlKind::Edit, nullptr, QRect(0, 60, 100, 24)},
-            {M::kMhzLabel, ControlKind::Static, "", QRect(110, 60, 40, 24)},
-            {M::kFreqLabel, ControlKind::Static, "", QRect(110, 90, 40, 24)},
-            {M::kChannelLabel, ControlKind::Static, "", QRect(110, 120, 40, 24)},
-        };
-        ui::CreateControls(*this, controls);
-        for (const char* m : {"ATSC", "QAM-B"})
-            ComboAddString(M::kModulation, QString::fromLatin1(m));
-    }
-    // Its modulation and the constellations that go with it.
-    void Select(const char* modulation, const char* constellation)
-    {
-        ComboSetCurSel(M::kModulation, ComboFindStringExact(M::kModulation, QString::fromLatin1(modulation)));
-        ComboResetContent(M::kConstellation);
-        for (const char* c : std::string(modulation) == "ATSC" ? std::vector<const char*>{"8-VSB"}
-                                                               : std::vector<const char*>{"64-QAM", "256-QAM"})
-            ComboAddString(M::kConstellation, QString::fromLatin1(c));
-        ComboSetCurSel(M::kConstellation, ComboFindStringExact(M::kConstellation, QString::fromLatin1(constellation)));
-    }
 };
 
 struct Report {
