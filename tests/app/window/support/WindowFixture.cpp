@@ -17,6 +17,9 @@ void WindowFixture::SetUp()
     std::ofstream(profile) << ProfileText();
     ::setenv("KELVRA_PROFILE", profile.c_str(), 1);
     ::unsetenv("VOREZ_SIM_CONFIG");
+    // The automatic buffer takes a quarter of the memory, every page touched:
+    // tests running side by side would exhaust the machine.
+    GetKelvraApp().bufferSizeBytes = 32 << 20;
     ui::SetServices(&boxes);
     InstallProgramResources();
     if (const std::string description = AdapterDescription(); !description.empty()) {
