@@ -1,6 +1,8 @@
 #include "engine/settings/FileProfileStore.h"
 
 #include "os/HomeDirectory.h"
+#include "os/ReplaceFile.h"
+#include "os/TempFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,19 +12,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace {
-
-std::string ParentDir(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
 
 void MakeDirs(const std::string& dir)
 {
@@ -31,71 +24,22 @@ void MakeDirs(const std::string& dir)
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0)
         return;
-    MakeDirs(ParentDir(dir));
+    MakeDirs(os::ParentFolder(dir));
     ::mkdir(dir.c_str(), 0700);
 }
 
-bool WriteAll(int fd, const std::string& text)
+// Why the file may not be written, or "" when it may. A file without any
+// write permission is read-only also for root, whom the bits do not stop.
+std::string WhyNotWritable(const std::string& path, mode_t mode)
 {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if ((mode & 0222) == 0) {
+        char octal[16];
+        std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(mode & 07777));
+        return std::string("it is read-only (mode ") + octal + ")";
     }
-    return true;
-}
-
-const char* KindOf(mode_t mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return "a directory";
-    case S_IFCHR:
-        return "a character device";
-    case S_IFBLK:
-        return "a block device";
-    case S_IFIFO:
-        return "a FIFO";
-    case S_IFSOCK:
-        return "a socket";
-    default:
-        return "not a regular file";
-    }
-}
-
-// The file that a write replaces: the path itself or, when it is a symbolic
-// link, the file the link leads to (which need not exist yet), so that the
-// link stays and its target sees the change. False, with the reason, when
-// the path leads to anything but a regular file.
-bool ResolveTarget(const std::string& path, std::string* target, std::string* why)
-{
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-            *target = p; // absent (or unreachable: the write says why)
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            *why = std::string("it is ") + KindOf(st.st_mode);
-            return false;
-        }
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 4096, '\0');
-        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0) {
-            *why = std::string("its link cannot be read (") + std::strerror(errno) + ")";
-            return false;
-        }
-        link.resize(static_cast<size_t>(n));
-        p = !link.empty() && link[0] == '/' ? link : ParentDir(p) + "/" + link;
-    }
-    *why = "it is a chain of too many symbolic links";
-    return false;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return std::string("it may not be written (") + std::strerror(errno) + ")";
+    return {};
 }
 
 // Holds the advisory lock that serialises writers of one profile file.
@@ -150,6 +94,8 @@ FileProfileStore::FileIdentity FileProfileStore::Identify() const
         return id;
     id.exists = true;
     id.type = st.st_mode & S_IFMT;
+    id.mode = st.st_mode & 07777;
+    id.uid = st.st_uid;
     id.dev = st.st_dev;
     id.ino = st.st_ino;
     id.size = st.st_size;
@@ -174,12 +120,11 @@ void FileProfileStore::RefreshLocked()
     loaded = now;
     damaged = false;
     damagedText.clear();
-    if (!now.exists) {
-        data = ProfileData();
+    refusal.clear();
+    data = ProfileData();
+    if (!now.exists)
         return;
-    }
 
-    std::string problem;
     std::string text;
     bool readOk = false;
     int err = 0;
@@ -191,10 +136,7 @@ void FileProfileStore::RefreshLocked()
         fd = -1;
         now.type = opened.st_mode & S_IFMT;
     }
-    if (now.type != S_IFREG) {
-        problem = "Profile file " + path + " is not a regular file (" + KindOf(now.type) +
-                  "); default settings are used and nothing is saved to it";
-    } else if (fd >= 0) {
+    if (fd >= 0) {
         char buf[65536];
         for (;;) {
             ssize_t n = ::read(fd, buf, sizeof buf);
@@ -214,29 +156,43 @@ void FileProfileStore::RefreshLocked()
         err = errno;
     }
 
-    data = ProfileData();
-    if (problem.empty() && !readOk) {
-        problem = "Profile file " + path + " cannot be read (" + std::strerror(err) +
-                  "); default settings are used until a setting is saved";
-    } else if (problem.empty()) {
+    // A file that could not be read whole, or that may not be written, is
+    // never replaced: a save would put defaults over settings it holds.
+    const std::string nothingSaved = "nothing is saved to it";
+    std::string problem;
+    if (now.type != S_IFREG) {
+        refusal = problem = "Profile file " + path + " is not a regular file (" + os::FileKindText(now.type) +
+                            "); default settings are used and " + nothingSaved;
+    } else if (!readOk) {
+        refusal = problem = "Profile file " + path + " cannot be read (" + std::strerror(err) +
+                            "); default settings are used and " + nothingSaved;
+    } else {
         std::vector<int> badLines;
         data = ProfileData::Parse(text, &badLines);
-        if (badLines.empty())
-            return;
-        // What can be read is kept; the file as it is stays beside the
-        // profile once a write replaces it.
-        damaged = true;
-        damagedText = std::move(text);
-        problem = "Profile file " + path + " is damaged at line";
-        problem += badLines.size() > 1 ? "s " : " ";
-        for (size_t k = 0; k < badLines.size() && k < 10; ++k)
-            problem += (k ? ", " : "") + std::to_string(badLines[k]);
-        if (badLines.size() > 10)
-            problem += ", ...";
-        problem += "; what cannot be read is dropped, the other settings are kept, and the file as it is now is "
-                   "kept as " +
-                   path + kDamagedSuffix + " before it is next saved";
+        refusal = WhyNotWritable(path, now.mode);
+        if (!badLines.empty()) {
+            problem = "Profile file " + path + " is damaged at line";
+            problem += badLines.size() > 1 ? "s " : " ";
+            for (size_t k = 0; k < badLines.size() && k < 10; ++k)
+                problem += (k ? ", " : "") + std::to_string(badLines[k]);
+            if (badLines.size() > 10)
+                problem += ", ...";
+            problem += "; what cannot be read is dropped, the other settings are kept";
+            if (refusal.empty()) {
+                // The file as it is stays beside the profile once a write replaces it.
+                damaged = true;
+                damagedText = std::move(text);
+                problem +=
+                    ", and the file as it is now is kept as " + path + kDamagedSuffix + " before it is next saved";
+            } else {
+                problem += "; " + refusal + ", so " + nothingSaved;
+            }
+        } else if (!refusal.empty()) {
+            problem = "Profile file " + path + ": " + refusal + "; its settings are used and " + nothingSaved;
+        }
     }
+    if (problem.empty())
+        return;
     if (!hasReported || !(reported == now)) {
         hasReported = true;
         reported = now;
@@ -244,59 +200,50 @@ void FileProfileStore::RefreshLocked()
     }
 }
 
-int FileProfileStore::WriteFileLocked(const std::string& file, const std::string& text)
-{
-    std::string tmp = file + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return errno;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
-    int err = 0;
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(tmp.c_str(), file.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(tmp.c_str());
-        return err;
-    }
-    int dfd = ::open(ParentDir(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
-}
-
 bool FileProfileStore::CommitLocked(const std::function<bool(ProfileData&)>& change)
 {
-    MakeDirs(ParentDir(path));
+    // Refused: the change is not kept in memory either, so that what the
+    // program reads back is what the file holds.
+    auto refused = [&] {
+        ProfileData unchanged = data;
+        return !change(unchanged);
+    };
+    RefreshLocked();
+    if (!refusal.empty())
+        return refused();
+    MakeDirs(os::ParentFolder(path));
     std::string target, why;
-    if (!ResolveTarget(path, &target, &why)) {
+    if (!os::ResolveReplaceTarget(path, &target, &why)) {
         if (lastWriteError != kRefused)
             Report("Profile file " + path + " is not saved: " + why + ", and it is left as it is");
         lastWriteError = kRefused;
         return false;
     }
     ProcessLock lock(target);
+    if (!swept) {
+        // Copies of writes that a killed process left behind; a writer
+        // that is alive holds its copy locked.
+        swept = true;
+        const std::string base = target.substr(target.rfind('/') + 1);
+        os::RemoveStaleTemps(os::ParentFolder(target),
+                             [&base](std::string_view stem) { return stem == base || stem == base + kDamagedSuffix; });
+    }
     RefreshLocked();
+    if (!refusal.empty())
+        return refused();
     if (!change(data))
         return true;
     std::string failed;
     int err = 0;
     if (damaged) {
-        err = WriteFileLocked(target + kDamagedSuffix, damagedText);
+        err = os::ReplaceFile(target + kDamagedSuffix, damagedText, 0600);
         if (err != 0)
             failed = target + kDamagedSuffix; // the damaged file is not replaced without its copy
         else
             damaged = false;
     }
     if (err == 0) {
-        err = WriteFileLocked(target, data.Serialize());
+        err = os::ReplaceFile(target, data.Serialize(), 0600);
         failed = path;
     }
     if (err != 0) {

@@ -7,8 +7,11 @@
 // to (a symbolic link stays a link); a path that leads to anything but a
 // regular file is never replaced. Of a damaged file, what can be read is
 // kept and the rest reported once; the first write over it keeps the file
-// as it was beside it ("<profile>.damaged"). An unreadable file is reported
-// once, defaults apply, and the file is left as it is until the first write.
+// as it was beside it ("<profile>.damaged"). A file that cannot be read, or
+// that may not be written (no write permission, also for root), is reported
+// once and never written: the program runs on the defaults (or on what the
+// read-only file holds) and saves nothing. Copies of writes that a killed
+// process left beside the file are removed at the first write.
 
 #include "engine/settings/ProfileData.h"
 #include "engine/settings/ProfileStore.h"
@@ -43,6 +46,8 @@ private:
     struct FileIdentity {
         bool exists = false;
         mode_t type = 0; // S_IFMT bits
+        mode_t mode = 0; // permission bits
+        uid_t uid = 0;
         dev_t dev = 0;
         ino_t ino = 0;
         off_t size = 0;
@@ -53,8 +58,6 @@ private:
     FileIdentity Identify() const;
     void RefreshLocked();
     bool CommitLocked(const std::function<bool(ProfileData&)>& change);
-    // Replaces file atomically by text: 0 or errno.
-    int WriteFileLocked(const std::string& file, const std::string& text);
     void Report(const std::string& text);
 
     const std::string path;
@@ -68,4 +71,6 @@ private:
     int lastWriteError = 0;
     bool damaged = false;    // the loaded file had lines that could not be read
     std::string damagedText; // that file as it was
+    std::string refusal;     // why nothing is written to the loaded file, or ""
+    bool swept = false;      // stale copies looked for
 };

@@ -4,13 +4,20 @@
 #include "common/TempDir.h"
 #include "engine/settings/ProfileData.h"
 #include "engine/settings/ProfileSection.h"
+#include "os/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -282,10 +289,11 @@ TEST(FileProfileStore, AWriteReplacesOnlyTheRegularFileThePathLeadsTo)
             EXPECT_EQ(FileProfileStore(dir.file(c.where)).ReadInt("S", "v"), 5);
             EXPECT_EQ(FileProfileStore(path).ReadInt("S", "v"), 5);
         } else {
-            ASSERT_FALSE(reports.lines.empty());
-            EXPECT_NE(reports.lines.back().find("left as it is"), std::string::npos) << reports.lines.back();
+            ASSERT_EQ(reports.lines.size(), 1u);
+            EXPECT_NE(reports.lines[0].find("nothing is saved to it"), std::string::npos) << reports.lines[0];
             EXPECT_EQ(dir.Files(), before) << "nothing made beside it";
             EXPECT_FALSE(store.WriteInt("S", "v", 6));
+            EXPECT_EQ(reports.lines.size(), 1u) << "said once";
         }
     }
 }
@@ -302,7 +310,7 @@ TEST(FileProfileStore, UnreadableOrUnwritablePathIsReportedAndWritesFail)
     EXPECT_EQ(r1.lines.size(), 1u);
     EXPECT_FALSE(s1.WriteInt("S", "v", 1));
     EXPECT_FALSE(s1.WriteInt("S", "v", 2));
-    EXPECT_EQ(r1.lines.size(), 2u) << "the same write failure is reported once";
+    EXPECT_EQ(r1.lines.size(), 1u) << "the refusal is said once, when the file is read";
 
     // A parent that is a regular file.
     const std::string blocker = dir.file("plain");
@@ -313,6 +321,209 @@ TEST(FileProfileStore, UnreadableOrUnwritablePathIsReportedAndWritesFail)
     EXPECT_TRUE(r2.lines.empty()) << "a missing profile is a fresh start, not damage";
     EXPECT_FALSE(s2.WriteString("S", "v", "x"));
     EXPECT_EQ(r2.lines.size(), 1u);
+}
+
+// Runs check in a child process as the user nobody (when the test runs as
+// root, whom permission bits do not stop) or as this user; returns what the
+// check found wrong, or "".
+std::string AsUnprivilegedUser(const std::function<std::string()>& check)
+{
+    if (::geteuid() != 0)
+        return check();
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string wrong = "cannot become nobody";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+            ::setresuid(65534, 65534, 65534) == 0)
+            wrong = check();
+        if (::write(pipeFds[1], wrong.data(), wrong.size()) < 0)
+            ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string wrong;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        wrong.append(buf, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        wrong += " (the child did not end normally)";
+    return wrong;
+}
+
+struct FileState {
+    std::string bytes;
+    struct stat st {};
+    bool operator==(const FileState& o) const
+    {
+        return bytes == o.bytes && st.st_ino == o.st.st_ino && st.st_uid == o.st.st_uid && st.st_mode == o.st.st_mode &&
+               st.st_mtim.tv_sec == o.st.st_mtim.tv_sec && st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec;
+    }
+};
+
+FileState StateOf(const std::string& path)
+{
+    FileState f;
+    f.bytes = ReadFile(path);
+    ::stat(path.c_str(), &f.st);
+    return f;
+}
+
+// A profile the program could not read, or may not write, is never written:
+// the run uses the defaults (or what a read-only file holds), says once why
+// nothing is saved, and every write is refused without a further word.
+TEST(FileProfileStore, AProfileThatCannotBeReadOrMayNotBeWrittenIsNeverWritten)
+{
+    const std::string settings = "[S]\nv=i:7\n";
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> make; // the profile path
+        bool asOtherUser;
+        std::optional<std::int32_t> seen; // what S/v reads as
+        std::vector<const char*> said;    // in the one report
+    };
+    const std::vector<Case> cases = {
+        {"left unreadable by a run under sudo (EACCES)",
+         [&](const TempDir& d) {
+             // The folder is the user's, the file root's own 0600 one.
+             ::chmod(d.path().c_str(), 0711);
+             std::filesystem::create_directory(d.file("home"));
+             if (::geteuid() == 0 && ::chown(d.file("home").c_str(), 65534, 65534) != 0)
+                 return std::string();
+             WriteFile(d.file("home/p.conf"), settings);
+             ::chmod(d.file("home/p.conf").c_str(), ::geteuid() == 0 ? 0600 : 0000);
+             return d.file("home/p.conf");
+         },
+         true,
+         std::nullopt,
+         {"cannot be read (Permission denied)", "default settings are used", "nothing is saved to it"}},
+        {"failing to read (EIO)",
+         [](const TempDir& d) {
+             // Reading this regular file at its start fails with EIO.
+             std::filesystem::create_symlink("/proc/self/mem", d.file("p.conf"));
+             return d.file("p.conf");
+         },
+         false,
+         std::nullopt,
+         {"cannot be read (Input/output error)", "nothing is saved to it"}},
+        {"read-only (0444)",
+         [&](const TempDir& d) {
+             WriteFile(d.file("p.conf"), settings);
+             ::chmod(d.file("p.conf").c_str(), 0444);
+             return d.file("p.conf");
+         },
+         false,
+         7,
+         {"read-only (mode 0444)", "its settings are used", "nothing is saved to it"}},
+        {"read-only and damaged",
+         [&](const TempDir& d) {
+             WriteFile(d.file("p.conf"), settings + "broken\n");
+             ::chmod(d.file("p.conf").c_str(), 0444);
+             return d.file("p.conf");
+         },
+         false,
+         7,
+         {"damaged at line 3", "read-only (mode 0444)", "nothing is saved to it"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = c.make(dir);
+        ASSERT_FALSE(path.empty());
+        const std::string folder = path.substr(0, path.rfind('/'));
+        const FileState before = StateOf(path);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(folder))
+                names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto namesBefore = listing();
+        auto run = [&]() -> std::string {
+            Reports reports;
+            FileProfileStore store(path, reports.sink());
+            std::string wrong;
+            if (store.ReadInt("S", "v") != c.seen)
+                wrong += "S/v does not read as expected; ";
+            // Removing a value that the run sees would change the file.
+            if (store.WriteInt("S", "v", 5) || store.WriteString("S", "w", "x") ||
+                store.DeleteValue("S", "v") == c.seen.has_value())
+                wrong += "a write reported success; ";
+            if (store.ReadInt("S", "v") != c.seen || store.ReadString("S", "w"))
+                wrong += "a refused write is read back; ";
+            if (!store.DeleteValue("S", "never"))
+                wrong += "removing an absent value failed; ";
+            if (reports.lines.size() != 1)
+                wrong += std::to_string(reports.lines.size()) + " reports; ";
+            for (const char* text : c.said)
+                if (reports.lines.empty() || reports.lines[0].find(text) == std::string::npos)
+                    wrong += std::string("not said: ") + text + "; ";
+            if (!wrong.empty() && !reports.lines.empty())
+                wrong += "said: " + reports.lines[0];
+            return wrong;
+        };
+        EXPECT_EQ(c.asOtherUser ? AsUnprivilegedUser(run) : run(), "");
+        EXPECT_TRUE(StateOf(path) == before) << "the file was replaced or changed";
+        EXPECT_EQ(listing(), namesBefore) << "nothing made beside it";
+    }
+}
+
+// The copies that writes killed half-way left beside the profile are
+// removed at the first write; a copy that a live writer holds, and every
+// file that is not such a copy, stay.
+TEST(FileProfileStore, CopiesLeftByKilledWritesAreRemovedAtTheFirstWrite)
+{
+    TempDir dir;
+    const std::string path = dir.file("p.conf");
+    WriteFile(path, "[S]\nv=i:1\n");
+    // A writer killed while its copy was open: of the profile and of the
+    // damaged file's keepsake.
+    for (const std::string& base : {path, path + ".damaged"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::string name;
+            if (os::CreateTempBeside(base, 0600, &name) >= 0)
+                ::raise(SIGKILL);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    std::string live;
+    const int liveFd = os::CreateTempBeside(path, 0600, &live);
+    ASSERT_GE(liveFd, 0);
+    const std::vector<std::string> kept = {
+        "p.conf.backup",        "p.conf.kelvra-Ab12",   "p.conf.kelvra-Ab12Cd3",
+        "q.conf.kelvra-Ab12Cd", "p.conf.kelvra-Dir123", "p.conf.kelvra-Lnk123",
+    };
+    for (const std::string& name : kept) {
+        if (name.ends_with("Dir123"))
+            std::filesystem::create_directory(dir.file(name));
+        else if (name.ends_with("Lnk123"))
+            std::filesystem::create_symlink("p.conf.backup", dir.file(name));
+        else
+            WriteFile(dir.file(name), "mine");
+    }
+    ASSERT_EQ(dir.Files().size(), 1 + 2 + 1 + kept.size());
+
+    FileProfileStore store(path);
+    EXPECT_EQ(store.ReadInt("S", "v"), 1);
+    EXPECT_EQ(dir.Files().size(), 1 + 2 + 1 + kept.size()) << "reading removes nothing";
+    ASSERT_TRUE(store.WriteInt("S", "v", 2));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"p.conf", "p.conf.lock", live.substr(live.rfind('/') + 1)});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Files(), expected);
+    EXPECT_EQ(ReadFile(dir.file("p.conf.backup")), "mine");
+    ::close(liveFd);
 }
 
 TEST(FileProfileStore, DefaultPathFollowsTheEnvironment)
