@@ -2,6 +2,7 @@
 #include "MergeCopy.h"
 #include "support/QtTestApp.h"
 #include "support/TestTime.h"
+#include "common/FileSizeLimit.h"
 #include "common/Files.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -104,36 +104,13 @@ TEST_F(MergeCopyTest, AFullDiskIsAFailureAndLeavesNoPartialFile)
     EXPECT_EQ(Listing(), (std::vector<std::string>{"a.ts", "b.ts"}));
 }
 
-// A real disk that fills: the process may write no file beyond a size, as a
-// full disk refuses the bytes that do not fit.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 TEST_F(MergeCopyTest, ADiskThatFillsDuringTheCopyIsAFailureAndLeavesNoPartialFile)
 {
     const auto a = Make("a.ts", std::string(40000, 'a'));
     const auto b = Make("b.ts", std::string(40000, 'b'));
     int result = kMergeOk;
     {
-        const FileSizeLimit full(64 * 1024);
+        const testsupport::FileSizeLimit full(64 * 1024);
         result = MergeFilesInto({a, b}, dir + "m.ts", {});
     }
     EXPECT_EQ(result, kMergeCreateFailed);

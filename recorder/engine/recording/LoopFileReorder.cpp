@@ -125,11 +125,24 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
         return -1;
     }
 
-    Fd out(::open(tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Created anew: a copy that an earlier run left is replaced, and a link
+    // under the copy's name is never followed.
+    ::unlink(tempName.c_str());
+    Fd out(::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         err = SystemText("cannot create", tempName);
         return -1;
     }
+    // A copy that failed half-way (a full disk) would only hold the space.
+    struct RemoveUnlessKept {
+        const std::string& name;
+        bool keep = false;
+        ~RemoveUnlessKept()
+        {
+            if (!keep)
+                ::unlink(name.c_str());
+        }
+    } copyFile{tempName};
 
     std::uint64_t done = 0;
     const std::uint64_t total = std::max<std::uint64_t>(1, olderLength + (end - start));
@@ -190,5 +203,6 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
         err = SystemText("cannot write", tempName);
         return -1;
     }
+    copyFile.keep = true;
     return 0;
 }

@@ -3,7 +3,7 @@
 // lap from the loop start up to the end offset and the rest of the previous
 // lap from the end offset up to the wrap offset; the copy holds the older
 // part first. Only the copy ("<file>.temp") is written here; the caller
-// gives it the loop file's name.
+// gives it the loop file's name. A copy that fails is removed.
 
 #include <cstddef>
 #include <cstdint>

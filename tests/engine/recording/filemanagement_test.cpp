@@ -7,6 +7,7 @@
 #include "engine/settings/SettingsStore.h"
 #include "os/FreeDiskSpace.h"
 #include "common/FakeClock.h"
+#include "common/FileSizeLimit.h"
 #include "support/RecordingMainWindow.h"
 #include "support/TestSupport.h"
 #include "support/FileManagementFakes.h"
@@ -17,9 +18,11 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -426,6 +429,51 @@ TEST_F(FileManagementTest, FailedReorderLeavesTheLoopFileAndStillEndsTheReorderi
     fm.Stop();
     EXPECT_EQ(ReadBytes(path), data);
     EXPECT_EQ(window.Ids(), (std::vector<int>{WM_REORDER_BEGIN, WM_REORDER_DONE}));
+}
+
+// A re-ordering that fails leaves the loop file as it was and no copy; the
+// copy is made anew and never through a link planted under its name.
+TEST_F(FileManagementTest, AReorderingMakesItsCopyAnewAndRemovesItWhenItFails)
+{
+    const std::size_t wrap = 188 * 2000, end = 188 * 700;
+    const Bytes stream = TsStream(wrap + end, 188);
+    const Bytes wrapped = LoopFile({}, stream, wrap, end);
+    const Bytes ordered(stream.begin() + end, stream.end());
+    const std::string path = dir.slash() + "loop.ts";
+    const std::string copy = path + ".temp";
+    const Bytes mine(1000, 0x11);
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int result;
+    };
+    const Case cases[] = {
+        {"a disk that fills during the copy", [] {}, -1},
+        {"a copy left by an earlier run", [&] { WriteBytes(copy, Bytes(188 * 5000, 0x22)); }, 0},
+        {"a link under the copy's name",
+         [&] {
+             WriteBytes(dir.slash() + "mine.ts", mine);
+             fs::create_symlink("mine.ts", copy);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, wrapped);
+        c.before();
+        int rc = 0;
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.result != 0)
+                full.emplace(64 * 1024);
+            rc = fm.ReorderLoopFile({path, LoopFileKind::Other, 0, wrap, end});
+        }
+        EXPECT_EQ(rc, c.result);
+        EXPECT_EQ(ReadBytes(path), rc == 0 ? ordered : wrapped);
+        EXPECT_EQ(fs::symlink_status(path).type(), fs::file_type::regular);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
+    }
+    EXPECT_EQ(ReadBytes(dir.slash() + "mine.ts"), mine);
 }
 
 // A main window that holds the re-ordering at its first progress step
