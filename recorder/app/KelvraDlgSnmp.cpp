@@ -7,6 +7,7 @@
 #include "ProgramResources.h"
 #include "app/logic/MibTable.h"
 #include "app/logic/MibValues.h"
+#include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
@@ -430,14 +431,18 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
         dlg.SetDeletionMethod(s.GetDeletionMethod());
         return kMibStatusOk;
     case MibVar::ScheduleEntry: {
-        if (value.text.empty())
-            return ProfileSection::DeleteScheduleEntry(index) || ProfileSection::ReadScheduleEntry(index).empty()
-                       ? kMibStatusOk
-                       : kMibGenErr;
+        if (value.text.empty()) {
+            const bool gone =
+                ProfileSection::DeleteScheduleEntry(index) || ProfileSection::ReadScheduleEntry(index).empty();
+            UpdateScheduleCounter();
+            return gone ? kMibStatusOk : kMibGenErr;
+        }
         const std::optional<std::string> stored = ScheduleFromCommaForm(value.text);
         if (!stored)
             return kMibBadValue;
-        return ProfileSection::WriteScheduleEntry(index, *stored) ? kMibStatusOk : kMibGenErr;
+        const bool written = ProfileSection::WriteScheduleEntry(index, *stored);
+        UpdateScheduleCounter();
+        return written ? kMibStatusOk : kMibGenErr;
     }
     case MibVar::PidFilterActive:
         if ((n != 0) != s.GetPidFilterActive())

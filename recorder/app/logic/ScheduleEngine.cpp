@@ -345,6 +345,7 @@ int ScheduleEngine::CreateResumeEntry()
         const std::string text = FormatScheduleText(r);
         if (CheckScheduleText(text) || !ProfileSection::WriteScheduleEntry(m, text))
             return 0;
+        UpdateScheduleCounter();
         ReloadTable();
         resumeEntryIndex = m;
         resumeSection = ProfileSection::Get();
@@ -357,8 +358,10 @@ void ScheduleEngine::DropResumeEntry()
 {
     // After an adapter change the number names another section's schedule;
     // the resume entry stays behind there as an ordinary one-shot.
-    if (resumeEntryIndex > 0 && ProfileSection::Get() == resumeSection)
+    if (resumeEntryIndex > 0 && ProfileSection::Get() == resumeSection) {
         ProfileSection::DeleteScheduleEntry(resumeEntryIndex);
+        UpdateScheduleCounter();
+    }
     resumeEntryIndex = 0;
 }
 

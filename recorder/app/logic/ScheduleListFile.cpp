@@ -4,10 +4,16 @@
 #include "app/logic/ScheduleStore.h"
 #include "engine/settings/ProfileSection.h"
 
+#include "os/ReplaceFile.h"
+
 #include <array>
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
-#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,10 +55,13 @@ std::string JoinElement(std::map<std::string, std::string>& t)
     return text + "0";
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// "Schedule" as a whole tag name at the start of text (not "ScheduleSettings").
+bool IsElementStart(std::string_view text)
+{
+    constexpr std::string_view kName = "Schedule";
+    return text.starts_with(kName) &&
+           (text.size() == kName.size() || !std::isalnum(static_cast<unsigned char>(text[kName.size()])));
+}
 
 } // namespace
 
@@ -88,12 +97,15 @@ ScheduleListParse ParseScheduleList(std::string_view bytes)
     bool blankSeen = false;
     bool inQuotes = false;
     int tag = 1;
+    int elementStarts = 0;
     // An element that lacks a tag takes that tag's text from the element before it.
     std::map<std::string, std::string> remembered;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
         if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             continue; // CR LF reads as one line feed
+        if (c == '<' && !inQuotes && IsElementStart(bytes.substr(i + 1)))
+            ++elementStarts;
         if (c == ' ')
             blankSeen = true;
         if (c != '"' && c != '<' && c != '>' && c != '\n' && !blankSeen)
@@ -128,6 +140,11 @@ ScheduleListParse ParseScheduleList(std::string_view bytes)
         return Refuse("");
     if (inQuotes || !name.empty() || lastName != "/ScheduleSettings")
         return Refuse("the file ends before its closing line");
+    // Indented lines give tags that are not read: the elements would be lost
+    // without a word.
+    if (elementStarts != result.elementCount)
+        return Refuse("the file holds " + std::to_string(elementStarts) + " schedule elements, of which " +
+                      std::to_string(result.elementCount) + " can be read (lines must not be indented)");
     result.ok = true;
     return result;
 }
@@ -138,35 +155,47 @@ ScheduleListResult SaveScheduleList(const std::string& path)
     for (int n = 1; n <= kMaxSchedules; ++n)
         if (std::string text = ProfileSection::ReadScheduleEntry(n); !text.empty())
             texts.push_back(std::move(text));
-    const std::string bytes = FormatScheduleList(texts);
-    const std::string failed = "The schedule list could not be saved to '" + path + "'.";
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
-    if (!raw)
-        return {false, failed, "Error", 0};
-    File file(raw);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size() && std::fflush(raw) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed)
-        return {false, failed, "Error", 0};
+    const auto failed = [&](const std::string& why) {
+        return ScheduleListResult{false, "The schedule list could not be saved to '" + path + "' (" + why + ").",
+                                  "Error", 0};
+    };
+    // Written beside the file and renamed over it: a save that fails leaves
+    // the earlier list whole.
+    std::string target, why;
+    if (!os::ResolveReplaceTarget(path, &target, &why))
+        return failed(why);
+    if (const int err = os::ReplaceFile(target, FormatScheduleList(texts), 0666); err != 0)
+        return failed(std::strerror(err));
     return {true, "Schedule File is Saved.", "Save", 0};
 }
 
 ScheduleListResult LoadScheduleList(const std::string& path)
 {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return {false, "The schedule list '" + path + "' could not be opened.", "Error", 0};
+    const std::string cannotOpen = "The schedule list '" + path + "' could not be opened.";
+    // Not blocking: a FIFO would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {false, cannotOpen, "Error", 0};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {false, cannotOpen, "Error", 0};
+    }
     std::string bytes;
     char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.append(buffer, got);
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
         if (bytes.size() > kMaxScheduleListBytes)
-            return {false, std::string(kIncorrect) + ": the file is too large for a schedule list", "Error", 0};
+            break;
     }
-    if (std::ferror(file.get()))
+    ::close(fd);
+    if (got < 0)
         return {false, "The schedule list '" + path + "' could not be read.", "Error", 0};
-    file.reset();
 
     const ScheduleListParse parsed = ParseScheduleList(bytes);
     if (!parsed.ok)
@@ -176,8 +205,10 @@ ScheduleListResult LoadScheduleList(const std::string& path)
         stored = ProfileSection::DeleteScheduleEntry(n) && stored;
     for (const auto& [n, text] : parsed.entries)
         stored = ProfileSection::WriteScheduleEntry(n, text) && stored;
-    stored = WriteScheduleCounter(parsed.elementCount) && stored;
+    // Two elements of one number store one entry.
+    const int count = UpdateScheduleCounter();
+    stored = ReadScheduleCounter() == count && stored;
     if (!stored)
-        return {false, "The schedules of '" + path + "' could not all be stored.", "Error", parsed.elementCount};
-    return {true, "", "Load", parsed.elementCount};
+        return {false, "The schedules of '" + path + "' could not all be stored.", "Error", count};
+    return {true, "", "Load", count};
 }

@@ -26,12 +26,13 @@ struct ScheduleListParse {
     std::string error; // for the operator when !ok
     // (value number, stored text) in file order; a later one replaces an earlier.
     std::vector<std::pair<int, std::string>> entries;
-    int elementCount = 0; // the counter the load writes
+    int elementCount = 0; // elements read, one per entry
 };
 
 // Reads a whole file's bytes. A file that is damaged, truncated, larger than
-// kMaxScheduleListBytes or holds an entry that is not sound is refused as a
-// whole with the reason; nothing of it is to be stored then.
+// kMaxScheduleListBytes, holds an entry that is not sound or schedule
+// elements that cannot be read (indented lines) is refused as a whole with
+// the reason; nothing of it is to be stored then.
 constexpr std::size_t kMaxScheduleListBytes = 1 << 20;
 ScheduleListParse ParseScheduleList(std::string_view bytes);
 
@@ -39,14 +40,17 @@ struct ScheduleListResult {
     bool ok = false;
     std::string message; // the text of the message box
     std::string caption; // "Save", "Load" or "Error"
-    int loaded = 0;      // schedules read by a load
+    int loaded = 0;      // schedules stored by a load
 };
 
 // Writes every stored schedule (values 1 to 100 in order) to path, replacing
-// the file. A file that cannot be created or written is a failure.
+// the file (or the file its link leads to) in one step. A file that cannot be
+// written, or a path that names anything but a regular file, is a failure
+// that leaves what was there.
 ScheduleListResult SaveScheduleList(const std::string& path);
 
 // Replaces the stored schedules by those of the file and writes the counter
-// with the number of elements read. When the file cannot be read or is
-// refused, the stored schedules and the counter stay as they were.
+// with the number of entries stored. When the file cannot be read (anything
+// but a regular file is not opened) or is refused, the stored schedules and
+// the counter stay as they were.
 ScheduleListResult LoadScheduleList(const std::string& path);

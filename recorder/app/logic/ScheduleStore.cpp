@@ -56,21 +56,35 @@ bool WriteScheduleCounter(int count)
     return ProfileSection::WriteInt(Text(kCounterText, "Recording Schedule Counter"), count);
 }
 
+int CountStoredSchedules()
+{
+    int count = 0;
+    for (int n = 1; n <= kMaxSchedules; ++n)
+        if (!ProfileSection::ReadScheduleEntry(n).empty())
+            ++count;
+    return count;
+}
+
+int UpdateScheduleCounter()
+{
+    const int count = CountStoredSchedules();
+    if (ReadScheduleCounter() != count)
+        WriteScheduleCounter(count);
+    return count;
+}
+
 int PurgePastOneShots(const LocalDateTime& now, int& scheduleCount)
 {
-    scheduleCount = ReadScheduleCounter();
     int removed = 0;
     for (int n = 1; n <= kMaxSchedules; ++n) {
         const auto entry = ParseScheduleText(ProfileSection::ReadScheduleEntry(n));
         if (!entry || entry->mode != SCHED_ONCE)
             continue;
         const auto start = entry->FirstStart();
-        if (start && SecondsBetween(*start, now) < 0 && DeleteScheduleById(n)) {
+        if (start && SecondsBetween(*start, now) < 0 && DeleteScheduleById(n))
             ++removed;
-            scheduleCount = std::max(0, scheduleCount - 1);
-            WriteScheduleCounter(scheduleCount);
-        }
     }
+    scheduleCount = UpdateScheduleCounter();
     return removed;
 }
 

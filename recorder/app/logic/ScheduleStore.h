@@ -21,9 +21,15 @@ bool DeleteScheduleById(int id);
 int ReadScheduleCounter();
 bool WriteScheduleCounter(int count);
 
-// Removes the one-shot entries whose start lies before now, lowering
-// scheduleCount and writing it to the counter for each. Returns how many
-// were removed.
+// The number of non-empty values. The counter holds it: every path that
+// stores or removes entries (also an SNMP SET) brings the counter up to date
+// with UpdateScheduleCounter, which returns the number.
+int CountStoredSchedules();
+int UpdateScheduleCounter();
+
+// Removes the one-shot entries whose start lies before now. scheduleCount
+// becomes the number of entries stored, and the counter holds it. Returns
+// how many were removed.
 int PurgePastOneShots(const LocalDateTime& now, int& scheduleCount);
 
 // Sets or clears the run flag (the last character) of value n; false when

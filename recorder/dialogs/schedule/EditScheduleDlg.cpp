@@ -174,8 +174,8 @@ void CEditScheduleDlg::OnAddSchedule()
 {
     added = true;
     if (StoreEntryFromControls())
-        // Counted at once, so that leaving by Escape keeps the limit right.
-        WriteScheduleCounter(scheduleCount);
+        // Counted at once, so that leaving by Escape keeps the counter right.
+        scheduleCount = UpdateScheduleCounter();
 }
 
 bool CEditScheduleDlg::StoreEntryFromControls()
@@ -183,6 +183,9 @@ bool CEditScheduleDlg::StoreEntryFromControls()
     const QTime start = Item<QDateTimeEdit>(IDC_SCHED_START_TIME)->time();
     const QTime stop = Item<QDateTimeEdit>(IDC_SCHED_STOP_TIME)->time();
     const QString limit = QStringLiteral("A maximum of %1 schedules is supported").arg(kMaxSchedules);
+    // Counted afresh: a manager or the scheduler may have changed the entries
+    // while the editor was open.
+    scheduleCount = UpdateScheduleCounter();
     if (scheduleCount >= kMaxSchedules) {
         MessageBox(this, limit, "Info", ui::MB_OK | ui::MB_ICONWARNING);
         return false;
@@ -230,13 +233,8 @@ bool CEditScheduleDlg::StoreEntryFromControls()
     const int totalSec =
         ScheduleLength(start.hour(), start.minute(), start.second(), stop.hour(), stop.minute(), stop.second());
 
-    // Entries that other paths stored are not counted, so every value may be
-    // in use while the count is below the limit.
+    // Below the limit, a value is free.
     const int n = FindFreeScheduleNumber();
-    if (n == 0) {
-        MessageBox(this, limit, "Info", ui::MB_OK | ui::MB_ICONWARNING);
-        return false;
-    }
     char fields[256];
     std::snprintf(fields, sizeof fields, "%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d|%d", n, mode, dateOrMask, month, day,
                   start.hour(), start.minute(), start.second(), totalSec, stop.hour(), stop.minute(), stop.second(),
@@ -249,8 +247,6 @@ bool CEditScheduleDlg::StoreEntryFromControls()
                    "Error", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
-    ++scheduleCount;
-
     const auto entry = ParseScheduleText(ProfileSection::ReadScheduleEntry(n));
     if (const auto row = entry ? ScheduleRowText(*entry) : std::nullopt) {
         List()->InsertItem(0, Q((*row)[0]));
@@ -265,12 +261,11 @@ void CEditScheduleDlg::OnDeleteSchedule()
     deleted = true;
     std::vector<int> rows = List()->GetSelectedRows();
     for (int row : rows)
-        if (DeleteScheduleById(List()->GetItemText(row, COL_ID).toInt()))
-            --scheduleCount;
+        DeleteScheduleById(List()->GetItemText(row, COL_ID).toInt());
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (int row : rows)
         List()->DeleteItem(row);
-    WriteScheduleCounter(scheduleCount);
+    scheduleCount = UpdateScheduleCounter();
 }
 
 void CEditScheduleDlg::OnDeleteAllSchedules()
@@ -280,13 +275,12 @@ void CEditScheduleDlg::OnDeleteAllSchedules()
         DeleteScheduleById(List()->GetItemText(0, COL_ID).toInt());
         List()->DeleteItem(0);
     }
-    WriteScheduleCounter(0);
-    scheduleCount = 0;
+    scheduleCount = UpdateScheduleCounter();
 }
 
 void CEditScheduleDlg::FillScheduleList()
 {
-    scheduleCount = ReadScheduleCounter();
+    scheduleCount = UpdateScheduleCounter();
     for (int n = 1; n <= kMaxSchedules; ++n) {
         const auto entry = ParseScheduleText(ProfileSection::ReadScheduleEntry(n));
         const auto row = entry ? ScheduleRowText(*entry) : std::nullopt;
@@ -300,7 +294,7 @@ void CEditScheduleDlg::FillScheduleList()
 
 void CEditScheduleDlg::PurgePastOneShots()
 {
-    scheduleCount = ReadScheduleCounter();
+    scheduleCount = UpdateScheduleCounter();
     if (const auto now = Now())
         ::PurgePastOneShots(*now, scheduleCount);
 }
@@ -355,7 +349,7 @@ void CEditScheduleDlg::OnLoadScheduleList()
 void CEditScheduleDlg::OnCloseButton()
 {
     if (added || deleted || loaded) {
-        WriteScheduleCounter(scheduleCount);
+        scheduleCount = UpdateScheduleCounter();
         EndDialog(ui::IDOK);
         return;
     }

@@ -392,6 +392,7 @@ TEST_F(Scheduler, ResumeEntryGoesOnFromTheNextFileBoundary)
     EXPECT_EQ(engine.CreateResumeEntry(), 2);
     EXPECT_EQ(engine.ResumeEntryIndex(), 2);
     EXPECT_EQ(Stored(2), "2|1148|2026|12|19|0|40|0|1200|1|0|0|0|600|/r/news|0");
+    EXPECT_EQ(ReadScheduleCounter(), 2) << "the counter counts the entries stored";
     EXPECT_EQ(Show(engine.Entry(2).nextStart), "2026-12-19 00:40:00");
     const auto notice = [&] {
         SetWinter(24, 35, 0);
@@ -400,6 +401,7 @@ TEST_F(Scheduler, ResumeEntryGoesOnFromTheNextFileBoundary)
     EXPECT_EQ(notice.text, "Next schedule : 00:40:00 (resume)");
     engine.DropResumeEntry();
     EXPECT_EQ(Stored(2), "");
+    EXPECT_EQ(ReadScheduleCounter(), 1);
 }
 
 TEST_F(Scheduler, AResumeEntryIsDroppedOnlyFromTheSectionItWasWrittenIn)

@@ -1,12 +1,15 @@
 #include "app/logic/ScheduleListFile.h"
 #include "app/logic/ScheduleEntry.h"
 #include "app/logic/ScheduleStore.h"
+#include "common/FileSizeLimit.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
 #include "engine/settings/ProfileSection.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 
@@ -41,6 +44,22 @@ std::string Element(const std::string& n, const std::string& mode, const std::st
 std::string List(const std::string& elements)
 {
     return "<ScheduleSettings>\r\n" + elements + "</ScheduleSettings>\r\n";
+}
+
+// Every line but the first and the last of a list (or of an element, with
+// wholeList false) indented by one level, two for the field lines.
+std::string Indented(const std::string& text, const std::string& indent, bool wholeList = true)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2) {
+        const std::string line = text.substr(from, at + 2 - from);
+        const bool outer =
+            wholeList && (line.starts_with("<ScheduleSettings") || line.starts_with("</ScheduleSettings"));
+        const bool element = line.starts_with("<Schedule ") || line.starts_with("</Schedule>");
+        out += (outer ? "" : element ? indent : indent + indent) + line;
+    }
+    return out;
 }
 
 class ScheduleList : public ::testing::Test {
@@ -148,7 +167,8 @@ TEST_F(ScheduleList, SaveThenLoadGivesTheSameEntriesWithoutRunFlags)
 TEST_F(ScheduleList, LoadQuirksOfTheFormAreKept)
 {
     // Weekly month and day become 0; a later element of the same number wins
-    // and both count; a missing FilePath takes the one before it.
+    // and the counter counts the entries stored; a missing FilePath takes the
+    // one before it.
     std::string weekly = Element("7", "1149", "/rec/w");
     weekly.replace(weekly.find("<Year val=\"2030\"/>"), 18, "<SelectedWeekday val=\"21\"/>");
     std::string second = Element("6", "1148", "x");
@@ -157,7 +177,8 @@ TEST_F(ScheduleList, LoadQuirksOfTheFormAreKept)
     WriteFile(dir.file("q.xml"), file);
     const auto loaded = LoadScheduleList(dir.file("q.xml"));
     ASSERT_TRUE(loaded.ok) << loaded.message;
-    EXPECT_EQ(ReadScheduleCounter(), 3);
+    EXPECT_EQ(loaded.loaded, 2);
+    EXPECT_EQ(ReadScheduleCounter(), 2);
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(6), "6|1148|2030|6|14|20|30|0|5400|22|0|0|0|0|/rec/one|0");
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(7), "7|1149|21|0|0|20|30|0|5400|22|0|0|0|0|/rec/w|0");
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(3), "");
@@ -200,6 +221,12 @@ TEST_F(ScheduleList, DamagedAndHostileFilesAreRefusedAndChangeNothing)
              return s.replace(s.find("StartHour val=\"20"), 17, "StartHour val=\"25");
          }()},
         {"indented lines", List("  " + Element("2", "1148", "/p"))},
+        // As an XML editor re-indents a list: every element would be lost.
+        {"children indented with blanks",
+         Indented(List(Element("2", "1148", "/p") + Element("6", "1149", "/q")), "  ")},
+        {"children indented with tabs", Indented(List(Element("2", "1148", "/p")), "\t")},
+        {"one element of two indented",
+         List(Element("2", "1148", "/p")).insert(20, Indented(Element("6", "1148", "/q"), " ", false))},
         {"long value", List(Element("2", "1148", std::string(5000, 'a')))},
         {"101 elements",
          [] {
@@ -220,7 +247,7 @@ TEST_F(ScheduleList, DamagedAndHostileFilesAreRefusedAndChangeNothing)
     }
 }
 
-TEST_F(ScheduleList, OversizedAndMissingFilesAreRefused)
+TEST_F(ScheduleList, OversizedMissingAndSpecialFilesAreRefused)
 {
     {
         std::string big(100u << 20, ' ');
@@ -230,23 +257,60 @@ TEST_F(ScheduleList, OversizedAndMissingFilesAreRefused)
     const auto big = LoadScheduleList(dir.file("big.xml"));
     EXPECT_FALSE(big.ok);
     EXPECT_NE(big.message.find("too large"), std::string::npos);
-    const auto missing = LoadScheduleList(dir.file("none.xml"));
-    EXPECT_FALSE(missing.ok);
-    EXPECT_NE(missing.message.find("none.xml"), std::string::npos);
+    // Nothing but a regular file is opened: a FIFO without a writer would
+    // hold the window forever.
+    ASSERT_EQ(::mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder.xml"));
+    for (const char* name : {"none.xml", "fifo.xml", "folder.xml"}) {
+        const auto refused = LoadScheduleList(dir.file(name));
+        EXPECT_FALSE(refused.ok) << name;
+        EXPECT_EQ(refused.message, "The schedule list '" + dir.file(name) + "' could not be opened.");
+        EXPECT_EQ(refused.caption, "Error");
+    }
     ExpectUnchanged();
 }
 
-TEST_F(ScheduleList, FailedSaveIsAFailure)
+// A save that fails leaves what was there whole: the earlier list, a FIFO
+// (which would block), a device; the list goes to the file a link leads to.
+TEST_F(ScheduleList, AFailedSaveIsAFailureAndLeavesWhatWasThere)
 {
-    const auto noFolder = SaveScheduleList(dir.file("missing/list.xml"));
-    EXPECT_FALSE(noFolder.ok);
-    EXPECT_NE(noFolder.message, "Schedule File is Saved.");
-    EXPECT_EQ(noFolder.caption, "Error");
-    struct stat st {};
-    if (stat("/dev/full", &st) == 0) {
-        const auto full = SaveScheduleList("/dev/full");
-        EXPECT_FALSE(full.ok);
-        EXPECT_NE(full.message, "Schedule File is Saved.");
+    const std::string earlier = FormatScheduleList({kOnce});
+    WriteFile(dir.file("link-target.xml"), earlier);
+    std::filesystem::create_symlink("link-target.xml", dir.file("link.xml"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        rlim_t room; // bytes a file may grow to; 0: no limit
+        bool ok;
+        const char* said; // in the message of a failure
+    };
+    const Case cases[] = {
+        {dir.file("list.xml"), 600, false, "File too large"}, // a disk that fills
+        {dir.file("missing/list.xml"), 0, false, "No such file or directory"},
+        {dir.file("fifo.xml"), 0, false, "it is a FIFO"},
+        {"/dev/full", 0, false, "it is a character device"},
+        {dir.file("link.xml"), 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        WriteFile(dir.file("list.xml"), earlier);
+        ScheduleListResult result;
+        {
+            std::optional<testsupport::FileSizeLimit> full;
+            if (c.room)
+                full.emplace(c.room);
+            result = SaveScheduleList(c.path);
+        }
+        EXPECT_EQ(result.ok, c.ok) << result.message;
+        if (!c.ok) {
+            EXPECT_NE(result.message.find(c.said), std::string::npos) << result.message;
+            EXPECT_EQ(result.caption, "Error");
+        }
+        EXPECT_EQ(ReadFile(dir.file("list.xml")), earlier);
+        EXPECT_EQ(ReadFile(dir.file("link-target.xml")),
+                  c.ok ? FormatScheduleList({kOnce, kWeekly, kPeriodic}) : earlier);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.xml")));
+        EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fifo.xml", "link-target.xml", "link.xml", "list.xml"}));
     }
 }
 

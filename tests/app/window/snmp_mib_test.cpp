@@ -6,6 +6,7 @@
 
 #include "KelvraDlgIds.h"
 #include "ProgramResources.h"
+#include "app/logic/ScheduleStore.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -394,9 +395,11 @@ TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), stored + "|" + path + "|0");
     EXPECT_THAT(Get("2.3.1.5"), ::testing::HasSubstr(fields + "," + path + ",\\\"0\\\""));
     EXPECT_THAT(Get("2.3.3"), ::testing::HasSubstr("INTEGER: 1"));
-    // An empty text removes the entry.
+    EXPECT_EQ(ReadScheduleCounter(), 1);
+    // An empty text removes the entry, and the counter counts what is stored.
     ASSERT_EQ(Set("2.3.1.5", 's', "").exitCode, 0);
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), "");
+    EXPECT_EQ(ReadScheduleCounter(), 0);
 }
 
 // mibScheduleMode runs the Schedule button: the same icon, status text and

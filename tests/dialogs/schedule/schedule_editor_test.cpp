@@ -213,29 +213,44 @@ TEST_F(ScheduleEditor, RefusalsLeaveTheProfileAsItWas)
     EXPECT_EQ(d->result(), ui::IDOK);
 }
 
-TEST_F(ScheduleEditor, TheLimitHoldsByTheCounterAndByTheFreeValues)
+// The count is the number of entries stored, whoever stored or removed them
+// (a list load, the scheduler, a manager's SET): the limit holds by it, and
+// the counter is brought up to date.
+TEST_F(ScheduleEditor, TheCountAndTheLimitAreTheEntriesStored)
 {
-    WriteScheduleCounter(100);
+    WriteScheduleCounter(100); // drifted: no entry is stored
     auto d = Open();
+    EXPECT_EQ(d->ScheduleCount(), 0);
+    EXPECT_EQ(ReadScheduleCounter(), 0);
     Click(*d, IDC_SCHED_PERIODIC);
     Click(*d, IDC_SCHED_ADD);
-    ASSERT_EQ(services.boxes.size(), 1u);
-    EXPECT_EQ(services.boxes[0].text, "A maximum of 100 schedules is supported");
-    EXPECT_EQ(services.boxes[0].caption, "Info");
-    EXPECT_EQ(Stored(1), "");
+    EXPECT_TRUE(services.boxes.empty()) << services.boxes[0].text.toStdString();
+    EXPECT_NE(Stored(1), "");
+    EXPECT_EQ(d->ScheduleCount(), 1);
+    EXPECT_EQ(ReadScheduleCounter(), 1);
 
-    // Every value in use although the counter is low: refused, no row 0.
+    // Every value in use while the counter says 5: refused, no row added.
     for (int n = 1; n <= 100; ++n)
         ProfileSection::WriteScheduleEntry(n, std::to_string(n) + "|1149|1|0|0|1|0|0|60|1|1|0|0|0|/x|0");
     WriteScheduleCounter(5);
     auto full = Open();
+    EXPECT_EQ(full->ScheduleCount(), 100);
     const int rows = Rows(*full);
     Click(*full, IDC_SCHED_PERIODIC);
     Click(*full, IDC_SCHED_ADD);
-    ASSERT_EQ(services.boxes.size(), 2u);
-    EXPECT_EQ(services.boxes[1].text, "A maximum of 100 schedules is supported");
+    ASSERT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(services.boxes[0].text, "A maximum of 100 schedules is supported");
+    EXPECT_EQ(services.boxes[0].caption, "Info");
     EXPECT_EQ(Rows(*full), rows);
-    EXPECT_EQ(full->ScheduleCount(), 5);
+
+    // A manager removes one while the editor is open: Add takes its number.
+    ProfileSection::DeleteScheduleEntry(42);
+    Click(*full, IDC_SCHED_ADD);
+    EXPECT_EQ(services.boxes.size(), 1u);
+    EXPECT_EQ(Rows(*full), rows + 1);
+    EXPECT_TRUE(Stored(42).starts_with("42|1150|"));
+    EXPECT_EQ(full->ScheduleCount(), 100);
+    EXPECT_EQ(ReadScheduleCounter(), 100);
 }
 
 TEST_F(ScheduleEditor, NumbersAreClampedWhenTheirFieldIsLeft)
@@ -394,14 +409,25 @@ TEST_F(ScheduleEditorFiles, ABadFileCancelOrNoNameLeavesTheStoredEntries)
     auto d = Open();
     const std::string bad = dir.file("bad.xml");
     testsupport::WriteFile(bad, "<ScheduleSettings>\r\n<Schedule Schedule=\"7\">\r\n<Mode val=\"1148");
+    // Saved, then re-indented as an XML editor writes it.
+    const std::string indented = dir.file("indented.xml");
+    services.files.push_back(QString::fromStdString(indented));
+    Click(*d, IDC_SCHED_SAVE_LIST);
+    std::string text = testsupport::ReadFile(indented);
+    for (std::size_t at = 0; (at = text.find("\r\n<", at)) != std::string::npos; at += 3)
+        if (text.compare(at + 3, 18, "/ScheduleSettings>") != 0)
+            text.insert(at + 2, "\t");
+    testsupport::WriteFile(indented, text);
+    ASSERT_NE(text.find("\r\n\t<Mode val="), std::string::npos) << text;
     struct Case {
         int answer;
         QString file;
         size_t boxes; // message boxes shown by the load
     };
-    for (const Case& c : {Case{ui::IDCANCEL, QString::fromStdString(bad), 1}, Case{ui::IDOK, QString(), 1},
-                          Case{ui::IDOK, QString::fromStdString(bad), 2},
-                          Case{ui::IDOK, QString::fromStdString(dir.file("none.xml")), 2}}) {
+    for (const Case& c :
+         {Case{ui::IDCANCEL, QString::fromStdString(bad), 1}, Case{ui::IDOK, QString(), 1},
+          Case{ui::IDOK, QString::fromStdString(bad), 2}, Case{ui::IDOK, QString::fromStdString(indented), 2},
+          Case{ui::IDOK, QString::fromStdString(dir.file("none.xml")), 2}}) {
         services.boxes.clear();
         services.files.clear();
         services.answers = {c.answer};
