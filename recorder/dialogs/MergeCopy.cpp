@@ -1,8 +1,12 @@
 #include "MergeCopy.h"
 
 #include "engine/recording/PathParts.h"
+#include "os/ReplaceFile.h"
+#include "os/TempFiles.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -12,10 +16,28 @@
 
 namespace {
 
+constexpr std::string_view kMergedPrefix = "mergedFile_";
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd(fd) {}
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
 
 bool Exists(const std::string& path)
 {
@@ -23,15 +45,34 @@ bool Exists(const std::string& path)
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+// Up to size bytes; fewer only at the end of the file. -1 on a read error.
+ssize_t ReadUpTo(int fd, char* data, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 // Copies one source; kMergeOk, a source failure, or -1 for a write failure.
 int CopyOne(const std::string& path, int number, int count, std::FILE* out, std::vector<char>& buffer,
             const MergeOptions& o)
 {
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    File in(std::fopen(path.c_str(), "rb"));
-    if (!in || ec)
+    // Not blocking, and nothing but a regular file: a FIFO would wait for a
+    // writer, a device might never end.
+    const Fd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return kMergeSourceOpenFailed;
+    const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
     if (size == 0)
         return kMergeSourceEmpty;
     std::uintmax_t copied = 0;
@@ -40,23 +81,83 @@ int CopyOne(const std::string& path, int number, int count, std::FILE* out, std:
         if (o.progress)
             o.progress(number, count, double(copied) / double(size) * 100.0);
         const std::size_t ask = std::size_t(std::min<std::uintmax_t>(remaining, buffer.size()));
-        const std::size_t got = ask == 0 ? 0 : std::fread(buffer.data(), 1, ask, in.get());
-        if (got < ask && std::ferror(in.get()))
+        const ssize_t got = ask == 0 ? 0 : ReadUpTo(in.get(), buffer.data(), ask);
+        if (got < 0)
             return kMergeSourceOpenFailed;
-        if (got > 0) {
-            const std::size_t put =
-                o.write ? o.write(buffer.data(), got, out) : std::fwrite(buffer.data(), 1, got, out);
-            if (put != got)
+        const std::size_t n = static_cast<std::size_t>(got);
+        if (n > 0) {
+            const std::size_t put = o.write ? o.write(buffer.data(), n, out) : std::fwrite(buffer.data(), 1, n, out);
+            if (put != n)
                 return -1;
         }
-        copied += got;
+        copied += n;
         remaining -= ask;
-        if (got < buffer.size())
+        if (n < buffer.size())
             break;
     }
+    // A source that shrank while it was copied is not what was announced.
+    if (copied != size)
+        return kMergeSourceOpenFailed;
     if (o.progress)
         o.progress(number, count, 100.0);
     return kMergeOk;
+}
+
+// How the finished file takes the target's name without replacing a file
+// that got there meanwhile: a hard link, else a rename that refuses to
+// replace, else (neither supported) the merge is written under the name.
+enum class Placement { Link, Rename, Direct };
+
+int Link(const MergeOptions& o, const std::string& from, const std::string& to)
+{
+    return o.link ? o.link(from.c_str(), to.c_str()) : ::link(from.c_str(), to.c_str());
+}
+
+int RenameNoReplace(const MergeOptions& o, const std::string& from, const std::string& to)
+{
+    return o.renameNoReplace ? o.renameNoReplace(from.c_str(), to.c_str())
+                             : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+
+// Tried on the fresh, empty temporary, against a free name beside it, so
+// that a file system without these learns it before the copy. False when
+// the folder fails otherwise.
+bool ProbePlacement(std::string& temp, const MergeOptions& o, Placement* how)
+{
+    std::string probe;
+    const int fd = os::CreateTempBeside(temp, 0600, &probe);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (Link(o, temp, probe) == 0) {
+        ::unlink(probe.c_str());
+        *how = Placement::Link;
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    if (RenameNoReplace(o, temp, probe) == 0) {
+        temp = probe;
+        *how = Placement::Rename;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    *how = Placement::Direct;
+    return true;
+}
+
+// "mergedFile_YYYYmmdd_HHMMSS" at the start of a name.
+bool IsMergedName(std::string_view name)
+{
+    if (!name.starts_with(kMergedPrefix) || name.size() < kMergedPrefix.size() + 15)
+        return false;
+    const std::string_view stamp = name.substr(kMergedPrefix.size(), 15);
+    for (std::size_t i = 0; i < stamp.size(); ++i)
+        if (i == 8 ? stamp[i] != '_' : !std::isdigit(static_cast<unsigned char>(stamp[i])))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -75,7 +176,7 @@ std::string MergeTargetName(const std::string& firstPath, const std::string& ext
     PathParts::Split(parts, firstPath.c_str());
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &localTime);
-    const std::string stem = parts.drive + parts.dir + "mergedFile_" + stamp;
+    const std::string stem = parts.drive + parts.dir + std::string(kMergedPrefix) + stamp;
     std::string name = stem + extension;
     for (int n = 2; Exists(name) || std::find(sources.begin(), sources.end(), name) != sources.end(); ++n)
         name = stem + "_" + std::to_string(n) + extension;
@@ -84,18 +185,31 @@ std::string MergeTargetName(const std::string& firstPath, const std::string& ext
 
 int MergeFilesInto(const std::vector<std::string>& sources, const std::string& target, const MergeOptions& options)
 {
-    std::string temp = target + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
+    // What merges killed half-way left in this folder: whole copies of recordings.
+    os::RemoveStaleTemps(os::ParentFolder(target), IsMergedName);
+
+    std::string temp;
+    int fd = os::CreateTempBeside(target, 0666, &temp);
     if (fd < 0)
         return kMergeCreateFailed;
-    // mkstemp makes the file private; a merged recording is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    Placement how = Placement::Link;
+    if (!ProbePlacement(temp, options, &how)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return kMergeCreateFailed;
+    }
+    if (how == Placement::Direct) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return kMergeCreateFailed;
+    }
+    const std::string& written = how == Placement::Direct ? target : temp;
     File out(fdopen(fd, "wb"));
     if (!out) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlink(written.c_str());
         return kMergeCreateFailed;
     }
     std::vector<char> buffer(std::max<std::size_t>(options.pieceBytes, 1));
@@ -103,14 +217,18 @@ int MergeFilesInto(const std::vector<std::string>& sources, const std::string& t
     for (std::size_t i = 0; i < sources.size() && result == kMergeOk; ++i)
         result = CopyOne(sources[i], int(i) + 1, int(sources.size()), out.get(), buffer, options);
     // The bytes count only once they are on the disk: a full disk often
-    // shows itself at the flush or the close, not at the write.
+    // shows itself at the flush, not at the write.
     if (result == kMergeOk && (std::fflush(out.get()) != 0 || ::fsync(fileno(out.get())) != 0))
         result = -1;
-    if (std::fclose(out.release()) != 0 && result == kMergeOk)
+    // Put in place while the temporary is still open and locked.
+    if (result == kMergeOk && how == Placement::Link && Link(options, temp, target) != 0)
         result = -1;
-    // link() never replaces a file that appeared meanwhile under the name.
-    if (result == kMergeOk && ::link(temp.c_str(), target.c_str()) != 0)
+    if (result == kMergeOk && how == Placement::Rename && RenameNoReplace(options, temp, target) != 0)
         result = -1;
-    ::unlink(temp.c_str());
+    // The temporary goes in any case (after a link it is a second name); a
+    // file written under the target's name goes only when the merge failed.
+    if (how == Placement::Link || result != kMergeOk)
+        ::unlink(written.c_str());
+    out.reset(); // after fsync, close has nothing left to report
     return result == -1 ? kMergeCreateFailed : result;
 }

@@ -1,7 +1,12 @@
 #pragma once
 // Joins files byte for byte into a new file. The result goes to a temporary
 // file beside the target first and takes the target's name only when every
-// byte reached the disk, so a failed merge leaves nothing behind.
+// byte reached the disk, so a failed merge leaves nothing behind. It takes
+// the name by a hard link, or where the file system has none (FAT, many SMB
+// shares) by a rename that never replaces; where neither is supported the
+// merge is written under the name, created exclusively, and removed when it
+// fails. Sources are regular files only, read to the size they had when
+// their copy began.
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
@@ -25,6 +30,11 @@ struct MergeOptions {
     std::function<void(int file, int files, double percent)> progress;
     // Writes a piece; empty means fwrite. Tests inject a failing disk here.
     std::function<std::size_t(const char* data, std::size_t size, std::FILE* out)> write;
+    // link() and renameat2(RENAME_NOREPLACE) between two paths: 0, or -1 with
+    // errno; empty means the system's. Tests stand in for file systems
+    // without them here.
+    std::function<int(const char* from, const char* to)> link;
+    std::function<int(const char* from, const char* to)> renameNoReplace;
 };
 
 // The extension of a path: from the last "." of its file name on, the dot
@@ -36,5 +46,8 @@ std::string MergeExtension(const std::string& path);
 std::string MergeTargetName(const std::string& firstPath, const std::string& extension, std::tm localTime,
                             const std::vector<std::string>& sources);
 
-// Copies the sources in order into target; kMergeOk or a failure id.
+// Copies the sources in order into target; kMergeOk or a failure id. A
+// source that cannot be opened, is not a regular file, or ends before the
+// size it had is kMergeSourceOpenFailed. Temporaries that killed merges left
+// beside target are removed first.
 int MergeFilesInto(const std::vector<std::string>& sources, const std::string& target, const MergeOptions& options);

@@ -4,10 +4,13 @@
 #include "support/TestTime.h"
 #include "common/FileSizeLimit.h"
 #include "common/Files.h"
+#include "os/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,10 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -75,6 +81,9 @@ TEST_F(MergeCopyTest, AFailureLeavesNoMergedFile)
     const auto a = Make("a.ts", "aaaa");
     const auto empty = Make("b.ts", "");
     const auto c = Make("c.ts", "cccc");
+    // Nothing but a regular file is read: a FIFO would wait for a writer.
+    ASSERT_EQ(::mkfifo((dir + "fifo.ts").c_str(), 0600), 0);
+    fs::create_directory(dir + "folder.ts");
     struct Case {
         std::vector<std::string> sources;
         std::string target;
@@ -82,9 +91,12 @@ TEST_F(MergeCopyTest, AFailureLeavesNoMergedFile)
     };
     for (const Case& c2 : {Case{{a, empty, c}, dir + "m.ts", kMergeSourceEmpty},
                            Case{{a, dir + "missing.ts"}, dir + "m.ts", kMergeSourceOpenFailed},
+                           Case{{a, dir + "fifo.ts"}, dir + "m.ts", kMergeSourceOpenFailed},
+                           Case{{a, dir + "folder.ts"}, dir + "m.ts", kMergeSourceOpenFailed},
+                           Case{{a, "/dev/zero"}, dir + "m.ts", kMergeSourceOpenFailed},
                            Case{{a, c}, dir + "no/such/folder/m.ts", kMergeCreateFailed}}) {
-        EXPECT_EQ(MergeFilesInto(c2.sources, c2.target, {}), c2.result) << c2.target;
-        EXPECT_EQ(Listing(), (std::vector<std::string>{"a.ts", "b.ts", "c.ts"}));
+        EXPECT_EQ(MergeFilesInto(c2.sources, c2.target, {}), c2.result) << c2.sources.back() << " " << c2.target;
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"a.ts", "b.ts", "c.ts", "fifo.ts", "folder.ts"}));
     }
 }
 
@@ -118,6 +130,165 @@ TEST_F(MergeCopyTest, ADiskThatFillsDuringTheCopyIsAFailureAndLeavesNoPartialFil
     // With room again the same merge succeeds.
     ASSERT_EQ(MergeFilesInto({a, b}, dir + "m.ts", {}), kMergeOk);
     EXPECT_EQ(fs::file_size(dir + "m.ts"), 80000u);
+}
+
+// How the merged file takes its name on each kind of file system: a hard
+// link; without hard links (FAT, many SMB shares) a rename that never
+// replaces; without that either, the merge written under its name, made
+// exclusively. Never over a file that takes the name during the copy, and
+// nothing is left behind by a failure.
+TEST_F(MergeCopyTest, TheMergedFileTakesItsNameWithoutHardLinksAndNeverReplacesAFile)
+{
+    const auto a = Make("a.ts", std::string(3000, 'a'));
+    const auto b = Make("b.ts", std::string(2000, 'b'));
+    const auto empty = Make("e.ts", "");
+    struct Case {
+        const char* what;
+        int linkErrno;   // 0: links work
+        int renameErrno; // 0: rename without replacing works
+        bool sourceFails;
+        bool nameTakenDuringCopy;
+        int result;
+        bool writtenUnderTheName; // the target exists while the copy runs
+    };
+    const Case cases[] = {
+        {"hard links", 0, 0, false, false, kMergeOk, false},
+        {"no hard links (EPERM)", EPERM, 0, false, false, kMergeOk, false},
+        {"no hard links (EOPNOTSUPP)", EOPNOTSUPP, 0, false, false, kMergeOk, false},
+        {"neither (EINVAL)", EPERM, EINVAL, false, false, kMergeOk, true},
+        {"neither (ENOSYS)", EOPNOTSUPP, ENOSYS, false, false, kMergeOk, true},
+        {"a link that fails otherwise", EIO, 0, false, false, kMergeCreateFailed, false},
+        {"rename, failing source", EPERM, 0, true, false, kMergeSourceEmpty, false},
+        {"written under the name, failing source", EPERM, EINVAL, true, false, kMergeSourceEmpty, true},
+        {"hard links, name taken during the copy", 0, 0, false, true, kMergeCreateFailed, false},
+        {"rename, name taken during the copy", EPERM, 0, false, true, kMergeCreateFailed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir + "m.ts";
+        MergeOptions o;
+        o.pieceBytes = 1000;
+        int renames = 0;
+        o.link = [&](const char* from, const char* to) {
+            if (c.linkErrno == 0)
+                return ::link(from, to);
+            errno = c.linkErrno;
+            return -1;
+        };
+        o.renameNoReplace = [&](const char* from, const char* to) {
+            ++renames;
+            if (c.renameErrno == 0)
+                return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+            errno = c.renameErrno;
+            return -1;
+        };
+        std::vector<std::string> during;
+        o.progress = [&](int file, int, double percent) {
+            if (file == 2 && percent > 0 && during.empty()) {
+                during = Listing();
+                if (c.nameTakenDuringCopy)
+                    Make("m.ts", "theirs");
+            }
+        };
+        const auto sources = c.sourceFails ? std::vector<std::string>{a, empty} : std::vector<std::string>{a, b};
+        EXPECT_EQ(MergeFilesInto(sources, target, o), c.result);
+        if (c.result == kMergeOk || c.nameTakenDuringCopy) {
+            const bool named = std::find(during.begin(), during.end(), "m.ts") != during.end();
+            EXPECT_EQ(named, c.writtenUnderTheName);
+            EXPECT_EQ(during.size(), 4u) << "the sources and one file being written";
+        }
+        std::vector<std::string> expected = {"a.ts", "b.ts", "e.ts"};
+        if (c.result == kMergeOk || c.nameTakenDuringCopy)
+            expected.push_back("m.ts");
+        EXPECT_EQ(Listing(), expected);
+        if (c.result == kMergeOk) {
+            EXPECT_EQ(testsupport::ReadFile(target), std::string(3000, 'a') + std::string(2000, 'b'));
+        }
+        if (c.nameTakenDuringCopy) {
+            EXPECT_EQ(testsupport::ReadFile(target), "theirs");
+        }
+        EXPECT_EQ(renames > 0, c.linkErrno == EPERM || c.linkErrno == EOPNOTSUPP);
+        fs::remove(target);
+    }
+}
+
+// A source is read to the size it had: one that shrinks meanwhile is a
+// source that could not be read, not a short success.
+TEST_F(MergeCopyTest, ASourceThatShrinksDuringTheCopyIsAFailure)
+{
+    const auto a = Make("a.ts", std::string(3000, 'a'));
+    const auto b = Make("b.ts", std::string(3000, 'b'));
+    MergeOptions o;
+    o.pieceBytes = 1000;
+    o.progress = [&](int file, int, double percent) {
+        if (file == 2 && percent > 0)
+            fs::resize_file(b, 1500);
+    };
+    EXPECT_EQ(MergeFilesInto({a, b}, dir + "m.ts", o), kMergeSourceOpenFailed);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"a.ts", "b.ts"}));
+}
+
+// Every call of umask in this program comes here.
+std::atomic<int> umaskCalls{0};
+
+} // namespace
+
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++umaskCalls;
+    return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
+
+namespace {
+
+// Other threads create files while a merge runs: the mask for new files is
+// never changed under them, and the merged file is made by it.
+TEST_F(MergeCopyTest, AMergeLeavesTheMaskForNewFilesAlone)
+{
+    const mode_t previous = ::umask(027);
+    umaskCalls = 0;
+    const auto a = Make("a.ts", "aaaa");
+    const auto b = Make("b.ts", "bbbb");
+    const int result = MergeFilesInto({a, b}, dir + "m.ts", {});
+    const int calls = umaskCalls;
+    ::umask(previous);
+    ASSERT_EQ(result, kMergeOk);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(fs::status(dir + "m.ts").permissions(), fs::perms(0640));
+}
+
+// What merges killed half-way left beside the merged file goes at the next
+// merge into the folder; a merge that runs, and files of other names, stay.
+TEST_F(MergeCopyTest, CopiesLeftByKilledMergesAreRemovedAtTheNextMerge)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::string name;
+        if (os::CreateTempBeside(dir + "mergedFile_20250614_203000.ts", 0666, &name) >= 0)
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string running;
+    const int runningFd = os::CreateTempBeside(dir + "mergedFile_20250614_203001_2.iq", 0666, &running);
+    ASSERT_GE(runningFd, 0);
+    Make("mergedFile_x.ts.kelvra-Ab12Cd", "mine");
+    Make("a.ts.kelvra-Ab12Cd", "mine");
+    const auto a = Make("a.ts", "aaaa");
+    const auto b = Make("b.ts", "bbbb");
+    ASSERT_EQ(Listing().size(), 6u);
+    ASSERT_EQ(MergeFilesInto({a, b}, dir + "m.ts", {}), kMergeOk);
+    std::vector<std::string> expected = {"a.ts",
+                                         "a.ts.kelvra-Ab12Cd",
+                                         "b.ts",
+                                         "m.ts",
+                                         "mergedFile_x.ts.kelvra-Ab12Cd",
+                                         running.substr(running.rfind('/') + 1)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(), expected);
+    ::close(runningFd);
 }
 
 // Sources of several GB: sparse files on a memory file system, whose holes

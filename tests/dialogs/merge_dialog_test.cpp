@@ -18,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -191,6 +193,21 @@ TEST_F(MergeDialogTest, FailuresAreReportedAndLeaveNoFile)
     EXPECT_EQ(services.boxes[1].text, "Couldn't create merge file");
     EXPECT_TRUE(Merged(dir).empty());
     EXPECT_EQ(dlg.ListGetCount(CMergeFileDlg::IDC_FILE_LIST), 2);
+
+    // A FIFO among the files is refused at once: the window is not held
+    // waiting for a writer and can be closed.
+    room = 1000;
+    const QString fifo = QString::fromStdString(dir + "d.ts");
+    ASSERT_EQ(::mkfifo(fifo.toStdString().c_str(), 0600), 0);
+    dlg.RouteCommand(CMergeFileDlg::IDC_RESET);
+    services.answers.push_back({a, fifo});
+    dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+    dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+    ASSERT_EQ(services.boxes.size(), 3u);
+    EXPECT_EQ(services.boxes[2].text, "Couldn't open original file");
+    EXPECT_TRUE(Merged(dir).empty());
+    dlg.RouteCommand(CMergeFileDlg::IDC_CLOSE);
+    EXPECT_EQ(dlg.result(), ui::IDOK);
 }
 
 TEST_F(MergeDialogTest, TheWindowStaysAliveDuringTheCopyAndCannotBeClosed)
