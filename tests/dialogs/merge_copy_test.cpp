@@ -4,6 +4,7 @@
 #include "support/TestTime.h"
 #include "common/FileSizeLimit.h"
 #include "common/Files.h"
+#include "common/KilledWriter.h"
 #include "os/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -261,16 +261,7 @@ TEST_F(MergeCopyTest, AMergeLeavesTheMaskForNewFilesAlone)
 // merge into the folder; a merge that runs, and files of other names, stay.
 TEST_F(MergeCopyTest, CopiesLeftByKilledMergesAreRemovedAtTheNextMerge)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::string name;
-        if (os::CreateTempBeside(dir + "mergedFile_20250614_203000.ts", 0666, &name) >= 0)
-            ::raise(SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(testsupport::LeaveTempOfKilledWriter(dir + "mergedFile_20250614_203000.ts"));
     std::string running;
     const int runningFd = os::CreateTempBeside(dir + "mergedFile_20250614_203001_2.iq", 0666, &running);
     ASSERT_GE(runningFd, 0);

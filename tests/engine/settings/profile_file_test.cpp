@@ -1,6 +1,7 @@
 #include "engine/settings/FileProfileStore.h"
 
 #include "common/Files.h"
+#include "common/KilledWriter.h"
 #include "common/TempDir.h"
 #include "engine/settings/ProfileData.h"
 #include "engine/settings/ProfileSection.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -485,18 +485,8 @@ TEST(FileProfileStore, CopiesLeftByKilledWritesAreRemovedAtTheFirstWrite)
     WriteFile(path, "[S]\nv=i:1\n");
     // A writer killed while its copy was open: of the profile and of the
     // damaged file's keepsake.
-    for (const std::string& base : {path, path + ".damaged"}) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            std::string name;
-            if (os::CreateTempBeside(base, 0600, &name) >= 0)
-                ::raise(SIGKILL);
-            ::_exit(1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-    }
+    for (const std::string& base : {path, path + ".damaged"})
+        ASSERT_TRUE(testsupport::LeaveTempOfKilledWriter(base));
     std::string live;
     const int liveFd = os::CreateTempBeside(path, 0600, &live);
     ASSERT_GE(liveFd, 0);
