@@ -424,7 +424,6 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     // rename replaces the wrapped file in one step: there is always one whole file.
     const std::string tempName = LoopReorderTempName(job.path);
     if (std::rename(tempName.c_str(), job.path.c_str()) != 0) {
-        std::remove(tempName.c_str());
         report.Alarm("File re-ordering failed: cannot rename " + tempName, false, true);
         PostToDialog(WM_REORDER_DONE);
         return -1;

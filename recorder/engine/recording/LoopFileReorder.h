@@ -3,7 +3,8 @@
 // lap from the loop start up to the end offset and the rest of the previous
 // lap from the end offset up to the wrap offset; the copy holds the older
 // part first. Only the copy ("<file>.temp") is written here; the caller
-// gives it the loop file's name. A copy that fails is removed.
+// gives it the loop file's name. A copy that cannot be written whole is
+// removed; a whole one stays for the caller, also when its rename fails.
 
 #include <cstddef>
 #include <cstdint>
