@@ -143,8 +143,9 @@ ScheduleListParse ParseScheduleList(std::string_view bytes)
     // Indented lines give tags that are not read: the elements would be lost
     // without a word.
     if (elementStarts != result.elementCount)
-        return Refuse("the file holds " + std::to_string(elementStarts) + " schedule elements, of which " +
-                      std::to_string(result.elementCount) + " can be read (lines must not be indented)");
+        return Refuse(std::to_string(elementStarts) +
+                      (elementStarts == 1 ? " schedule element" : " schedule elements") + " in the file, " +
+                      std::to_string(result.elementCount) + " of them readable (lines must not be indented)");
     result.ok = true;
     return result;
 }

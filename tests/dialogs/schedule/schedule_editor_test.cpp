@@ -423,19 +423,23 @@ TEST_F(ScheduleEditorFiles, ABadFileCancelOrNoNameLeavesTheStoredEntries)
         int answer;
         QString file;
         size_t boxes; // message boxes shown by the load
+        QString says; // the error box begins so
     };
-    for (const Case& c :
-         {Case{ui::IDCANCEL, QString::fromStdString(bad), 1}, Case{ui::IDOK, QString(), 1},
-          Case{ui::IDOK, QString::fromStdString(bad), 2}, Case{ui::IDOK, QString::fromStdString(indented), 2},
-          Case{ui::IDOK, QString::fromStdString(dir.file("none.xml")), 2}}) {
+    const QString incorrect = QStringLiteral("Incorrect XML format");
+    for (const Case& c : {Case{ui::IDCANCEL, QString::fromStdString(bad), 1, {}}, Case{ui::IDOK, QString(), 1, {}},
+                          Case{ui::IDOK, QString::fromStdString(bad), 2, incorrect},
+                          Case{ui::IDOK, QString::fromStdString(indented), 2,
+                               incorrect + QStringLiteral(": 2 schedule elements in the file, 0 of them readable")},
+                          Case{ui::IDOK, QString::fromStdString(dir.file("none.xml")), 2, QStringLiteral("The ")}}) {
         services.boxes.clear();
         services.files.clear();
         services.answers = {c.answer};
         services.files.push_back(c.file);
         Click(*d, IDC_SCHED_LOAD_LIST);
         EXPECT_EQ(services.boxes.size(), c.boxes) << c.file.toStdString();
-        if (c.boxes == 2) {
+        if (c.boxes == 2 && services.boxes.size() == 2) {
             EXPECT_EQ(services.boxes[1].type & ui::MB_ICONMASK, ui::MB_ICONERROR);
+            EXPECT_TRUE(services.boxes[1].text.startsWith(c.says)) << services.boxes[1].text.toStdString();
         }
         EXPECT_EQ(Stored(3), kOnce);
         EXPECT_EQ(Stored(4), kWeekly);
