@@ -50,6 +50,8 @@ protected:
     // Posts as a thread does and waits until the window handled it.
     void PostAndHandle(int msg, std::uint64_t wParam = 0, std::uint64_t lParam = 0);
     QString StatusText() const;
+    // Chooses the port of this key in the adapter list, as the operator does.
+    bool SelectPort(const std::string& key);
     std::string RecordFile() const { return dir.file("rec"); }
 
     // How often the window itself reported this text at this level.
