@@ -36,7 +36,7 @@ void CKelvraDlg::LoadSettings()
     SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
     SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());
     SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());
-    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(s.GetRecordFile()));
+    ShowRecordFile();
     UpdateMaxFileSize();
     // The writer filters by the loaded expression from now on, not by the
     // table of the section loaded before.

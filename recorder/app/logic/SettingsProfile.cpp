@@ -1,7 +1,7 @@
 #include "app/logic/SettingsProfile.h"
 
+#include "app/logic/RecordFilePath.h"
 #include "app/logic/SwitchCodec.h"
-#include "engine/recording/PathParts.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringIds.h"
@@ -138,9 +138,10 @@ void SettingsProfile::Load(MainSettings& s, const PortTraits& port) const
     if (recordFile.empty())
         recordFile = DefaultRecordFile(s.moduleDirectory);
     st.SetRecordFile(recordFile);
-    const PathParts parts(recordFile.c_str());
-    st.SetBaseFileName(parts.fname);
-    const std::string recordDirectory = parts.drive + parts.dir;
+    // Stored without its extension: the whole name is the base name.
+    const RecordFileParts parts = SplitRecordFile(recordFile);
+    st.SetBaseFileName(parts.baseFileName);
+    const std::string recordDirectory = parts.recordDirectory;
     st.SetRecordDirectory(recordDirectory);
 
     st.SetLogDirIsRecordDir(LoadSwitch(IDS_LOG_DIR_IS_RECORD_DIR, SwitchEncoding::TwoOneNoWriteBack));

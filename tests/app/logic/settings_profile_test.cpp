@@ -321,13 +321,14 @@ TEST(SettingsProfile, TextValuesLoadWithTheirDefaultsAndSurviveSaveAndReload)
 {
     {
         Profile p;
-        p.PutText("Record File", "/rec/my.dir/show.ts");
+        p.PutText("Record File", "/rec/my.dir/news.bbc");
         p.PutText("Message Log Directory Name", "/logs/");
         p.PutText("Message Log File Name", "mine.txt");
         p.PutText("PID Filter String", "0x100-0x1FF");
         p.Load();
-        EXPECT_EQ(p.store.GetRecordFile(), "/rec/my.dir/show.ts");
-        EXPECT_EQ(p.store.GetBaseFileName(), "show");
+        // Stored without its extension: the name's dots are part of it.
+        EXPECT_EQ(p.store.GetRecordFile(), "/rec/my.dir/news.bbc");
+        EXPECT_EQ(p.store.GetBaseFileName(), "news.bbc");
         EXPECT_EQ(p.store.GetRecordDirectory(), "/rec/my.dir/");
         EXPECT_EQ(p.store.GetLogDirectory(), "/logs/");
         EXPECT_EQ(p.store.GetLogFileName(), "mine.txt");

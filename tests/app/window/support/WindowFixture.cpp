@@ -47,7 +47,7 @@ void WindowFixture::SetUp()
 std::string WindowFixture::ProfileText() const
 {
     return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() +
-           "]\nRecord File=s:" + RecordFile() + ".ts\n" + PortSectionLines();
+           "]\nRecord File=s:" + RecordFile() + "\n" + PortSectionLines();
 }
 
 void WindowFixture::TearDown()

@@ -12,6 +12,7 @@
 #include "engine/lifetime/EngineLifetime.h"
 #include "ui/Services.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,20 @@ public:
         return ui::IDOK;
     }
     void FlashWindow(QWidget*, int count) override { flashes.push_back(count); }
+    // File dialogs answer from the queue, then as cancelled.
+    QStringList FileDialog(const ui::FileDialogRequest& request) override
+    {
+        fileRequests.push_back(request);
+        if (fileAnswers.empty())
+            return {};
+        QStringList answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
     std::vector<QString> texts;
     std::vector<int> flashes; // the count of each flash
+    std::deque<QStringList> fileAnswers;
+    std::vector<ui::FileDialogRequest> fileRequests;
 };
 
 class WindowFixture : public testing_support::QtTest {
