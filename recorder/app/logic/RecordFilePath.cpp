@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -21,6 +23,12 @@ std::string_view Trim(std::string_view s)
         return {};
     const std::size_t last = s.find_last_not_of(kBlanks);
     return s.substr(first, last - first + 1);
+}
+
+bool NamesCharacterDevice(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_character_file(path, ec);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b)
@@ -41,7 +49,7 @@ RecordFileParts SplitRecordFile(const std::string& path)
 std::string RecordFileFromText(std::string_view text, const std::string& current)
 {
     const std::string trimmed(Trim(text));
-    if (trimmed == current)
+    if (trimmed == current || NamesCharacterDevice(trimmed))
         return trimmed;
     const PathParts parts(trimmed.c_str());
     return parts.drive + parts.dir + parts.fname;

@@ -22,7 +22,7 @@ RecordFileParts SplitRecordFile(const std::string& path);
 // The record file that a text names: blanks at both ends removed and the
 // extension of the file name cut (a dot in a folder name is kept). The
 // current record file, which the field and a manager's GET show, stays as
-// it is.
+// it is; so does a path that names a device (such as /dev/null).
 std::string RecordFileFromText(std::string_view text, const std::string& current);
 // A schedule's target without the extension of a recording file (".ts",
 // ".sdi", ...; any case) and without blanks at both ends: the writer adds

@@ -2,6 +2,7 @@
 
 #include "app/logic/RecordFilePath.h"
 #include "app/logic/SwitchCodec.h"
+#include "core/UserFolder.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringIds.h"
@@ -122,7 +123,7 @@ bool SdiModeForced(std::int32_t deviceType)
     }
 }
 
-std::string DefaultRecordFile(const std::string& moduleDirectory) { return moduleDirectory + "/Kelvra"; }
+std::string DefaultRecordFile(const std::string& userFolder) { return userFolder + "Kelvra"; }
 
 SettingsProfile::SettingsProfile() = default;
 
@@ -136,7 +137,7 @@ void SettingsProfile::Load(MainSettings& s, const PortTraits& port) const
 
     std::string recordFile = ReadString(IDS_RECORD_FILE);
     if (recordFile.empty())
-        recordFile = DefaultRecordFile(s.moduleDirectory);
+        recordFile = DefaultRecordFile(c.userFolder.empty() ? KelvraUserFolder() : c.userFolder);
     st.SetRecordFile(recordFile);
     // Stored without its extension: the whole name is the base name.
     const RecordFileParts parts = SplitRecordFile(recordFile);

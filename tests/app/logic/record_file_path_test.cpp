@@ -1,12 +1,18 @@
 #include "app/logic/RecordFilePath.h"
+#include "common/TempDir.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
 TEST(RecordFilePath, ATextIsTrimmedAndLosesOnlyTheFileNamesExtensionOnce)
 {
+    testsupport::TempDir dir("kelvra-record-file");
+    const std::string device = dir.file("out.ts");
+    ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
     struct Case {
         std::string typed;
         std::string current;
@@ -25,6 +31,9 @@ TEST(RecordFilePath, ATextIsTrimmedAndLosesOnlyTheFileNamesExtensionOnce)
         // The current record file is already without its extension.
         {" /rec/news.bbc ", "/rec/news.bbc", "/rec/news.bbc"},
         {"/rec/news.bbc.ts", "/rec/news.bbc", "/rec/news.bbc"},
+        // A device is written as it is named.
+        {"/dev/null", "", "/dev/null"},
+        {device, "", device},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -50,6 +50,7 @@ struct Profile {
     {
         previous = ProfileSection::InstallStore(memory);
         ProfileSection::Set(kSection);
+        // The program's folder is no place to write; a default must not name it.
         settings.moduleDirectory = "/opt/kelvra";
     }
     ~Profile()
@@ -57,7 +58,7 @@ struct Profile {
         ProfileSection::InstallStore(previous);
         ProfileSection::Set("");
     }
-    SettingsProfile profile() { return SettingsProfile({&store}); }
+    SettingsProfile profile() { return SettingsProfile({&store, "/home/op/Kelvra/"}); }
     void Load(const PortTraits& port = kTuner) { profile().Load(settings, port); }
     void Save() { profile().Save(settings); }
     std::optional<int> Int(const std::string& name) { return memory->ReadInt(kSection, name); }
@@ -78,11 +79,11 @@ TEST(SettingsProfile, AFreshSectionLoadsTheDefaultsAndWritesBackOnlyWhatItsSwitc
     Profile p;
     p.Load();
     SettingsStore& st = p.store;
-    EXPECT_EQ(st.GetRecordFile(), "/opt/kelvra/Kelvra");
+    EXPECT_EQ(st.GetRecordFile(), "/home/op/Kelvra/Kelvra");
     EXPECT_EQ(st.GetBaseFileName(), "Kelvra");
-    EXPECT_EQ(st.GetRecordDirectory(), "/opt/kelvra/");
+    EXPECT_EQ(st.GetRecordDirectory(), "/home/op/Kelvra/");
     EXPECT_EQ(st.GetLogFileName(), "KelvraLog.txt");
-    EXPECT_EQ(st.GetLogDirectory(), "/opt/kelvra/");
+    EXPECT_EQ(st.GetLogDirectory(), "/home/op/Kelvra/");
     EXPECT_TRUE(st.GetLogDirIsRecordDir());
     EXPECT_TRUE(p.settings.diskMonitorEnabled);
     EXPECT_TRUE(p.settings.cancelStartIfShort);
@@ -108,7 +109,7 @@ TEST(SettingsProfile, AFreshSectionLoadsTheDefaultsAndWritesBackOnlyWhatItsSwitc
     EXPECT_EQ(st.GetFrequencyKHz(), 0);
 
     const std::map<std::string, std::string> written = {
-        {"Message Log Directory Name", "s:/opt/kelvra/"},
+        {"Message Log Directory Name", "s:/home/op/Kelvra/"},
         {"Enable Disk Monitoring", "i:2"},
         {"Cancel start of recording if not enough overall disk space", "i:2"},
         {"Only deleting file created after start of actual record", "i:2"},
