@@ -281,7 +281,7 @@ int main(int argc, char** argv)
     f = std::fopen(profile.c_str(), "w");
     std::fprintf(f,
                  "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\n"
-                 "Record File=s:%s/rec.ts\n[SnmpEnable]\nRemote Control Status=i:1\n",
+                 "Record File=s:%s/rec\n[SnmpEnable]\nRemote Control Status=i:1\n",
                  g_dir.c_str());
     std::fclose(f);
     const Target program{"snmp-service + kelvra", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.2.2.7")};

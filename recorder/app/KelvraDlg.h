@@ -76,6 +76,11 @@ public:
 
     // ---- Recording-option controls ----
     void ApplyRecordFile();
+    // The record-file field shows the store's record file.
+    void ShowRecordFile();
+    // The record file that a scheduled start replaced comes back, in the
+    // store and in the field.
+    void PutBackRecordFile();
     void UpdateMaxFileSize();
     void SetDeletionMethod(int method);
     void OnRecordMode(int mode);

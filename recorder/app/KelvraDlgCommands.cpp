@@ -75,7 +75,10 @@ void CKelvraDlg::OnSchedule()
     // The resume entry is the scheduler's own; the editor never shows it.
     scheduleEngine.DropResumeEntry();
     resumeEntryIndex = 0;
-    CEditScheduleDlg dlg(this, GetDlgItemText(IDC_RECORD_FILE), {&clock});
+    // The editor's target path carries no extension: the writer adds it.
+    const std::string target =
+        RecordFileFromText(GetDlgItemText(IDC_RECORD_FILE).toStdString(), GetSettingsStore().GetRecordFile());
+    CEditScheduleDlg dlg(this, QString::fromStdString(target), {&clock});
     dlg.DoModal();
     ReloadScheduleTable();
     if (scheduleMode && scheduleResume)
@@ -111,12 +114,10 @@ void CKelvraDlg::OnFileSaveAs()
     const QStringList chosen = ui::FileDialog(request);
     if (chosen.isEmpty())
         return;
-    const RecordFileParts parts = SplitRecordFile(chosen.front().toStdString());
-    s.SetBaseFileName(parts.baseFileName);
-    s.SetRecordDirectory(parts.recordDirectory);
-    // The edit shows the kind's extension; the stored record file goes without it again.
-    const std::string file = WithExtension(parts.recordFile, kind.extension);
-    s.SetRecordFile(file);
+    // The edit shows the kind's extension; the stored record file goes
+    // without it, cut once here.
+    const std::string file = WithExtension(chosen.front().toStdString(), kind.extension);
+    s.SetRecordFile(RecordFileFromText(file, std::string()));
     SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(file));
     ApplyRecordFile();
     ShowSizes(0, 0);

@@ -14,6 +14,7 @@
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ReportMessage.h"
+#include "res/StringTable.h"
 #include "ui/WindowPlacement.h"
 
 #include <vorez/VzConstants.h>
@@ -320,10 +321,14 @@ void CKelvraDlg::UpdateIpSettings()
     SaveSettings();
     ProfileSection::Set(source);
     // A source seen before brings back its own settings.
-    if (!sameSource && !ProfileSection::ReadString("Record File").empty())
+    if (!sameSource && !ProfileSection::ReadString("Record File").empty()) {
         LoadSettings();
-    else
-        SaveSettings();
+        return;
+    }
+    SaveSettings();
+    // SaveSettings leaves "Max Size" to the size field; a fresh section
+    // would fall back to the default at its next load.
+    ProfileSection::WriteInt(ResString(53), maxSizeMb);
 }
 
 bool CKelvraDlg::PreTranslateMessage(QKeyEvent* key)

@@ -31,11 +31,8 @@ namespace {
 bool ApplyCheck(CKelvraDlg& d, const StartCheckResult& r, const Reporter& report)
 {
     CKelvraApp& app = GetKelvraApp();
-    if (r.undoScheduledStart) {
-        d.scheduledStartActive = false;
-        GetSettingsStore().SetRecordFile(d.savedRecordFile);
-        d.ApplyRecordFile();
-    }
+    if (r.undoScheduledStart)
+        d.PutBackRecordFile();
     if (r.diskAlarmColours)
         d.freeSpaceDisplay->SetColor(kDiskAlarmUnlit, kDiskAlarmLit);
     if (r.sdiSignalInvalid) {

@@ -4,9 +4,9 @@
 #include "KelvraDlgIds.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/recording/PathParts.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "app/logic/RecordFilePath.h"
 #include "app/logic/RecordOptions.h"
 #include "app/logic/SizeEstimate.h"
 #include "res/StringTable.h"
@@ -19,33 +19,24 @@ namespace {
 constexpr ui::COLORREF kNormalBk = 0xFFF5E6;
 constexpr ui::COLORREF kAlarmBk = 0x0000FF;
 
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return std::string();
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 } // namespace
 
 void CKelvraDlg::ApplyRecordFile()
 {
     SettingsStore& s = GetSettingsStore();
     CKelvraApp& app = GetKelvraApp();
-    // The extension is cut from the file name only, never from a folder.
-    const PathParts parts(Trimmed(s.GetRecordFile()).c_str());
-    const std::string file = parts.dir + parts.fname;
-    s.SetRecordFile(file);
-    s.SetBaseFileName(parts.fname);
-    s.SetRecordDirectory(parts.dir);
+    // Applied as stored: its extension was cut where its text came in, and
+    // cutting again would take the next dot of the name for one.
+    const RecordFileParts parts = SplitRecordFile(s.GetRecordFile());
+    const std::string& file = parts.recordFile;
+    s.SetBaseFileName(parts.baseFileName);
+    s.SetRecordDirectory(parts.recordDirectory);
     if (file == previousRecordFile)
         return;
     if (!file.empty())
         ProfileSection::WriteString(ResString(52), file);
     previousRecordFile = file;
-    SetWindowText(QString::asprintf(ui::LoadString(27).toUtf8().constData(), 0, parts.fname.c_str()));
+    SetWindowText(QString::asprintf(ui::LoadString(27).toUtf8().constData(), 0, parts.baseFileName.c_str()));
     if (file.empty())
         app.SetFlag(APP_FLAG_FILE_ERROR);
     else
@@ -61,6 +52,19 @@ void CKelvraDlg::ApplyRecordFile()
         SetState(state);
     else
         SetState(app.flags.load() == 0 ? APP_READY : APP_UNUSABLE);
+}
+
+void CKelvraDlg::ShowRecordFile()
+{
+    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(GetSettingsStore().GetRecordFile()));
+}
+
+void CKelvraDlg::PutBackRecordFile()
+{
+    scheduledStartActive = false;
+    GetSettingsStore().SetRecordFile(savedRecordFile);
+    ApplyRecordFile();
+    ShowRecordFile();
 }
 
 void CKelvraDlg::UpdateMaxFileSize()
@@ -126,9 +130,10 @@ void CKelvraDlg::OnRecordOption(int option)
 
 void CKelvraDlg::OnKillfocusRecordFile()
 {
-    GetSettingsStore().SetRecordFile(GetDlgItemText(IDC_RECORD_FILE).toStdString());
+    SettingsStore& s = GetSettingsStore();
+    s.SetRecordFile(RecordFileFromText(GetDlgItemText(IDC_RECORD_FILE).toStdString(), s.GetRecordFile()));
     ApplyRecordFile();
-    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(GetSettingsStore().GetRecordFile()));
+    ShowRecordFile();
 }
 
 void CKelvraDlg::OnKillfocusFileSize()

@@ -89,8 +89,8 @@ void CKelvraDlg::RunSchedulePass()
     savedRecordFile = s.GetRecordFile();
     s.SetRecordFile(plan.recordFile);
     // The edit shows the file the writer makes; the store keeps it without extension.
-    if (const char* extension = RecordFileDialogFor(InputKindOf(s)).extension; *extension != '\0')
-        SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(plan.recordFile + extension));
+    SetDlgItemText(IDC_RECORD_FILE,
+                   QStringLiteral(" ") + QString::fromStdString(plan.recordFile + WriterExtension(InputKindOf(s))));
 
     fileDurationEdit->SetSeconds(static_cast<unsigned>(plan.fileDurationSec));
     fileDurationSec = fileDurationEdit->GetSeconds();
@@ -124,11 +124,8 @@ void CKelvraDlg::RunSchedulePass()
     // A refused start ends the run here: the flag goes back so that the
     // next occurrence can start, and the record file is put back.
     scheduleEngine.RunEnded();
-    if (scheduledStartActive) {
-        scheduledStartActive = false;
-        s.SetRecordFile(savedRecordFile);
-        ApplyRecordFile();
-    }
+    if (scheduledStartActive)
+        PutBackRecordFile();
 }
 
 void CKelvraDlg::ShowScheduleStatusAfterEditor()

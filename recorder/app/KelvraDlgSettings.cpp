@@ -7,7 +7,9 @@
 #include "app/logic/InputChangeRules.h"
 #include "app/logic/SettingsProfile.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/recording/WorkerThread.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/ThreadMessages.h"
 
 void CKelvraDlg::LoadSettings()
 {
@@ -34,8 +36,11 @@ void CKelvraDlg::LoadSettings()
     SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
     SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());
     SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());
-    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(s.GetRecordFile()));
+    ShowRecordFile();
     UpdateMaxFileSize();
+    // The writer filters by the loaded expression from now on, not by the
+    // table of the section loaded before.
+    CWorkerThread::GetInstance().SendToThread(WM_PARSE_PID_FILTER, 0, 0);
 }
 
 void CKelvraDlg::SaveSettings() { SettingsProfile().Save(*this); }

@@ -7,6 +7,7 @@
 #include "ProgramResources.h"
 #include "app/logic/MibTable.h"
 #include "app/logic/MibValues.h"
+#include "app/logic/RecordFilePath.h"
 #include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "core/KelvraApp.h"
@@ -363,7 +364,7 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
     case MibVar::IpSourceFilterPort:
         return SetIp(var, value);
     case MibVar::RecordFile:
-        s.SetRecordFile(value.text);
+        s.SetRecordFile(RecordFileFromText(value.text, s.GetRecordFile()));
         dlg.SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(value.text));
         dlg.ApplyRecordFile();
         return kMibStatusOk;

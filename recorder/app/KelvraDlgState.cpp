@@ -249,9 +249,7 @@ ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam)
     // A scheduled run is undone also when its start failed in the worker.
     if (scheduledStartActive && (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING)) {
         scheduleEngine.RunEnded();
-        scheduledStartActive = false;
-        GetSettingsStore().SetRecordFile(savedRecordFile);
-        ApplyRecordFile();
+        PutBackRecordFile();
     }
     SetState(APP_READY);
     bufferBar->SetPos(0);

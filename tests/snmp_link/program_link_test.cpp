@@ -34,7 +34,7 @@ protected:
         if (!std::filesystem::exists(profile)) {
             std::ofstream out(profile);
             out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\nRecord File=s:"
-                << (recordFile.empty() ? Path(name) + ".ts" : recordFile)
+                << (recordFile.empty() ? Path(name) : recordFile)
                 << "\n[SnmpEnable]\nRemote Control Status=i:1\nEnable of Trap Sending=i:" << (traps ? 1 : 0) << "\n";
         }
         auto p = std::make_unique<TestProcess>();
@@ -115,7 +115,7 @@ TEST_F(ProgramLinkTest, AProgramWithTrapsStoredOffSendsNoneFromItsStart)
 
     // Its own folder, so that its message log is its own.
     std::filesystem::create_directories(Path("quiet"));
-    StartProgram("quiet", Path("quiet/take.ts"), false);
+    StartProgram("quiet", Path("quiet/take"), false);
     ASSERT_TRUE(WaitUntil([&] { return Listed(1); }, 60s)) << Sessions();
     const std::string log = Path("quiet/KelvraLog.txt");
     ASSERT_TRUE(WaitUntil(

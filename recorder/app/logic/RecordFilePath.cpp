@@ -1,9 +1,16 @@
 #include "app/logic/RecordFilePath.h"
 
 #include "engine/recording/PathParts.h"
+#include "engine/recording/RecordFileNames.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "res/StringIds.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -18,19 +25,46 @@ std::string_view Trim(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
+bool NamesCharacterDevice(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_character_file(path, ec);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 } // namespace
 
 RecordFileParts SplitRecordFile(const std::string& path)
 {
     const PathParts parts(path.c_str());
-    return {path, parts.fname, parts.drive + parts.dir};
+    return {path, parts.fname + parts.ext, parts.drive + parts.dir};
 }
 
-RecordFileParts NormaliseRecordFile(std::string_view path)
+std::string RecordFileFromText(std::string_view text, const std::string& current)
 {
+    const std::string trimmed(Trim(text));
+    if (trimmed == current || NamesCharacterDevice(trimmed))
+        return trimmed;
+    const PathParts parts(trimmed.c_str());
+    return parts.drive + parts.dir + parts.fname;
+}
+
+std::string ScheduleTargetName(std::string_view path)
+{
+    // The extensions of every input kind and of the file dialogs' filters.
+    static constexpr std::array<std::string_view, 10> kRecordingExtensions = {".ts",  ".trp", ".sdi", ".hex", ".iq",
+                                                                              ".eti", ".m2a", ".mp2", ".aac", ".l3"};
     const std::string trimmed(Trim(path));
     const PathParts parts(trimmed.c_str());
-    return SplitRecordFile(parts.drive + parts.dir + parts.fname);
+    const bool recording = std::any_of(kRecordingExtensions.begin(), kRecordingExtensions.end(),
+                                       [&](std::string_view e) { return EqualsIgnoringCase(parts.ext, e); });
+    return recording ? parts.drive + parts.dir + parts.fname : trimmed;
 }
 
 InputKind InputKindOf(const SettingsStore& store)
@@ -63,6 +97,11 @@ RecordFileDialog RecordFileDialogFor(const InputKind& kind)
     if (kind.l3Mode)
         return {"L3 Files (*.l3)|*.l3|All Files (*.*)|*.*||", "Save L.3 Frames", ".ts"};
     return kTs;
+}
+
+std::string WriterExtension(const InputKind& kind)
+{
+    return RecordFileExtension({kind.sdiMode, kind.iqMode, kind.dabMode, kind.dabFormat, kind.l3Mode});
 }
 
 std::string WithExtension(const std::string& path, std::string_view extension)

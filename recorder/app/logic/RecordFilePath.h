@@ -7,17 +7,28 @@
 
 class SettingsStore;
 
+// The record file is kept without the extension that the writer adds: the
+// extension is cut once, where a text comes in (the record-file field, Save
+// As, a manager's SET, a schedule's target), and a stored record file is
+// applied as it is, so that a name's other dots stay part of it.
 struct RecordFileParts {
     std::string recordFile;      // the path the recording uses
-    std::string baseFileName;    // its name without extension
+    std::string baseFileName;    // its name: everything after the folder
     std::string recordDirectory; // its folder, with its trailing '/'
 };
 
-// The path split without changing it.
+// The record file split into folder and name, without changing it.
 RecordFileParts SplitRecordFile(const std::string& path);
-// Blanks at both ends removed and the extension of the file name cut (a dot
-// in a folder name is kept), then split.
-RecordFileParts NormaliseRecordFile(std::string_view path);
+// The record file that a text names: blanks at both ends removed and the
+// extension of the file name cut (a dot in a folder name is kept). The
+// current record file, which the field and a manager's GET show, stays as
+// it is; so does a path that names a device (such as /dev/null).
+std::string RecordFileFromText(std::string_view text, const std::string& current);
+// A schedule's target without the extension of a recording file (".ts",
+// ".sdi", ...; any case) and without blanks at both ends: the writer adds
+// the extension of the input after the time stamp. Any other dot is part of
+// the name.
+std::string ScheduleTargetName(std::string_view path);
 
 struct InputKind {
     bool sdiMode = false;
@@ -36,6 +47,9 @@ struct RecordFileDialog {
     const char* extension; // empty for a DAB format without a file kind
 };
 RecordFileDialog RecordFileDialogFor(const InputKind& kind);
+
+// The extension the writer gives the files of this input kind.
+std::string WriterExtension(const InputKind& kind);
 
 // The path with the extension appended unless it already ends with it
 // (compared case-sensitively).

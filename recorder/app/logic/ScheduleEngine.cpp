@@ -115,10 +115,12 @@ ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::str
                                       const LocalDateTime& now)
 {
     ScheduledStartPlan plan;
-    const RecordFileParts parts = SplitRecordFile(start.filePath.empty() ? currentRecordFile : start.filePath);
+    // The time stamp goes before the extension, which the writer adds.
+    const std::string target = ScheduleTargetName(start.filePath);
+    const RecordFileParts parts = SplitRecordFile(target.empty() ? currentRecordFile : target);
     plan.baseFileName = parts.baseFileName;
     plan.recordDirectory = parts.recordDirectory;
-    plan.recordFile = start.filePath.empty() ? parts.recordDirectory + "ScheduleRecording" : start.filePath;
+    plan.recordFile = target.empty() ? parts.recordDirectory + "ScheduleRecording" : target;
     // Less than one file of its seconds: one file of the whole length, so
     // that the run still ends at its stop instead of running without limit.
     plan.oneFile = start.multiSec < 1 || start.totalSec / start.multiSec == 0;

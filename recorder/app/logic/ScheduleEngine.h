@@ -46,8 +46,10 @@ struct ScheduledStartPlan {
     std::int32_t fileIndex = 0;       // the index of the first file; 0 without limit
 };
 // currentRecordFile is the store's record file, used for the folder and name
-// when the schedule has no path; a one-file target gets "_%Y%m%d_%H%M%S" of
-// now. A length shorter than one file of its seconds is recorded as one file.
+// when the schedule has no path; a recording extension of the path is cut
+// (ScheduleTargetName), and a one-file target gets "_%Y%m%d_%H%M%S" of now,
+// so that every run has a file of its own. A length shorter than one file of
+// its seconds is recorded as one file.
 ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::string& currentRecordFile,
                                       const LocalDateTime& now);
 

@@ -1,7 +1,8 @@
 #include "app/logic/SettingsProfile.h"
 
+#include "app/logic/RecordFilePath.h"
 #include "app/logic/SwitchCodec.h"
-#include "engine/recording/PathParts.h"
+#include "core/UserFolder.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringIds.h"
@@ -122,7 +123,7 @@ bool SdiModeForced(std::int32_t deviceType)
     }
 }
 
-std::string DefaultRecordFile(const std::string& moduleDirectory) { return moduleDirectory + "/Kelvra"; }
+std::string DefaultRecordFile(const std::string& userFolder) { return userFolder + "Kelvra"; }
 
 SettingsProfile::SettingsProfile() = default;
 
@@ -136,11 +137,12 @@ void SettingsProfile::Load(MainSettings& s, const PortTraits& port) const
 
     std::string recordFile = ReadString(IDS_RECORD_FILE);
     if (recordFile.empty())
-        recordFile = DefaultRecordFile(s.moduleDirectory);
+        recordFile = DefaultRecordFile(c.userFolder.empty() ? KelvraUserFolder() : c.userFolder);
     st.SetRecordFile(recordFile);
-    const PathParts parts(recordFile.c_str());
-    st.SetBaseFileName(parts.fname);
-    const std::string recordDirectory = parts.drive + parts.dir;
+    // Stored without its extension: the whole name is the base name.
+    const RecordFileParts parts = SplitRecordFile(recordFile);
+    st.SetBaseFileName(parts.baseFileName);
+    const std::string recordDirectory = parts.recordDirectory;
     st.SetRecordDirectory(recordDirectory);
 
     st.SetLogDirIsRecordDir(LoadSwitch(IDS_LOG_DIR_IS_RECORD_DIR, SwitchEncoding::TwoOneNoWriteBack));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class SettingsStore;
 
@@ -39,6 +40,7 @@ class SettingsProfile {
 public:
     struct Collaborators {
         SettingsStore* store = nullptr; // GetSettingsStore() when empty
+        std::string userFolder;         // KelvraUserFolder() when empty
     };
     SettingsProfile();
     explicit SettingsProfile(Collaborators c);
@@ -73,5 +75,6 @@ private:
     Collaborators c;
 };
 
-// The record file used when a section names none.
-std::string DefaultRecordFile(const std::string& moduleDirectory);
+// The record file used when a section names none: "Kelvra" in the user's
+// folder (with its '/'), never in the program's own folder.
+std::string DefaultRecordFile(const std::string& userFolder);

@@ -1,6 +1,7 @@
 #include "app/logic/StartCheck.h"
 
 #include "app/logic/RecordFilePath.h"
+#include "core/UserFolder.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "os/HomeDirectory.h"
@@ -63,6 +64,8 @@ bool ProbeRecordTarget(const std::string& path)
 {
     if (path.empty())
         return false;
+    // The user's folder of the default record file is made when it is first written to.
+    MakeUserFolderFor(SplitRecordFile(path).recordDirectory);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
         ::close(fd);

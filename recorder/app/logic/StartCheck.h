@@ -63,7 +63,8 @@ std::optional<double> RequiredBytes(const StartSituation& situation);
 
 // True when a file can be written at path. A file that is not there is
 // created exclusively and removed again; a file that is there is only opened
-// for writing and left as it was.
+// for writing and left as it was. The user's folder ~/Kelvra is made first
+// when path lies in it.
 bool ProbeRecordTarget(const std::string& path);
 
 // The settings report logged at a start when the detailed-report flag is set.

@@ -39,12 +39,12 @@ int MessageBox(QWidget* parent, const QString& text, const char* caption, unsign
 }
 
 // The chosen target without the extension of its file name; a dot in a
-// folder name is part of the path.
+// folder name, and any other dot of the name, is part of the path.
 QString WithoutExtension(const QString& path)
 {
     const int nameStart = int(path.lastIndexOf(QLatin1Char('/'))) + 1;
-    const int dot = int(path.indexOf(QLatin1Char('.'), nameStart));
-    return dot < 0 ? path : path.left(dot);
+    const int dot = int(path.lastIndexOf(QLatin1Char('.')));
+    return dot < nameStart ? path : path.left(dot);
 }
 
 } // namespace

@@ -908,8 +908,11 @@ std::string CFileWritingThread::CurrentSingleName(std::int64_t at)
     const SettingsStore& s = settings;
     std::tm local{};
     clock.ToLocal(at, local);
-    return SingleFileName(s.GetRecordFile(), RecordFileExtension(InputKind(s)), s.GetRecordMode() == RECORD_MODE_MANUAL,
-                          local);
+    // A device (such as /dev/null) is written as it is named.
+    std::error_code error;
+    const bool device = std::filesystem::is_character_file(s.GetRecordFile(), error);
+    return SingleFileName(s.GetRecordFile(), device ? std::string() : RecordFileExtension(InputKind(s)),
+                          s.GetRecordMode() == RECORD_MODE_MANUAL, local);
 }
 
 int CFileWritingThread::OpenFirstFile()

@@ -1,11 +1,14 @@
 #include "engine/threads/LoggingThread.h"
 
 #include <cerrno>
-#include <memory>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 #include <unistd.h>
 
+#include "core/UserFolder.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/SnmpTrapSink.h"
 #include "engine/threads/ThreadMessages.h"
@@ -95,18 +98,53 @@ bool CLoggingThread::OnStart(void*, int, std::uint32_t) { return true; }
 
 void CLoggingThread::OnStop() {}
 
-std::string CLoggingThread::LogFilePath() const
+std::string CLoggingThread::SettingsFolder() const
 {
-    std::string path = settings.GetLogDirIsRecordDir() ? settings.GetRecordDirectory() : settings.GetLogDirectory();
+    std::string folder = settings.GetLogDirIsRecordDir() ? settings.GetRecordDirectory() : settings.GetLogDirectory();
     // No folder (a record path that could not be split leaves none) is not
     // the current folder: the line is lost, as with a missing folder.
-    if (path.empty())
+    if (folder.empty())
         return {};
     // The directory texts are meant to end with a separator; a missing one
     // must not glue the file name onto the folder's name.
-    if (path.back() != '/')
-        path += '/';
-    return path + settings.GetLogFileName();
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+bool CLoggingThread::HoldsDevices(const std::string& folder) const
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(folder, "/dev", ec))
+        return true;
+    std::string recordFolder = settings.GetRecordDirectory();
+    if (!recordFolder.empty() && recordFolder.back() != '/')
+        recordFolder += '/';
+    return folder == recordFolder && std::filesystem::is_character_file(settings.GetRecordFile(), ec);
+}
+
+std::string CLoggingThread::LogFilePath() const
+{
+    const std::string folder = SettingsFolder();
+    if (folder.empty())
+        return {};
+    return (HoldsDevices(folder) ? KelvraUserFolder() : folder) + settings.GetLogFileName();
+}
+
+void CLoggingThread::NoteMovedLog(const std::string& timeText)
+{
+    const std::string folder = SettingsFolder();
+    if (folder.empty() || !HoldsDevices(folder)) {
+        movedFrom.clear();
+        return;
+    }
+    if (folder == movedFrom || logFile < 0)
+        return;
+    movedFrom = folder;
+    const std::string note = "The message log is written to " + KelvraUserFolder() + settings.GetLogFileName() +
+                             ": the folder " + folder + " holds devices";
+    AppendLine(timeText + " " + LogLevelPrefix(LOG_WARN) + " " + note);
+    report(LOG_WARN, note, true, false);
 }
 
 int CLoggingThread::OnMessage(ThreadMessage& message)
@@ -160,6 +198,7 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
 
     if (loggingEnabled) {
         OpenLogFile();
+        NoteMovedLog(timeText);
         AppendLine(line);
         CloseLogFile();
     }
@@ -174,6 +213,8 @@ int CLoggingThread::OpenLogFile()
 {
     CloseLogFile();
     const std::string path = LogFilePath();
+    // The user's folder is made when the log is first written into it.
+    MakeUserFolderFor(path.substr(0, path.rfind('/') + 1));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno;

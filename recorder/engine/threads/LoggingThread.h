@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/threads/Reporter.h"
 #include "engine/threads/VzBaseThread.h"
 
 namespace os {
@@ -49,7 +50,8 @@ public:
     void SetSnmpSink(SnmpTrapSink* sink) { snmpSink = sink; }
 
     // The log file's path from the current settings; empty (no log file)
-    // when they name no folder.
+    // when they name no folder. A folder of devices (/dev, or the folder of
+    // a record file that is a device) gives way to the user's folder.
     std::string LogFilePath() const;
 
     bool LoggingEnabled() const { return loggingEnabled; }
@@ -68,6 +70,12 @@ protected:
     void CloseLogFile();
 
 private:
+    // The folder the settings name for the log, with its '/'; empty for none.
+    std::string SettingsFolder() const;
+    bool HoldsDevices(const std::string& folder) const;
+    // Once per change: the line that says where the log went instead.
+    void NoteMovedLog(const std::string& timeText);
+
     std::atomic<bool> loggingEnabled{true};
     int logFile = -1; // open only while one line is written
     std::atomic<bool> remoteControl{false};
@@ -78,4 +86,6 @@ private:
     SettingsStore& settings;
     const os::Clock& clock;
     std::atomic<SnmpTrapSink*> snmpSink;
+    Reporter report;       // the status bar's note of a log that moved
+    std::string movedFrom; // the folder of devices the log was last moved away from
 };

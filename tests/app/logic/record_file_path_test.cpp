@@ -1,41 +1,73 @@
 #include "app/logic/RecordFilePath.h"
+#include "common/TempDir.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
-TEST(RecordFilePath, NormalisingTrimsAndCutsOnlyTheFileNamesExtension)
+TEST(RecordFilePath, ATextIsTrimmedAndLosesOnlyTheFileNamesExtensionOnce)
+{
+    testsupport::TempDir dir("kelvra-record-file");
+    const std::string device = dir.file("out.ts");
+    ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+    struct Case {
+        std::string typed;
+        std::string current;
+        std::string recordFile;
+    };
+    const Case cases[] = {
+        {"  /rec/my.file.ts  ", "", "/rec/my.file"},
+        {"/rec/show.ts", "/rec/other", "/rec/show"},
+        {"/rec/my.dir/rec", "", "/rec/my.dir/rec"},
+        {"/rec/my.dir/rec.ts", "", "/rec/my.dir/rec"},
+        {"\t/rec/show\n", "", "/rec/show"},
+        {"show.sdi", "", "show"},
+        {"/rec/dir/", "", "/rec/dir/"},
+        {"   ", "", ""},
+        {"", "/rec/show", ""},
+        // The current record file is already without its extension.
+        {" /rec/news.bbc ", "/rec/news.bbc", "/rec/news.bbc"},
+        {"/rec/news.bbc.ts", "/rec/news.bbc", "/rec/news.bbc"},
+        // A device is written as it is named.
+        {"/dev/null", "", "/dev/null"},
+        {device, "", device},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(RecordFileFromText(c.typed, c.current), c.recordFile);
+    }
+}
+
+TEST(RecordFilePath, ASplitTakesTheWholeNameAsTheBaseName)
 {
     struct Case {
-        const char* typed;
         const char* recordFile;
         const char* base;
         const char* directory;
     };
-    const Case cases[] = {
-        {"  /rec/my.file.ts  ", "/rec/my.file", "my", "/rec/"},
-        {"/rec/show.ts", "/rec/show", "show", "/rec/"},
-        {"/rec/my.dir/rec", "/rec/my.dir/rec", "rec", "/rec/my.dir/"},
-        {"/rec/my.dir/rec.ts", "/rec/my.dir/rec", "rec", "/rec/my.dir/"},
-        {"\t/rec/show\n", "/rec/show", "show", "/rec/"},
-        {"show.sdi", "show", "show", ""},
-        {"/rec/dir/", "/rec/dir/", "", "/rec/dir/"},
-        {"   ", "", "", ""},
-        {"", "", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        const RecordFileParts p = NormaliseRecordFile(c.typed);
+    for (Case c : {Case{"/rec/my.dir/news.bbc", "news.bbc", "/rec/my.dir/"}, Case{"/rec/show", "show", "/rec/"},
+                   Case{"show", "show", ""}, Case{"/rec/dir/", "", "/rec/dir/"}, Case{"", "", ""}}) {
+        const RecordFileParts p = SplitRecordFile(c.recordFile);
         EXPECT_EQ(p.recordFile, c.recordFile);
-        EXPECT_EQ(p.baseFileName, c.base);
-        EXPECT_EQ(p.recordDirectory, c.directory);
+        EXPECT_EQ(p.baseFileName, c.base) << c.recordFile;
+        EXPECT_EQ(p.recordDirectory, c.directory) << c.recordFile;
     }
-    // A plain split keeps the extension in the path.
-    const RecordFileParts split = SplitRecordFile("/rec/my.dir/show.ts");
-    EXPECT_EQ(split.recordFile, "/rec/my.dir/show.ts");
-    EXPECT_EQ(split.baseFileName, "show");
-    EXPECT_EQ(split.recordDirectory, "/rec/my.dir/");
+}
+
+TEST(RecordFilePath, AScheduleTargetLosesOnlyARecordingExtension)
+{
+    struct Case {
+        const char* path;
+        const char* target;
+    };
+    for (Case c :
+         {Case{"/rec/sched.ts", "/rec/sched"}, Case{"/rec/sched.TS", "/rec/sched"}, Case{" /rec/cap.sdi ", "/rec/cap"},
+          Case{"/rec/a.m2a", "/rec/a"}, Case{"/rec/a.l3", "/rec/a"}, Case{"/rec/news.bbc", "/rec/news.bbc"},
+          Case{"/rec/news.bbc.ts", "/rec/news.bbc"}, Case{"/rec.d/sched", "/rec.d/sched"}, Case{"", ""}})
+        EXPECT_EQ(ScheduleTargetName(c.path), c.target) << c.path;
 }
 
 TEST(RecordFilePath, EachInputKindHasItsDialogAndExtension)
@@ -45,27 +77,38 @@ TEST(RecordFilePath, EachInputKindHasItsDialogAndExtension)
         const char* filter;
         const char* title;
         const char* extension;
+        const char* written; // what the writer gives the files
     };
     const char* ts = "TS Files (*.ts;*.trp)|*.ts;*.trp|All Files (*.*)|*.*||";
     const Case cases[] = {
-        {{}, ts, "Save MPEG-2 Transport Stream", ".ts"},
+        {{}, ts, "Save MPEG-2 Transport Stream", ".ts", ".ts"},
         {{true, true, true, 0, true},
          "SDI Files (*.sdi;*.hex)|*.sdi;*.hex|All Files (*.*)|*.*||",
          "Save SDI Video Stream",
+         ".sdi",
          ".sdi"},
-        {{false, true, true, 0, true}, "IQ Files (*.iq)|*.iq|All Files (*.*)|*.*||", "Save IQ Samples", ".iq"},
-        {{false, false, true, 0, true}, "DAB Files (*.eti)|*.eti|All Files (*.*)|*.*||", "Save DAB File", ".eti"},
-        {{false, false, true, 1}, "MPEG Audio Files (*.m2a)|*.m2a|All Files (*.*)|*.*||", "Save MPEG File", ".mp2"},
-        {{false, false, true, 2}, "AAC Files (*.aac)|*.aac|All Files (*.*)|*.*||", "Save AAC File", ".aac"},
-        {{false, false, true, 3}, ts, "Save MPEG-2 Transport Stream", ".ts"},
-        {{false, false, true, 4}, "", "", ""},
-        {{false, false, false, 0, true}, "L3 Files (*.l3)|*.l3|All Files (*.*)|*.*||", "Save L.3 Frames", ".ts"},
+        {{false, true, true, 0, true}, "IQ Files (*.iq)|*.iq|All Files (*.*)|*.*||", "Save IQ Samples", ".iq", ".iq"},
+        {{false, false, true, 0, true},
+         "DAB Files (*.eti)|*.eti|All Files (*.*)|*.*||",
+         "Save DAB File",
+         ".eti",
+         ".eti"},
+        {{false, false, true, 1},
+         "MPEG Audio Files (*.m2a)|*.m2a|All Files (*.*)|*.*||",
+         "Save MPEG File",
+         ".mp2",
+         ".m2a"},
+        {{false, false, true, 2}, "AAC Files (*.aac)|*.aac|All Files (*.*)|*.*||", "Save AAC File", ".aac", ".aac"},
+        {{false, false, true, 3}, ts, "Save MPEG-2 Transport Stream", ".ts", ".ts"},
+        {{false, false, true, 4}, "", "", "", ""},
+        {{false, false, false, 0, true}, "L3 Files (*.l3)|*.l3|All Files (*.*)|*.*||", "Save L.3 Frames", ".ts", ".l3"},
     };
     for (const Case& c : cases) {
         const RecordFileDialog d = RecordFileDialogFor(c.kind);
         EXPECT_STREQ(d.filter, c.filter);
         EXPECT_STREQ(d.title, c.title);
         EXPECT_STREQ(d.extension, c.extension);
+        EXPECT_EQ(WriterExtension(c.kind), c.written) << c.filter;
     }
     SettingsStore store;
     store.SetDabMode(true);

@@ -531,6 +531,22 @@ TEST(ScheduledStart, PlanOfTheRecordingSettings)
     EXPECT_EQ(p.maxFiles, 6);
     EXPECT_EQ(p.fileIndex, 1);
 
+    // The stamp goes before the extension, which the writer adds; a name's
+    // other dots stay.
+    struct Target {
+        const char* path;
+        const char* recordFile;
+        const char* base;
+    };
+    for (Target t : {Target{"/rec/sched.ts", "/rec/sched_20261218_203001", "sched"},
+                     Target{" /rec/sched.TS", "/rec/sched_20261218_203001", "sched"},
+                     Target{"/rec/news.bbc", "/rec/news.bbc_20261218_203001", "news.bbc"},
+                     Target{"/rec/news.bbc.sdi", "/rec/news.bbc_20261218_203001", "news.bbc"}}) {
+        p = PlanScheduledStart({1, 5400, 0, t.path}, "/home/u/main", now);
+        EXPECT_EQ(p.recordFile, t.recordFile) << t.path;
+        EXPECT_EQ(p.baseFileName, t.base) << t.path;
+    }
+
     // Less than one file: one file of the length, never a run without limit.
     p = PlanScheduledStart({2, 300, 600, "/r/x"}, "", now);
     EXPECT_TRUE(p.oneFile);

@@ -50,6 +50,7 @@ struct Profile {
     {
         previous = ProfileSection::InstallStore(memory);
         ProfileSection::Set(kSection);
+        // The program's folder is no place to write; a default must not name it.
         settings.moduleDirectory = "/opt/kelvra";
     }
     ~Profile()
@@ -57,7 +58,7 @@ struct Profile {
         ProfileSection::InstallStore(previous);
         ProfileSection::Set("");
     }
-    SettingsProfile profile() { return SettingsProfile({&store}); }
+    SettingsProfile profile() { return SettingsProfile({&store, "/home/op/Kelvra/"}); }
     void Load(const PortTraits& port = kTuner) { profile().Load(settings, port); }
     void Save() { profile().Save(settings); }
     std::optional<int> Int(const std::string& name) { return memory->ReadInt(kSection, name); }
@@ -78,11 +79,11 @@ TEST(SettingsProfile, AFreshSectionLoadsTheDefaultsAndWritesBackOnlyWhatItsSwitc
     Profile p;
     p.Load();
     SettingsStore& st = p.store;
-    EXPECT_EQ(st.GetRecordFile(), "/opt/kelvra/Kelvra");
+    EXPECT_EQ(st.GetRecordFile(), "/home/op/Kelvra/Kelvra");
     EXPECT_EQ(st.GetBaseFileName(), "Kelvra");
-    EXPECT_EQ(st.GetRecordDirectory(), "/opt/kelvra/");
+    EXPECT_EQ(st.GetRecordDirectory(), "/home/op/Kelvra/");
     EXPECT_EQ(st.GetLogFileName(), "KelvraLog.txt");
-    EXPECT_EQ(st.GetLogDirectory(), "/opt/kelvra/");
+    EXPECT_EQ(st.GetLogDirectory(), "/home/op/Kelvra/");
     EXPECT_TRUE(st.GetLogDirIsRecordDir());
     EXPECT_TRUE(p.settings.diskMonitorEnabled);
     EXPECT_TRUE(p.settings.cancelStartIfShort);
@@ -108,7 +109,7 @@ TEST(SettingsProfile, AFreshSectionLoadsTheDefaultsAndWritesBackOnlyWhatItsSwitc
     EXPECT_EQ(st.GetFrequencyKHz(), 0);
 
     const std::map<std::string, std::string> written = {
-        {"Message Log Directory Name", "s:/opt/kelvra/"},
+        {"Message Log Directory Name", "s:/home/op/Kelvra/"},
         {"Enable Disk Monitoring", "i:2"},
         {"Cancel start of recording if not enough overall disk space", "i:2"},
         {"Only deleting file created after start of actual record", "i:2"},
@@ -321,13 +322,14 @@ TEST(SettingsProfile, TextValuesLoadWithTheirDefaultsAndSurviveSaveAndReload)
 {
     {
         Profile p;
-        p.PutText("Record File", "/rec/my.dir/show.ts");
+        p.PutText("Record File", "/rec/my.dir/news.bbc");
         p.PutText("Message Log Directory Name", "/logs/");
         p.PutText("Message Log File Name", "mine.txt");
         p.PutText("PID Filter String", "0x100-0x1FF");
         p.Load();
-        EXPECT_EQ(p.store.GetRecordFile(), "/rec/my.dir/show.ts");
-        EXPECT_EQ(p.store.GetBaseFileName(), "show");
+        // Stored without its extension: the name's dots are part of it.
+        EXPECT_EQ(p.store.GetRecordFile(), "/rec/my.dir/news.bbc");
+        EXPECT_EQ(p.store.GetBaseFileName(), "news.bbc");
         EXPECT_EQ(p.store.GetRecordDirectory(), "/rec/my.dir/");
         EXPECT_EQ(p.store.GetLogDirectory(), "/logs/");
         EXPECT_EQ(p.store.GetLogFileName(), "mine.txt");

@@ -33,7 +33,7 @@ protected:
     std::string PortKey() const override { return "4702162000_01"; }
     std::string PortSectionLines() const override
     {
-        return "[4702162000_01_239.1.1.1:5000]\nRecord File=s:" + dir.file("first") + ".ts\n";
+        return "[4702162000_01_239.1.1.1:5000]\nRecord File=s:" + dir.file("first") + "\n";
     }
 };
 
@@ -165,7 +165,7 @@ TEST_F(AdapterSettingsIpTest, ASourceUsedBeforeBringsBackItsSettingsAndClosingAp
         d.SetDlgItemText(C::IDC_PORT, QStringLiteral("5000"));
         d.OnKillfocusPort();
         EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.1.1:5000");
-        EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).trimmed().toStdString(), dir.file("first") + ".ts");
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).trimmed().toStdString(), dir.file("first"));
         vzsim::ClearTrace();
         d.Item<QAbstractButton>(C::IDC_CLOSE)->click();
     });

@@ -22,25 +22,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <functional>
 
 namespace {
-
-// File dialogs answer from a queue; boxes are recorded.
-class AnsweringServices : public RecordedBoxes {
-public:
-    QStringList FileDialog(const ui::FileDialogRequest&) override
-    {
-        if (answers.empty())
-            return {};
-        QStringList a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<QStringList> answers;
-};
 
 class MenuDialogsTest : public WindowFixture {
 protected:
@@ -134,11 +119,9 @@ TEST_F(MenuDialogsTest, PidFilteringCancelledAfterARefusedExpressionLeavesStoreP
 
 TEST_F(MenuDialogsTest, MergeFromTheMenuJoinsTheChosenFilesAndChangesNoSetting)
 {
-    AnsweringServices services;
-    ui::SetServices(&services);
     std::ofstream(dir.file("b.ts"), std::ios::binary) << "BB";
     std::ofstream(dir.file("A.ts"), std::ios::binary) << "aa";
-    services.answers.push_back({QString::fromStdString(dir.file("b.ts")), QString::fromStdString(dir.file("A.ts"))});
+    boxes.fileAnswers.push_back({QString::fromStdString(dir.file("b.ts")), QString::fromStdString(dir.file("A.ts"))});
     const std::string profile = Profile();
     std::string merged;
     ASSERT_TRUE(RunCommand<CMergeFileDlg>(ID_TOOLS_MERGE, ui::IDCANCEL, [&](CMergeFileDlg& m) {
@@ -149,7 +132,7 @@ TEST_F(MenuDialogsTest, MergeFromTheMenuJoinsTheChosenFilesAndChangesNoSetting)
         m.RouteCommand(CMergeFileDlg::IDC_CLOSE);
         EXPECT_FALSE(m.isVisible());
     }));
-    EXPECT_EQ(services.texts, std::vector<QString>{QStringLiteral("Merge file is created in the same folder.")});
+    EXPECT_EQ(boxes.texts, std::vector<QString>{QStringLiteral("Merge file is created in the same folder.")});
     ASSERT_FALSE(merged.empty());
     EXPECT_EQ(merged.rfind(dir.slash() + "mergedFile_", 0), 0u) << merged;
     EXPECT_EQ(testsupport::ReadFile(merged), "aaBB");

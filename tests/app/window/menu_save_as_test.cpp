@@ -17,42 +17,22 @@
 
 namespace {
 
-// Answers every file dialog with the next path (an empty one cancels) and
-// keeps what it was asked.
-class AnsweredFileDialogs : public RecordedBoxes {
-public:
-    QStringList FileDialog(const ui::FileDialogRequest& request) override
-    {
-        requests.push_back(request);
-        return answer.isEmpty() ? QStringList() : QStringList{answer};
-    }
-    QString answer;
-    std::vector<ui::FileDialogRequest> requests;
-};
-
 class SaveAsFixture : public WindowFixture {
 protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        ui::SetServices(&dialogs);
-    }
-
-    // Chooses path in the dialog of the command id; the request it was asked.
+    // Chooses path in the dialog of the command id (an empty one cancels);
+    // the request it was asked.
     ui::FileDialogRequest Choose(const std::string& path, int id = ID_FILE_SAVE_AS)
     {
-        dialogs.answer = QString::fromStdString(path);
-        const std::size_t before = dialogs.requests.size();
+        boxes.fileAnswers.push_back(path.empty() ? QStringList() : QStringList{QString::fromStdString(path)});
+        const std::size_t before = boxes.fileRequests.size();
         EXPECT_TRUE(dlg->RouteCommand(id));
-        EXPECT_EQ(dialogs.requests.size(), before + 1);
-        return dialogs.requests.empty() ? ui::FileDialogRequest{} : dialogs.requests.back();
+        EXPECT_EQ(boxes.fileRequests.size(), before + 1);
+        return boxes.fileRequests.empty() ? ui::FileDialogRequest{} : boxes.fileRequests.back();
     }
 
     std::string EditText() const { return dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(); }
     // "Record File" of the port's profile section.
     std::string StoredRecordFile() const { return ProfileSection::ReadStringIn(PortKey(), ResString(52)); }
-
-    AnsweredFileDialogs dialogs;
 };
 
 class SaveAsTest : public SaveAsFixture {};

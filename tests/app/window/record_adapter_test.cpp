@@ -9,25 +9,12 @@
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
-#include <vorez/VzHwFuncDesc.h>
-
 #include <string>
 
 namespace {
 
 constexpr const char* kOtherPort = "4702145000_03";
 constexpr const char* kTidPort = "4700122000_01";
-
-int LineOfPort(const std::string& key)
-{
-    AdapterManager& manager = AdapterManager::GetInstance();
-    for (int i = 0; i < manager.GetInputPortCount(); ++i) {
-        VzHwFuncDesc d{};
-        if (manager.GetInputPort(i, d) && AdapterManager::PortKey(d) == key)
-            return i;
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -37,15 +24,9 @@ protected:
     {
         return std::string("Max Size=i:3\nRecord Mode=i:1040\n[") + kOtherPort +
                "]\nRecord File=s:" + dir.file("other") +
-               ".ts\nMax Size=i:7\nRecord Mode=i:1039\nRecord Option (Single/Multi)=i:1041\n";
+               "\nMax Size=i:7\nRecord Mode=i:1039\nRecord Option (Single/Multi)=i:1041\n";
     }
-    bool Select(const std::string& key)
-    {
-        const int line = LineOfPort(key);
-        EXPECT_GE(line, 0) << key;
-        dlg->ComboSetCurSel(IDC_ADAPTER, line);
-        return dlg->ChangeAdapter(line);
-    }
+    bool Select(const std::string& key) { return SelectPort(key); }
 };
 
 TEST_F(RecordAdapterTest, ANewPortBringsItsOwnSettingsAndTheControlsFollow)

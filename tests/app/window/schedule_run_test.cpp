@@ -12,6 +12,7 @@
 #include "core/KelvraApp.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/receivers/DabServiceEntry.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -31,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -179,8 +181,12 @@ TEST_F(ScheduleRunTest, AOneShotFromTheEditorRecordsOneFileFromItsStartToItsStop
     const std::string file = Target() + "_20261218_120000.ts";
     RunOneFile(file, 2026, 12, 18, 12, 0, 0, 3);
 
-    // Ended at its stop: the flag is back, so is the record file.
+    // Ended at its stop: the flag is back, so is the record file, and the
+    // field shows it: leaving the field keeps it.
     EXPECT_EQ(Stored(1).back(), '0');
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + RecordFile());
+    dlg->OnKillfocusRecordFile();
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
     EXPECT_TRUE(SeriesFiles().empty());
     const std::string report = testsupport::VerifyReport(file);
@@ -313,12 +319,113 @@ TEST_F(ScheduleRunTest, ATargetThatCannotBeWrittenIsReportedAndItsRefusedStartEn
     EXPECT_EQ(State(), APP_READY);
     EXPECT_EQ(Stored(1).back(), '0');
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + RecordFile());
     const std::size_t reported = reports.size();
     At(2026, 12, 18, 12, 0, 1);
     dlg->OnTimer(3);
     EXPECT_EQ(State(), APP_READY);
     EXPECT_EQ(reports.size(), reported);
 }
+
+TEST_F(ScheduleRunTest, EveryRunIntoADottedTargetWritesAFileOfItsOwn)
+{
+    struct Case {
+        std::string path; // as a list file or a manager stores it
+        std::string name; // of the files, before the time stamp
+    };
+    const Case cases[] = {{dir.file("sched.ts"), dir.file("sched")}, {dir.file("news.bbc"), dir.file("news.bbc")}};
+    dlg->RouteCommand(IDC_SCHEDULE);
+    int day = 18;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1150|2026|12|" + std::to_string(day) +
+                                                              "|12|0|0|2|12|0|2|86400|0|" + c.path + "|0"));
+        for (int run = 0; run < 2; ++run, ++day) {
+            At(2026, 12, day, 12, 0, 0);
+            const std::string file = c.name + "_202612" + std::to_string(day) + "_120000.ts";
+            RunOneFile(file, 2026, 12, day, 12, 0, 0, 2);
+            const std::string report = testsupport::VerifyReport(file);
+            EXPECT_TRUE(testsupport::ReportsIntact(report)) << file << "\n" << report;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.file("sched.ts")));
+    EXPECT_FALSE(fs::exists(dir.file("news.ts")));
+    EXPECT_FALSE(fs::exists(dir.file("news.bbc.ts")));
+}
+
+TEST_F(ScheduleRunTest, TheEditorOffersTheRecordFileWithoutTheExtensionTheFieldShows)
+{
+    boxes.fileAnswers.push_back({QString::fromStdString(dir.file("show"))});
+    ASSERT_TRUE(dlg->RouteCommand(ID_FILE_SAVE_AS));
+    ASSERT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + dir.file("show") + ".ts");
+    ThroughEditor([&](CEditScheduleDlg& e) {
+        EXPECT_EQ(e.GetDlgItemText(IDC_SCHED_PATH).toStdString(), dir.file("show"));
+        e.Item<QDateTimeEdit>(IDC_SCHED_DATE)->setDate(QDate(2026, 12, 18));
+        SetTimes(e, QTime(12, 0, 0), QTime(12, 0, 2));
+        Click(e, IDC_SCHED_ADD);
+    });
+    dlg->RouteCommand(IDC_SCHEDULE);
+    At(2026, 12, 18, 12, 0, 0);
+    RunOneFile(dir.file("show_20261218_120000.ts"), 2026, 12, 18, 12, 0, 0, 2);
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), dir.file("show"));
+}
+
+struct ExtensionCase {
+    const char* name;
+    const char* port;
+    const char* lines;
+    std::function<void(CKelvraDlg&)> setUp; // the input whose files get the extension
+    const char* extension;
+};
+
+void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
+
+// The inputs whose extension differs from the one Save As gives a bare name.
+const ExtensionCase kExtensionCases[] = {
+    {"L3", "4702137000_01", "",
+     [](CKelvraDlg& d) {
+         const int index = d.ComboFindStringExact(IDC_MODULATION, QStringLiteral("L.3 Full"));
+         ASSERT_GE(index, 0);
+         d.ComboSetCurSel(IDC_MODULATION, index);
+         d.OnSelchangeModulation();
+         ASSERT_TRUE(GetSettingsStore().GetL3Mode());
+     },
+     ".l3"},
+    {"DabMpegAudio", "4702138000_04", "Frequency=i:223936\n",
+     [](CKelvraDlg& d) {
+         ASSERT_TRUE(testing_support::WaitUntil([&] { return !d.dabServices.empty(); }, 10000));
+         const auto mpeg = std::find_if(d.dabServices.begin(), d.dabServices.end(),
+                                        [](const DabServiceEntry& e) { return e.kind == DAB_KIND_MPEG; });
+         ASSERT_NE(mpeg, d.dabServices.end());
+         d.ComboSetCurSel(IDC_MODULATION_OPTION, static_cast<int>(mpeg - d.dabServices.begin()) + 1);
+         d.OnSelchangeModulationOption();
+         ASSERT_EQ(GetSettingsStore().GetDabFormat(), DAB_KIND_MPEG);
+     },
+     ".m2a"},
+};
+
+class ScheduleExtensionTest : public ScheduleRunTest, public testing::WithParamInterface<ExtensionCase> {
+protected:
+    std::string PortKey() const override { return GetParam().port; }
+    std::string PortSectionLines() const override { return GetParam().lines; }
+};
+
+TEST_P(ScheduleExtensionTest, TheFieldShowsTheFileTheWriterMakes)
+{
+    GetParam().setUp(*dlg);
+    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|2|12|0|2|0|0|" + Target() + "|0"));
+    dlg->RouteCommand(IDC_SCHEDULE);
+    At(2026, 12, 18, 12, 0, 0);
+    ASSERT_TRUE(Until([&] { return State() != APP_READY; }));
+    const std::string file = Target() + "_20261218_120000" + GetParam().extension;
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + file);
+    RunOneFile(file, 2026, 12, 18, 12, 0, 0, 2);
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + RecordFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ScheduleExtensionTest, testing::ValuesIn(kExtensionCases),
+                         [](const testing::TestParamInfo<ExtensionCase>& i) { return std::string(i.param.name); });
 
 namespace {
 
@@ -528,7 +635,7 @@ protected:
     std::string PortSectionLines() const override
     {
         return "[" + PortKey() + "\\Schedule Data]\n1=s:1|1149|16|0|0|12|0|0|2|12|0|2|0|0|/first|0\n[" +
-               std::string(kOtherPort) + "]\nRecord File=s:" + dir.file("other") + ".ts\n[" + kOtherPort +
+               std::string(kOtherPort) + "]\nRecord File=s:" + dir.file("other") + "\n[" + kOtherPort +
                "\\Schedule Data]\n1=s:1|1149|16|0|0|12|0|0|2|12|0|2|0|0|" + Target() + "|1\n";
     }
 };

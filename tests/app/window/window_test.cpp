@@ -272,7 +272,7 @@ TEST_F(MainWindowTest, TheRecordFileIsAppliedWithoutDroppingARunningRecordingToR
     EXPECT_TRUE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
     EXPECT_EQ(StatusText(), QStringLiteral("No file selected"));
     EXPECT_EQ(dlg->recordFileEdit->GetBkColor(), 0x0000FFu);
-    GetSettingsStore().SetRecordFile(dir.file("back.ts"));
+    GetSettingsStore().SetRecordFile(dir.file("back"));
     dlg->ApplyRecordFile();
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("0. KELVRA - back"));

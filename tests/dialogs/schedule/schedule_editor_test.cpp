@@ -279,7 +279,8 @@ TEST_F(ScheduleEditor, BrowseCutsTheExtensionOfTheFileNameOnly)
 {
     auto d = Open();
     for (auto [chosen, shown] :
-         {std::pair{"/srv/rec/match.ts", "/srv/rec/match"}, std::pair{"/srv/rec.old/match.ts", "/srv/rec.old/match"},
+         {std::pair{"/srv/rec/match.ts", "/srv/rec/match"}, std::pair{"/srv/rec/news.bbc.ts", "/srv/rec/news.bbc"},
+          std::pair{"/srv/rec.old/match.ts", "/srv/rec.old/match"},
           std::pair{"/srv/rec.old/match", "/srv/rec.old/match"}}) {
         services.files.push_back(QString::fromLatin1(chosen));
         Click(*d, IDC_SCHED_BROWSE);

@@ -1,9 +1,12 @@
 #include "support/WindowFixture.h"
 
+#include "KelvraDlgIds.h"
 #include "ProgramResources.h"
 #include "core/KelvraApp.h"
+#include "engine/adapters/AdapterManager.h"
 #include "engine/threads/MainWindowHolder.h"
 
+#include <vorez/VzHwFuncDesc.h>
 #include <vorez/VzSim.h>
 
 #include <QCoreApplication>
@@ -44,7 +47,7 @@ void WindowFixture::SetUp()
 std::string WindowFixture::ProfileText() const
 {
     return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() +
-           "]\nRecord File=s:" + RecordFile() + ".ts\n" + PortSectionLines();
+           "]\nRecord File=s:" + RecordFile() + "\n" + PortSectionLines();
 }
 
 void WindowFixture::TearDown()
@@ -72,6 +75,20 @@ void WindowFixture::PostAndHandle(int msg, std::uint64_t wParam, std::uint64_t l
 }
 
 QString WindowFixture::StatusText() const { return dlg->statusBar->GetMessageText(); }
+
+bool WindowFixture::SelectPort(const std::string& key)
+{
+    AdapterManager& manager = AdapterManager::GetInstance();
+    for (int line = 0; line < manager.GetInputPortCount(); ++line) {
+        VzHwFuncDesc d{};
+        if (manager.GetInputPort(line, d) && AdapterManager::PortKey(d) == key) {
+            dlg->ComboSetCurSel(IDC_ADAPTER, line);
+            return dlg->ChangeAdapter(line);
+        }
+    }
+    ADD_FAILURE() << "no port " << key;
+    return false;
+}
 
 int WindowFixture::Reported(LogLevel level, const std::string& text) const
 {

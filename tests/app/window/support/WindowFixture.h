@@ -12,6 +12,7 @@
 #include "engine/lifetime/EngineLifetime.h"
 #include "ui/Services.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +25,20 @@ public:
         return ui::IDOK;
     }
     void FlashWindow(QWidget*, int count) override { flashes.push_back(count); }
+    // File dialogs answer from the queue, then as cancelled.
+    QStringList FileDialog(const ui::FileDialogRequest& request) override
+    {
+        fileRequests.push_back(request);
+        if (fileAnswers.empty())
+            return {};
+        QStringList answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
     std::vector<QString> texts;
     std::vector<int> flashes; // the count of each flash
+    std::deque<QStringList> fileAnswers;
+    std::vector<ui::FileDialogRequest> fileRequests;
 };
 
 class WindowFixture : public testing_support::QtTest {
@@ -50,6 +63,8 @@ protected:
     // Posts as a thread does and waits until the window handled it.
     void PostAndHandle(int msg, std::uint64_t wParam = 0, std::uint64_t lParam = 0);
     QString StatusText() const;
+    // Chooses the port of this key in the adapter list, as the operator does.
+    bool SelectPort(const std::string& key);
     std::string RecordFile() const { return dir.file("rec"); }
 
     // How often the window itself reported this text at this level.

@@ -1,0 +1,12 @@
+#pragma once
+// The user's own folder for the files the program writes where a default
+// would name the program's folder (which is no place to write): ~/Kelvra.
+#include <string>
+
+// "<home>/Kelvra/", with its closing '/'; "Kelvra/" when no home is known.
+std::string KelvraUserFolder();
+
+// Makes the user folder when folder names it and it is missing, so that it
+// appears only once something is written there. Any other folder is left
+// as it is. True when folder exists afterwards.
+bool MakeUserFolderFor(const std::string& folder);

@@ -1,0 +1,218 @@
+// The record file's name through the window: the extension of a name that
+// comes in is cut once and a stored name is applied as it is, so every start
+// records into the file the operator named; a device is written as it is
+// named; a fresh section records into the user's folder ~/Kelvra, never into
+// the program's own. HOME is a folder of the test.
+#include "support/WindowFixture.h"
+
+#include "KelvraDlgIds.h"
+#include "common/Files.h"
+#include "core/KelvraApp.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "ui/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOtherPort = "4702145000_03";
+
+std::uintmax_t Size(const std::string& file)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+// The files of the folder whose names begin with prefix, with their sizes.
+std::map<std::string, std::uintmax_t> FilesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::map<std::string, std::uintmax_t> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().starts_with(prefix))
+            found[e.path().filename().string()] = Size(e.path().string());
+    return found;
+}
+
+} // namespace
+
+class RecordFileNameTest : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        if (const char* home = std::getenv("HOME"))
+            previousHome = home;
+        fs::create_directories(Home());
+        ::setenv("HOME", Home().c_str(), 1);
+        for (const char* stray : kStrays)
+            if (fs::exists(stray))
+                straysBefore.push_back(stray);
+        WindowFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        if (previousHome)
+            ::setenv("HOME", previousHome->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+        // What a recorder that treats /dev as a folder of files leaves there.
+        for (const char* stray : kStrays)
+            if (std::find(straysBefore.begin(), straysBefore.end(), stray) == straysBefore.end() && fs::remove(stray))
+                ADD_FAILURE() << "left " << stray;
+    }
+    static constexpr const char* kStrays[] = {"/dev/null.ts", "/dev/KelvraLog.txt"};
+    std::string PortSectionLines() const override
+    {
+        return "[" + std::string(kOtherPort) + "]\nRecord File=s:" + dir.file("other") + "\n";
+    }
+
+    std::string Home() const { return dir.file("home"); }
+    std::string UserFolder() const { return Home() + "/Kelvra/"; }
+    std::string Field() const { return dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(); }
+    void Type(const std::string& text)
+    {
+        dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(text));
+        dlg->OnKillfocusRecordFile();
+    }
+
+    // Record until written holds data, then Stop.
+    void RecordInto(const std::string& written)
+    {
+        CKelvraApp& app = GetKelvraApp();
+        ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+        dlg->RouteCommand(IDC_RECORD);
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
+        if (!written.empty()) {
+            ASSERT_TRUE(Until([&] { return Size(written) >= 64u << 10; }, 30000)) << written;
+        }
+        dlg->RouteCommand(IDC_STOP);
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    }
+
+    std::string Log() const { return testsupport::ReadUtf16LeFile(UserFolder() + "KelvraLog.txt"); }
+
+    std::optional<std::string> previousHome;
+    std::vector<std::string> straysBefore;
+};
+
+TEST_F(RecordFileNameTest, ADottedNameIsRecordedUnderItsNameAtEveryStart)
+{
+    struct Entry {
+        const char* name;
+        std::function<void(const std::string& withExtension)> enter;
+    };
+    const Entry entries[] = {
+        {"typed", [&](const std::string& file) { Type(" " + file + " "); }},
+        {"chosen",
+         [&](const std::string& file) {
+             boxes.fileAnswers.push_back({QString::fromStdString(file)});
+             ASSERT_TRUE(dlg->RouteCommand(ID_FILE_SAVE_AS));
+         }},
+        {"stored",
+         [&](const std::string& file) {
+             // As a profile holds it: without the extension, which the writer adds.
+             ASSERT_TRUE(ProfileSection::WriteStringIn(kPortSection, "Record File", file.substr(0, file.size() - 3)));
+             ASSERT_TRUE(SelectPort(kOtherPort));
+             ASSERT_TRUE(SelectPort(kPortSection));
+         }},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        const std::string name = dir.file(std::string(e.name) + ".bbc");
+        e.enter(name + ".ts");
+        const SettingsStore& s = GetSettingsStore();
+        EXPECT_EQ(s.GetRecordFile(), name);
+        EXPECT_EQ(s.GetBaseFileName(), std::string(e.name) + ".bbc");
+        EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "Record File"), name);
+        EXPECT_EQ(dlg->windowTitle().toStdString(), "0. KELVRA - " + std::string(e.name) + ".bbc");
+        for (int run = 0; run < 2; ++run) {
+            // What applies the record file again: the field left as it is,
+            // and the section loaded anew, as at the next start.
+            dlg->OnKillfocusRecordFile();
+            ASSERT_TRUE(SelectPort(kOtherPort));
+            ASSERT_TRUE(SelectPort(kPortSection));
+            EXPECT_EQ(s.GetRecordFile(), name) << run;
+            EXPECT_EQ(Field(), " " + name) << run;
+            RecordInto(name + ".ts");
+        }
+        const std::map<std::string, std::uintmax_t> files = FilesStartingWith(dir.path(), e.name);
+        ASSERT_EQ(files.size(), 1u) << files.begin()->first;
+        EXPECT_EQ(files.begin()->first, std::string(e.name) + ".bbc.ts");
+    }
+}
+
+TEST_F(RecordFileNameTest, ADeviceIsWrittenAsItIsNamedAndTheLogGoesToTheUserFolder)
+{
+    const std::string link = dir.file("sink");
+    const std::string dotted = dir.file("tap.ts");
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", dotted.c_str()), 0);
+    for (const std::string& device : {std::string("/dev/null"), link, dotted}) {
+        SCOPED_TRACE(device);
+        Type(device);
+        EXPECT_EQ(GetSettingsStore().GetRecordFile(), device);
+        EXPECT_FALSE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
+        for (int run = 0; run < 2; ++run) {
+            RecordInto("");
+            ASSERT_TRUE(Until([&] {
+                return testsupport::CountOccurrences(Log(), "File created: " + device + "\r\n") == run + 1;
+            })) << Log();
+        }
+        EXPECT_FALSE(fs::exists(device + ".ts"));
+        EXPECT_EQ(testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt")).find("File created: " + device),
+                  std::string::npos);
+        // Said once for the folder it would have gone to.
+        const std::string folder = device == "/dev/null" ? "/dev/" : dir.slash();
+        EXPECT_EQ(testsupport::CountOccurrences(Log(), "The message log is written to " + UserFolder() +
+                                                           "KelvraLog.txt: the folder " + folder + " holds devices"),
+                  1)
+            << Log();
+    }
+    EXPECT_EQ(Reported(LOG_ALARM, "Saving File/Directory is not valid, or in use!"), 0);
+    // A file again: the log is back in the record folder.
+    Type(dir.file("plain"));
+    RecordInto(dir.file("plain.ts"));
+    EXPECT_TRUE(Until([&] {
+        return testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt")).find("File created: " + dir.file("plain.ts")) !=
+               std::string::npos;
+    }));
+}
+
+// A section that names no record file: the default is in the user's folder.
+class FreshSectionTest : public RecordFileNameTest {
+protected:
+    std::string ProfileText() const override
+    {
+        return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() + "]\n";
+    }
+};
+
+TEST_F(FreshSectionTest, RecordsIntoTheUserFolderNotIntoTheProgramsFolder)
+{
+    const std::map<std::string, std::uintmax_t> programFolder = FilesStartingWith(ui::ModuleDirectory(), "Kelvra");
+    const SettingsStore& s = GetSettingsStore();
+    EXPECT_EQ(s.GetRecordFile(), UserFolder() + "Kelvra");
+    EXPECT_EQ(s.GetRecordDirectory(), UserFolder());
+    EXPECT_EQ(Field(), " " + UserFolder() + "Kelvra");
+    EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "Message Log Directory Name"), UserFolder());
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+
+    RecordInto(UserFolder() + "Kelvra.ts");
+    EXPECT_TRUE(Until([&] { return Log().find("Recording started") != std::string::npos; })) << Log();
+    EXPECT_EQ(FilesStartingWith(ui::ModuleDirectory(), "Kelvra"), programFolder);
+}
