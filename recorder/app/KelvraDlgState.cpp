@@ -234,16 +234,17 @@ void CKelvraDlg::UpdateControlsForState(int state)
         recordFileEdit->SetBkColor(kNormalBk);
 }
 
-ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam)
+ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM)
 {
-    auto other = TakePayload<std::uint64_t>(wParam);
-    auto current = TakePayload<std::uint64_t>(static_cast<std::uint64_t>(lParam));
+    const auto end = TakePayload<RunEnd>(wParam);
+    // A notice of a run that has ended already (the writer ended it by
+    // itself while Stop was on its way) would end the run after it.
+    if (!end || end->run != currentRun)
+        return 0;
+    currentRun = 0;
     const AppState state = GetKelvraApp().appState.load();
     if (state == APP_RECORDING || state == APP_STOPPING) {
-        if (other && current)
-            ShowSizes(*current, *other);
-        else
-            ShowSizes(0, 0);
+        ShowSizes(end->currentFileBytes, end->earlierFilesBytes);
         ShowFinalFileRunTime();
     }
     // A scheduled run is undone also when its start failed in the worker.
@@ -426,8 +427,8 @@ int CKelvraDlg::CheckDiskSpace()
 
 void CKelvraDlg::ShowBufferLoad()
 {
-    std::int32_t percent = 0;
-    CWorkerThread::GetInstance().SendToThread(WM_GET_BUFFER_LOAD, 0, ToPayloadWord(&percent));
+    // Read without a send: during a stop the worker waits for the writer.
+    const std::int32_t percent = CWorkerThread::GetInstance().BufferLoadPercent();
     bufferBar->SetPos(percent);
     bufferBar->repaint();
     if (percent >= 100)

@@ -11,7 +11,6 @@
 #include "app/logic/TuningValues.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/recording/WorkerThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
@@ -255,8 +254,7 @@ void CKelvraDlg::OnApskCheck()
     apskSwitchPending = true;
     QTimer::singleShot(kApskSettleMs, this, [this] {
         apskSwitchPending = false;
-        CWorkerThread::GetInstance().SendToThread(WM_SELECT_ADAPTER,
-                                                  static_cast<std::uint64_t>(ComboGetCurSel(IDC_ADAPTER)), 0);
+        SendToWorker(WM_SELECT_ADAPTER, static_cast<std::uint64_t>(ComboGetCurSel(IDC_ADAPTER)), 0);
         // The constellation list follows the mode now in force.
         UpdateInputControls(true);
         receptionReady = ConfigureReception();
