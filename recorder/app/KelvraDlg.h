@@ -114,6 +114,11 @@ public:
     // ---- Application state, thread notifications and alarms ----
     void SetState(int state);
     void UpdateControlsForState(int state);
+    // The enabling of the current state applied again after a setting
+    // changed; the status text (a set-up's failure, say) stays.
+    void RefreshControls();
+    // Record's rule in the Ready state.
+    bool RecordOffered() const;
     ui::LRESULT OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnHwOverflow(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam);
@@ -323,6 +328,8 @@ private:
     void SetButtonPressed(int id, bool pressed);
     void EnableMenuCommand(int id, bool enable);
     void EnableOptionGroup(bool enable);
+    void ApplyStateControls(int state);
+    void ShowStateText(int state);
     void ShowEraseControls(int method);
     void WriteWindowPosition();
     void ShowSelectedDevice(const VzHwFuncDesc* port);
