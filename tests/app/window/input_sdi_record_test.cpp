@@ -88,13 +88,13 @@ TEST_F(SdiRecordButtonTest, TheRefreshLeavesTheStatusTextAlone)
     SwitchSdi(true);
     ASSERT_TRUE(Until([&] { return dlg->sdiSignalValid; }));
     PostAndHandle(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(3));
-    const QString text = StatusText();
-    ASSERT_EQ(text, QStringLiteral("New File Created / File Index : 00003"));
+    const std::string text = StatusText().toStdString();
+    ASSERT_EQ(text, "New File Created / File Index : 00003");
     // Two passes of the status timer, as every 500 ms.
     dlg->OnTimer(2);
     dlg->OnTimer(2);
     EXPECT_TRUE(dlg->sdiSignalValid);
-    EXPECT_EQ(StatusText(), text);
+    EXPECT_EQ(StatusText().toStdString(), text);
 }
 
 TEST_F(SdiRecordButtonTest, AStartRefusedForTheSignalLeavesTheWindowReadyForTheNext)

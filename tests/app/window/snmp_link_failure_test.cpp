@@ -50,13 +50,13 @@ TEST_F(SnmpLinkFailureTest, TheFailureIsShownOnceAndLaterTextsStay)
 {
     ASSERT_TRUE(dlg->remoteControl);
     Tick();
-    ASSERT_EQ(StatusText(), QStringLiteral("Failed to connect to SNMP service"));
+    ASSERT_EQ(StatusText().toStdString(), "Failed to connect to SNMP service");
     // The operator goes on; the link keeps failing alike.
     dlg->RouteCommand(IDC_PID_FILTER);
-    const QString shown = StatusText();
-    ASSERT_EQ(shown, QStringLiteral("PID Filtering Activated"));
+    const std::string shown = StatusText().toStdString();
+    ASSERT_EQ(shown, "PID Filtering Activated");
     for (int tick = 0; tick < 3; ++tick)
         Tick();
-    EXPECT_EQ(StatusText(), shown);
+    EXPECT_EQ(StatusText().toStdString(), shown);
     EXPECT_FALSE(CSnmpProcessingThread::GetInstance().Connected());
 }
