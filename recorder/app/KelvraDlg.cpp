@@ -11,6 +11,7 @@
 #include "app/logic/SettingsProfile.h"
 #include "engine/adapters/AdapterListModel.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/recording/WorkerThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
@@ -28,6 +29,15 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+// As long as the SNMP agent waits for an answer that may come from here.
+constexpr std::chrono::milliseconds kWorkerAnswerLimit{2000};
+
+} // namespace
 
 CKelvraDlg::CKelvraDlg(QWidget* parent) : CKelvraDlg(Collaborators{}, parent) {}
 
@@ -408,4 +418,9 @@ QString CKelvraDlg::RecordFileName() const
     const std::string file = GetSettingsStore().GetRecordFile();
     const auto slash = file.find_last_of('/');
     return QString::fromStdString(slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+int CKelvraDlg::SendToWorker(int id, std::uint64_t wParam, std::uint64_t lParam)
+{
+    return CWorkerThread::GetInstance().SendToThreadFor(id, wParam, lParam, kWorkerAnswerLimit);
 }

@@ -119,6 +119,11 @@ public:
     // ---- Application state, thread notifications and alarms ----
     void SetState(int state);
     void UpdateControlsForState(int state);
+    // The enabling of the current state applied again after a setting
+    // changed; the status text (a set-up's failure, say) stays.
+    void RefreshControls();
+    // Record's rule in the Ready state.
+    bool RecordOffered() const;
     ui::LRESULT OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnHwOverflow(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam);
@@ -205,6 +210,12 @@ public:
     bool ApplyLnb(int option);
     std::string SelectedModulationText() const;
 
+    // A send to the worker from the window's thread. Its wait is bounded: a
+    // worker that waits for the writer to drain the buffer (a stop into a
+    // slow disk) never freezes the window. -1 when no answer came in time;
+    // the worker still handles the message in its turn.
+    static int SendToWorker(int id, std::uint64_t wParam, std::uint64_t lParam);
+
     // ---- SNMP requests and the SNMP link ----
     ui::LRESULT OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM lParam);
     // To the program's SNMP processing thread (which owns the payloads).
@@ -272,6 +283,10 @@ public:
     bool receptionReady = false;
     bool adapterSettingsAvailable = false; // the input layout's Adapter > Settings, given back after a run
     bool recordRequested = false;
+    // Runs are numbered as they are asked for; the worker's notices name
+    // their run, so that a late one of an earlier run is passed over.
+    std::uint32_t lastRun = 0;
+    std::uint32_t currentRun = 0; // 0 while no run is asked for or running
     bool overflowShown = false;
     std::int64_t fileStartTime = 0;
     std::int64_t fileEndTime = 0;
@@ -318,6 +333,8 @@ private:
     void SetButtonPressed(int id, bool pressed);
     void EnableMenuCommand(int id, bool enable);
     void EnableOptionGroup(bool enable);
+    void ApplyStateControls(int state);
+    void ShowStateText(int state);
     void ShowEraseControls(int method);
     void WriteWindowPosition();
     void ShowSelectedDevice(const VzHwFuncDesc* port);

@@ -7,7 +7,6 @@
 #include "app/logic/SizeEstimate.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/recording/WorkerThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
@@ -63,7 +62,7 @@ bool CKelvraDlg::ChangeAdapter(int index)
     WriteWindowPosition();
     plpListFilled = plpApplied = t2miPlpApplied = false;
     app.flags = 0;
-    CWorkerThread::GetInstance().SendToThread(WM_SELECT_ADAPTER, static_cast<std::uint64_t>(index), 0);
+    SendToWorker(WM_SELECT_ADAPTER, static_cast<std::uint64_t>(index), 0);
 
     MigrateLegacySchedules();
     LoadSettings();

@@ -51,7 +51,10 @@ void CKelvraDlg::OnAdapterSettings()
     tuner.main.window = this;
     tuner.applyTunerFrequency = [this] { return ApplyTunerFrequency(); };
     tuner.selectChannel = [this](int channel) { SelectChannel(channel); };
-    tuner.configureReception = [this] { return ConfigureReception(); };
+    tuner.configureReception = [this] {
+        receptionReady = ConfigureReception();
+        return receptionReady;
+    };
     tuner.selectModulation = [this](const std::string& modulation, const std::string& constellation) {
         return SelectTunerModulation(modulation, constellation);
     };
@@ -76,4 +79,6 @@ void CKelvraDlg::OnAdapterSettings()
     // Escape too: the dialog has changed the settings already, and the
     // profile must not be left behind them.
     WriteTunerValues(store);
+    // Record follows the set-up the dialog made.
+    RefreshControls();
 }

@@ -8,7 +8,6 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/MergeFileDlg.h"
 #include "dialogs/PIDFilteringDlg.h"
-#include "engine/recording/WorkerThread.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
 #include "engine/threads/MainWindowHolder.h"
@@ -96,7 +95,7 @@ void CKelvraDlg::OnPidFiltering()
     SettingsStore& s = GetSettingsStore();
     dlg.StoreSettings(s);
     OnRecordOption(s.GetRecordOption());
-    CWorkerThread::GetInstance().SendToThread(WM_PARSE_PID_FILTER, 0, 0);
+    SendToWorker(WM_PARSE_PID_FILTER, 0, 0);
 }
 
 void CKelvraDlg::OnFileSaveAs()

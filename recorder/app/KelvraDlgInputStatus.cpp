@@ -4,7 +4,6 @@
 #include "KelvraDlgIds.h"
 #include "app/logic/InputStatusModel.h"
 #include "app/logic/RfLevelView.h"
-#include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/FileWritingThread.h"
 #include "engine/settings/SettingsStore.h"
@@ -164,9 +163,10 @@ void CKelvraDlg::ShowStatusRest(const InputStatusView& view, bool sdiMode)
     }
     if (view.sdiVideoStandard)
         store.SetSdiVideoStandard(*view.sdiVideoStandard);
-    // Record follows the SDI signal through the state table.
+    // Record follows the SDI signal through the state table; the status
+    // text of the moment stays.
     if (sdiMode)
-        SetState(GetKelvraApp().appState.load());
+        RefreshControls();
 }
 
 void CKelvraDlg::ShowRfLevel(int deviceType)

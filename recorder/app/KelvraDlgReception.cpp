@@ -8,7 +8,6 @@
 #include "app/logic/InputLayout.h"
 #include "app/logic/TuningDemod.h"
 #include "app/logic/TuningValues.h"
-#include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/receivers/Receiver.h"
 #include "engine/settings/ProfileSection.h"
@@ -240,7 +239,7 @@ void CKelvraDlg::OnSelchangeModulationOption()
         // demodulator takes it only through a new set-up.
         if (ModulationFamilyFor(manager.GetDeviceType(), manager.GetPortNumber()) == ModulationFamily::Atsc) {
             store.SetModulationOption(c);
-            ConfigureReception();
+            receptionReady = ConfigureReception();
         }
         break;
     }
@@ -250,7 +249,7 @@ void CKelvraDlg::OnSelchangeModulationOption()
     }
     if (m == "IQ / OFDM" || m == "IQ / QAM")
         ShowSampleRate();
-    SetState(GetKelvraApp().appState.load());
+    RefreshControls();
 }
 
 void CKelvraDlg::OnKillfocusIpAddress() { UpdateIpSettings(); }
@@ -264,8 +263,10 @@ void CKelvraDlg::OnKillfocusHiddenEdit()
 
 void CKelvraDlg::OnSelchangeConstellation()
 {
-    if (IsWindowVisible(IDC_CONSTELLATION))
-        ConfigureReception();
+    if (!IsWindowVisible(IDC_CONSTELLATION))
+        return;
+    receptionReady = ConfigureReception();
+    RefreshControls();
 }
 
 bool CKelvraDlg::ReadIpControls()

@@ -126,7 +126,8 @@ bool CKelvraDlg::StartRecording()
         return false;
     }
 
-    worker.PostToThread(WM_START_RECORDING, 0, 0);
+    currentRun = ++lastRun;
+    worker.PostToThread(WM_START_RECORDING, currentRun, 0);
     if (s.GetDetailedReport())
         reporter.Info(DetailedReportText(s), false, true);
     SetState(APP_STARTING);
@@ -135,10 +136,10 @@ bool CKelvraDlg::StartRecording()
     return true;
 }
 
-ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM, ui::LPARAM)
+ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM)
 {
     CKelvraApp& app = GetKelvraApp();
-    if (app.appState.load() != APP_STARTING)
+    if (app.appState.load() != APP_STARTING || wParam != currentRun)
         return 0;
     overflowLed->SetWindowText(QStringLiteral("Ok"));
     overflowLed->SetCheck(0);

@@ -47,11 +47,13 @@ void CKelvraDlg::ApplyRecordFile()
         app.SetFlag(APP_FLAG_NO_ADAPTER);
     CheckDiskSpace();
     // A recording on its way keeps its state (and with it the Stop button).
+    // A refused SDI start does not make the window unusable: the next start
+    // checks the signal again.
     const AppState state = app.appState.load();
     if (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING)
         SetState(state);
     else
-        SetState(app.flags.load() == 0 ? APP_READY : APP_UNUSABLE);
+        SetState(app.HasFlag(APP_FLAG_NO_ADAPTER | APP_FLAG_FILE_ERROR) ? APP_UNUSABLE : APP_READY);
 }
 
 void CKelvraDlg::ShowRecordFile()

@@ -13,7 +13,6 @@
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/PidExpression.h"
-#include "engine/recording/WorkerThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/LoggingThread.h"
@@ -318,7 +317,7 @@ std::uint8_t WindowMib::SetPidExpression(const std::string& text)
     s.SetPidFilterString(text);
     ProfileSection::WriteString(ResString(IDS_PID_FILTER_STRING), text);
     dlg.OnRecordOption(s.GetRecordOption());
-    CWorkerThread::GetInstance().SendToThread(WM_PARSE_PID_FILTER, 0, 0);
+    CKelvraDlg::SendToWorker(WM_PARSE_PID_FILTER, 0, 0);
     // An empty expression while filtering is on switches filtering off.
     if (text.empty() && s.GetPidFilterActive())
         dlg.OnPidFilterButton();

@@ -51,6 +51,14 @@ void CKelvraDlg::SetState(int state)
     GetKelvraApp().appState = static_cast<AppState>(state);
 }
 
+void CKelvraDlg::RefreshControls() { ApplyStateControls(GetKelvraApp().appState.load()); }
+
+bool CKelvraDlg::RecordOffered() const
+{
+    // An SDI input records only a signal whose standard is known.
+    return receptionReady && (!GetSettingsStore().GetSdiMode() || sdiSignalValid);
+}
+
 void CKelvraDlg::EnableOptionGroup(bool enable)
 {
     for (int id : kOptionGroup)
@@ -58,6 +66,12 @@ void CKelvraDlg::EnableOptionGroup(bool enable)
 }
 
 void CKelvraDlg::UpdateControlsForState(int state)
+{
+    ApplyStateControls(state);
+    ShowStateText(state);
+}
+
+void CKelvraDlg::ApplyStateControls(int state)
 {
     CKelvraApp& app = GetKelvraApp();
     AdapterManager& manager = AdapterManager::GetInstance();
@@ -104,7 +118,7 @@ void CKelvraDlg::UpdateControlsForState(int state)
         break;
     case APP_READY:
         recordRequested = false;
-        EnableWindow(IDC_RECORD, receptionReady);
+        EnableWindow(IDC_RECORD, RecordOffered());
         // Disabled for the run; the port's settings are open again.
         EnableMenuCommand(ID_ADAPTER_SETTINGS, adapterSettingsAvailable);
         SetButtonPressed(IDC_RECORD, false);
@@ -198,8 +212,24 @@ void CKelvraDlg::UpdateControlsForState(int state)
         enable({IDC_ERASE_HOURS, IDC_HOUR_LABEL}, byAge);
     }
 
-    // Stage 3: the status text and two colours. An alarm text reaches the
-    // log when its condition starts, not on every refresh.
+    // Stage 3's two colours; its status text is ShowStateText's.
+    if (noAdapter)
+        adapterCombo->SetBkColor(kAlarmBk);
+    else if (adapterCombo->isEnabled())
+        adapterCombo->SetBkColor(kNormalBk);
+    if (app.HasFlag(APP_FLAG_FILE_ERROR))
+        recordFileEdit->SetBkColor(kAlarmBk);
+    else if (recordFileEdit->isEnabled())
+        recordFileEdit->SetBkColor(kNormalBk);
+}
+
+void CKelvraDlg::ShowStateText(int state)
+{
+    CKelvraApp& app = GetKelvraApp();
+    AdapterManager& manager = AdapterManager::GetInstance();
+    const bool noAdapter = app.HasFlag(APP_FLAG_NO_ADAPTER);
+    // An alarm text reaches the log when its condition starts, not on every
+    // refresh.
     QString alarm;
     if (noAdapter)
         alarm = ui::LoadString(manager.GetStatus() == 2 ? 67 : 69);
@@ -224,26 +254,19 @@ void CKelvraDlg::UpdateControlsForState(int state)
             text = ui::LoadString(76);
         ShowStatus(text);
     }
-    if (noAdapter)
-        adapterCombo->SetBkColor(kAlarmBk);
-    else if (adapterCombo->isEnabled())
-        adapterCombo->SetBkColor(kNormalBk);
-    if (app.HasFlag(APP_FLAG_FILE_ERROR))
-        recordFileEdit->SetBkColor(kAlarmBk);
-    else if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(kNormalBk);
 }
 
-ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam)
+ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM)
 {
-    auto other = TakePayload<std::uint64_t>(wParam);
-    auto current = TakePayload<std::uint64_t>(static_cast<std::uint64_t>(lParam));
+    const auto end = TakePayload<RunEnd>(wParam);
+    // A notice of a run that has ended already (the writer ended it by
+    // itself while Stop was on its way) would end the run after it.
+    if (!end || end->run != currentRun)
+        return 0;
+    currentRun = 0;
     const AppState state = GetKelvraApp().appState.load();
     if (state == APP_RECORDING || state == APP_STOPPING) {
-        if (other && current)
-            ShowSizes(*current, *other);
-        else
-            ShowSizes(0, 0);
+        ShowSizes(end->currentFileBytes, end->earlierFilesBytes);
         ShowFinalFileRunTime();
     }
     // A scheduled run is undone also when its start failed in the worker.
@@ -424,8 +447,8 @@ int CKelvraDlg::CheckDiskSpace()
 
 void CKelvraDlg::ShowBufferLoad()
 {
-    std::int32_t percent = 0;
-    CWorkerThread::GetInstance().SendToThread(WM_GET_BUFFER_LOAD, 0, ToPayloadWord(&percent));
+    // Read without a send: during a stop the worker waits for the writer.
+    const std::int32_t percent = CWorkerThread::GetInstance().BufferLoadPercent();
     bufferBar->SetPos(percent);
     bufferBar->repaint();
     if (percent >= 100)

@@ -5,7 +5,6 @@
 #include "app/logic/RunTime.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/recording/WorkerThread.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
 
@@ -52,7 +51,7 @@ void RunTimes(CKelvraDlg& d)
         d.fileRunTimeDisplay->SetWindowText(d.fileRunTimeText);
     d.taskRunTimeDisplay->SetWindowText(d.taskRunTimeText);
     if (pass.sendDurationElapsed)
-        CWorkerThread::GetInstance().SendToThread(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(now), 0);
+        CKelvraDlg::SendToWorker(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(now), 0);
     if (pass.stop)
         d.OnStop();
 }

@@ -11,7 +11,6 @@
 #include "app/logic/TuningValues.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/recording/WorkerThread.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
@@ -47,12 +46,12 @@ void CKelvraDlg::OnSelchangeModulation()
         // constellation), so the set-up sees the new one.
         store.SetModulation(s);
         UpdateInputControls(false);
-        ConfigureReception();
+        receptionReady = ConfigureReception();
         FillAtscChannelCombo(store.GetBand());
         ProfileSection::WriteInt("MODULATION", s);
         break;
     case ModulationFamily::Terrestrial:
-        ConfigureReception();
+        receptionReady = ConfigureReception();
         if (store.GetTuneByChannel())
             SelectChannel(ComboGetCurSel(IDC_CHANNEL));
         store.SetModulation(s);
@@ -78,12 +77,12 @@ void CKelvraDlg::OnSelchangeModulation()
     case ModulationFamily::Satellite:
         store.SetModulation(s);
         ProfileSection::WriteInt("MODULATION", s);
-        ConfigureReception();
+        receptionReady = ConfigureReception();
         break;
     case ModulationFamily::None:
         break;
     }
-    SetState(GetKelvraApp().appState.load());
+    RefreshControls();
 }
 
 bool CKelvraDlg::SelectTunerModulation(const std::string& modulation, const std::string& constellation)
@@ -102,10 +101,10 @@ bool CKelvraDlg::SelectTunerModulation(const std::string& modulation, const std:
         modulationEx = c;
         ProfileSection::WriteInt("MODULATION EX", c);
     }
-    ConfigureReception();
+    receptionReady = ConfigureReception();
     FillAtscChannelCombo(store.GetBand());
     ProfileSection::WriteInt("MODULATION", m);
-    SetState(GetKelvraApp().appState.load());
+    RefreshControls();
     return c >= 0;
 }
 
@@ -126,7 +125,7 @@ void CKelvraDlg::OnSelchangeChannel()
         // The list is the SDI capture choice then.
         receptionReady = ConfigureReception();
         ProfileSection::WriteInt("SDI Capture method", store.GetSdiCaptureMethod());
-        SetState(GetKelvraApp().appState.load());
+        RefreshControls();
         return;
     }
     if (IsIpDeviceType(type)) {
@@ -215,10 +214,12 @@ void CKelvraDlg::OnKillfocusPlp()
 void CKelvraDlg::OnKillfocusBitRate()
 {
     const SettingsStore& store = GetSettingsStore();
-    if (store.GetIqMode())
-        ConfigureReception();
-    else if (store.GetT2miMode())
+    if (store.GetIqMode()) {
+        receptionReady = ConfigureReception();
+        RefreshControls();
+    } else if (store.GetT2miMode()) {
         ApplyT2miRateText();
+    }
 }
 
 void CKelvraDlg::OnApskCheck()
@@ -255,19 +256,18 @@ void CKelvraDlg::OnApskCheck()
     apskSwitchPending = true;
     QTimer::singleShot(kApskSettleMs, this, [this] {
         apskSwitchPending = false;
-        CWorkerThread::GetInstance().SendToThread(WM_SELECT_ADAPTER,
-                                                  static_cast<std::uint64_t>(ComboGetCurSel(IDC_ADAPTER)), 0);
+        SendToWorker(WM_SELECT_ADAPTER, static_cast<std::uint64_t>(ComboGetCurSel(IDC_ADAPTER)), 0);
         // The constellation list follows the mode now in force.
         UpdateInputControls(true);
         receptionReady = ConfigureReception();
-        SetState(GetKelvraApp().appState.load());
+        RefreshControls();
     });
 }
 
 void CKelvraDlg::OnKillfocusSymbolRate()
 {
     receptionReady = ConfigureReception();
-    SetState(GetKelvraApp().appState.load());
+    RefreshControls();
 }
 
 void CKelvraDlg::OnDefaultSampleRate()
@@ -369,7 +369,7 @@ void CKelvraDlg::UpdateSdiMode()
     }
     UpdateInputControls(false);
     receptionReady = ConfigureReception();
-    SetState(GetKelvraApp().appState.load());
+    RefreshControls();
     ProfileSection::WriteInt("SDI Mode", store.GetSdiMode() ? 1 : 0);
 }
 

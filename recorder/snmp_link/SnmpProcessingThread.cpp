@@ -42,6 +42,7 @@ bool CSnmpProcessingThread::Start(CWorkerThread& workerThread)
     worker = &workerThread;
     remoteControl = connecting = connected = false;
     titleToggle = failureReported = keepInstance = ackRefused = false;
+    connectFailures.Clear();
     trapSending = true;
     apId = SNMP_RECORDER_APP_ID;
     apInst = 1;
@@ -129,10 +130,12 @@ void CSnmpProcessingThread::ConnectSnmp()
     if (!connecting && !keepInstance && !link.IsInstanceFree(apId, apInst)) {
         std::uint8_t free = apInst;
         if (!link.FindFreeInstance(apId, free)) {
-            report.Alarm("Failed to connect to SNMP service: no application instances available", false, true);
+            if (connectFailures.ShouldReport(ConnectFailure::NoInstance)) {
+                report.Alarm("Failed to connect to SNMP service: no application instances available", false, true);
+                PostStatus(IDS_SNMP_CONNECT_FAILED);
+            }
             connected = false;
             failureReported = true;
-            PostStatus(IDS_SNMP_CONNECT_FAILED);
             return;
         }
         apInst = free;
@@ -140,6 +143,7 @@ void CSnmpProcessingThread::ConnectSnmp()
     const LinkResult r = link.Connect(apId, apInst, connected);
     if (r == LinkResult::Done) {
         keepInstance = false;
+        connectFailures.Clear();
         if (!connecting) {
             PostStatus(IDS_SNMP_CONNECTING);
             connecting = true;
@@ -147,9 +151,11 @@ void CSnmpProcessingThread::ConnectSnmp()
         }
         return;
     }
+    ConnectFailure failure = ConnectFailure::Unreachable;
     if (connected && r == LinkResult::NoSession) {
         connecting = false;
         keepInstance = true;
+        failure = ConnectFailure::SessionLost;
         report.Alarm("Failed to connect to SNMP service, retry to connect...", false, true);
     } else if (!failureReported) {
         connecting = false;
@@ -157,7 +163,8 @@ void CSnmpProcessingThread::ConnectSnmp()
     }
     connected = false;
     failureReported = true;
-    PostStatus(IDS_SNMP_CONNECT_FAILED);
+    if (connectFailures.ShouldReport(failure))
+        PostStatus(IDS_SNMP_CONNECT_FAILED);
 }
 
 void CSnmpProcessingThread::OnIdle()
@@ -210,6 +217,7 @@ void CSnmpProcessingThread::OnDisconnected()
 {
     connecting = connected = false;
     failureReported = false;
+    connectFailures.Clear();
     // The agent's areas of that session are gone: never answer into them.
     link.DropSession();
     report.Warning("Disconnected from SNMP service", false);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/recording/WorkerThread.h"
+#include "engine/threads/RepeatedFailure.h"
 #include "engine/threads/Reporter.h"
 #include "engine/threads/SnmpTrapSink.h"
 #include "engine/threads/VzBaseThread.h"
@@ -77,6 +78,10 @@ private:
     std::atomic<bool> connected{false};
     bool titleToggle = false;
     bool failureReported = false;
+    // The status bar shows a failure to connect once per change of condition,
+    // not every two seconds over every other text.
+    enum class ConnectFailure { NoInstance, Unreachable, SessionLost };
+    RepeatedFailure<ConnectFailure> connectFailures;
     bool keepInstance = false; // our session just ended: its slot is being freed
     bool ackRefused = false;   // the last acknowledge found the slot taken
     std::atomic<bool> trapSending{true};

@@ -113,16 +113,16 @@ protected:
             timer.join();
     }
 
+    std::size_t StatusCount(int id) const
+    {
+        std::size_t n = 0;
+        for (const auto& m : window.recorded.Of(WM_STATUS_TEXT))
+            n += m.wValue == std::uint64_t(id);
+        return n;
+    }
     bool StatusSeen(int id, std::size_t atLeast = 1)
     {
-        return WaitUntil(
-            [&] {
-                std::size_t n = 0;
-                for (const auto& m : window.recorded.Of(WM_STATUS_TEXT))
-                    n += m.wValue == std::uint64_t(id);
-                return n >= atLeast;
-            },
-            20s);
+        return WaitUntil([&] { return StatusCount(id) >= atLeast; }, 20s);
     }
     std::string StatusTexts()
     {
@@ -198,10 +198,14 @@ TEST_F(ProcessingThreadTest, ASetReachesTheWindowAndItsAnswerTheManager)
     EXPECT_EQ(window.LastSetText(), "D:/Records/");
 }
 
-TEST_F(ProcessingThreadTest, WithoutTheServiceOneAlarmAndTheFailureTextOnEveryTick)
+TEST_F(ProcessingThreadTest, WithoutTheServiceTheFailureTextIsShownOncePerChangeOfCondition)
 {
     StartThread();
-    ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED, 3));
+    ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED));
+    // Further ticks fail alike: the status bar keeps whatever it shows since.
+    for (int tick = 0; tick < 3; ++tick)
+        ASSERT_EQ(thread.SendToThread(WM_SNMP_CONNECT, 0, 0), 0);
+    EXPECT_EQ(StatusCount(IDS_SNMP_CONNECT_FAILED), 1u);
     EXPECT_FALSE(thread.Connecting());
     // The service comes up later: the thread connects on its own.
     StartService();

@@ -96,6 +96,20 @@ std::optional<std::string> SymbolRateDefault(std::int32_t type, const std::strin
     return std::nullopt;
 }
 
+// The rate field of the inputs whose rate is entered, the IQ sample rate and
+// the T2-MI output rate; Reset gives it the read-only bit-rate look, also
+// when an option change keeps the options.
+void LayOutEnteredRate(Builder& c, const std::string& m)
+{
+    const bool iq = m == "IQ / OFDM" || m == "IQ / QAM";
+    if (!iq && m != "T2-MI")
+        return;
+    if (iq)
+        c[kBitRateLabel].text = "Sample Rate:";
+    c[kBitRateUnit].visible = false;
+    c[kBitRate].readOnly = false;
+}
+
 void LayOutOptions(Builder& c, const InputPortInfo& port, const std::string& m, InputLayout& out)
 {
     InputLayoutSettings& s = out.settings;
@@ -123,19 +137,16 @@ void LayOutOptions(Builder& c, const InputPortInfo& port, const std::string& m, 
             c[kPlpEdit].text = "";
         }
     } else if (m == "IQ / OFDM" || m == "IQ / QAM") {
-        c[kBitRateLabel].text = "Sample Rate:";
-        c[kBitRateUnit].visible = false;
+        LayOutEnteredRate(c, m);
         c[kDefault].visible = true;
-        c[kBitRate].readOnly = false;
         out.showSampleRate = true;
     } else if (m == "T2-MI") {
         c[kPlpLabel].visible = true;
         c[kPlpLabel].text = "Output TS PID:";
-        c[kBitRate].readOnly = false;
+        LayOutEnteredRate(c, m);
         c[kBitRate].text = "Auto";
         out.t2miOutputRate = kT2miRateAuto;
         c[kAuto].visible = true;
-        c[kBitRateUnit].visible = false;
         c[kPlpEdit].visible = true;
         c[kPlpEdit].text = std::to_string(kT2miDefaultPid);
         out.t2miPid = kT2miDefaultPid;
@@ -203,6 +214,8 @@ void LayOutDemodulator(Builder& c, const InputPortInfo& port, int keepOptions, I
         c[kModulation].selected = s.modulation;
         if (keepOptions <= 0)
             LayOutOptions(c, port, entries[s.modulation], out);
+        else
+            LayOutEnteredRate(c, entries[s.modulation]);
     } else {
         c[kModulation].items = Items{"No capabilities"};
         c[kModulation].background = kInputRejectedBk;

@@ -172,7 +172,7 @@ ScheduleEngine::ScheduleEngine() : ScheduleEngine(Collaborators{}) {}
 ScheduleEngine::ScheduleEngine(Collaborators c) : collaborators(std::move(c))
 {
     if (!collaborators.probe)
-        collaborators.probe = ProbeRecordTarget;
+        collaborators.probe = [](const std::string& path) { return ProbeRecordTarget(path) == 0; };
 }
 
 const os::Clock& ScheduleEngine::clock() const

@@ -7,6 +7,7 @@
 #include "os/HomeDirectory.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,6 +26,14 @@ void UndoScheduled(StartCheckResult& r, const StartSituation& s)
 {
     if (s.scheduledStartActive)
         r.undoScheduledStart = true;
+}
+
+// The target's refusal names the path and the system's reason.
+void RefuseTarget(StartCheckResult& r, const StartSituation& s, int error)
+{
+    UndoScheduled(r, s);
+    r.recordFileRed = true;
+    Refuse(r, "Saving File/Directory is not valid, or in use! (" + s.recordFile + ": " + std::strerror(error) + ")");
 }
 
 } // namespace
@@ -60,26 +69,26 @@ std::optional<double> RequiredBytes(const StartSituation& s)
     return std::nullopt;
 }
 
-bool ProbeRecordTarget(const std::string& path)
+int ProbeRecordTarget(const std::string& path)
 {
     if (path.empty())
-        return false;
+        return ENOENT;
     // The user's folder of the default record file is made when it is first written to.
     MakeUserFolderFor(SplitRecordFile(path).recordDirectory);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
         ::close(fd);
         ::unlink(path.c_str());
-        return true;
+        return 0;
     }
     if (errno != EEXIST)
-        return false;
+        return errno;
     // Someone's file: it must be writable, and it stays untouched.
     fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return errno;
     ::close(fd);
-    return true;
+    return 0;
 }
 
 std::string DetailedReportText(const SettingsStore& st)
@@ -103,6 +112,8 @@ StartCheck::StartCheck(Collaborators collaborators) : c(std::move(collaborators)
 
 std::string StartCheck::Home() const { return c.homeFolder.empty() ? os::HomeDirectory() : c.homeFolder; }
 
+int StartCheck::Probe(const std::string& path) const { return c.probe ? c.probe(path) : ProbeRecordTarget(path); }
+
 StartCheckResult StartCheck::BeforeStart(const StartSituation& s) const
 {
     StartCheckResult r;
@@ -113,6 +124,12 @@ StartCheckResult StartCheck::BeforeStart(const StartSituation& s) const
     r.detailedReport = IsDetailedReportFile(s.recordFile, Home());
 
     if ((s.diskMonitorEnabled || s.cancelStartIfShort) && s.freeDiskMb < static_cast<std::int64_t>(s.diskErrorMb) - 1) {
+        // A folder that cannot be written (such as one in /proc) reports no
+        // space either: what is wrong with it is said instead.
+        if (const int error = Probe(s.recordFile); error != 0) {
+            RefuseTarget(r, s, error);
+            return r;
+        }
         r.diskAlarmColours = true;
         if (s.cancelStartIfShort) {
             UndoScheduled(r, s);
@@ -158,11 +175,8 @@ StartCheckResult StartCheck::OnTarget(const StartSituation& s) const
     const std::string folder = folders.FolderOf(s.recordFile);
     const std::optional<std::uint64_t> free = c.freeSpace ? c.freeSpace(folder) : FreeBytesIn(folder);
 
-    const bool writable = c.probe ? c.probe(s.recordFile) : ProbeRecordTarget(s.recordFile);
-    if (!writable) {
-        UndoScheduled(r, s);
-        r.recordFileRed = true;
-        Refuse(r, "Saving File/Directory is not valid, or in use!");
+    if (const int error = Probe(s.recordFile); error != 0) {
+        RefuseTarget(r, s, error);
         return r;
     }
 

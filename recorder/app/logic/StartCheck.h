@@ -61,11 +61,11 @@ struct StartCheckResult {
 // Bytes a start needs free, or empty when the mode and option need no check.
 std::optional<double> RequiredBytes(const StartSituation& situation);
 
-// True when a file can be written at path. A file that is not there is
-// created exclusively and removed again; a file that is there is only opened
-// for writing and left as it was. The user's folder ~/Kelvra is made first
-// when path lies in it.
-bool ProbeRecordTarget(const std::string& path);
+// 0 when a file can be written at path, else the error number that says
+// why not. A file that is not there is created exclusively and removed
+// again; a file that is there is only opened for writing and left as it was. The user's folder ~/Kelvra is
+// made first when path lies in it.
+int ProbeRecordTarget(const std::string& path);
 
 // The settings report logged at a start when the detailed-report flag is set.
 std::string DetailedReportText(const SettingsStore& store);
@@ -73,9 +73,9 @@ std::string DetailedReportText(const SettingsStore& store);
 class StartCheck {
 public:
     struct Collaborators {
-        DiskMonitor::FreeSpaceSource freeSpace;        // statvfs when empty
-        std::function<bool(const std::string&)> probe; // ProbeRecordTarget when empty
-        std::string homeFolder;                        // the user's home folder when empty
+        DiskMonitor::FreeSpaceSource freeSpace;       // statvfs when empty
+        std::function<int(const std::string&)> probe; // ProbeRecordTarget when empty
+        std::string homeFolder;                       // the user's home folder when empty
     };
     StartCheck();
     explicit StartCheck(Collaborators c);
@@ -85,5 +85,6 @@ public:
 
 private:
     std::string Home() const;
+    int Probe(const std::string& path) const;
     Collaborators c;
 };

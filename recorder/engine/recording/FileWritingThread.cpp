@@ -164,6 +164,12 @@ bool CFileWritingThread::SetFileManagementThread(CFileManagementThread* manager)
 
 bool CFileWritingThread::StartRecording() { return OpenFirstFile() == 0; }
 
+std::string CFileWritingThread::StartFailure() const
+{
+    std::lock_guard guard(stateLock);
+    return startFailure;
+}
+
 void CFileWritingThread::RequestNextFile() { SendToThread(WM_NEXT_FILE, 0, 0); }
 
 void CFileWritingThread::SetDurationReached(std::int64_t* heapTime)
@@ -617,13 +623,18 @@ std::int64_t CFileWritingThread::WriteBlock(const std::uint8_t* data, std::int64
                 break;
             }
             pieceDone += n;
+            writeFailures.Clear();
         }
         written += pieceDone;
         if (error != 0) {
-            const std::string text =
-                TempString("failed with error %d: %s", error, SystemErrorText(error).c_str()).str();
-            MainWindowHolder::PostMessageBox(text, "Error", MB_OK, false);
-            reporter.Alarm(text, false, true);
+            // The retries of one failure give one box, which names the file.
+            if (writeFailures.ShouldReport(error)) {
+                const std::string text = TempString("Writing %s failed with error %d: %s", fileName.c_str(), error,
+                                                    SystemErrorText(error).c_str())
+                                             .str();
+                MainWindowHolder::PostMessageBox(text, "Error", MB_OK, false);
+                reporter.Alarm(text, false, true);
+            }
             // Later pieces are not written past the hole: the caller writes
             // again from the first byte that did not reach the file.
             break;
@@ -864,16 +875,20 @@ bool CFileWritingThread::CreateFile(const std::string& name)
     // Truncated only once it is ours: a file that another recording is
     // writing keeps what it holds.
     int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    std::string reason = handle < 0 ? SystemErrorText(errno) : std::string();
     if (handle >= 0 && !LockRecordFile(handle)) {
         ::close(handle);
         handle = -1;
+        reason = "in use by another recording";
     }
     struct stat info {};
     if (handle >= 0 && ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
+        reason = SystemErrorText(errno);
         ::close(handle);
         handle = -1;
     }
     if (handle < 0) {
+        startFailure = "cannot open " + name + " (" + reason + ")";
         reporter.Alarm("Failed to access or open the file: " + name, false, true);
         app.SetFlag(APP_FLAG_FILE_ERROR);
         return false;
@@ -921,6 +936,8 @@ int CFileWritingThread::OpenFirstFile()
     SettingsStore& s = settings;
     durationReached.store(false);
     durationTime.store(0); // a period end of an earlier run names nothing
+    startFailure.clear();
+    writeFailures.Clear();
     nextFileRequested.store(false);
     if (s.GetRecordFile().empty()) {
         loopWrapped = false;

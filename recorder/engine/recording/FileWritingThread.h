@@ -10,6 +10,7 @@
 #include "engine/recording/RawByteBuffer.h"
 #include "engine/recording/SdiFileHeader.h"
 #include "engine/recording/WriterStream.h"
+#include "engine/threads/RepeatedFailure.h"
 #include "engine/threads/Reporter.h"
 #include "engine/threads/VzBaseThread.h"
 
@@ -66,6 +67,9 @@ public:
     bool SetFileManagementThread(CFileManagementThread* manager);
     // Opens the first file of a run; false when it could not be opened.
     bool StartRecording();
+    // Why the last StartRecording failed, for the operator: the file that
+    // could not be opened with the system's reason; empty when none is known.
+    std::string StartFailure() const;
     void RequestNextFile();
     // Takes the heap time (seconds since 1970) and frees it.
     void SetDurationReached(std::int64_t* heapTime);
@@ -188,6 +192,8 @@ private:
     std::string profileSection; // bound when a run starts
     bool indexAdvancedAtClose = false;
     int consecutiveWriteFailures = 0;
+    RepeatedFailure<int> writeFailures; // by error number: one box, not one per attempt
+    std::string startFailure;
 
     // SDI header state.
     mutable std::mutex standardLock; // SetVideoStandard runs on another thread

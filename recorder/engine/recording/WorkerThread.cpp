@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
@@ -23,6 +24,7 @@ constexpr const char* kPurgeText = "Hardware Overflow. Too many occurences witho
 constexpr const char* kNoBufferText = "Internal error in recording buffer. Please contact the support team.";
 constexpr const char* kStartedText = "Recording started";
 constexpr const char* kStartFailedText = "Recording failed to start. Check log file for details";
+constexpr const char* kStartFailedOnText = "Recording failed to start: ";
 constexpr const char* kStoppedText = "Recording stopped";
 
 } // namespace
@@ -128,6 +130,9 @@ void CWorkerThread::OnStop()
     if (snmpThread)
         snmpThread->Stop();
     writer->Shutdown();
+    // The program ends during a run: the log tells when it ended too.
+    if (runOpen.exchange(false))
+        report.Info(kStoppedText, false, true);
     loggingThread->Stop();
     fileManager->Stop();
 }
@@ -247,7 +252,7 @@ int CWorkerThread::OnMessage(ThreadMessage& message)
 {
     switch (message.id) {
     case WM_START_RECORDING:
-        return OnStartRecording();
+        return OnStartRecording(static_cast<std::uint32_t>(message.wParam));
     case WM_STOP_RECORDING:
         return OnStopRecording();
     case WM_SELECT_ADAPTER:
@@ -276,9 +281,11 @@ int CWorkerThread::OnMessage(ThreadMessage& message)
     }
 }
 
-int CWorkerThread::OnStartRecording()
+int CWorkerThread::OnStartRecording(std::uint32_t number)
 {
+    run = number;
     bool ok = input->Attached();
+    std::string failure;
     if (ok) {
         // Network and DAB inputs are already receiving, unless a run that
         // ended by itself stopped them.
@@ -286,20 +293,32 @@ int CWorkerThread::OnStartRecording()
             ok = input->StartReception(settings.GetResetInputOnStart());
         // The writer thread is not writing yet (the flag is off), so the
         // first file is opened from here.
-        if (ok)
-            ok = writer->StartRecording();
+        if (ok && !writer->StartRecording()) {
+            ok = false;
+            failure = writer->StartFailure();
+        }
     }
     settings.SetRecordingActive(ok);
     if (ok) {
         readFailures.Clear();
         bytesRead.store(0);
-        MainWindowHolder::Post(WM_RECORDING_STARTED, 0, 0);
+        runOpen = true;
+        MainWindowHolder::Post(WM_RECORDING_STARTED, run, 0);
         report.Info(kStartedText, true, true);
     } else {
-        MainWindowHolder::Post(WM_RECORDING_STOPPED, 0, 0);
-        report.Alarm(kStartFailedText, true, true);
+        MainWindowHolder::Post(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{run}), 0);
+        // What the writer could not open is said here: the log may lie in
+        // that same missing folder.
+        report.Alarm(failure.empty() ? std::string(kStartFailedText) : kStartFailedOnText + failure, true, true);
     }
     return 0;
+}
+
+void CWorkerThread::PostRunEnd(std::uint64_t earlierBytes, std::uint64_t currentBytes)
+{
+    MainWindowHolder::Post(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{run, earlierBytes, currentBytes}), 0);
+    if (runOpen.exchange(false))
+        report.Info(kStoppedText, false, true);
 }
 
 int CWorkerThread::OnStopRecording()
@@ -311,8 +330,7 @@ int CWorkerThread::OnStopRecording()
     auto earlier = std::make_unique<std::uint64_t>(0);
     // The writer writes what is buffered and closes the file on its thread.
     writer->StopRecording(current.get(), earlier.get());
-    MainWindowHolder::Post(WM_RECORDING_STOPPED, ToPayloadWord(earlier.release()), ToPayloadWord(current.release()));
-    report.Info(kStoppedText, false, true);
+    PostRunEnd(*earlier, *current);
     return 0;
 }
 
@@ -333,14 +351,16 @@ int CWorkerThread::OnRestartFileWriting()
 {
     writer->RequestNextFile();
     settings.SetRecordingActive(true);
-    MainWindowHolder::Post(WM_RECORDING_STARTED, 0, 0);
+    MainWindowHolder::Post(WM_RECORDING_STARTED, run, 0);
     report.Info(kStartedText, true, true);
     return 0;
 }
 
 int CWorkerThread::OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t currentBytes)
 {
-    MainWindowHolder::Post(WM_RECORDING_STOPPED, earlierBytes, currentBytes);
+    const auto earlier = TakePayload<std::uint64_t>(earlierBytes);
+    const auto current = TakePayload<std::uint64_t>(currentBytes);
+    PostRunEnd(earlier ? *earlier : 0, current ? *current : 0);
     // Every input stops, network and DAB inputs too; the next start of a
     // recording starts them again.
     if (input->Attached())
@@ -359,10 +379,15 @@ int CWorkerThread::OnResetFileIndex()
 
 int CWorkerThread::OnGetBufferLoad(std::int32_t* percent)
 {
-    RawByteBuffer* buffer = writer->GetBuffer();
     if (percent)
-        *percent = buffer ? buffer->GetFillPercent() : 0;
+        *percent = BufferLoadPercent();
     return 0;
+}
+
+std::int32_t CWorkerThread::BufferLoadPercent() const
+{
+    RawByteBuffer* buffer = writer->GetBuffer();
+    return buffer ? buffer->GetFillPercent() : 0;
 }
 
 int CWorkerThread::OnParsePidFilter()

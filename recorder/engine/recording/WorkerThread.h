@@ -119,6 +119,10 @@ public:
     int OnParsePidFilter();
 
     std::uint8_t OverflowCount() const { return overflowCount.load(); }
+    // The fill level of the recording buffer in percent (0 without one). Read
+    // from any thread: the user-interface thread must not wait for a worker
+    // that waits for the writer to drain the buffer.
+    std::int32_t BufferLoadPercent() const;
     // Bytes put into the recording buffer since the current run started.
     std::uint64_t BytesRead() const { return bytesRead.load(); }
     // The program's SNMP link, which the singleton cannot be built with (it
@@ -142,8 +146,11 @@ protected:
     int OnMessage(ThreadMessage& message) override;
 
 private:
-    int OnStartRecording();
+    int OnStartRecording(std::uint32_t number);
     int OnStopRecording();
+    // WM_RECORDING_STOPPED for the current run; the first notice of a run
+    // also logs its end.
+    void PostRunEnd(std::uint64_t earlierBytes, std::uint64_t currentBytes);
     int OnSelectAdapter(std::int32_t index);
     int OnRestartFileWriting();
     int OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t currentBytes);
@@ -154,6 +161,8 @@ private:
     bool AlwaysReceiving();
 
     std::atomic<std::uint8_t> overflowCount{0};
+    std::uint32_t run = 0;            // the number of the current run; the worker's thread only
+    std::atomic<bool> runOpen{false}; // its end is not logged yet (also read at the worker's stop)
     std::atomic<std::uint64_t> bytesRead{0};
     CFileWritingThread* const writer;
     CFileManagementThread* const fileManager;

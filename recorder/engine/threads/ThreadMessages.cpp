@@ -72,6 +72,9 @@ void FreePayloadWord(PayloadKind kind, std::uint64_t word)
     case PayloadKind::HeapMessageBox:
         delete FromPayloadWord<MessageBoxRequest>(word);
         return;
+    case PayloadKind::HeapRunEnd:
+        delete FromPayloadWord<RunEnd>(word);
+        return;
     }
 }
 

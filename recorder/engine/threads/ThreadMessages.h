@@ -20,16 +20,17 @@
 inline constexpr int WM_APP = 0x8000;
 
 enum class PayloadKind : std::uint8_t {
-    None,          // always 0
-    Value,         // a plain value
-    CallerPointer, // points into a waiting sender's memory; not freed
-    HeapInt32,     // new std::int32_t
-    HeapInt64,     // new std::int64_t
-    HeapUint64,    // new std::uint64_t (0 allowed: no payload)
-    HeapByte,      // new std::uint8_t
-    HeapText,      // new std::string (UTF-8)
-    HeapRecord,    // new SnmpRecordBlock (a 1024-byte link record)
-    HeapMessageBox // new MessageBoxRequest
+    None,           // always 0
+    Value,          // a plain value
+    CallerPointer,  // points into a waiting sender's memory; not freed
+    HeapInt32,      // new std::int32_t
+    HeapInt64,      // new std::int64_t
+    HeapUint64,     // new std::uint64_t (0 allowed: no payload)
+    HeapByte,       // new std::uint8_t
+    HeapText,       // new std::string (UTF-8)
+    HeapRecord,     // new SnmpRecordBlock (a 1024-byte link record)
+    HeapMessageBox, // new MessageBoxRequest
+    HeapRunEnd      // new RunEnd
 };
 
 enum class Delivery : std::uint8_t {
@@ -60,12 +61,22 @@ struct MessageBoxRequest {
     unsigned flags = 0;  // MB_* button and icon bits
 };
 
+// The end of a recording as the worker tells the main dialog: the run it
+// ends, by the number WM_START_RECORDING gave it, so that a late notice of
+// an earlier run is told apart, and the bytes the run wrote (0 and 0 for a
+// start that failed).
+struct RunEnd {
+    std::uint32_t run = 0;
+    std::uint64_t earlierFilesBytes = 0;
+    std::uint64_t currentFileBytes = 0;
+};
+
 // X(name, value, delivery, receivers, wParam kind, lParam kind)
 #define KELVRA_MESSAGE_TABLE(X)                                                                                        \
-    X(WM_START_RECORDING, 0x8001, Post, RCV_WORKER, None, None)                                                        \
-    X(WM_RECORDING_STARTED, 0x8002, WindowPost, RCV_DIALOG, None, None)                                                \
+    X(WM_START_RECORDING, 0x8001, Post, RCV_WORKER, Value, None)                                                       \
+    X(WM_RECORDING_STARTED, 0x8002, WindowPost, RCV_DIALOG, Value, None)                                               \
     X(WM_STOP_RECORDING, 0x8003, Post, RCV_WORKER, None, None)                                                         \
-    X(WM_RECORDING_STOPPED, 0x8004, WindowPost, RCV_DIALOG, HeapUint64, HeapUint64)                                    \
+    X(WM_RECORDING_STOPPED, 0x8004, WindowPost, RCV_DIALOG, HeapRunEnd, None)                                          \
     X(WM_SELECT_ADAPTER, 0x8005, Send, RCV_WORKER, Value, None)                                                        \
     X(WM_HW_OVERFLOW, 0x8006, WindowPost, RCV_DIALOG, None, None)                                                      \
     X(WM_FILE_PROGRESS, 0x8007, WindowPost, RCV_DIALOG, HeapUint64, HeapUint64)                                        \

@@ -45,9 +45,26 @@ void ApplyPriority(int priority)
 
 void ThreadReply::Signal()
 {
-    std::lock_guard<std::mutex> guard(lock);
-    signalled = true;
-    event.notify_one();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!abandoned) {
+            signalled = true;
+            event.notify_one();
+            return;
+        }
+    }
+    delete this;
+}
+
+bool ThreadReply::WaitFor(std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (event.wait_for(guard, limit, [this] { return signalled; })) {
+        signalled = false;
+        return true;
+    }
+    abandoned = true;
+    return false;
 }
 
 void ThreadReply::Wait()
@@ -69,8 +86,11 @@ VzBaseThread::~VzBaseThread()
         threadHandle.join();
     }
     WaitUntilEnded();
-    for (const ThreadMessage& m : queue)
+    for (const ThreadMessage& m : queue) {
         FreeMessagePayload(m.id, m.wParam, m.lParam);
+        if (m.reply)
+            m.reply->Signal(); // an abandoned one is deleted
+    }
 }
 
 void VzBaseThread::WaitUntilEnded()
@@ -118,6 +138,28 @@ int VzBaseThread::SendToThread(int id, std::uint64_t wParam, std::uint64_t lPara
     }
     reply.Wait();
     return reply.result;
+}
+
+int VzBaseThread::SendToThreadFor(int id, std::uint64_t wParam, std::uint64_t lParam, std::chrono::milliseconds limit)
+{
+    const MessageInfo* info = FindMessage(id);
+    const bool callerMemory =
+        info && (info->wParam == PayloadKind::CallerPointer || info->lParam == PayloadKind::CallerPointer);
+    if (callerMemory || OnOwnThread()) {
+        os::DebugPrintf("%s: refused a bounded send of %s\n", name.c_str(), MessageName(id));
+        FreeMessagePayload(id, wParam, lParam);
+        return -1;
+    }
+    auto reply = std::make_unique<ThreadReply>();
+    if (!Enqueue(ThreadMessage{id, wParam, lParam, reply.get()})) {
+        FreeMessagePayload(id, wParam, lParam);
+        return -1;
+    }
+    if (!reply->WaitFor(limit)) {
+        static_cast<void>(reply.release()); // the answering thread deletes it
+        return -1;
+    }
+    return reply->result;
 }
 
 bool VzBaseThread::Start(void* param, int newPriority, std::uint32_t newIdleTimeoutMs)

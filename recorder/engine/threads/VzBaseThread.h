@@ -4,6 +4,7 @@
 // handlers run one at a time in arrival order, and OnIdle runs after every
 // wake-up: after each message and after each idle period without one.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,13 +34,18 @@ inline constexpr std::uint32_t INFINITE = 0xFFFFFFFFu;
 struct ThreadReply {
     std::int32_t result = -1;
 
+    // An abandoned reply is deleted here instead (it lives on the heap).
     void Signal();
     void Wait();
+    // False when the limit passed first: the reply is abandoned then, and
+    // the thread that answers it later deletes it.
+    bool WaitFor(std::chrono::milliseconds limit);
 
 private:
     std::mutex lock;
     std::condition_variable event;
     bool signalled = false;
+    bool abandoned = false;
 };
 
 // One queue element, copied by value into the queue.
@@ -66,6 +72,11 @@ public:
     // The handler's result; -1 at once when the queue is full, when the
     // thread has ended, or when called from the object's own thread.
     virtual int SendToThread(int id, std::uint64_t wParam, std::uint64_t lParam);
+    // A send whose wait is bounded: -1 also when no answer came within the
+    // limit; the message is still handled in its turn, its answer dropped.
+    // Refused (-1) for a message that points into the caller's memory, which
+    // a late handler would touch after the caller has gone on.
+    int SendToThreadFor(int id, std::uint64_t wParam, std::uint64_t lParam, std::chrono::milliseconds limit);
 
     // Runs OnStart on the caller's thread, then creates the thread. False
     // when OnStart refused, the thread could not be created or it runs.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -120,7 +121,7 @@ const char* const kShort = "Recording started although there is not sufficient d
 const char* const kSdi = "Invalid input SDI signal. Recording aborted!";
 const char* const kAge = "Value must be 1 or greater. Recording aborted!";
 const char* const kUnlimited = "Multiple Value \"0\" is set of unlimited recording. must to monitor drive free space.";
-const char* const kTarget = "Saving File/Directory is not valid, or in use!";
+const char* const kTarget = "Saving File/Directory is not valid, or in use! (/rec/show: Permission denied)";
 const char* const kNoSpace = "Not enough disk space! Change your settings or Free some space";
 
 TEST(StartCheck, ChecksBeforeTheStartRefuseOrWarnInTheirOrder)
@@ -158,6 +159,19 @@ TEST(StartCheck, ChecksBeforeTheStartRefuseOrWarnInTheirOrder)
              s.cancelStartIfShort = false;
          },
          Expect().Notice(LOG_WARN, kShort, false).DiskColours()},
+        {"no space because the folder cannot be written",
+         [](auto& s) {
+             s.recordFile = "/proc/show";
+             s.freeDiskMb = 0;
+             s.cancelStartIfShort = false;
+             s.scheduledStartActive = true;
+         },
+         Expect()
+             .Refused()
+             .Notice(LOG_ALARM,
+                     "Saving File/Directory is not valid, or in use! (/proc/show: No such file or directory)", true)
+             .Undo()
+             .RecordFileRed()},
         {"disk below the error level, monitor and cancel off",
          [](auto& s) {
              s.freeDiskMb = 0;
@@ -241,7 +255,8 @@ TEST(StartCheck, ChecksBeforeTheStartRefuseOrWarnInTheirOrder)
          },
          Expect().Notice(LOG_WARN, kShort, false).Notice(LOG_ALARM, kUnlimited, true).DiskColours().MaxFilesRed(true)},
     };
-    const StartCheck check({nullptr, nullptr, "/home/op"});
+    const StartCheck check(
+        {nullptr, [](const std::string& path) { return path == "/proc/show" ? ENOENT : 0; }, "/home/op"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StartSituation s = Ready();
@@ -354,7 +369,7 @@ TEST(StartCheck, TheTargetMustBeWritableAndHoldWhatTheRecordModeNeeds)
                                 },
                                 [&](const std::string& path) {
                                     probed.push_back(path);
-                                    return c.writable;
+                                    return c.writable ? 0 : EACCES;
                                 },
                                 "/home/op"});
         StartSituation s = Ready();
@@ -372,7 +387,7 @@ TEST(StartCheck, FreeSpaceIsAskedOfTheNearestExistingFolder)
                                 asked.push_back(folder);
                                 return std::optional<std::uint64_t>(kMb);
                             },
-                            [](const std::string&) { return true; }, "/home/op"});
+                            [](const std::string&) { return 0; }, "/home/op"});
     StartSituation s = Ready();
     s.recordFile = dir.file("missing/show");
     check.OnTarget(s);
@@ -383,25 +398,25 @@ TEST(StartCheck, TheProbeLeavesExistingFilesAsTheyWereAndRemovesOnlyItsOwn)
 {
     TempDir dir("kelvra-probe");
     // A new file is created and removed again.
-    EXPECT_TRUE(ProbeRecordTarget(dir.file("show")));
+    EXPECT_EQ(ProbeRecordTarget(dir.file("show")), 0);
     EXPECT_FALSE(FileExists(dir.file("show")));
     // An existing file keeps its contents and stays.
     WriteFile(dir.file("kept"), "recorded data");
-    EXPECT_TRUE(ProbeRecordTarget(dir.file("kept")));
+    EXPECT_EQ(ProbeRecordTarget(dir.file("kept")), 0);
     EXPECT_EQ(ReadFile(dir.file("kept")), "recorded data");
     // A folder that is not there, a folder itself, an empty path.
-    EXPECT_FALSE(ProbeRecordTarget(dir.file("missing/show")));
+    EXPECT_EQ(ProbeRecordTarget(dir.file("missing/show")), ENOENT);
     EXPECT_FALSE(FileExists(dir.file("missing")));
-    EXPECT_FALSE(ProbeRecordTarget(dir.path()));
-    EXPECT_FALSE(ProbeRecordTarget(""));
+    EXPECT_EQ(ProbeRecordTarget(dir.path()), EISDIR);
+    EXPECT_EQ(ProbeRecordTarget(""), ENOENT);
     // A link to someone's file is not followed into a truncation.
     ASSERT_EQ(::symlink(dir.file("kept").c_str(), dir.file("link").c_str()), 0);
-    EXPECT_TRUE(ProbeRecordTarget(dir.file("link")));
+    EXPECT_EQ(ProbeRecordTarget(dir.file("link")), 0);
     EXPECT_EQ(ReadFile(dir.file("kept")), "recorded data");
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
     if (::geteuid() != 0) {
         ::chmod(dir.file("kept").c_str(), 0444);
-        EXPECT_FALSE(ProbeRecordTarget(dir.file("kept")));
+        EXPECT_EQ(ProbeRecordTarget(dir.file("kept")), EACCES);
         EXPECT_EQ(ReadFile(dir.file("kept")), "recorded data");
     }
 }

@@ -309,3 +309,27 @@ TEST_F(AdapterSettingsVzu234StoredTest, TheStoredConstellationIsSetUpAtStart)
     RunSettings([&](ui::Dialog& modal) { entry = modal.ComboGetCurSel(CDtu234AdapterSettingsDlg::IDC_MODULATION); });
     EXPECT_EQ(entry, 2);
 }
+
+// A modulation chosen in the dialog that the tuner refuses takes Record away
+// from the main window; one it takes gives Record back.
+TEST_F(AdapterSettingsVzu234Test, AFailedSetUpFromTheDialogTakesRecordAway)
+{
+    using D = CDtu234AdapterSettingsDlg;
+    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    auto choose = [&](int entry) {
+        RunSettings([&](ui::Dialog& modal) {
+            auto& d = dynamic_cast<D&>(modal);
+            d.ComboSetCurSel(D::IDC_MODULATION, entry);
+            d.OnSelchangeModulation();
+            d.Item<QAbstractButton>(D::IDC_CLOSE)->click();
+        });
+    };
+    vzsim::InjectFailure("VzInpChannel::SetDemodControl", VOREZ_E_INVALID_ARG, -1);
+    choose(1);
+    EXPECT_FALSE(dlg->receptionReady);
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
+    vzsim::ClearFailures();
+    choose(2);
+    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+}

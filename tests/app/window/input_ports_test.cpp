@@ -66,7 +66,8 @@ TEST_P(InputPortTest, ShowsTheLayoutAndConfiguresTheReceiver)
     EXPECT_TRUE(dlg->receptionReady)
         << dlg->ComboGetLBText(IDC_MODULATION, dlg->ComboGetCurSel(IDC_MODULATION)).toStdString() << "/"
         << dlg->ComboGetCurSel(IDC_MODULATION_OPTION) << " " << StatusText().toStdString() << " " << atStart;
-    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    // An SDI port offers Record once the status refresh has seen its signal.
+    EXPECT_TRUE(Until([&] { return dlg->IsWindowEnabled(IDC_RECORD); }));
     if (*c.rxMode != '\0') {
         EXPECT_NE(atStart.find(std::string("VzInpChannel::SetRxMode(") + c.rxMode + ")"), std::string::npos) << atStart;
     }
@@ -97,9 +98,8 @@ TEST_P(InputPortTest, ARecordingHoldsWhatThePortDeliversAtTheTunedFrequency)
         ASSERT_EQ(TracedCalls("VzInpChannel::SetTunerFrequency"),
                   std::string("VzInpChannel::SetTunerFrequency(") + c.tunedHz + ", -1) ");
     }
-    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD)) << TraceDump();
     // An SDI recording starts only once the status refresh has seen a valid signal.
-    ASSERT_TRUE(Until([&] { return !GetSettingsStore().GetSdiMode() || dlg->sdiSignalValid; }));
+    ASSERT_TRUE(Until([&] { return dlg->IsWindowEnabled(IDC_RECORD); })) << TraceDump();
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
     ASSERT_TRUE(Until([&] { return dlg->fileSizeMb > 0 || app.appState.load() != APP_RECORDING; }, 30000));

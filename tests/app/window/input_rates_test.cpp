@@ -147,3 +147,43 @@ TEST_F(IqTest, TheSampleRateFollowsTheBandwidthAndTheFieldAndIsRecorded)
     EXPECT_EQ(report.kind, vzsim::StreamKind::Iq) << vzsim::FormatReport(report);
     EXPECT_TRUE(report.intact) << vzsim::FormatReport(report);
 }
+
+// A bandwidth chosen for an input whose rate is entered keeps the field's
+// look: editable, its own label, no "Mbps" beside it.
+struct RateLookCase {
+    const char* port;
+    const char* modulation;
+    const char* option;
+    const char* label;
+    const char* rate; // what the field shows afterwards
+};
+
+void PrintTo(const RateLookCase& c, std::ostream* os) { *os << c.port << " " << c.modulation << " " << c.option; }
+
+class RateLookTest : public RateFieldTest, public testing::WithParamInterface<RateLookCase> {
+protected:
+    std::string PortKey() const override { return GetParam().port; }
+};
+
+TEST_P(RateLookTest, AnOptionChangeKeepsTheLookOfTheEnteredRate)
+{
+    const RateLookCase& c = GetParam();
+    ChooseModulation(c.modulation);
+    ChooseOption(c.option);
+    ASSERT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE_LABEL).toStdString(), c.label);
+    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(dlg->IsWindowVisible(IDC_BIT_RATE_UNIT));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE).toStdString(), c.rate);
+    // The status refresh leaves it so.
+    dlg->OnTimer(2);
+    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(dlg->IsWindowVisible(IDC_BIT_RATE_UNIT));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE).toStdString(), c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(MultiStandardTuners, RateLookTest,
+                         testing::Values(RateLookCase{"4702131000_01", "T2-MI", "7 Mhz", "Bit Rate:", "Auto"},
+                                         RateLookCase{"4702138000_03", "IQ / OFDM", "7 Mhz", "Sample Rate:", "8000000"},
+                                         RateLookCase{"4702138000_03", "IQ / QAM", "6 Mhz",
+                                                      "Sample Rate:", "6857142"}));

@@ -4,6 +4,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/ProfileSection.h"
@@ -183,4 +184,27 @@ TEST_F(RecordAdapterTest, ZeroSizeOrDurationIsRefusedAtTheRedField)
     dlg->OnKillfocusFileDuration();
     EXPECT_EQ(dlg->fileDurationSec, 90u);
     EXPECT_EQ(ProfileSection::ReadInt("Max Time"), 90);
+}
+
+// The PID button shows the filtering of the port just chosen.
+class PidButtonAdapterTest : public RecordAdapterTest {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "PID Filter Activated=i:1\n" + RecordAdapterTest::PortSectionLines();
+    }
+};
+
+TEST_F(PidButtonAdapterTest, ThePidButtonShowsTheFilteringOfTheNewPort)
+{
+    auto icon = [&] { return dlg->pidFilterButton->GetIconId(); };
+    ASSERT_TRUE(GetSettingsStore().GetPidFilterActive());
+    ASSERT_NE(icon(), IDI_PID_OFF);
+    ASSERT_TRUE(Select(kOtherPort));
+    EXPECT_FALSE(GetSettingsStore().GetPidFilterActive());
+    EXPECT_EQ(icon(), IDI_PID_OFF);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_UNCHECKED);
+    ASSERT_TRUE(Select(kPortSection));
+    EXPECT_EQ(icon(), IDI_PID_ON);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_CHECKED);
 }

@@ -126,10 +126,6 @@ const StartCase kCases[] = {
          t.Store().SetMaxFiles(0);
      },
      true, LOG_ALARM, "Multiple Value \"0\" is set of unlimited recording. must to monitor drive free space.", 3},
-    {"TargetFolderMissing", [](RecordStartFixture& t) { t.Store().SetRecordFile(t.Dir() + "/missing/rec"); }, false,
-     LOG_ALARM, "Saving File/Directory is not valid, or in use!", 3},
-    {"TargetCannotBeWritten", [](RecordStartFixture& t) { t.Store().SetRecordFile("/proc/kelvra-rec"); }, false,
-     LOG_ALARM, "Saving File/Directory is not valid, or in use!", 3},
     {"SpaceShortCancels",
      [](RecordStartFixture& t) {
          t.HugeSingleFile();
@@ -216,6 +212,46 @@ TEST_F(RecordStartStateTest, ARefusedFieldTurnsRedAndTheSdiFlagFollows)
     dlg->sdiSignalValid = false;
     EXPECT_FALSE(dlg->StartRecording());
     EXPECT_TRUE(GetKelvraApp().HasFlag(APP_FLAG_SDI_SIGNAL_INVALID));
+}
+
+// A target that cannot be written is refused once, naming the path and the
+// reason; a folder in /proc, which also reports no free space, is not
+// refused for the space.
+TEST_F(RecordStartStateTest, ATargetThatCannotBeWrittenIsNamedWithItsReason)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        bool applied;       // applied as the scheduler applies its target
+        const char* reason; // nullptr: the system's, whichever it gives
+    };
+    const Case cases[] = {
+        {"a folder that is not there", Dir() + "/missing/rec", false, "No such file or directory"},
+        {"a file system that takes no files", "/proc/kelvra-rec", false, nullptr},
+        {"the same applied first", "/proc/kelvra-rec", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        flash.flashes.clear();
+        Store().SetRecordFile(c.file);
+        if (c.applied)
+            dlg->ApplyRecordFile();
+        EXPECT_FALSE(dlg->StartRecording());
+        const std::string shown = StatusText().toStdString();
+        const std::string start = "Saving File/Directory is not valid, or in use! (" + c.file + ": ";
+        EXPECT_EQ(shown.rfind(start, 0), 0u) << shown;
+        EXPECT_EQ(shown.back(), ')') << shown;
+        if (c.reason) {
+            EXPECT_EQ(shown, start + c.reason + ")");
+        }
+        EXPECT_EQ(Reported(LOG_ALARM, shown), 1);
+        for (const auto& [level, text] : reports)
+            EXPECT_EQ(text.find("insufficient disk space"), std::string::npos) << text;
+        EXPECT_EQ(flash.flashes, std::vector<int>{3});
+        EXPECT_EQ(dlg->recordFileEdit->GetBkColor(), 0x0000FFu);
+        EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+    }
 }
 
 TEST_F(RecordStartStateTest, AnExistingFileAtTheTargetIsLeftAsItWas)

@@ -1,13 +1,16 @@
 // Recording from the window and closing it while the recording runs: the
 // program's end writes everything that was read, and the file checks out.
+// However a run ends, the message log tells when.
 #include "support/WindowFixture.h"
 
+#include "common/Files.h"
 #include "common/Tools.h"
 
 #include "KelvraDlgIds.h"
 #include "common/ChildProcess.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/WorkerThread.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/threads/ThreadMessages.h"
 #include "ui/MenuBar.h"
@@ -32,6 +35,13 @@ std::uintmax_t FileSize(const std::string& file)
 
 class RecordingCloseTest : public WindowFixture {
 protected:
+    // The lines of the message log (in the record folder) that end a run.
+    int EndLines() const
+    {
+        return testsupport::CountOccurrences(testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt")),
+                                             "INFO : Recording stopped\r\n");
+    }
+
     // Records a few MB, closes the window with close, ends the program's
     // engine and checks that the file holds everything that was read.
     void CloseDuringARecording(const std::function<void()>& close)
@@ -53,6 +63,7 @@ protected:
 
         const std::uintmax_t written = FileSize(file);
         EXPECT_GE(written, read - read % 188);
+        EXPECT_EQ(EndLines(), 1);
         const std::string report = testsupport::VerifyReport(file);
         EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
         EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
@@ -91,4 +102,22 @@ TEST_F(RecordingCloseTest, StopEndsTheRunAndTheWindowReturnsToReady)
     EXPECT_GT(dlg->fileSizeMb, 0);
     const std::string report = testsupport::VerifyReport(file);
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+    EXPECT_TRUE(Until([&] { return EndLines() == 1; }));
+}
+
+TEST_F(RecordingCloseTest, ASeriesThatEndsByItselfEndsItsRunInTheLog)
+{
+    CKelvraApp& app = GetKelvraApp();
+    // Two files of 1 MB, then the series is complete.
+    dlg->maxSizeMb = 1;
+    dlg->OnRecordMode(IDC_MODE_SIZE);
+    dlg->OnRecordOption(IDC_OPTION_MULTIPLE);
+    dlg->SetDeletionMethod(1045);
+    GetSettingsStore().SetMaxFiles(2);
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    EXPECT_TRUE(Until([&] { return EndLines() == 1; }));
+    engine.Shutdown();
+    EXPECT_EQ(EndLines(), 1);
 }

@@ -1,18 +1,31 @@
-// Ends of a run that the operator did not ask for: the disk falling below
-// the error level stops a recording, and a scheduled start that the worker
-// could not begin is undone although the window was still starting.
+// Ends of a run: the disk falling below the error level stops a recording,
+// a scheduled start that the worker could not begin is undone although the
+// window was still starting, a stop into a slow target never freezes the
+// window, and a late notice of an earlier run does not end the next one.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
 #include "common/ChildProcess.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/FileManagementThread.h"
+#include "engine/recording/WorkerThread.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
 
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <poll.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -23,9 +36,65 @@ std::uintmax_t FileSize(const std::string& file)
     return ec ? 0 : size;
 }
 
+// The reading end of a pipe that is drained only once told to (or, so that a
+// window that froze is not waited for for ever, after a long time): until
+// then whatever writes into the pipe waits, as for a very slow disk.
+class HeldPipeReader {
+public:
+    explicit HeldPipeReader(int fd) : fd(fd), reader([this] { Run(); }) {}
+    ~HeldPipeReader()
+    {
+        Drain();
+        reader.join();
+        ::close(fd);
+    }
+    void Drain()
+    {
+        std::lock_guard guard(lock);
+        draining = true;
+        signal.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        {
+            std::unique_lock guard(lock);
+            signal.wait_for(guard, std::chrono::seconds(30), [this] { return draining; });
+        }
+        // Until the writer closes its end; never blocked for good, so that
+        // the destructor's join returns.
+        char chunk[65536];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) < 0 && errno != EINTR)
+                return;
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n == 0)
+                return;
+        }
+    }
+
+    const int fd;
+    std::mutex lock;
+    std::condition_variable signal;
+    bool draining = false;
+    std::thread reader;
+};
+
 } // namespace
 
-class StateStopTest : public WindowFixture {};
+class StateStopTest : public WindowFixture {
+protected:
+    void TearDown() override
+    {
+        // The writer still drains into the pipe at the program's end.
+        if (pipe)
+            pipe->Drain();
+        WindowFixture::TearDown();
+    }
+    std::unique_ptr<HeldPipeReader> pipe;
+};
 
 TEST_F(StateStopTest, TheDiskBelowTheErrorLevelStopsTheRecordingOnceAndTheFileIsWhole)
 {
@@ -75,13 +144,78 @@ TEST_F(StateStopTest, AScheduledStartThatFailedInTheWorkerIsUndoneWhileStillStar
     dlg->ApplyRecordFile();
     ASSERT_EQ(dlg->windowTitle(), QStringLiteral("0. KELVRA - scheduled"));
     dlg->SetState(APP_STARTING);
+    dlg->currentRun = 7;
 
     // The worker could not begin the run and says it stopped.
-    PostAndHandle(WM_RECORDING_STOPPED, 0, 0);
+    PostAndHandle(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{7}));
     EXPECT_EQ(app.appState.load(), APP_READY);
     EXPECT_FALSE(dlg->scheduledStartActive);
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("0. KELVRA - rec"));
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP));
+}
+
+TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
+{
+    CKelvraApp& app = GetKelvraApp();
+    const std::string file = RecordFile() + ".ts";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    pipe = std::make_unique<HeldPipeReader>(fd);
+    GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    // The writer waits for the pipe while the buffer fills behind it.
+    ASSERT_TRUE(Until([] { return CWorkerThread::GetInstance().BufferLoadPercent() > 0; }, 30000));
+
+    // Stop: the worker waits until the writer has drained the buffer. The
+    // window meanwhile runs its timers and shows the load still to go.
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_EQ(app.appState.load(), APP_STOPPING);
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> ticks;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+    probe.start(50);
+    dlg->bufferBar->SetPos(0);
+    ASSERT_TRUE(Until([&] { return ticks.size() >= 40; }, 60000));
+    probe.stop();
+    EXPECT_EQ(app.appState.load(), APP_STOPPING);
+    EXPECT_GT(dlg->bufferBar->GetPos(), 0); // the status timer ran
+    Clock::duration longest{};
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    EXPECT_LT(longest, std::chrono::seconds(5))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms without an event";
+
+    pipe->Drain();
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 60000));
+    EXPECT_EQ(dlg->bufferBar->GetPos(), 0);
+}
+
+TEST_F(StateStopTest, ALateNoticeOfAnEarlierRunLeavesTheNextRunRecording)
+{
+    CKelvraApp& app = GetKelvraApp();
+    GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    const std::uint32_t first = dlg->currentRun;
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    ASSERT_NE(dlg->currentRun, first);
+
+    // The first run's writer had ended it by itself while Stop was on its
+    // way: its second notice arrives now.
+    PostAndHandle(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{first, 0, 4096}));
+    EXPECT_EQ(app.appState.load(), APP_RECORDING);
+    EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
+    EXPECT_NE(StatusText(), QStringLiteral("Ready"));
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }

@@ -312,8 +312,8 @@ TEST_F(MainWindowTest, SizesFollowTheirLadders)
     PostAndHandle(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(MB), NewPayload<std::uint64_t>(3 * MB));
     EXPECT_EQ(dlg->fileSizeMb, 3);
     EXPECT_EQ(dlg->usedSpaceMb, 4);
-    // The end of a run without sizes shows zero and returns to Ready.
-    PostAndHandle(WM_RECORDING_STOPPED, 0, 0);
+    // The end of a run without sizes (a failed start) shows zero and returns to Ready.
+    PostAndHandle(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{dlg->currentRun}));
     EXPECT_EQ(dlg->fileSizeMb, 0);
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
 }

@@ -388,9 +388,10 @@ TEST_F(FileWriter, FailedDiskWriteIsReportedWithoutWaitingAndEndsTheRun)
     Commit(Buffer(), TsPackets(50, 188).data(), 50 * 188, 50 * 188);
     writer->WriteLoop();
 
+    // The retries of the failed write give one box, which names the file.
     const auto boxes = window.Of(WM_SHOW_MESSAGE_BOX);
-    ASSERT_EQ(boxes.size(), static_cast<std::size_t>(CFileWritingThread::kMaxWriteAttempts));
-    EXPECT_EQ(boxes[0].text, "failed with error 28: No space left on device");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Writing " + dir.file("rec.ts") + " failed with error 28: No space left on device");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(worker.Of(WM_WRITER_STOPPED).size(), 1u);
     EXPECT_FALSE(s.GetRecordingActive());
@@ -417,7 +418,8 @@ TEST_F(FileWriter, FailedDiskWriteReachesTheMessageLog)
     writer->WriteLoop();
     EXPECT_TRUE(Eventually([&] {
         return testsupport::ReadUtf16LeFile(logDir.file("log.txt"))
-                   .find("ALAR : failed with error 28: No space left on device") != std::string::npos;
+                   .find("ALAR : Writing " + dir.file("rec.ts") + " failed with error 28: No space left on device") !=
+               std::string::npos;
     }));
     log.Stop();
 }

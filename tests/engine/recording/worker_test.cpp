@@ -154,8 +154,15 @@ TEST_F(WorkerTest, FailedStartsLeaveTheFlagOff)
         const char* what;
         bool startOk;
         bool fileOpens;
+        const char* said; // the failure's text; the file's path follows "{dir}"
     };
-    for (const Case c : {Case{"reception refused", false, true}, Case{"file cannot be opened", true, false}}) {
+    const Case cases[] = {
+        {"reception refused", false, true, "Recording failed to start. Check log file for details"},
+        // The log would go into that same missing folder: the text says it all.
+        {"file cannot be opened", true, false,
+         "Recording failed to start: cannot open {dir}/missing/rec.ts (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         worker.reset();
         CFileWritingThread localWriter;
@@ -175,7 +182,10 @@ TEST_F(WorkerTest, FailedStartsLeaveTheFlagOff)
         worker->HandleMessage(WM_START_RECORDING, 0, 0);
         EXPECT_FALSE(s.GetRecordingActive());
         EXPECT_EQ(window.Of(WM_RECORDING_STOPPED).size(), 1u);
-        EXPECT_THAT(Texts(), testing::Contains("Recording failed to start. Check log file for details"));
+        std::string said = c.said;
+        if (const auto at = said.find("{dir}"); at != std::string::npos)
+            said.replace(at, 5, dir.path());
+        EXPECT_THAT(Texts(), testing::Contains(said));
         worker.reset();
     }
 }

@@ -34,6 +34,12 @@ PostedMessage DecodePosted(int msg, std::uint64_t wParam, std::uint64_t lParam)
     if (const MessageInfo* info = FindMessage(msg)) {
         m.wValue = value(info->wParam, wParam);
         m.lValue = value(info->lParam, lParam);
+        if (info->wParam == PayloadKind::HeapRunEnd && wParam) {
+            const auto* end = FromPayloadWord<RunEnd>(wParam);
+            m.run = end->run;
+            m.wValue = end->earlierFilesBytes;
+            m.lValue = end->currentFileBytes;
+        }
         if (info->wParam == PayloadKind::HeapMessageBox && wParam) {
             const auto* box = FromPayloadWord<MessageBoxRequest>(wParam);
             m.text = box->text;

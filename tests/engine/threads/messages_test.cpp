@@ -64,8 +64,9 @@ TEST(ThreadMessages, FreeingPayloadsReleasesHeapWordsAndLeavesOthersAlone)
     // Run under the leak checker: every heap kind must be released by the
     // table, and values or a caller's memory must not be touched.
     FreeMessagePayload(WM_LOG_MESSAGE, NewPayload<std::int32_t>(1), NewPayload<std::string>("text"));
-    FreeMessagePayload(WM_RECORDING_STOPPED, NewPayload<std::uint64_t>(1), NewPayload<std::uint64_t>(2));
-    FreeMessagePayload(WM_RECORDING_STOPPED, 0, 0); // a failed start carries nothing
+    FreeMessagePayload(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{3, 1, 2}), 0);
+    FreeMessagePayload(WM_RECORDING_STOPPED, 0, 0);
+    FreeMessagePayload(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(1), NewPayload<std::uint64_t>(2));
     FreeMessagePayload(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(1700000000), 0);
     FreeMessagePayload(WM_SNMP_INSTANCE_TITLE, NewPayload<std::uint8_t>(1), NewPayload<std::int32_t>(3));
     FreeMessagePayload(WM_SNMP_REQUEST, NewPayload<SnmpRecordBlock>(), 0);

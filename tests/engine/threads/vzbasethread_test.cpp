@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <stdexcept>
@@ -234,6 +236,33 @@ TEST(VzBaseThread, NoSecondThreadStartsWhileOneOutlivesItsStop)
     ASSERT_TRUE(WaitUntil([&] { return t.HasEnded(); }));
     ASSERT_TRUE(t.Start(nullptr, THREAD_PRIORITY_NORMAL, INFINITE));
     EXPECT_EQ(t.SendToThread(kEcho, 9, 0), 9);
+}
+
+TEST(VzBaseThread, ABoundedSendGivesUpAtItsLimitAndTheMessageIsStillHandled)
+{
+    ProbeThread t;
+    ASSERT_TRUE(t.Start(nullptr, THREAD_PRIORITY_NORMAL, INFINITE));
+    EXPECT_EQ(t.SendToThreadFor(kEcho, 3, 0, std::chrono::seconds(30)), 3);
+    t.PostToThread(kBlock, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return t.Blocked(); }));
+    // Its wait ends although the thread is busy; the message waits its turn.
+    EXPECT_EQ(t.SendToThreadFor(kEcho, 8, 0, std::chrono::milliseconds(20)), -1);
+    // One that would point into this caller's memory is not sent at all.
+    std::int32_t percent = 0;
+    EXPECT_EQ(t.SendToThreadFor(WM_GET_BUFFER_LOAD, 0, ToPayloadWord(&percent), std::chrono::seconds(30)), -1);
+    t.Release();
+    // Handled after all, its answer dropped (the reply freed by the thread).
+    ASSERT_TRUE(WaitUntil([&] { return t.Seen().size() == 3; }));
+    EXPECT_EQ(t.Seen(), (std::vector<std::uint64_t>{3, 0, 8}));
+    EXPECT_EQ(t.SendToThreadFor(kEcho, 5, 0, std::chrono::seconds(30)), 5);
+}
+
+TEST(VzBaseThread, AGivenUpSendLeftInTheQueueIsFreedWithTheObject)
+{
+    auto t = std::make_unique<ProbeThread>();
+    EXPECT_EQ(t->SendToThreadFor(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(1), 0, std::chrono::milliseconds(1)),
+              -1);
+    t.reset(); // never started: the reply and the payload go with it (checked by the leak checker)
 }
 
 TEST(VzBaseThread, SendAfterAStopIsAnsweredAtOnce)

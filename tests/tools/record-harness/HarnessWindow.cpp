@@ -18,10 +18,9 @@ bool HarnessWindow::PostMessage(int msg, std::uint64_t wParam, std::uint64_t lPa
             std::fprintf(stderr, "box: %s\n", box->text.c_str());
         break;
     case WM_RECORDING_STOPPED: {
-        const auto* earlier = FromPayloadWord<std::uint64_t>(wParam);
-        const auto* current = FromPayloadWord<std::uint64_t>(lParam);
-        stoppedEarlier = earlier ? *earlier : 0;
-        stoppedCurrent = current ? *current : 0;
+        const auto* end = FromPayloadWord<RunEnd>(wParam);
+        stoppedEarlier = end ? end->earlierFilesBytes : 0;
+        stoppedCurrent = end ? end->currentFileBytes : 0;
         break;
     }
     default:

@@ -316,7 +316,7 @@ int main(int argc, char** argv)
         app.recordStartTime = std::time(nullptr);
         worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
         app.appState = APP_STARTING;
-        worker.PostToThread(WM_START_RECORDING, 0, 0);
+        worker.PostToThread(WM_START_RECORDING, 1, 0); // its one run
         while (!window.WaitFor(WM_RECORDING_STARTED, 1, milliseconds(5)) && window.Count(WM_RECORDING_STOPPED) == 0) {
         }
         started = window.Count(WM_RECORDING_STARTED) > 0;
