@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -436,4 +437,34 @@ TEST(ProgramRecording, TheXServerGoingAwayEndsTheRecordingInOrder)
     const int last = std::stoi(files.back().substr(files.back().size() - 8, 5));
     EXPECT_EQ(ProfileInt(profile, section, "File index controlled by application"), last + 1);
     EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+// A FIFO as the record file is refused at once instead of waiting for a
+// reader, so that the program can still be closed.
+TEST(ProgramRecording, AFifoAsTheRecordFileIsRefusedAndSigtermStillEndsTheProgram)
+{
+    testsupport::TempDir dir("kelvra-program");
+    ASSERT_EQ(::mkfifo(dir.file("rec.ts").c_str(), 0600), 0);
+    {
+        std::ofstream profile(dir.file("profile.conf"));
+        profile << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\n"
+                << "Record File=s:" << dir.file("rec") << "\nRecord Mode=i:1040\n";
+    }
+    testsupport::TestProcess program;
+    ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
+                               Bin("kelvra"), "-autostart", "-bufsize", "32"},
+                              dir.file("output.txt")));
+    // The refusal reaches the message log beside the record file.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt"))
+                       .find("Failed to access or open the file: " + dir.file("rec.ts")) != std::string::npos;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(20)))
+        << program.Output();
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << program.Output();
+    EXPECT_EQ(program.Stop(), 0) << program.Output();
 }
