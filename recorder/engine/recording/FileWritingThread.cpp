@@ -949,6 +949,7 @@ bool CFileWritingThread::BeginSeriesFile(std::int32_t& index, const std::functio
     stream.BeginFile(goesOn, keepUnit);
     std::string name = nameOf(index);
     int error = CreateFile(name, true);
+    const std::int32_t wanted = index;
     for (int attempt = 0; error == EEXIST && attempt < kSeriesNameAttempts; ++attempt) {
         // The name is taken: the series goes on with the next index that no
         // file of it has.
@@ -957,7 +958,11 @@ bool CFileWritingThread::BeginSeriesFile(std::int32_t& index, const std::functio
         name = nameOf(index);
         error = CreateFile(name, true);
     }
-    return FileBegun(error, name, createdText);
+    if (!FileBegun(error, name, createdText))
+        return false;
+    if (index != wanted)
+        StoreFileIndex(index); // the index of the file created
+    return true;
 }
 
 std::string CFileWritingThread::NextSeriesName(std::int32_t index, std::int64_t at)
@@ -1023,11 +1028,8 @@ int CFileWritingThread::OpenFirstFile()
             index = UnusedSeriesIndex(ReadProfileIndex());
             s.SetFileIndex(index);
         }
-        const std::int32_t wanted = index;
         if (!BeginSeriesFile(index, SeriesNamesAt(now, false), "File created: ", false, false))
             return -1;
-        if (index != wanted)
-            StoreFileIndex(index);
     } else if (!BeginFile(CurrentSingleName(now), "File created: ", false, false)) {
         return -1;
     }
@@ -1061,11 +1063,8 @@ int CFileWritingThread::OpenNextFile()
         if (index > kMaxFileIndex)
             index = FirstIndex(s);
         StoreFileIndex(index);
-        const std::int32_t wanted = index;
         if (!BeginSeriesFile(index, SeriesNamesAt(at, false), "New file created: ", ts, ts))
             return -1;
-        if (index != wanted)
-            StoreFileIndex(index);
     } else if (!BeginFile(CurrentSingleName(at), "New file created: ", ts, ts)) {
         return -1;
     }
@@ -1115,11 +1114,8 @@ bool CFileWritingThread::OpenFileOnRequest()
     // stream goes on in it with its packet size.
     const bool goesOn = stream.HasRest();
     if (multiple) {
-        const std::int32_t wanted = index;
         if (!BeginSeriesFile(index, seriesNames, "File created: ", goesOn, goesOn))
             return false;
-        if (index != wanted)
-            StoreFileIndex(index);
     } else if (!BeginFile(name, "File created: ", goesOn, goesOn)) {
         return false;
     }

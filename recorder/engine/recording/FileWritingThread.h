@@ -146,7 +146,7 @@ private:
     bool BeginFile(const std::string& name, const char* createdText, bool goesOn, bool keepUnit);
     // The same for a file of a series: when the name of `index` is taken,
     // the next index that no file of the series has; `index` is the one of
-    // the file created.
+    // the file created, and stored when it moved.
     bool BeginSeriesFile(std::int32_t& index, const std::function<std::string(std::int32_t)>& nameOf,
                          const char* createdText, bool goesOn, bool keepUnit);
     bool FileBegun(int createError, const std::string& name, const char* createdText);

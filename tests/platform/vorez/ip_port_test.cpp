@@ -155,6 +155,22 @@ protected:
             std::chrono::seconds(10), std::chrono::milliseconds(2));
     }
 
+    // Parameters on a free port, taken by the device: what is sent arrives
+    // and the port locks.
+    void ExpectACorrectedRetryReceives()
+    {
+        pars.port = FreeUdpPort();
+        ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+        ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+        const auto ts = MakeTs(70);
+        Sender s(pars.port);
+        s.Send(ts);
+        EXPECT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+        int pck = 0, clk = 0, lock = 0, res = 0;
+        ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
+        EXPECT_EQ(lock, VZ_STATUS_LOCK);
+    }
+
     VzDevice dev;
     VzInpChannel ch;
     std::uint16_t port = 0;
@@ -256,13 +272,7 @@ TEST_F(VzSimIpPort, PortTakenIsReportedAndACorrectedRetryWorks)
     ASSERT_EQ(ch.GetRxControl(ctrl), VOREZ_OK);
     EXPECT_EQ(ctrl, VZ_RXCTRL_IDLE);
     close(blocker);
-    pars.port = FreeUdpPort();
-    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
-    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    const auto ts = MakeTs(70);
-    Sender s(pars.port);
-    s.Send(ts);
-    EXPECT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+    ExpectACorrectedRetryReceives();
 }
 
 TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
@@ -474,17 +484,7 @@ TEST_F(VzSimIpPort, APortWhoseReceptionFailedIsNotLockedAndDeliversNothing)
         EXPECT_EQ(load, 0);
     }
     close(blocker);
-    // Parameters the device takes bring the network source back.
-    pars.port = FreeUdpPort();
-    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
-    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    const auto ts = MakeTs(70);
-    Sender s(pars.port);
-    s.Send(ts);
-    EXPECT_TRUE(WaitLoad(static_cast<int>(ts.size())));
-    int pck = 0, clk = 0, lock = 0, res = 0;
-    ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
-    EXPECT_EQ(lock, VZ_STATUS_LOCK);
+    ExpectACorrectedRetryReceives();
 }
 
 } // namespace
