@@ -3,7 +3,7 @@
 // It builds the Qt application, runs the start-up (which runs the main
 // window modally and answers whether the framework should keep running),
 // then the end, as the original framework ran InitInstance and ExitInstance.
-// SIGTERM and SIGINT close the main window as its close box does.
+// SIGTERM, SIGINT and SIGHUP close the main window as its close box does.
 #include <QString>
 
 #include <functional>
@@ -35,7 +35,7 @@ void ParseCommandLine(const std::vector<std::string>& words, const ParamCallback
 void SetMainWindow(QWidget* window);
 QWidget* GetMainWindow();
 
-// Routes SIGTERM and SIGINT to the user-interface thread, where they close
+// Routes SIGTERM, SIGINT and SIGHUP to the user-interface thread, where they close
 // the modal boxes above the main window and then the main window itself.
 // Needs a QApplication. Returns false when the route could not be made.
 bool RouteTerminationSignals();

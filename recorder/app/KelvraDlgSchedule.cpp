@@ -118,6 +118,8 @@ void CKelvraDlg::RunSchedulePass()
     OnRecordMode(IDC_MODE_DURATION);
 
     ApplyRecordFile();
+    // The time-stamped name is the program's own: its file is made anew.
+    s.SetProgramNamedRecordFile(plan.oneFile ? s.GetRecordFile() : std::string());
     ShowSizes(0, 0);
     if (StartRecording())
         return;

@@ -55,6 +55,7 @@ vpd SN = 4700235000
 vpd XT = 24.000000 MHz
 port 1 = DVB-T rf DVB-T
 port 1 rate = 24128342
+port 1 rf-level = -63
 port 1 tuner = 47000000 862000000
 
 [device 4702131000]
@@ -67,6 +68,7 @@ vpd SN = 4702131000
 vpd XT = 27.000000 MHz
 port 1 = DVB-T2 rf DVB-T DVB-T2 T2-MI
 port 1 rate = 36141000
+port 1 rf-level = 37
 port 1 plps = 0 1 2
 port 1 tuner = 47000000 862000000
 
@@ -80,15 +82,19 @@ vpd SN = 4702138000
 vpd XT = 27.000000 MHz
 port 1 = DVB-C2 rf DVB-C2 QAM-A QAM-C
 port 1 rate = 51000000
+port 1 rf-level = 67
 port 1 snr = 356
 port 1 c2-slice = 0: 1 2
 port 1 c2-slice = 1: 3
 port 2 = ISDB-T rf ISDB-T
 port 2 rate = 23234000
+port 2 rf-level = 67
 port 3 = IQ iq DVB-T
 port 3 long = IQ samples
+port 3 rf-level = 67
 port 4 = DAB dab
 port 4 tuner = 174000000 240000000
+port 4 rf-level = 67
 port 4 dab-service = 1, mpeg, 128, Kelvra Radio 1
 port 4 dab-service = 2, aac, 96, Kelvra Jazz+
 port 4 dab-service = 3, aac, 64, Kelvra News+
@@ -105,6 +111,7 @@ vpd XT = 27.000000 MHz
 port 1 = QAM rf QAM-A QAM-B QAM-C
 port 1 long = DVB-C/J.83
 port 1 rate = 38147000
+port 1 rf-level = 87
 port 1 modtype = 6
 port 1 symbol-rate = 6900000
 port 1 snr = 352
@@ -121,6 +128,7 @@ vpd SN = 4700234000
 vpd XT = 24.000000 MHz
 port 1 = ATSC rf ATSC QAM-B
 port 1 rate = 19392658
+port 1 rf-level = -13
 port 1 symbol-rate = 5360537
 
 [device 4702137000]
@@ -133,10 +141,12 @@ vpd SN = 4702137000
 vpd XT = 27.000000 MHz
 port 1 = DVB-S2 rf DVB-S LNB APSK L3
 port 1 rate = 58000000
+port 1 rf-level = 7
 port 1 modtype = 33
 port 1 code-rate = 2
 port 2 = DVB-S2 rf DVB-S LNB
 port 2 rate = 38000000
+port 2 rf-level = 7
 
 [device 4702180000]
 type = 2180

@@ -137,6 +137,7 @@ VzResult StartNet(Port& p)
         p.ipSource = std::move(src);
         return VOREZ_OK;
     }
+    p.ipFailed = e != IpError::Ok;
     if (e != IpError::Ok)
         return FromIpError(e);
     p.ipSource = std::move(src);

@@ -216,7 +216,7 @@ bool Port::Locked() const
     if (dead || !signal || ioDir != VZ_IOCONFIG_INPUT)
         return false;
     if (IsIpPort())
-        return ipSource ? ipSource->Locked() : true;
+        return !ipFailed && (ipSource ? ipSource->Locked() : true);
     if (IsSdiStd(ioStd))
         return WireIsSdi() && SdiIoStdOf(videoStd) >= 0;
     if (ioStd == VZ_IOCONFIG_DEMOD) {

@@ -51,6 +51,9 @@ struct Port {
     std::int64_t freq = 0;
     bool ipSet = false;
     VzTsIpPars ip{};
+    // The last IP parameters were refused, or their reception could not
+    // start: no network source, so not locked and nothing delivered.
+    bool ipFailed = false;
     VzStreamSelPars selT2{}, selC2{}, selT2mi{}, selDab{};
     bool t2Set = false, c2Set = false, t2miSet = false, dabServiceSet = false;
     bool lnbOn = false, tone = false;

@@ -537,10 +537,15 @@ VzResult VzInpChannel::SetIpPars(const VzTsIpPars& pars)
     return PortCall("VzInpChannel::SetIpPars", port, args, [&](Port& p) -> VzResult {
         if (!p.IsIpPort())
             return VOREZ_E_NOT_SUPPORTED;
-        if (VzResult r = CheckIpPars(pars))
+        if (VzResult r = CheckIpPars(pars)) {
+            // A device that refused its parameters receives nothing.
+            p.ipFailed = true;
+            p.ipSource.reset();
             return r;
+        }
         p.ip = pars;
         p.ipSet = true;
+        p.ipFailed = false;
         return IpParsChanged(p);
     });
 }

@@ -58,7 +58,9 @@ DiskCheck DiskMonitor::Check(const std::string& recordFile, AppState appState, c
     DiskCheck out;
     out.folder = FolderOf(recordFile);
     const std::optional<std::uint64_t> bytes = c.freeSpace ? c.freeSpace(out.folder) : FreeBytesIn(out.folder);
-    const double freeMb = static_cast<double>(bytes.value_or(0)) / 1048576.0;
+    if (bytes)
+        state.lastReadMb = static_cast<double>(*bytes) / 1048576.0;
+    const double freeMb = bytes ? *state.lastReadMb : appState == APP_RECORDING ? state.lastReadMb.value_or(0) : 0;
     out.freeMb = static_cast<std::int32_t>(freeMb);
     state.freeDiskMb = out.freeMb;
 

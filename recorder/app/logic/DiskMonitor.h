@@ -18,7 +18,8 @@
 struct DiskMonitorState {
     bool diskInfoShown = false;
     bool diskWarnShown = false;
-    std::int32_t freeDiskMb = 0; // at the last check
+    std::int32_t freeDiskMb = 0;      // at the last check
+    std::optional<double> lastReadMb; // the last free space that could be told
 };
 
 // Off-segment and on-segment colours of the free-space display.
@@ -62,7 +63,8 @@ public:
     explicit DiskMonitor(Collaborators c);
 
     // Checks the folder of recordFile; updates state. Free space that cannot
-    // be told counts as none.
+    // be told counts as the last that could while recording (a passing
+    // failure must not stop it), and as none otherwise (a start is refused).
     DiskCheck Check(const std::string& recordFile, AppState appState, const MainSettings& settings,
                     DiskMonitorState& state) const;
     // The same for the record file of the current profile section.

@@ -32,6 +32,12 @@
 //      deleted, the device detached.
 // Shutdown is safe after a Start that threw, without a Start, and more than
 // once; the destructor runs it when it has not run.
+//
+// An exit that never returns to the owner (exit() called by the windowing
+// system when its display is gone, or by anything else) runs Shutdown too,
+// with the route to the window cleared first: from an exit handler that
+// Start registers once the threads run, so before the destruction of the
+// statics they use.
 #include <functional>
 
 class AdapterManager;

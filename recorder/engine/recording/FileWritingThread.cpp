@@ -529,6 +529,7 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, st
                 stream.syncPending = false;
                 stream.phase = 0;
                 pidFilter.ResetCarry();
+                wholeUnitsFrom = FilePosition();
             }
             stream.continues = false;
         }
@@ -576,6 +577,7 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, st
         }
         currentFileBytes += written;
         if (!ok) {
+            CutBackToWholeUnit();
             ReleaseBlock();
             return LoopEnd::Failed;
         }
@@ -668,6 +670,24 @@ std::uint64_t CFileWritingThread::ShownFileBytes() const
     return LoopFileOn() && loopMaxExtent != 0 ? loopMaxExtent : currentFileBytes;
 }
 
+void CFileWritingThread::CutBackToWholeUnit()
+{
+    const std::int64_t unit = hasSdiHeader ? frameSize : settings.IsTsMode() ? stream.unit : 0;
+    const std::int64_t position = FilePosition();
+    if (unit <= 0 || position <= wholeUnitsFrom)
+        return;
+    const std::int64_t partial = (position - wholeUnitsFrom) % unit;
+    // Only at the end of a file: inside a wrapped loop file the bytes after
+    // the position are the older lap's.
+    struct stat info {};
+    if (partial == 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || position < info.st_size)
+        return;
+    if (::ftruncate(fd, position - partial) != 0 || ::lseek(fd, position - partial, SEEK_SET) < 0)
+        return;
+    currentFileBytes -= std::min(currentFileBytes, static_cast<std::uint64_t>(partial));
+    frameBytes = 0;
+}
+
 void CFileWritingThread::EndRunAfterWriteFailure()
 {
     CloseFileLocked(false);
@@ -690,6 +710,7 @@ bool CFileWritingThread::RollOver(bool stopping)
             s.SetLoopWrapOffset(loopWrapOffset);
             const std::int64_t start = hasSdiHeader ? headerSize : 0;
             ::lseek(fd, start, SEEK_SET);
+            wholeUnitsFrom = start;
             s.SetLoopStartOffset(start);
             loopWrapped = true;
             return true;
@@ -870,43 +891,92 @@ bool CFileWritingThread::IsOpenFile(const std::string& name) const
            named.st_ino == open.st_ino;
 }
 
-bool CFileWritingThread::CreateFile(const std::string& name)
+int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
 {
+    int handle = -1;
+    if (ownName) {
+        // A name the program made: a file already there (an earlier run,
+        // another recorder, a planted link) is never written over.
+        handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (handle < 0)
+            return errno;
+    } else {
+        // Non-blocking, so that a FIFO without a reader cannot hold the
+        // opening; only files and devices take a recording.
+        handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (handle < 0)
+            return errno;
+        struct stat info {};
+        if (::fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode)) ||
+            ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
+            ::close(handle);
+            return EINVAL;
+        }
+    }
     // Truncated only once it is ours: a file that another recording is
     // writing keeps what it holds.
-    int handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    std::string reason = handle < 0 ? SystemErrorText(errno) : std::string();
-    if (handle >= 0 && !LockRecordFile(handle)) {
+    if (!LockRecordFile(handle)) {
         ::close(handle);
-        handle = -1;
-        reason = "in use by another recording";
+        return EAGAIN;
     }
     struct stat info {};
-    if (handle >= 0 && ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
-        reason = SystemErrorText(errno);
+    if (!ownName && ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(handle, 0) != 0) {
+        const int error = errno;
         ::close(handle);
-        handle = -1;
+        return error;
     }
-    if (handle < 0) {
+    fd = handle;
+    fileName = name;
+    return 0;
+}
+
+bool CFileWritingThread::FileBegun(int createError, const std::string& name, const char* createdText)
+{
+    if (createError != 0) {
+        const std::string reason = createError == EAGAIN   ? std::string("in use by another recording")
+                                   : createError == EINVAL ? std::string("neither a file nor a device")
+                                                           : SystemErrorText(createError);
         startFailure = "cannot open " + name + " (" + reason + ")";
         reporter.Alarm("Failed to access or open the file: " + name, false, true);
         app.SetFlag(APP_FLAG_FILE_ERROR);
         return false;
     }
-    fd = handle;
-    fileName = name;
+    hasSdiHeader = settings.GetSdiMode();
+    if (hasSdiHeader)
+        WriteSdiHeaderAtOpen();
+    wholeUnitsFrom = FilePosition();
+    reporter.Info(createdText + name, false, true);
     return true;
 }
 
 bool CFileWritingThread::BeginFile(const std::string& name, const char* createdText, bool goesOn, bool keepUnit)
 {
     stream.BeginFile(goesOn, keepUnit);
-    if (!CreateFile(name))
+    const SettingsStore& s = settings;
+    const std::string programNamed = s.GetProgramNamedRecordFile();
+    const bool ownName = !programNamed.empty() && s.GetRecordFile() == programNamed;
+    return FileBegun(CreateFile(name, ownName), name, createdText);
+}
+
+bool CFileWritingThread::BeginSeriesFile(std::int32_t& index, const std::function<std::string(std::int32_t)>& nameOf,
+                                         const char* createdText, bool goesOn, bool keepUnit)
+{
+    stream.BeginFile(goesOn, keepUnit);
+    std::string name = nameOf(index);
+    int error = CreateFile(name, true);
+    const std::int32_t wanted = index;
+    for (int attempt = 0; error == EEXIST && attempt < kSeriesNameAttempts; ++attempt) {
+        // The name is taken: the series goes on with the next index that no
+        // file of it has.
+        const std::int32_t unused = UnusedSeriesIndex(index);
+        index = unused != index ? unused : index < kMaxFileIndex ? index + 1 : FirstIndex(settings);
+        name = nameOf(index);
+        error = CreateFile(name, true);
+    }
+    if (!FileBegun(error, name, createdText))
         return false;
-    hasSdiHeader = settings.GetSdiMode();
-    if (hasSdiHeader)
-        WriteSdiHeaderAtOpen();
-    reporter.Info(createdText + name, false, true);
+    if (index != wanted)
+        StoreFileIndex(index); // the index of the file created
     return true;
 }
 
@@ -916,6 +986,19 @@ std::string CFileWritingThread::NextSeriesName(std::int32_t index, std::int64_t 
     std::tm local{};
     clock.ToLocal(at, local);
     return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index, RecordFileExtension(InputKind(s)));
+}
+
+std::function<std::string(std::int32_t)> CFileWritingThread::SeriesNamesAt(std::int64_t at, bool expandPlaceholders)
+{
+    return [this, at, expandPlaceholders](std::int32_t index) {
+        std::string name = NextSeriesName(index, at);
+        if (expandPlaceholders) {
+            std::tm local{};
+            clock.ToLocal(at, local);
+            ExpandTimePlaceholders(name, local);
+        }
+        return name;
+    };
 }
 
 std::string CFileWritingThread::CurrentSingleName(std::int64_t at)
@@ -956,7 +1039,6 @@ int CFileWritingThread::OpenFirstFile()
     profileSection = ProfileSection::Get();
 
     const std::int64_t now = clock.NowSeconds();
-    std::string name;
     std::int32_t index = s.GetFileIndex();
     if (IsSeriesName(s)) {
         if (s.GetResetIndexAtRestart()) {
@@ -966,12 +1048,11 @@ int CFileWritingThread::OpenFirstFile()
             index = UnusedSeriesIndex(ReadProfileIndex());
             s.SetFileIndex(index);
         }
-        name = NextSeriesName(index, now);
-    } else {
-        name = CurrentSingleName(now);
-    }
-    if (!BeginFile(name, "File created: ", false, false))
+        if (!BeginSeriesFile(index, SeriesNamesAt(now, false), "File created: ", false, false))
+            return -1;
+    } else if (!BeginFile(CurrentSingleName(now), "File created: ", false, false)) {
         return -1;
+    }
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
     if (s.GetRecordMode() != RECORD_MODE_MANUAL && multiple)
         PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(index));
@@ -995,20 +1076,18 @@ int CFileWritingThread::OpenNextFile()
 
     const std::int64_t periodEnd = durationTime.exchange(0);
     const std::int64_t at = periodEnd != 0 ? periodEnd : clock.NowSeconds();
-    std::string name;
+    // The cut was made on a packet boundary: the stream goes on.
+    const bool ts = s.IsTsMode();
     if (s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES) {
         std::int32_t index = s.GetFileIndex();
         if (index > kMaxFileIndex)
             index = FirstIndex(s);
         StoreFileIndex(index);
-        name = NextSeriesName(index, at);
-    } else {
-        name = CurrentSingleName(at);
-    }
-    // The cut was made on a packet boundary: the stream goes on.
-    const bool ts = s.IsTsMode();
-    if (!BeginFile(name, "New file created: ", ts, ts))
+        if (!BeginSeriesFile(index, SeriesNamesAt(at, false), "New file created: ", ts, ts))
+            return -1;
+    } else if (!BeginFile(CurrentSingleName(at), "New file created: ", ts, ts)) {
         return -1;
+    }
     PostProgress(earlierFilesBytes, currentFileBytes);
     return 0;
 }
@@ -1023,6 +1102,7 @@ bool CFileWritingThread::OpenFileOnRequest()
 
     const std::int64_t now = clock.NowSeconds();
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
+    const auto seriesNames = SeriesNamesAt(now, s.GetRecordMode() == RECORD_MODE_MANUAL);
     std::string name;
     std::int32_t index = 0;
     if (multiple) {
@@ -1030,12 +1110,7 @@ bool CFileWritingThread::OpenFileOnRequest()
         if (index > kMaxFileIndex)
             index = FirstIndex(s);
         StoreFileIndex(index);
-        name = NextSeriesName(index, now);
-        if (s.GetRecordMode() == RECORD_MODE_MANUAL) {
-            std::tm local{};
-            clock.ToLocal(now, local);
-            ExpandTimePlaceholders(name, local);
-        }
+        name = seriesNames(index);
     } else {
         name = CurrentSingleName(now);
     }
@@ -1058,8 +1133,12 @@ bool CFileWritingThread::OpenFileOnRequest()
     // The rest of a block cut on a packet boundary opens this file: the
     // stream goes on in it with its packet size.
     const bool goesOn = stream.HasRest();
-    if (!BeginFile(name, "File created: ", goesOn, goesOn))
+    if (multiple) {
+        if (!BeginSeriesFile(index, seriesNames, "File created: ", goesOn, goesOn))
+            return false;
+    } else if (!BeginFile(name, "File created: ", goesOn, goesOn)) {
         return false;
+    }
     if (multiple)
         PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(index));
     s.SetLoopStartOffset(FilePosition());

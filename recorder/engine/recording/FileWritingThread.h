@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,8 @@ public:
     static constexpr std::uint32_t kProgressPeriodMs = 500;
     // A write that fails this many times in a row ends the run.
     static constexpr int kMaxWriteAttempts = 2;
+    // Taken series names passed over before the opening gives up.
+    static constexpr int kSeriesNameAttempts = 16;
 
     // What the writer uses; an empty member means the program's own.
     struct Collaborators {
@@ -133,6 +136,9 @@ private:
     void ProgressIfDue();
     std::uint64_t ShownFileBytes() const;
     void EndRunAfterWriteFailure();
+    // After a write that failed part-way: the file ends with its last whole
+    // packet (or SDI frame).
+    void CutBackToWholeUnit();
     void ReleaseBlock();
     void DiscardRest();
 
@@ -142,12 +148,22 @@ private:
     // Creates the file, writes its SDI header and reports it; the stream
     // starts anew in it (goesOn: on a packet boundary of the previous one).
     bool BeginFile(const std::string& name, const char* createdText, bool goesOn, bool keepUnit);
-    bool CreateFile(const std::string& name);
+    // The same for a file of a series: when the name of `index` is taken,
+    // the next index that no file of the series has; `index` is the one of
+    // the file created, and stored when it moved.
+    bool BeginSeriesFile(std::int32_t& index, const std::function<std::string(std::int32_t)>& nameOf,
+                         const char* createdText, bool goesOn, bool keepUnit);
+    bool FileBegun(int createError, const std::string& name, const char* createdText);
+    // 0, or why the file could not be created (EEXIST: a name of the
+    // program's own is taken). ownName: created anew, never through a link.
+    int CreateFile(const std::string& name, bool ownName);
     bool WriteSdiHeaderAtOpen();
     void RewriteSdiHeader();
     std::uint32_t FramesInFile() const; // the count the header carries at close
     bool IsOpenFile(const std::string& name) const;
     std::string NextSeriesName(std::int32_t index, std::int64_t at);
+    // The series name of an index at that time (its placeholders expanded too).
+    std::function<std::string(std::int32_t)> SeriesNamesAt(std::int64_t at, bool expandPlaceholders);
     std::string CurrentSingleName(std::int64_t at);
     int OpenNextFile();
     bool OpenFileOnRequest();
@@ -174,6 +190,7 @@ private:
     bool started = false;
     bool loopWrapped = false;
     std::int64_t loopWrapOffset = 0; // file position at the last wrap
+    std::int64_t wholeUnitsFrom = 0; // from here on the file's packets (or SDI frames) follow each other
     int fd = -1;
     std::string fileName;
     std::uint64_t currentFileBytes = 0;

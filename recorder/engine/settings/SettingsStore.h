@@ -213,6 +213,20 @@ public:
         recordFile = value;
     }
 
+    // The record file when the program named it itself with a time stamp (a
+    // one-file schedule run): that file is made anew, never over another
+    // file or through a link. Any other record file is the operator's.
+    std::string GetProgramNamedRecordFile() const
+    {
+        Guard g(lock);
+        return programNamedRecordFile;
+    }
+    void SetProgramNamedRecordFile(const std::string& value)
+    {
+        Guard g(lock);
+        programNamedRecordFile = value;
+    }
+
     // file size limit in File Size mode, else 0
     std::int64_t GetMaxFileSizeBytes() const
     {
@@ -658,6 +672,7 @@ private:
     std::int32_t ioSubStandard = 89;
     std::int32_t sdiScaling = 0;
     std::string recordFile;
+    std::string programNamedRecordFile;
     std::int64_t maxFileSizeBytes = 0;
     std::int32_t recordMode = 1040;
     std::int32_t recordOption = 1041;

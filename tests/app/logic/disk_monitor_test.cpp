@@ -117,15 +117,33 @@ TEST(DiskMonitor, WithMonitoringOffOnlyTheDisplayAndTheFreeSpaceFollow)
     EXPECT_FALSE(m.state.diskWarnShown);
 }
 
-TEST(DiskMonitor, FreeSpaceThatCannotBeToldCountsAsNone)
+TEST(DiskMonitor, FreeSpaceThatCannotBeToldIsTheLastToldWhileRecordingAndNoneOtherwise)
 {
+    struct Step {
+        std::optional<double> freeMb; // empty: the reading fails
+        AppState state;
+        int shownMb;
+        bool stop;
+    };
+    const Step steps[] = {
+        {std::nullopt, APP_RECORDING, 0, true}, // never told: none
+        {5000, APP_RECORDING, 5000, false},
+        {std::nullopt, APP_RECORDING, 5000, false}, // a passing failure does not stop the recording
+        {std::nullopt, APP_RECORDING, 5000, false},
+        {std::nullopt, APP_READY, 0, false}, // before a start: none, so that the start is refused
+        {150, APP_RECORDING, 150, false},
+        {std::nullopt, APP_RECORDING, 150, false},
+    };
     Monitor m;
-    m.freeBytes = std::nullopt;
-    const DiskCheck r = m.monitor.Check("/", APP_RECORDING, m.settings, m.state);
-    EXPECT_EQ(r.freeMb, 0);
-    EXPECT_TRUE(r.stopRecording);
-    EXPECT_EQ(r.display.value, "  0.0");
-    EXPECT_EQ(r.display.unit, "MB");
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.freeMb ? std::to_string(*s.freeMb) : "unknown") << " " << s.state);
+        m.freeBytes = s.freeMb ? std::optional<std::uint64_t>(Mb(*s.freeMb)) : std::nullopt;
+        const DiskCheck r = m.monitor.Check("/", s.state, m.settings, m.state);
+        EXPECT_EQ(r.freeMb, s.shownMb);
+        EXPECT_EQ(m.state.freeDiskMb, s.shownMb);
+        EXPECT_EQ(r.stopRecording, s.stop);
+        EXPECT_EQ(r.display.value, FormatFreeMb(s.shownMb).value);
+    }
 }
 
 TEST(DiskMonitor, SizeAndFreeSpaceLaddersDiffer)

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vorez/VzSim.h>
+#include <vorez/vorez.h>
+
 namespace {
 
 TEST(RfLevelView, TheBarRangeFollowsTheDeviceAndForTheVza2132ThePort)
@@ -62,6 +65,30 @@ TEST(RfLevelView, TheLevelIsShownInDbmWithItsLimits)
         EXPECT_EQ(d.textOverBackground, c.overBackground) << level;
         EXPECT_EQ(d.background, c.background) << level;
     }
+}
+
+// Beside a locked signal the bar of a built-in tuner shows its level, not
+// "Minimum" in red.
+TEST(RfLevelView, TheBuiltInTunersReportLevelsInsideTheirBars)
+{
+    int tuners = 0;
+    for (const vzsim::PortInfo& p : vzsim::ListInputPorts()) {
+        if (!ShowsRfLevel(p.typeNumber))
+            continue;
+        ++tuners;
+        SCOPED_TRACE(testing::Message() << p.serial << " port " << p.port);
+        VzDevice device;
+        VzInpChannel channel;
+        ASSERT_EQ(device.AttachToSerial(p.serial), VOREZ_OK);
+        ASSERT_EQ(channel.AttachToPort(device, p.port), VOREZ_OK);
+        VzStatistic level;
+        level.id = VZ_STAT_RFLEVEL;
+        ASSERT_EQ(channel.GetStatistics(1, &level), VOREZ_OK);
+        ASSERT_EQ(level.result, VOREZ_OK);
+        const RfLevelDisplay shown = RfLevelDisplayFor(level.value.i, RfLevelBarRange(p.typeNumber, p.port));
+        EXPECT_TRUE(shown.text.ends_with(" dBm")) << shown.text;
+    }
+    EXPECT_GE(tuners, 9);
 }
 
 } // namespace

@@ -25,11 +25,11 @@ using testsupport::Sender;
 
 namespace {
 
-int SetIpParsCalls()
+int CallsOf(const std::string& op)
 {
     int n = 0;
     for (const vzsim::TraceEntry& e : vzsim::Trace())
-        n += e.op == "VzInpChannel::SetIpPars" ? 1 : 0;
+        n += e.op == op ? 1 : 0;
     return n;
 }
 
@@ -147,7 +147,7 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
         vzsim::ClearTrace();
         Type(c.address, QString::fromLatin1(c.port));
         dlg->OnKillfocusIpAddress();
-        EXPECT_EQ(SetIpParsCalls(), 0);
+        EXPECT_EQ(CallsOf("VzInpChannel::SetIpPars"), 0);
         EXPECT_EQ(dlg->ipAddress->GetBkColor(), c.addressRed ? kInputRejectedBk : kInputNormalBk);
         EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), c.portRed ? kInputRejectedBk : kInputNormalBk);
         EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, before.port);
@@ -157,7 +157,7 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
     vzsim::ClearTrace();
     Type({"127", "0", "0", "1"}, QStringLiteral("65535"));
     dlg->OnKillfocusIpAddress();
-    EXPECT_EQ(SetIpParsCalls(), 1);
+    EXPECT_EQ(CallsOf("VzInpChannel::SetIpPars"), 1);
     // The record as the device gets it: the typed address and port, protocol automatic.
     EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find("SetIpPars(127.0.0.1:65535, src 0.0.0.0:0, proto 2,"),
               std::string::npos)
@@ -191,4 +191,29 @@ TEST_F(StoredIpSourceTest, TheFieldsShowTheStoredSourceAndItsSectionKeepsTheReco
     EXPECT_TRUE(ProfileSection::ReadString("Record File").starts_with(RecordFile()))
         << ProfileSection::ReadString("Record File");
     EXPECT_NE(StatusText(), QStringLiteral("Error: invalid TS over IP address or port"));
+}
+
+// A source the device refuses (port 0): the port shows no signal and no
+// rate, as a real adapter's would, not a generated stream.
+class RefusedIpSourceTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702160000_04"; }
+    std::string PortSectionLines() const override
+    {
+        return "VZIP Multicast Address (BYTE0)=i:127\nVZIP Multicast Address (BYTE1)=i:0\n"
+               "VZIP Multicast Address (BYTE2)=i:0\nVZIP Multicast Address (BYTE3)=i:1\nVZIP Multicast Port=i:0\n";
+    }
+};
+
+TEST_F(RefusedIpSourceTest, ShowsNoSignalAndNoRate)
+{
+    ASSERT_TRUE(Until([&] { return StatusText() == "Error: failed to set IP parameters (VOREZ_E_INVALID_PORT)"; }))
+        << StatusText().toStdString();
+    // The lights and the rate follow what the device says at its next refreshes.
+    vzsim::ClearTrace();
+    ASSERT_TRUE(Until([&] { return CallsOf("VzInpChannel::GetTsRateBps") >= 2; }));
+    EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("-"); }))
+        << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
+    EXPECT_EQ(dlg->signalLed->GetCheck(), 1);
+    EXPECT_EQ(dlg->tsSyncLed->GetCheck(), 1);
 }

@@ -1,12 +1,15 @@
 // Every input kind of the built-in simulated set, selected and set up from
 // the window: the controls shown as the layout says, the receiver configured
 // with what the controls hold, and a recording that holds what the port
-// delivers for the tuned frequency and standard.
+// delivers for the tuned frequency and standard (for a network port, what a
+// source on loopback sends it).
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
 #include "support/InputLayoutCheck.h"
 #include "support/SimTrace.h"
+#include "common/FreePort.h"
+#include "common/LoopbackTsSender.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
@@ -15,7 +18,11 @@
 #include <vorez/VzVerify.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +38,9 @@ struct PortCase {
 };
 
 void PrintTo(const PortCase& c, std::ostream* os) { *os << c.key; }
+
+// A port that receives transport stream over IP shows its address field.
+bool ReceivesFromTheNetwork(const PortCase& c) { return std::string(c.modLabel) == "IP Addr:"; }
 
 std::string TraceDump() { return TracedCalls(""); }
 
@@ -48,6 +58,16 @@ std::string RecordedFile(const std::string& folder)
 class InputPortTest : public WindowFixture, public testing::WithParamInterface<PortCase> {
 protected:
     std::string PortKey() const override { return GetParam().key; }
+    // A network port records what a source on loopback sends it.
+    std::string PortSectionLines() const override
+    {
+        if (!ReceivesFromTheNetwork(GetParam()))
+            return {};
+        return "VZIP Multicast Address (BYTE0)=i:127\nVZIP Multicast Address (BYTE1)=i:0\n"
+               "VZIP Multicast Address (BYTE2)=i:0\nVZIP Multicast Address (BYTE3)=i:1\nVZIP Multicast Port=i:" +
+               std::to_string(udpPort) + "\n";
+    }
+    const int udpPort = testsupport::FreeUdpPort();
 };
 
 TEST_P(InputPortTest, ShowsTheLayoutAndConfiguresTheReceiver)
@@ -100,14 +120,26 @@ TEST_P(InputPortTest, ARecordingHoldsWhatThePortDeliversAtTheTunedFrequency)
     }
     // An SDI recording starts only once the status refresh has seen a valid signal.
     ASSERT_TRUE(Until([&] { return dlg->IsWindowEnabled(IDC_RECORD); })) << TraceDump();
+    std::optional<testsupport::Sender> sender;
+    if (ReceivesFromTheNetwork(c))
+        sender.emplace(udpPort);
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
     ASSERT_TRUE(Until([&] { return dlg->fileSizeMb > 0 || app.appState.load() != APP_RECORDING; }, 30000));
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    sender.reset();
 
     const std::string file = RecordedFile(dir.path());
     ASSERT_FALSE(file.empty());
+    if (ReceivesFromTheNetwork(c)) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 1u << 20);
+        EXPECT_EQ(bytes.size() % 188, 0u);
+        EXPECT_EQ(testsupport::WrongBytes(bytes), 0u);
+        return;
+    }
     vzsim::VerifyReport report;
     std::string error;
     ASSERT_TRUE(vzsim::VerifyFile(file, report, &error)) << error;

@@ -2,9 +2,12 @@
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM
 // and keeps its window position across a restart; a refused driver ends
 // start-up before any window, a refused buffer size does not; a recording
-// started by the autostart switch is finished in order on SIGTERM and SIGINT.
+// started by the autostart switch is finished in order on SIGTERM, SIGINT and
+// SIGHUP, and when the X server goes away.
 #include "common/ChildProcess.h"
+#include "common/Files.h"
 #include "common/TempDir.h"
+#include "common/Tools.h"
 #include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,7 +67,8 @@ bool Exists(const std::string& file)
 // Starts the program with its arguments on its own X server (xvfb-run) with
 // profile, saving a picture of the window once it is shown.
 bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile, const std::string& picture,
-                    const std::string& log, const std::vector<std::string>& args = {})
+                    const std::string& log, const std::vector<std::string>& args = {},
+                    const std::string& workingFolder = ".")
 {
     // Free display numbers are searched from one of this process's own, so
     // that servers started at the same moment do not race for one number.
@@ -75,6 +80,8 @@ bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile
                                      "-s",
                                      "-screen 0 1280x1024x24",
                                      "env",
+                                     "-C",
+                                     workingFolder,
                                      "QT_QPA_PLATFORM=xcb",
                                      "KELVRA_PROFILE=" + profile,
                                      "KELVRA_WINDOW_PICTURE=" + picture,
@@ -312,27 +319,56 @@ TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
     EXPECT_EQ(runner.Stop(), 0) << runner.Output();
 }
 
-class ProgramSignal : public testing::TestWithParam<int> {};
+struct SignalCase {
+    const char* what;
+    int signal;
+    bool loop; // a single loop file that has wrapped, else a manual recording
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.what; }
+
+class ProgramSignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
 {
+    const SignalCase& c = GetParam();
     testsupport::TempDir dir("kelvra-program");
     const std::string file = dir.file("rec.ts");
     {
         std::ofstream profile(dir.file("profile.conf"));
         profile << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\n"
-                << "Record File=s:" << dir.file("rec") << "\nRecord Mode=i:1040\n";
+                << "Record File=s:" << dir.file("rec") << "\n";
+        if (c.loop)
+            profile << "Record Mode=i:1039\nRecord Option (Single/Multi)=i:1041\nLoop File activated=i:1\n"
+                    << "Max Size=i:2\n";
+        else
+            profile << "Record Mode=i:1040\n";
     }
     testsupport::TestProcess program;
-    ASSERT_TRUE(program.Start(
-        {"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"), Bin("kelvra"), "-autostart"},
-        dir.file("output.txt")));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return FileSize(file) > 4u << 20; }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(20)))
-        << program.Output();
+    ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
+                               Bin("kelvra"), "-autostart", "-bufsize", "32"},
+                              dir.file("output.txt")));
+    if (c.loop) {
+        // Wrapped: the start of the file holds later packets than it did.
+        std::string first;
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] {
+                first = testsupport::ReadFile(file).substr(0, 64u << 10);
+                return first.size() == 64u << 10;
+            },
+            std::chrono::seconds(60), std::chrono::milliseconds(20)))
+            << program.Output();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(file).substr(0, first.size()) != first; },
+                                           std::chrono::seconds(60), std::chrono::milliseconds(20)))
+            << program.Output();
+    } else {
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return FileSize(file) > 4u << 20; }, std::chrono::seconds(60),
+                                           std::chrono::milliseconds(20)))
+            << program.Output();
+    }
     // The signal closes the window as its close box does: the run is stopped
     // and what was read is written before the program ends.
-    program.Signal(GetParam());
+    program.Signal(c.signal);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(20)))
         << program.Output();
@@ -343,7 +379,92 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
     EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminationSignals, ProgramSignal, testing::Values(SIGTERM, SIGINT),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
-                         });
+INSTANTIATE_TEST_SUITE_P(TerminationSignals, ProgramSignal,
+                         testing::Values(SignalCase{"Sigterm", SIGTERM, false}, SignalCase{"Sigint", SIGINT, false},
+                                         // A closed terminal.
+                                         SignalCase{"SighupWithAWrappedLoopFile", SIGHUP, true}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.what); });
+
+// Qt ends the process with exit(1) when its X server goes: the recording is
+// finished in order first, and nothing the engine's threads use is freed
+// under them (the sanitizer build checks that), nor do they leave anything in
+// the working folder.
+TEST(ProgramRecording, TheXServerGoingAwayEndsTheRecordingInOrder)
+{
+    testsupport::TempDir dir("kelvra-program");
+    const std::string profile = dir.file("profile.conf");
+    const std::string section = "4702145000_01";
+    const std::string work = dir.file("work");
+    std::filesystem::create_directory(work);
+    {
+        std::ofstream out(profile);
+        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << section << "\n[" << section
+            << "]\nRecord File=s:" << dir.file("rec") << "\nRecord Mode=i:1039\nRecord Option (Single/Multi)=i:1042\n"
+            << "Max Size=i:1\nMaximum Number of files=i:1000\nFile index controlled by application=i:1\n";
+    }
+    testsupport::TestProcess runner;
+    ASSERT_TRUE(StartOnXServer(runner, profile, dir.file("window.png"), dir.file("output.txt"),
+                               {"-autostart", "-bufsize", "32"}, work));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::SeriesFilesIn(dir.path(), "rec").size() >= 3; },
+                                       std::chrono::seconds(60), std::chrono::milliseconds(20)))
+        << runner.Output();
+    const pid_t server = ChildNamed(runner.Pid(), "Xvfb");
+    ASSERT_GT(server, 0) << runner.Output();
+    ASSERT_EQ(::kill(server, SIGTERM), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << runner.Output();
+    runner.Stop();
+    const std::string output = runner.Output();
+    ASSERT_NE(output.find("The X11 connection broke"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+
+    const std::vector<std::string> files = testsupport::SeriesFilesIn(dir.path(), "rec");
+    ASSERT_GE(files.size(), 3u);
+    const std::string joined = dir.file("joined.ts");
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const std::string& f : files) {
+            const std::string report = testsupport::VerifyReport(f);
+            EXPECT_TRUE(testsupport::ReportsIntact(report)) << f << "\n" << report;
+            std::ifstream in(f, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    const std::string report = testsupport::VerifyReport(joined);
+    EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
+    // The index after the last file, as a stop leaves it.
+    const int last = std::stoi(files.back().substr(files.back().size() - 8, 5));
+    EXPECT_EQ(ProfileInt(profile, section, "File index controlled by application"), last + 1);
+    EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+// A FIFO as the record file is refused at once instead of waiting for a
+// reader, so that the program can still be closed.
+TEST(ProgramRecording, AFifoAsTheRecordFileIsRefusedAndSigtermStillEndsTheProgram)
+{
+    testsupport::TempDir dir("kelvra-program");
+    ASSERT_EQ(::mkfifo(dir.file("rec.ts").c_str(), 0600), 0);
+    {
+        std::ofstream profile(dir.file("profile.conf"));
+        profile << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n[4702145000_01]\n"
+                << "Record File=s:" << dir.file("rec") << "\nRecord Mode=i:1040\n";
+    }
+    testsupport::TestProcess program;
+    ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
+                               Bin("kelvra"), "-autostart", "-bufsize", "32"},
+                              dir.file("output.txt")));
+    // The refusal reaches the message log beside the record file.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] {
+            return testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt"))
+                       .find("Failed to access or open the file: " + dir.file("rec.ts")) != std::string::npos;
+        },
+        std::chrono::seconds(60), std::chrono::milliseconds(20)))
+        << program.Output();
+    program.Signal(SIGTERM);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << program.Output();
+    EXPECT_EQ(program.Stop(), 0) << program.Output();
+}

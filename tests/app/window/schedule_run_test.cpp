@@ -9,6 +9,7 @@
 #include "KelvraDlgIds.h"
 #include "common/ChildProcess.h"
 #include "common/FakeClock.h"
+#include "common/Files.h"
 #include "core/KelvraApp.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
 #include "engine/adapters/AdapterManager.h"
@@ -426,6 +427,25 @@ TEST_P(ScheduleExtensionTest, TheFieldShowsTheFileTheWriterMakes)
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ScheduleExtensionTest, testing::ValuesIn(kExtensionCases),
                          [](const testing::TestParamInfo<ExtensionCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ScheduleRunTest, AOneFileRunNeverRecordsThroughALinkPlantedUnderItsTimeStampedName)
+{
+    // Someone who knows the schedule put a link where its file will be.
+    const std::string file = Target() + "_20261218_120000.ts";
+    testsupport::WriteFile(dir.file("victim"), "precious");
+    fs::create_symlink(dir.file("victim"), file);
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + Target() + "|0"));
+    dlg->RouteCommand(IDC_SCHEDULE);
+
+    At(2026, 12, 18, 12, 0, 0);
+    dlg->OnTimer(3);
+    ASSERT_NE(State(), APP_READY);
+    // The first file is refused: the run ends where it began.
+    ASSERT_TRUE(Until([&] { return State() == APP_READY && Stored(1).back() == '0'; }, 30000));
+    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
+    EXPECT_EQ(testsupport::ReadFile(dir.file("victim")), "precious");
+    EXPECT_TRUE(fs::is_symlink(file));
+}
 
 namespace {
 

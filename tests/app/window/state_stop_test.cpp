@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,18 +37,21 @@ std::uintmax_t FileSize(const std::string& file)
     return ec ? 0 : size;
 }
 
-// The reading end of a pipe that is drained only once told to (or, so that a
-// window that froze is not waited for for ever, after a long time): until
-// then whatever writes into the pipe waits, as for a very slow disk.
-class HeldPipeReader {
+// A terminal whose other end is read only once told to (or, so that a window
+// that froze is not waited for for ever, after a long time): until then
+// whatever writes into the terminal waits, as for a very slow disk. A
+// terminal is a device, which a recording may go to; a FIFO is refused.
+class HeldTerminalReader {
 public:
-    explicit HeldPipeReader(int fd) : fd(fd), reader([this] { Run(); }) {}
-    ~HeldPipeReader()
+    HeldTerminalReader() : fd(OpenRawTerminal(device)), reader([this] { Run(); }) {}
+    ~HeldTerminalReader()
     {
         Drain();
         reader.join();
         ::close(fd);
     }
+    // The terminal's device, to record into.
+    const std::string& Device() const { return device; }
     void Drain()
     {
         std::lock_guard guard(lock);
@@ -56,6 +60,24 @@ public:
     }
 
 private:
+    static int OpenRawTerminal(std::string& device)
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return master;
+        device = ::ptsname(master);
+        // Raw, so that the bytes pass unchanged and nothing is echoed.
+        const int slave = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        if (slave >= 0 && ::tcgetattr(slave, &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(slave, TCSANOW, &mode);
+        }
+        if (slave >= 0)
+            ::close(slave);
+        return master;
+    }
+
     void Run()
     {
         {
@@ -69,12 +91,14 @@ private:
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) < 0 && errno != EINTR)
                 return;
+            // A terminal whose other end was closed reads as an error.
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n == 0)
+            if (n == 0 || (n < 0 && errno == EIO))
                 return;
         }
     }
 
+    std::string device;
     const int fd;
     std::mutex lock;
     std::condition_variable signal;
@@ -88,12 +112,12 @@ class StateStopTest : public WindowFixture {
 protected:
     void TearDown() override
     {
-        // The writer still drains into the pipe at the program's end.
-        if (pipe)
-            pipe->Drain();
+        // The writer still drains into the terminal at the program's end.
+        if (terminal)
+            terminal->Drain();
         WindowFixture::TearDown();
     }
-    std::unique_ptr<HeldPipeReader> pipe;
+    std::unique_ptr<HeldTerminalReader> terminal;
 };
 
 TEST_F(StateStopTest, TheDiskBelowTheErrorLevelStopsTheRecordingOnceAndTheFileIsWhole)
@@ -159,15 +183,18 @@ TEST_F(StateStopTest, AScheduledStartThatFailedInTheWorkerIsUndoneWhileStillStar
 TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
 {
     CKelvraApp& app = GetKelvraApp();
-    const std::string file = RecordFile() + ".ts";
-    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    pipe = std::make_unique<HeldPipeReader>(fd);
+    terminal = std::make_unique<HeldTerminalReader>();
+    ASSERT_FALSE(terminal->Device().empty());
+    dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(terminal->Device()));
+    dlg->OnKillfocusRecordFile();
+    ASSERT_EQ(GetSettingsStore().GetRecordFile(), terminal->Device());
+    // A terminal's file system has no free space to watch.
+    dlg->diskMonitorEnabled = false;
+    dlg->cancelStartIfShort = false;
     GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
     dlg->RouteCommand(IDC_RECORD);
-    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
-    // The writer waits for the pipe while the buffer fills behind it.
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
+    // The writer waits for the terminal while the buffer fills behind it.
     ASSERT_TRUE(Until([] { return CWorkerThread::GetInstance().BufferLoadPercent() > 0; }, 30000));
 
     // Stop: the worker waits until the writer has drained the buffer. The
@@ -190,7 +217,7 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
     EXPECT_LT(longest, std::chrono::seconds(5))
         << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms without an event";
 
-    pipe->Drain();
+    terminal->Drain();
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 60000));
     EXPECT_EQ(dlg->bufferBar->GetPos(), 0);
 }

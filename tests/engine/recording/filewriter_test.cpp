@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <numeric>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -401,6 +403,85 @@ TEST_F(FileWriter, FailedDiskWriteIsReportedWithoutWaitingAndEndsTheRun)
     Passes(4);
     EXPECT_EQ(Buffer().GetFreeBytes(), Buffer().Capacity());
 }
+
+// The process's file size limit stands for a disk that fills in the middle
+// of a write: the write stops short, the next one fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        previous = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previous)(int) = SIG_DFL;
+};
+
+struct FullDiskCase {
+    const char* what;
+    bool sdi;
+    int packetSize; // transport stream only
+    bool filtering;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.what; }
+
+class FullDisk : public WriterFixture, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDisk, LeavesTheFileEndingWithItsLastWholePacketOrFrame)
+{
+    const FullDiskCase& c = GetParam();
+    constexpr std::size_t kRoom = 100000; // no whole number of packets or frames
+    std::vector<std::uint8_t> input;
+    std::size_t header = 0;
+    std::size_t unit = static_cast<std::size_t>(c.packetSize);
+    std::string file = dir.file("rec.ts");
+    if (c.sdi) {
+        s.SetSdiMode(true);
+        writer->SetVideoStandard(85, SmallDescription(false));
+        unit = SdiFrameSize(SmallDescription(false), s.GetSdiSampleMode() != 4096);
+        header = 48;
+        file = dir.file("rec.sdi");
+        for (int i = 0; i < 100; ++i)
+            input.insert(input.end(), unit, static_cast<std::uint8_t>(i + 1));
+    } else {
+        s.SetPidFilterActive(c.filtering); // an empty positive table keeps every packet
+        input = TsPackets(1000, c.packetSize);
+    }
+    const std::size_t whole = (kRoom - header) / unit * unit;
+    {
+        FileSizeLimit limit(kRoom);
+        ASSERT_TRUE(Begin());
+        Feed(input, c.sdi ? unit : 5000);
+    }
+    const auto stopped = worker.Of(WM_WRITER_STOPPED);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].lValue, whole);
+    const auto bytes = ReadAll(file);
+    ASSERT_EQ(bytes.size(), header + whole);
+    EXPECT_EQ(Slice(bytes, header, whole), Slice(input, 0, whole));
+    if (c.sdi) {
+        EXPECT_EQ(Be32(bytes, 12), whole / unit);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
+                         ::testing::Values(FullDiskCase{"Ts188", false, 188, false},
+                                           FullDiskCase{"Ts204Filtered", false, 204, true},
+                                           FullDiskCase{"SdiFrames", true, 0, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(FileWriter, FailedDiskWriteReachesTheMessageLog)
 {

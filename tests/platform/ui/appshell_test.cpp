@@ -91,7 +91,10 @@ TEST_F(SignalTest, TerminationClosesTheBoxAboveTheWindowAndThenTheWindowAsItsClo
     ui::SetMainWindow(nullptr);
 }
 
-TEST_F(SignalTest, InterruptClosesTheWindowToo)
+class OtherSignalTest : public SignalTest, public ::testing::WithParamInterface<int> {};
+
+// An interrupt, and the hang-up of a closed terminal.
+TEST_P(OtherSignalTest, ClosesTheWindowToo)
 {
     ui::Dialog main;
     int closed = 0;
@@ -102,7 +105,10 @@ TEST_F(SignalTest, InterruptClosesTheWindowToo)
     ui::SetMainWindow(&main);
     ASSERT_TRUE(ui::RouteTerminationSignals());
     main.show();
-    std::raise(SIGINT);
+    std::raise(GetParam());
     EXPECT_TRUE(WaitUntil([&] { return closed == 1; }));
     ui::SetMainWindow(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, OtherSignalTest, ::testing::Values(SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "Sigint" : "Sighup"); });

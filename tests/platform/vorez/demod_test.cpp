@@ -214,7 +214,7 @@ TEST_F(VzSimDemod, StatisticValueTypesAndUnlockedValues)
     ASSERT_NE(Find(s, VZ_STAT_LOCK), nullptr);
     EXPECT_EQ(Find(s, VZ_STAT_LOCK)->result, VOREZ_OK);
     EXPECT_FALSE(Find(s, VZ_STAT_LOCK)->value.b);
-    EXPECT_EQ(Find(s, VZ_STAT_RFLEVEL)->value.i, -250);
+    EXPECT_EQ(Find(s, VZ_STAT_RFLEVEL)->value.i, 7); // -48.05 dBm
 
     VzDemodPars d;
     d.modType = VZ_MOD_DVBS_QPSK;

@@ -155,6 +155,22 @@ protected:
             std::chrono::seconds(10), std::chrono::milliseconds(2));
     }
 
+    // Parameters on a free port, taken by the device: what is sent arrives
+    // and the port locks.
+    void ExpectACorrectedRetryReceives()
+    {
+        pars.port = FreeUdpPort();
+        ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+        ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+        const auto ts = MakeTs(70);
+        Sender s(pars.port);
+        s.Send(ts);
+        EXPECT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+        int pck = 0, clk = 0, lock = 0, res = 0;
+        ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
+        EXPECT_EQ(lock, VZ_STATUS_LOCK);
+    }
+
     VzDevice dev;
     VzInpChannel ch;
     std::uint16_t port = 0;
@@ -256,13 +272,7 @@ TEST_F(VzSimIpPort, PortTakenIsReportedAndACorrectedRetryWorks)
     ASSERT_EQ(ch.GetRxControl(ctrl), VOREZ_OK);
     EXPECT_EQ(ctrl, VZ_RXCTRL_IDLE);
     close(blocker);
-    pars.port = FreeUdpPort();
-    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
-    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
-    const auto ts = MakeTs(70);
-    Sender s(pars.port);
-    s.Send(ts);
-    EXPECT_TRUE(WaitLoad(static_cast<int>(ts.size())));
+    ExpectACorrectedRetryReceives();
 }
 
 TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
@@ -413,6 +423,68 @@ TEST_F(VzSimIpPort, AnOverflowLosesWholePacketsSoTheStreamStaysAligned)
     for (size_t at = 0; at < got.size(); at += 188)
         unsynced += got[at] != 0x47;
     EXPECT_EQ(unsynced, 0u);
+}
+
+// As a real adapter: a port whose network reception failed is not locked and
+// delivers nothing, not the generated stream of a port without parameters.
+TEST_F(VzSimIpPort, APortWhoseReceptionFailedIsNotLockedAndDeliversNothing)
+{
+    struct Case {
+        const char* what;
+        std::function<VzResult()> fail;
+        VzResult expected;
+    };
+    const int blocker = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const Case cases[] = {
+        {"port 0",
+         [&] {
+             VzTsIpPars p = pars;
+             p.port = 0;
+             return ch.SetIpPars(p);
+         },
+         VOREZ_E_INVALID_PORT},
+        {"an address of no interface here",
+         [&] {
+             VzTsIpPars p = pars;
+             p.ip[0] = 192;
+             p.ip[1] = 0;
+             p.ip[2] = 2;
+             p.ip[3] = 1;
+             EXPECT_EQ(ch.SetIpPars(p), VOREZ_OK);
+             return ch.SetRxControl(VZ_RXCTRL_RCV);
+         },
+         VOREZ_E_INVALID_IP_ADDR},
+        {"a UDP port another program holds",
+         [&] {
+             sockaddr_in a{};
+             a.sin_family = AF_INET;
+             a.sin_port = htons(pars.port);
+             a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+             EXPECT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+             EXPECT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+             return ch.SetRxControl(VZ_RXCTRL_RCV);
+         },
+         VOREZ_E_BIND},
+    };
+    vzsim::SetFastMode(true); // a generated stream would fill the FIFO at once
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_IDLE), VOREZ_OK);
+        EXPECT_EQ(c.fail(), c.expected);
+        ch.SetRxControl(VZ_RXCTRL_RCV);
+        int pck = 0, clk = 0, lock = 0, res = 0;
+        ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
+        EXPECT_EQ(lock, VZ_STATUS_NOLOCK);
+        EXPECT_EQ(pck, VZ_PCKSIZE_INV);
+        int rate = -1;
+        ASSERT_EQ(ch.GetTsRateBps(rate), VOREZ_OK);
+        EXPECT_EQ(rate, 0);
+        int load = -1;
+        ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
+        EXPECT_EQ(load, 0);
+    }
+    close(blocker);
+    ExpectACorrectedRetryReceives();
 }
 
 } // namespace
