@@ -115,7 +115,16 @@ void CKelvraDlg::OnSdiCheck()
         UpdateSdiMode();
 }
 
-void CKelvraDlg::OnKillfocusFrequency() { ApplyTunerFrequency(); }
+void CKelvraDlg::OnKillfocusFrequency()
+{
+    // On an IP port the field is the UDP port, applied with the address on
+    // every adapter and port: leaving it and Enter both use what is shown.
+    const VzHwFuncDesc* port = AdapterManager::GetInstance().GetSelectedFunction();
+    if (port != nullptr && port->caps.Has(VZ_CAP_IP))
+        UpdateIpSettings();
+    else
+        ApplyTunerFrequency();
+}
 
 void CKelvraDlg::OnSelchangeChannel()
 {
