@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,7 +80,22 @@ protected:
 private:
     void Fit()
     {
-        if (window->windowState() == Qt::WindowNoState && window->size() != window->minimumSize())
+        if (window->windowState() != Qt::WindowNoState)
+            return;
+        // The inner layouts first, so that the window's own sees their sizes now.
+        std::vector<std::pair<int, QLayout*>> layouts;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            int depth = 0;
+            for (QWidget* p = w; p != window; p = p->parentWidget())
+                ++depth;
+            if (w->layout() != nullptr)
+                layouts.emplace_back(depth, w->layout());
+        }
+        std::sort(layouts.begin(), layouts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [depth, layout] : layouts)
+            layout->activate();
+        window->layout()->activate();
+        if (window->size() != window->minimumSize())
             window->resize(window->minimumSize());
     }
 

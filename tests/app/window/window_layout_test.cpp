@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,18 +47,27 @@ protected:
     {
         dlg->ComboSetCurSel(IDC_ADAPTER, line);
         const bool changed = dlg->ChangeAdapter(line);
-        // Each level of nested layouts passes its new size up in an event of
-        // its own: the window has settled once a few passes change nothing.
-        const auto geometry = [this] {
-            return std::make_pair(dlg->size(), dlg->GetDlgItem(IDC_INPUT_GROUP)->geometry());
-        };
-        auto last = geometry();
-        for (int pass = 0, unchanged = 0; pass < 100 && unchanged < 5; ++pass) {
-            QCoreApplication::processEvents();
-            unchanged = geometry() == last ? unchanged + 1 : 0;
-            last = geometry();
-        }
+        // The window fits itself once its layouts have taken in the change:
+        // wait until it is the size they give, asked afresh, innermost first.
+        EXPECT_TRUE(Until([&] { return dlg->size() == NeededSize(); })) << dlg->size().height();
         return changed;
+    }
+
+    QSize NeededSize() const
+    {
+        std::vector<std::pair<int, QLayout*>> layouts;
+        for (QWidget* w : dlg->findChildren<QWidget*>()) {
+            int depth = 0;
+            for (QWidget* p = w; p != dlg.get(); p = p->parentWidget())
+                ++depth;
+            if (w->layout() != nullptr)
+                layouts.emplace_back(depth, w->layout());
+        }
+        std::sort(layouts.begin(), layouts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [depth, layout] : layouts)
+            layout->activate();
+        dlg->layout()->activate();
+        return dlg->minimumSize();
     }
 
     // The controls the operator sees: every visible control with an id but
