@@ -49,7 +49,15 @@ protected:
         const bool changed = dlg->ChangeAdapter(line);
         // The window fits itself once its layouts have taken in the change:
         // wait until it is the size they give, asked afresh, innermost first.
-        EXPECT_TRUE(Until([&] { return dlg->size() == NeededSize(); })) << dlg->size().height();
+        // The status bar closes the window at its bottom once the contents
+        // have been laid out in the new size.
+        EXPECT_TRUE(Until([&] {
+            // Panes made anew for the port are shown in a later pass.
+            for (const QLabel* pane : dlg->statusBar->findChildren<QLabel*>())
+                if (pane->isHidden())
+                    return false;
+            return dlg->size() == NeededSize() && InWindow(*dlg->statusBar).bottom() == dlg->height() - 1;
+        })) << dlg->size().height();
         return changed;
     }
 
