@@ -536,6 +536,8 @@ bool Dialog::event(QEvent* e)
     if (e->type() == QEvent::Move && isWindow() &&
         (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
         normalPosition = pos();
+    if (e->type() == QEvent::Paint)
+        KeepFrameAtPlacement();
     return QDialog::event(e);
 }
 
@@ -602,8 +604,22 @@ QPoint Dialog::GetRestoredPosition() const
 void Dialog::SetWindowPos(int x, int y)
 {
     move(x, y);
+    // Before a window manager has framed the window, a move puts its client
+    // area there; the frame is put there at the first paint, when the window
+    // is framed and the frame's size is known.
+    placedFrame = QPoint(x, y);
     raise();
     show();
+}
+
+void Dialog::KeepFrameAtPlacement()
+{
+    if (!placedFrame || !isVisible())
+        return;
+    const QPoint wanted = *placedFrame;
+    placedFrame.reset();
+    if (frameGeometry().topLeft() != wanted)
+        move(wanted);
 }
 
 void Dialog::FlashWindow(int count) { ui::FlashWindow(this, count); }

@@ -155,6 +155,7 @@ private:
     void WireControl(int id, QWidget* control);
     void FocusChanged(QWidget* old, QWidget* now);
     void RadioClicked(int id);
+    void KeepFrameAtPlacement();
 
     std::map<int, QWidget*> controls;
     std::map<int, std::function<void()>> commands;
@@ -175,6 +176,7 @@ private:
     bool programListChange = false;
     std::shared_ptr<MessagePort> messagePort;
     std::optional<QPoint> normalPosition; // frame position when last moved in the normal state
+    std::optional<QPoint> placedFrame;    // where SetWindowPos puts the frame, until the first paint
     QVBoxLayout* rootLayout = nullptr;
     MenuBar* menuBar = nullptr;
     QMetaObject::Connection focusConnection;

@@ -3,6 +3,7 @@
 
 #include "KelvraDlgIds.h"
 #include "app/logic/AtscChannels.h"
+#include "app/logic/SettingsProfile.h"
 #include "app/logic/ScheduleStore.h"
 #include "app/logic/SizeEstimate.h"
 #include "core/KelvraApp.h"
@@ -42,9 +43,9 @@ void CKelvraDlg::WriteWindowPosition()
 {
     if (!isVisible())
         return;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    ProfileSection::WriteInt(ResString(113), normal.left());
-    ProfileSection::WriteInt(ResString(114), normal.top());
+    // The frame's corner, as the close writes it and the start restores it.
+    const QPoint p = GetRestoredPosition();
+    SettingsProfile::SaveWindowPosition(p.x(), p.y());
 }
 
 bool CKelvraDlg::ChangeAdapter(int index)

@@ -346,10 +346,7 @@ bool CKelvraDlg::PreTranslateMessage(QKeyEvent* key)
         OnKillfocusIpAddress();
         break;
     case IDC_FREQUENCY:
-        if (GetDlgItem(IDC_IP_ADDRESS) != nullptr && IsWindowVisible(IDC_IP_ADDRESS))
-            UpdateIpSettings();
-        else
-            OnKillfocusFrequency();
+        OnKillfocusFrequency();
         break;
     case IDC_SYMBOL_RATE:
         OnKillfocusSymbolRate();

@@ -186,7 +186,8 @@ void CKelvraDlg::ApplyStateControls(int state)
     if (manager.PortHasSdi() && IsDlgButtonChecked(IDC_SDI_CHECK) == ui::BST_CHECKED) {
         SetDlgItemText(IDC_PACKET_SIZE_LABEL, QStringLiteral("Format:"));
         SetDlgItemText(IDC_PACKET_SIZE_UNIT, QString());
-    } else if (manager.PortHasAsi()) {
+    } else {
+        // Every other port's own label, not what the previous port left.
         SetDlgItemText(IDC_PACKET_SIZE_LABEL, QStringLiteral("Packet Size:"));
         SetDlgItemText(IDC_PACKET_SIZE_UNIT, QStringLiteral("Byte"));
     }

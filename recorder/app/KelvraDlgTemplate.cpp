@@ -15,6 +15,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 QLabel* Caption(const char* text, QWidget* parent)
@@ -23,6 +27,88 @@ QLabel* Caption(const char* text, QWidget* parent)
     l->setTextFormat(Qt::PlainText);
     return l;
 }
+
+// Keeps a cell that holds several controls shown exactly while one of them
+// is: a shown cell with nothing in it would keep its row's space.
+class CellVisibility : public QObject {
+public:
+    explicit CellVisibility(QWidget* cell) : QObject(cell), cell(cell)
+    {
+        for (QWidget* w : cell->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            w->installEventFilter(this);
+        Update();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+            Update();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void Update()
+    {
+        bool any = false;
+        for (QWidget* w : cell->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            any = any || !w->isHidden();
+        cell->setVisible(any);
+    }
+
+    QWidget* cell;
+};
+
+void ShownWithItsControls(QWidget* cell) { new CellVisibility(cell); }
+
+// The window grows by itself to what a port's controls need; this brings it
+// back to that size when they need less. It acts once the window's layout
+// has taken in the change, and leaves a maximised or minimised window alone.
+class FitToContents : public QObject {
+public:
+    explicit FitToContents(QWidget* window) : QObject(window), window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == window && e->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(
+                this, [this] { Fit(); }, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void Fit()
+    {
+        if (window->windowState() != Qt::WindowNoState)
+            return;
+        // The inner layouts first, so that the window's own sees their sizes now.
+        std::vector<std::pair<int, QLayout*>> layouts;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            int depth = 0;
+            for (QWidget* p = w; p != window; p = p->parentWidget())
+                ++depth;
+            if (w->layout() != nullptr)
+                layouts.emplace_back(depth, w->layout());
+        }
+        std::sort(layouts.begin(), layouts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [depth, layout] : layouts)
+            layout->activate();
+        window->layout()->activate();
+        if (window->size() != window->minimumSize())
+            window->resize(window->minimumSize());
+    }
+
+    QWidget* window;
+};
+
+// The window's contents at the size they need, not the larger size their
+// fields would like: the window keeps its compact look as it grows and shrinks.
+class CompactArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+};
 
 void DigitsOnly(QLineEdit* e)
 {
@@ -33,7 +119,7 @@ void DigitsOnly(QLineEdit* e)
 
 void CKelvraDlg::BuildControls()
 {
-    auto* client = new QWidget(this);
+    auto* client = new CompactArea(this);
     auto* outer = new QVBoxLayout(client);
     outer->setContentsMargins(10, 8, 10, 6);
     outer->setSpacing(8);
@@ -97,23 +183,40 @@ void CKelvraDlg::BuildControls()
     };
 
     // ---- Input ----
+    // The labels' column is as wide as its widest text, so that neither it
+    // nor the adapter list changes width from port to port.
     auto* input = new QGroupBox(QStringLiteral("Input"), client);
     add(IDC_INPUT_GROUP, input);
-    auto* ig = new QGridLayout(input);
-    ig->setHorizontalSpacing(8);
-    ig->setVerticalSpacing(6);
-    ig->setColumnStretch(1, 3);
-    ig->setColumnStretch(4, 2);
+    auto* iv = new QVBoxLayout(input);
+    iv->setSpacing(6);
+    int labelColumn = 0;
+    for (const char* text : {"Adapter:", "IP Addr:", "Channel:", "Symbol Rate:", "Output TS PID:", "Sample Rate:"})
+        labelColumn = std::max(labelColumn, input->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + 4);
 
-    ig->addWidget(Caption("Adapter:", input), 0, 0);
+    auto* adapterRow = new QHBoxLayout;
+    adapterRow->setSpacing(8);
+    auto* adapterLabel = Caption("Adapter:", input);
+    adapterLabel->setFixedWidth(labelColumn);
+    adapterRow->addWidget(adapterLabel);
     adapterCombo = combo(IDC_ADAPTER, input);
     adapterCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     adapterCombo->setMinimumContentsLength(30);
-    ig->addWidget(adapterCombo, 0, 1, 1, 5);
+    adapterRow->addWidget(adapterCombo, 1);
     adapterInfoButton = iconButton(IDC_ADAPTER_INFO, input, 30);
-    ig->addWidget(adapterInfoButton, 0, 6);
+    adapterRow->addWidget(adapterInfoButton);
+    iv->addLayout(adapterRow);
 
-    // The address field, and in its place the field that no input uses.
+    auto* ig = new QGridLayout;
+    iv->addLayout(ig);
+    ig->setHorizontalSpacing(8);
+    ig->setVerticalSpacing(6);
+    ig->setColumnMinimumWidth(0, labelColumn);
+    ig->setColumnStretch(1, 3);
+    ig->setColumnStretch(4, 2);
+
+    // One place beside "IP Addr:" or "Mod:" for the controls that no port
+    // shows together: the address, the field no input uses, the modulation
+    // list, the SDI check box.
     ig->addWidget(label(IDC_IP_LABEL, "IP Addr:", input), 1, 0);
     auto* ipCell = new QWidget(input);
     auto* ipStack = new QHBoxLayout(ipCell);
@@ -123,22 +226,18 @@ void CKelvraDlg::BuildControls()
     add(IDC_IP_ADDRESS, ipAddress);
     unusedIpEdit = edit(IDC_UNUSED_IP_EDIT, ipCell);
     unusedIpEdit->hide();
-    ipStack->addWidget(ipAddress);
-    ipStack->addWidget(unusedIpEdit);
-    ig->addWidget(ipCell, 1, 1);
-    modulationCombo = combo(IDC_MODULATION, input);
-    ig->addWidget(modulationCombo, 1, 2, 1, 2);
-    modulationOptionCombo = combo(IDC_MODULATION_OPTION, input);
-    ig->addWidget(modulationOptionCombo, 1, 4, 1, 2);
-    auto* sdi = check(IDC_SDI_CHECK, "SDI", input);
+    modulationCombo = combo(IDC_MODULATION, ipCell);
+    auto* sdi = check(IDC_SDI_CHECK, "SDI", ipCell);
     sdi->hide();
-    ig->addWidget(sdi, 1, 6);
+    for (QWidget* w : {static_cast<QWidget*>(ipAddress), static_cast<QWidget*>(unusedIpEdit),
+                       static_cast<QWidget*>(modulationCombo), static_cast<QWidget*>(sdi)})
+        ipStack->addWidget(w);
+    ShownWithItsControls(ipCell);
+    ig->addWidget(ipCell, 1, 1);
+    modulationOptionCombo = combo(IDC_MODULATION_OPTION, input);
+    ig->addWidget(modulationOptionCombo, 1, 2, 1, 3);
 
-    auto* channelCell = new QWidget(input);
-    auto* channelLabels = new QHBoxLayout(channelCell);
-    channelLabels->setContentsMargins(0, 0, 0, 0);
-    channelLabels->addWidget(label(IDC_CHANNEL_LABEL, "Channel:", channelCell));
-    ig->addWidget(channelCell, 2, 0);
+    ig->addWidget(label(IDC_CHANNEL_LABEL, "Channel:", input), 2, 0);
     channelCombo = combo(IDC_CHANNEL, input);
     ig->addWidget(channelCombo, 2, 1);
     ig->addWidget(label(IDC_PORT_LABEL, "Port:", input), 2, 2, Qt::AlignRight);
@@ -156,6 +255,7 @@ void CKelvraDlg::BuildControls()
     dh->setContentsMargins(0, 0, 0, 0);
     dh->addWidget(button(IDC_DEFAULT, "Default", defaults));
     dh->addWidget(button(IDC_AUTO, "Auto", defaults));
+    ShownWithItsControls(defaults);
     ig->addWidget(defaults, 3, 5, 1, 2);
 
     ig->addWidget(label(IDC_PLP_LABEL, "PLP:", input), 4, 0);
@@ -167,6 +267,8 @@ void CKelvraDlg::BuildControls()
     plpEdit->setMaximumWidth(60);
     plpRow->addWidget(plpCombo, 1);
     plpRow->addWidget(plpEdit);
+    plpRow->addStretch();
+    ShownWithItsControls(plpCell);
     ig->addWidget(plpCell, 4, 1);
     ig->addWidget(label(IDC_DATA_SLICE_LABEL, "Dataslice:", input), 4, 2, Qt::AlignRight);
     dataSliceCombo = combo(IDC_DATA_SLICE, input);
@@ -356,4 +458,5 @@ void CKelvraDlg::BuildControls()
     outer->addLayout(row);
 
     RootLayout()->addWidget(client, 1);
+    new FitToContents(this);
 }

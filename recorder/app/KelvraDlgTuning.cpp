@@ -114,7 +114,16 @@ void CKelvraDlg::OnSdiCheck()
         UpdateSdiMode();
 }
 
-void CKelvraDlg::OnKillfocusFrequency() { ApplyTunerFrequency(); }
+void CKelvraDlg::OnKillfocusFrequency()
+{
+    // On an IP port the field is the UDP port, applied with the address on
+    // every adapter and port: leaving it and Enter both use what is shown.
+    const VzHwFuncDesc* port = AdapterManager::GetInstance().GetSelectedFunction();
+    if (port != nullptr && port->caps.Has(VZ_CAP_IP))
+        UpdateIpSettings();
+    else
+        ApplyTunerFrequency();
+}
 
 void CKelvraDlg::OnSelchangeChannel()
 {
@@ -198,6 +207,10 @@ void CKelvraDlg::OnKillfocusPlp()
     if (!t2 && m != "DVB-C2")
         return;
     const PlpEntry plp = ParsePlpNumber(text);
+    if (plp.refused) {
+        SetFieldBackground(IDC_PLP_EDIT, false);
+        return;
+    }
     if (plp.text)
         SetDlgItemText(IDC_PLP_EDIT, QString::fromStdString(*plp.text));
     const bool ok = t2 ? manager.SelectT2Plp(plp.plp) : manager.SelectC2Plp(plp.plp);
@@ -206,7 +219,9 @@ void CKelvraDlg::OnKillfocusPlp()
         return;
     }
     plpApplied = true;
-    SetFieldBackground(t2 ? IDC_PLP : IDC_PLP_EDIT, true);
+    SetFieldBackground(IDC_PLP_EDIT, true);
+    if (t2)
+        SetFieldBackground(IDC_PLP, true);
     int selected = 0;
     if (plp.plp == kPlpAutomatic && (t2 ? manager.GetSelectedT2Plp(selected) : manager.GetSelectedC2Plp(selected)))
         SetDlgItemText(IDC_PLP_EDIT, QString::number(selected));

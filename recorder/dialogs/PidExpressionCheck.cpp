@@ -2,7 +2,9 @@
 
 #include "engine/recording/PidExpression.h"
 
-PidExpressionCheck CheckPidExpression(std::string_view expression)
+namespace {
+
+PidExpressionCheck CheckForm(std::string_view expression)
 {
     // One blank at the end closes the last item like every other one.
     std::string text(expression);
@@ -36,4 +38,24 @@ PidExpressionCheck CheckPidExpression(std::string_view expression)
         }
     }
     return {true, {}};
+}
+
+} // namespace
+
+PidExpressionCheck CheckPidExpression(std::string_view expression)
+{
+    PidExpressionCheck form = CheckForm(expression);
+    if (!form.correct)
+        return form;
+    switch (ParsePidExpression(expression).refusal) {
+    case PidRefusal::None:
+        return {true, {}};
+    case PidRefusal::PidTooLarge:
+        return {false, kPidTooLargeText};
+    case PidRefusal::TooManyEntries:
+        return {false, kPidTooManyEntriesText};
+    case PidRefusal::Form:
+        break;
+    }
+    return {false, kPidExpressionRefusedText};
 }

@@ -11,8 +11,27 @@ const std::string kUnexpected = "Unexpected character. Please check your express
 
 TEST(PidExpressionCheck, AcceptsNumbersAndRangesBetweenBlanks)
 {
-    for (const char* e : {"  101-120  3560  4100  4500-4600  ", "", "   ", "17", "9000", "300-200", "0 8191"})
+    for (const char* e : {"  101-120  3560  4100  4500-4600  ", "", "   ", "17", "8191", "300-200", "0 8191"})
         EXPECT_TRUE(CheckPidExpression(e).correct) << '"' << e << '"';
+}
+
+// What the worker would refuse is refused here, with what is wrong.
+TEST(PidExpressionCheck, RefusesPidsAbove8191AndMoreEntriesThanTheWorkerHolds)
+{
+    std::string many;
+    for (int i = 0; i < 257; ++i)
+        many += std::to_string(i) + " ";
+    struct Case {
+        std::string expression;
+        const char* error;
+    };
+    for (const Case& c : {Case{"9000", kPidTooLargeText}, Case{"8192", kPidTooLargeText},
+                          Case{"100 200-8192", kPidTooLargeText}, Case{"9000-100", kPidTooLargeText},
+                          Case{"99999999999999999999", kPidTooLargeText}, Case{many, kPidTooManyEntriesText}}) {
+        const PidExpressionCheck r = CheckPidExpression(c.expression);
+        EXPECT_FALSE(r.correct) << c.expression.substr(0, 20);
+        EXPECT_EQ(r.error, c.error) << c.expression.substr(0, 20);
+    }
 }
 
 TEST(PidExpressionCheck, RefusesMisplacedHyphensAndOtherCharacters)

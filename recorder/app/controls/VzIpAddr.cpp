@@ -149,19 +149,36 @@ void VzIpAddr::FieldEdited(int index)
     if (f->text().size() == 3 && f->cursorPosition() == 3 && index < 3) {
         fields[size_t(index + 1)]->setFocus(Qt::TabFocusReason);
         fields[size_t(index + 1)]->selectAll();
+        autoMovedTo = index + 1;
     }
 }
 
+namespace {
+
+bool IsModifierKey(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
+}
+
+} // namespace
+
 bool VzIpAddr::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::MouseButtonPress)
+        autoMovedTo = -1;
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         for (int i = 0; i < 4; ++i) {
             if (watched != fields[size_t(i)])
                 continue;
             QLineEdit* f = fields[size_t(i)];
+            if (IsModifierKey(key->key()))
+                break;
+            const bool afterAutoMove = autoMovedTo == i;
+            autoMovedTo = -1;
             if (key->text() == QLatin1String(".") || key->text() == QLatin1String(" ")) {
-                if (i < 3 && !f->text().isEmpty()) {
+                if (!afterAutoMove && i < 3 && !f->text().isEmpty()) {
                     fields[size_t(i + 1)]->setFocus(Qt::TabFocusReason);
                     fields[size_t(i + 1)]->selectAll();
                 }

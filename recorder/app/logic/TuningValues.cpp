@@ -32,12 +32,17 @@ T2miPidEntry ParseT2miPid(const std::string& text)
 
 PlpEntry ParsePlpNumber(const std::string& text)
 {
-    if (text.empty())
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
         return {kPlpAutomatic, std::nullopt};
-    const std::int32_t plp = IntValueOf(text);
-    if (plp > kPlpMax)
+    const std::string digits = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    if (digits.find_first_not_of("0123456789") != std::string::npos)
+        return {kPlpAutomatic, std::nullopt, true};
+    // A run of digits too long for 32 bits is above 255 as well.
+    const std::optional<std::int32_t> plp = LeadingInt32(digits);
+    if (!plp || *plp > kPlpMax)
         return {kPlpMax, std::to_string(kPlpMax)};
-    return {plp, std::nullopt};
+    return {*plp, std::nullopt};
 }
 
 std::optional<int> DataSliceIndex(int selectedIndex, int sliceCount)

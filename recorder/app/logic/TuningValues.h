@@ -37,8 +37,10 @@ inline constexpr std::int32_t kPlpMax = 255;
 struct PlpEntry {
     std::int32_t plp = kPlpAutomatic;
     std::optional<std::string> text; // set when the field is rewritten
+    bool refused = false;            // no PLP number: nothing is applied
 };
-// Empty: automatic choice; above 255: 255, written back.
+// Empty: automatic choice; above 255: 255, written back; anything but
+// decimal digits (blanks around them allowed) is refused.
 PlpEntry ParsePlpNumber(const std::string& text);
 
 // The data slice a selection index stands for: an index beyond the list is

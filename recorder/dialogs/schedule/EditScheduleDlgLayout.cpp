@@ -4,11 +4,10 @@
 #include "MyListCtrl.h"
 #include "ProgramResources.h"
 
+#include "ui/DateTimePicker.h"
 #include "ui/DialogTemplate.h"
 #include "ui/SpinButton.h"
 
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QLineEdit>
 
 namespace {
@@ -57,18 +56,14 @@ QWidget* MakeCustom(const ui::ControlDef& d, QWidget* parent)
     switch (d.id) {
     case IDC_SCHED_DATE:
     case IDC_SCHED_FIRST_DATE: {
-        auto* date = new QDateEdit(parent);
-        date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        auto* date = new ui::DateTimePicker(QStringLiteral("yyyy/MM/dd"), parent);
         date->setCalendarPopup(true);
         return date;
     }
     case IDC_SCHED_START_TIME:
-    case IDC_SCHED_STOP_TIME: {
-        // A date-time edit showing the time only: the value keeps its date.
-        auto* time = new QDateTimeEdit(parent);
-        time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-        return time;
-    }
+    case IDC_SCHED_STOP_TIME:
+        // Showing the time only: the value keeps its date.
+        return new ui::DateTimePicker(QStringLiteral("HH:mm:ss"), parent);
     case IDC_SCHED_EVERY_SPIN:
     case IDC_SCHED_SECONDS_SPIN:
         return new ui::SpinButton(parent);

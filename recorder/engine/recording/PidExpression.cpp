@@ -19,16 +19,20 @@ PidExpressionResult ParsePidExpression(std::string_view expression)
     std::uint32_t number = 0;
     std::uint16_t lo = 0;
 
-    auto refuse = [&result] {
+    auto refuse = [&result](PidRefusal why = PidRefusal::Form) {
         result.accepted = false;
+        result.refusal = why;
         result.ranges.clear();
         return result;
     };
+    // The reason when the entry cannot be added.
     auto add = [&result](std::uint32_t first, std::uint32_t last) {
-        if (first > kMaxPid || last > kMaxPid || result.ranges.size() >= kMaxPidRanges)
-            return false;
+        if (first > kMaxPid || last > kMaxPid)
+            return PidRefusal::PidTooLarge;
+        if (result.ranges.size() >= kMaxPidRanges)
+            return PidRefusal::TooManyEntries;
         result.ranges.push_back({static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)});
-        return true;
+        return PidRefusal::None;
     };
 
     // One blank more, so that the last number is ended.
@@ -49,16 +53,18 @@ PidExpressionResult ParsePidExpression(std::string_view expression)
             if ((c == ' ' || c == '-') && expectNew)
                 return refuse();
             if (c == ' ') {
-                if (!add(lo, number))
-                    return refuse();
+                if (const PidRefusal why = add(lo, number); why != PidRefusal::None)
+                    return refuse(why);
                 expectNew = true;
                 inRange = false;
                 continue;
             }
         } else {
             if (c == '-') {
-                if (expectNew || number > kMaxPid)
+                if (expectNew)
                     return refuse();
+                if (number > kMaxPid)
+                    return refuse(PidRefusal::PidTooLarge);
                 lo = static_cast<std::uint16_t>(number);
                 expectNew = true;
                 inRange = true;
@@ -66,8 +72,8 @@ PidExpressionResult ParsePidExpression(std::string_view expression)
             }
             if (c == ' ') {
                 if (!expectNew) {
-                    if (!add(number, number))
-                        return refuse();
+                    if (const PidRefusal why = add(number, number); why != PidRefusal::None)
+                        return refuse(why);
                     expectNew = true;
                 }
                 continue;

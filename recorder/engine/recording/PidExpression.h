@@ -20,10 +20,13 @@ inline constexpr std::uint16_t kNullPid = 0x1FFF;
 inline constexpr const char* kPidExpressionRefusedText = "Not a correct expression!";
 inline constexpr const char* kPidUnexpectedCharacterText = "Unexpected character. Please check your expression";
 
+enum class PidRefusal { None, Form, PidTooLarge, TooManyEntries };
+
 struct PidExpressionResult {
-    bool accepted = false;        // false: the expression is refused as a whole
-    std::vector<PidRange> ranges; // the table when accepted (at most kMaxPidRanges)
-    int unexpectedCharacters = 0; // characters skipped; each is reported to the operator
+    bool accepted = false;                 // false: the expression is refused as a whole
+    PidRefusal refusal = PidRefusal::None; // why, when refused
+    std::vector<PidRange> ranges;          // the table when accepted (at most kMaxPidRanges)
+    int unexpectedCharacters = 0;          // characters skipped; each is reported to the operator
 };
 
 // Pure parse; reports nothing. An expression is refused when a "-" has no

@@ -77,17 +77,24 @@ TEST(TuningValues, T2miPidIsClampedWithoutRewritingTheField)
     }
 }
 
-TEST(TuningValues, PlpEmptyIsAutomaticAndAbove255Is255WrittenBack)
+TEST(TuningValues, PlpEmptyIsAutomaticAbove255Is255WrittenBackAndNoNumberIsRefused)
 {
     struct Case {
         const char* text;
         std::int32_t plp;
         std::optional<std::string> rewritten;
+        bool refused;
     };
-    const Case cases[] = {{"", -2, std::nullopt}, {"0", 0, std::nullopt}, {"255", 255, std::nullopt},
-                          {"256", 255, "255"},    {"300", 255, "255"},    {"x", 0, std::nullopt}};
+    const Case cases[] = {
+        {"", -2, std::nullopt, false},     {"  ", -2, std::nullopt, false},    {"0", 0, std::nullopt, false},
+        {" 17 ", 17, std::nullopt, false}, {"255", 255, std::nullopt, false},  {"256", 255, "255", false},
+        {"300", 255, "255", false},        {"99999999999", 255, "255", false}, {"x", -2, std::nullopt, true},
+        {"abc", -2, std::nullopt, true},   {"-7", -2, std::nullopt, true},     {"+7", -2, std::nullopt, true},
+        {"12abc", -2, std::nullopt, true}, {"1 2", -2, std::nullopt, true},    {"4.5", -2, std::nullopt, true},
+    };
     for (const Case& c : cases) {
         const PlpEntry e = ParsePlpNumber(c.text);
+        EXPECT_EQ(e.refused, c.refused) << c.text;
         EXPECT_EQ(e.plp, c.plp) << c.text;
         EXPECT_EQ(e.text, c.rewritten) << c.text;
     }

@@ -90,3 +90,37 @@ TEST_F(PlpTest, ThePlpListComesFromTheSignalAndANumberAbove255Is255)
     EXPECT_EQ(TracedCalls("VzInpChannel::SetStreamSelection").rfind("VzInpChannel::SetStreamSelection(1, 255,", 0), 0u)
         << TracedCalls("VzInpChannel::SetStreamSelection");
 }
+
+class C2PlpTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702138000_01"; }
+};
+
+// The PLP number field takes empty (automatic) or a number; anything else
+// turns it red and nothing reaches the device.
+TEST_F(C2PlpTest, OnlyANumberOrNothingIsAppliedAsThePlp)
+{
+    ASSERT_EQ(dlg->SelectedModulationText(), "DVB-C2");
+    ASSERT_TRUE(dlg->IsWindowVisible(IDC_PLP_EDIT));
+    struct Case {
+        const char* typed;
+        bool applied;
+        const char* shownAfter;
+    };
+    const Case cases[] = {{"-7", false, "-7"},       {"2", true, "2"},    {"abc", false, "abc"},
+                          {"12abc", false, "12abc"}, {"+1", false, "+1"}, {"1", true, "1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        vzsim::ClearTrace();
+        dlg->SetDlgItemText(IDC_PLP_EDIT, QString::fromLatin1(c.typed));
+        dlg->OnKillfocusPlp();
+        const std::string calls = TracedCalls("VzInpChannel::SetStreamSelection");
+        if (c.applied)
+            EXPECT_EQ(calls.rfind(std::string("VzInpChannel::SetStreamSelection(2, -2, ") + c.typed + ",", 0), 0u)
+                << calls;
+        else
+            EXPECT_EQ(calls, "");
+        EXPECT_EQ(dlg->plpEdit->GetBkColor(), c.applied ? kInputNormalBk : kInputRejectedBk);
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_PLP_EDIT).toStdString(), c.shownAfter);
+    }
+}

@@ -3,11 +3,14 @@
 #include "support/ModalDialogs.h"
 #include "support/WindowFixture.h"
 
+#include "HouseColors.h"
 #include "KelvraDlgIds.h"
+#include "VzMultiLineEdit.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdapterInfoDlg.h"
 #include "dialogs/MergeFileDlg.h"
 #include "dialogs/PIDFilteringDlg.h"
+#include "dialogs/PidExpressionCheck.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
 #include "common/Files.h"
 #include "engine/recording/FileWritingThread.h"
@@ -115,6 +118,33 @@ TEST_F(MenuDialogsTest, PidFilteringCancelledAfterARefusedExpressionLeavesStoreP
     EXPECT_FALSE(s.GetPidFilterPositive());
     EXPECT_EQ(Profile(), profile);
     EXPECT_EQ(WorkerPidTable(), (std::vector<PidRange>{{200, 200}}));
+}
+
+// A list the worker would refuse is refused by the dialog itself: red, the
+// dialog stays, and store, profile and the worker's table keep the old list.
+TEST_F(MenuDialogsTest, PidFilteringRefusesPidsAbove8191BeforeTheWorkerSeesThem)
+{
+    SettingsStore& s = GetSettingsStore();
+    ASSERT_TRUE(RunCommand<CPIDFilteringDlg>(ID_TOOLS_PID_FILTERING, ui::IDOK, [](CPIDFilteringDlg& pid) {
+        pid.SetDlgItemText(CPIDFilteringDlg::IDC_EXPRESSION, QStringLiteral("200"));
+        pid.RouteCommand(CPIDFilteringDlg::IDC_CLOSE);
+    }));
+    ASSERT_EQ(WorkerPidTable(), (std::vector<PidRange>{{200, 200}}));
+    const std::string profile = Profile();
+    for (const char* refused : {"100 9000", "8000-8192"}) {
+        SCOPED_TRACE(refused);
+        boxes.texts.clear();
+        ASSERT_TRUE(RunCommand<CPIDFilteringDlg>(ID_TOOLS_PID_FILTERING, ui::IDCANCEL, [&](CPIDFilteringDlg& pid) {
+            pid.SetDlgItemText(CPIDFilteringDlg::IDC_EXPRESSION, QString::fromLatin1(refused));
+            pid.RouteCommand(CPIDFilteringDlg::IDC_CLOSE);
+            EXPECT_TRUE(pid.isVisible());
+            EXPECT_EQ(pid.Item<VzMultiLineEdit>(CPIDFilteringDlg::IDC_EXPRESSION)->GetBkColor(), house::kRejectedBk);
+        }));
+        EXPECT_EQ(boxes.texts, std::vector<QString>{QString::fromLatin1(kPidTooLargeText)});
+        EXPECT_EQ(s.GetPidFilterString(), "200");
+        EXPECT_EQ(Profile(), profile);
+        EXPECT_EQ(WorkerPidTable(), (std::vector<PidRange>{{200, 200}}));
+    }
 }
 
 TEST_F(MenuDialogsTest, MergeFromTheMenuJoinsTheChosenFilesAndChangesNoSetting)

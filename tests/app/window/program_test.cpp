@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -64,28 +65,28 @@ bool Exists(const std::string& file)
     return std::filesystem::exists(file, ec);
 }
 
+enum class Frames { None, WindowManager };
+
 // Starts the program with its arguments on its own X server (xvfb-run) with
-// profile, saving a picture of the window once it is shown.
+// profile, saving a picture of the window once it is shown; with a window
+// manager (openbox) that frames the window, started and ready before it.
 bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile, const std::string& picture,
-                    const std::string& log, const std::vector<std::string>& args = {},
+                    const std::string& log, const std::vector<std::string>& args = {}, Frames frames = Frames::None,
                     const std::string& workingFolder = ".")
 {
     // Free display numbers are searched from one of this process's own, so
     // that servers started at the same moment do not race for one number.
     const std::string firstDisplay = std::to_string(100 + ::getpid() % 20000);
-    std::vector<std::string> command{"xvfb-run",
-                                     "-a",
-                                     "-n",
-                                     firstDisplay,
-                                     "-s",
-                                     "-screen 0 1280x1024x24",
-                                     "env",
-                                     "-C",
-                                     workingFolder,
-                                     "QT_QPA_PLATFORM=xcb",
-                                     "KELVRA_PROFILE=" + profile,
-                                     "KELVRA_WINDOW_PICTURE=" + picture,
-                                     Bin("kelvra")};
+    std::vector<std::string> command{"xvfb-run", "-a", "-n", firstDisplay, "-s", "-screen 0 1280x1024x24"};
+    if (frames == Frames::WindowManager) {
+        // The manager announces itself on the root window once it manages.
+        command.insert(command.end(), {"sh", "-c",
+                                       "openbox --sm-disable & until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null "
+                                       "| grep -q 'window id'; do sleep 0.05; done; exec \"$@\"",
+                                       "sh"});
+    }
+    command.insert(command.end(), {"env", "-C", workingFolder, "QT_QPA_PLATFORM=xcb", "KELVRA_PROFILE=" + profile,
+                                   "KELVRA_WINDOW_PICTURE=" + picture, Bin("kelvra")});
     command.insert(command.end(), args.begin(), args.end());
     return runner.Start(command, log);
 }
@@ -94,11 +95,12 @@ bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile
 // been shown (picture written), then, when whileShown is given, runs it, and
 // ends the program with SIGTERM. The program's exit status.
 void RunUntilShownThenTerminate(const std::string& profile, const std::string& picture, const std::string& log,
-                                int* status, const std::function<void(pid_t)>& whileShown = {})
+                                int* status, const std::function<void(pid_t)>& whileShown = {},
+                                Frames frames = Frames::None)
 {
     *status = -1;
     testsupport::TestProcess runner;
-    ASSERT_TRUE(StartOnXServer(runner, profile, picture, log));
+    ASSERT_TRUE(StartOnXServer(runner, profile, picture, log, {}, frames));
     // The picture is taken once the window has been shown.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(50)))
@@ -256,6 +258,44 @@ TEST(Program, TheWindowPositionIsSavedAtCloseAndRestoredAtTheNextStart)
     EXPECT_EQ(ProfileInt(profile, section, "Application Y Position"), y);
 }
 
+// A window manager frames the window: the stored position is the frame's
+// corner, and the next start puts the frame, not the client area, there.
+TEST(Program, UnderAWindowManagerTheWindowReopensWhereItWasClosed)
+{
+    testsupport::TempDir dir("kelvra-program");
+    const std::string profile = dir.file("profile.conf");
+    const std::string section = "4702145000_01";
+    {
+        std::ofstream out(profile);
+        out << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" << section << "\n[" << section
+            << "]\nRecord File=s:" << dir.file("rec") << "\nApplication X Position=i:300\n"
+            << "Application Y Position=i:200\n";
+    }
+    const std::string title = "0. KELVRA - rec";
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        int status = -1;
+        std::string clientAt, extents;
+        const std::string name = dir.file("run" + std::to_string(run));
+        RunUntilShownThenTerminate(
+            profile, name + ".png", name + ".txt", &status,
+            [&](pid_t program) {
+                // The picture is taken once the window is painted, and framed by then.
+                clientAt = WindowPlace(program, title);
+                extents = OnProgramsDisplay(program, {"xprop", "-name", title, "_NET_FRAME_EXTENTS"});
+            },
+            Frames::WindowManager);
+        ASSERT_EQ(status, 0);
+        int left = -1, right = -1, top = -1;
+        ASSERT_EQ(std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d", &left, &right, &top), 3)
+            << extents;
+        EXPECT_GT(top, 0) << "the window was not framed";
+        EXPECT_EQ(clientAt, std::to_string(300 + left) + "," + std::to_string(200 + top));
+        EXPECT_EQ(ProfileInt(profile, section, "Application X Position"), 300);
+        EXPECT_EQ(ProfileInt(profile, section, "Application Y Position"), 200);
+    }
+}
+
 TEST(Program, ARefusedDriverIsReportedAndNoWindowIsShown)
 {
     testsupport::TempDir dir("kelvra-program");
@@ -404,7 +444,7 @@ TEST(ProgramRecording, TheXServerGoingAwayEndsTheRecordingInOrder)
     }
     testsupport::TestProcess runner;
     ASSERT_TRUE(StartOnXServer(runner, profile, dir.file("window.png"), dir.file("output.txt"),
-                               {"-autostart", "-bufsize", "32"}, work));
+                               {"-autostart", "-bufsize", "32"}, Frames::None, work));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::SeriesFilesIn(dir.path(), "rec").size() >= 3; },
                                        std::chrono::seconds(60), std::chrono::milliseconds(20)))
         << runner.Output();

@@ -13,6 +13,7 @@
 #include "ui/Services.h"
 #include "ui/SpinButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -173,6 +174,52 @@ TEST_F(ScheduleEditor, AddsEachModeWithItsRowAndStoredText)
     ASSERT_EQ(Rows(*again), 3);
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(Row(*again, r), Row(*d, r));
+}
+
+// A click into a field of a picker selects that field, so that the digits
+// typed next replace it, as the operator expects of the platform's pickers.
+TEST_F(ScheduleEditor, OneClickIntoAFieldOfAPickerThenTypingReplacesThatField)
+{
+    struct Case {
+        int id;
+        int clickBefore; // the click lands just before this character of the text
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {IDC_SCHED_START_TIME, 4, "38", "10:38:00"}, // minutes, between their digits
+        {IDC_SCHED_START_TIME, 0, "07", "07:16:00"}, // hours
+        {IDC_SCHED_STOP_TIME, 7, "45", "11:16:45"},  // seconds
+        {IDC_SCHED_DATE, 9, "21", "2026/12/21"},     // day
+        {IDC_SCHED_DATE, 5, "03", "2026/03/18"},     // month
+    };
+    for (const Case& c : cases) {
+        auto d = Open();
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        auto* picker = d->Item<QDateTimeEdit>(c.id);
+        SCOPED_TRACE(picker->text().toStdString() + " typed " + c.typed);
+        auto* line = picker->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        // The point of the line at which the caret goes before that character.
+        QPoint at;
+        for (int x = 0; x < line->width() && at.isNull(); ++x)
+            if (line->cursorPositionAt(QPoint(x, line->height() / 2)) == c.clickBefore)
+                at = QPoint(x, line->height() / 2);
+        ASSERT_FALSE(at.isNull());
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(picker->text().toStdString(), c.shown);
+    }
+    // What was typed is what Add stores.
+    auto d = Open();
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    auto* line = d->Item<QDateTimeEdit>(IDC_SCHED_START_TIME)->findChild<QLineEdit*>();
+    QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, QPoint(line->width() - 4, line->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("30"));
+    Click(*d, IDC_SCHED_ADD);
+    EXPECT_EQ(Stored(1), "1|1148|2026|12|18|10|16|30|3570|11|16|0|0|0|/srv/rec/match|0");
 }
 
 TEST_F(ScheduleEditor, RefusalsLeaveTheProfileAsItWas)

@@ -61,6 +61,7 @@ struct ParseCase {
     bool accepted;
     std::vector<PidRange> ranges;
     int unexpected;
+    PidRefusal refusal = PidRefusal::None;
 };
 
 TEST(PidExpression, ParsesRangesRefusalsAndSkippedCharacters)
@@ -71,26 +72,27 @@ TEST(PidExpression, ParsesRangesRefusalsAndSkippedCharacters)
         {"   7    9  ", true, {{7, 7}, {9, 9}}, 0},
         {"", true, {}, 0},
         {"    ", true, {}, 0},
-        {"-5", false, {}, 0},
-        {"7- 9", false, {}, 0},
-        {"7--9", false, {}, 0},
-        {"5-", false, {}, 0},
+        {"-5", false, {}, 0, PidRefusal::Form},
+        {"7- 9", false, {}, 0, PidRefusal::Form},
+        {"7--9", false, {}, 0, PidRefusal::Form},
+        {"5-", false, {}, 0, PidRefusal::Form},
         {"1-2-3", true, {{1, 23}}, 1},
         {"12a3", true, {{123, 123}}, 1},
         {"1\t2", true, {{12, 12}}, 1},
         {"5 \xC3\xA9 6", true, {{5, 5}, {6, 6}}, 1}, // one character, two bytes
         {"0 8191", true, {{0, 0}, {8191, 8191}}, 0},
         // Above the largest PID: refused, never wrapped (70000 would be 4464 in 16 bits).
-        {"70000", false, {}, 0},
-        {"8192", false, {}, 0},
-        {"100-8192", false, {}, 0},
-        {"99999999999999999999", false, {}, 0},
+        {"70000", false, {}, 0, PidRefusal::PidTooLarge},
+        {"8192", false, {}, 0, PidRefusal::PidTooLarge},
+        {"100-8192", false, {}, 0, PidRefusal::PidTooLarge},
+        {"99999999999999999999", false, {}, 0, PidRefusal::PidTooLarge},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.expression);
         PidExpressionResult r = ParsePidExpression(c.expression);
         EXPECT_EQ(r.accepted, c.accepted);
         EXPECT_EQ(r.unexpectedCharacters, c.unexpected);
+        EXPECT_EQ(r.refusal, c.refusal);
         if (c.accepted)
             EXPECT_EQ(r.ranges, c.ranges);
         else
@@ -106,7 +108,7 @@ TEST(PidExpression, HoldsAtMost256Entries)
     PidExpressionResult r = ParsePidExpression(expr);
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(r.ranges.size(), 256u);
-    EXPECT_FALSE(ParsePidExpression(expr + "300").accepted);
+    EXPECT_EQ(ParsePidExpression(expr + "300").refusal, PidRefusal::TooManyEntries);
 }
 
 // The worker's side: the operator hears of every skipped character and of a

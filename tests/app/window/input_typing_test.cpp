@@ -1,0 +1,140 @@
+// What the operator types into the IP address and UDP port fields, key by
+// key, is what the window shows, stores and hands to the device: in the main
+// window and in the adapter settings dialog, leaving a field or pressing
+// Enter alike.
+#include "adapter_settings_fixture.h"
+
+#include "IpAdapterSettingsDlg.h"
+#include "support/SimTrace.h"
+#include "engine/settings/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+// Each character as its key, into whichever field has the focus then.
+void TypeKeys(const char* text)
+{
+    for (const char* c = text; *c != '\0'; ++c)
+        QTest::keyClick(QApplication::focusWidget(), *c);
+}
+
+std::string RecordAddress()
+{
+    const VzTsIpPars& r = *GetSettingsStore().GetIpParameters();
+    char text[24];
+    std::snprintf(text, sizeof text, "%d.%d.%d.%d", r.ip[0], r.ip[1], r.ip[2], r.ip[3]);
+    return text;
+}
+
+struct AddressCase {
+    const char* before; // what the field holds when the operator tabs into it
+    const char* typed;
+};
+
+// Three-digit numbers move on by themselves; the "." typed after one must
+// not move on once more.
+const AddressCase kAddresses[] = {
+    {"0.0.0.0", "127.0.0.1"},       {"239.1.1.1", "127.1.2.3"}, {"", "10.20.30.40"},
+    {"0.0.0.0", "255.255.255.255"}, {"239.1.1.1", "1.2.3.4"},   {"10.0.0.1", "192.168.100.200"},
+};
+
+// Tabs into the address control (its first field, all selected) and types.
+void TabInAndType(VzIpAddr& ip, const AddressCase& c)
+{
+    ip.SetWindowText(QString::fromLatin1(c.before));
+    ip.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ip.Field(0)->hasFocus(); }));
+    // As Tab leaves it, also when the field had the focus already.
+    ip.Field(0)->selectAll();
+    TypeKeys(c.typed);
+}
+
+} // namespace
+
+class TypedIpEntryTest : public AdapterSettingsWindow {
+protected:
+    std::string PortKey() const override { return "4702160000_04"; }
+    void SetUp() override
+    {
+        AdapterSettingsWindow::SetUp();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+};
+
+TEST_F(TypedIpEntryTest, TheMainWindowsAddressIsWhatWasTyped)
+{
+    dlg->SetDlgItemText(IDC_FREQUENCY, QStringLiteral("5000"));
+    for (const AddressCase& c : kAddresses) {
+        SCOPED_TRACE(std::string(c.before) + " <- " + c.typed);
+        vzsim::ClearTrace();
+        TabInAndType(*dlg->ipAddress, c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dlg->ipAddress->GetWindowText().toStdString(), c.typed);
+        EXPECT_EQ(RecordAddress(), c.typed);
+        EXPECT_EQ(ProfileSection::Get(), PortKey() + "_" + c.typed + ":5000");
+        EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find(std::string("(") + c.typed + ":5000,"), std::string::npos)
+            << TracedCalls("VzInpChannel::SetIpPars");
+    }
+}
+
+TEST_F(TypedIpEntryTest, TheSettingsDialogsAddressIsWhatWasTypedAndTheMainWindowShowsIt)
+{
+    for (const AddressCase& c : kAddresses) {
+        SCOPED_TRACE(std::string(c.before) + " <- " + c.typed);
+        const QString title = RunSettings([&](ui::Dialog& d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            TabInAndType(*d.Item<VzIpAddr>(CDta160AdapterSettingsDlg::IDC_MULTICAST_ADDRESS), c);
+            // Leaving the last field leaves the control.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(RecordAddress(), c.typed);
+        });
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(dlg->ipAddress->GetWindowText().toStdString(), c.typed);
+        EXPECT_EQ(RecordAddress(), c.typed);
+    }
+}
+
+// The UDP port of IP ports other than port 4: leaving the field applies it
+// as Enter does, so what the window shows is what is received and stored.
+class TypedUdpPortTest : public AdapterSettingsWindow, public testing::WithParamInterface<const char*> {
+protected:
+    std::string PortKey() const override { return GetParam(); }
+    void SetUp() override
+    {
+        AdapterSettingsWindow::SetUp();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    }
+};
+
+TEST_P(TypedUdpPortTest, LeavingTheFieldAndEnterBothApplyThePort)
+{
+    dlg->ipAddress->SetWindowText(QStringLiteral("239.1.2.3"));
+    struct Case {
+        const char* port;
+        Qt::Key leaveBy;
+    };
+    for (const Case& c : {Case{"6000", Qt::Key_Tab}, Case{"6001", Qt::Key_Return}, Case{"5000", Qt::Key_Tab}}) {
+        SCOPED_TRACE(std::string(c.port) + (c.leaveBy == Qt::Key_Tab ? " then Tab" : " then Enter"));
+        vzsim::ClearTrace();
+        QTest::mouseClick(dlg->frequencyEdit, Qt::LeftButton);
+        ASSERT_TRUE(dlg->frequencyEdit->hasFocus());
+        QTest::keySequence(dlg->frequencyEdit, QKeySequence::SelectAll);
+        TypeKeys(c.port);
+        QTest::keyClick(QApplication::focusWidget(), c.leaveBy);
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY).toStdString(), c.port);
+        EXPECT_EQ(std::to_string(GetSettingsStore().GetIpParameters()->port), c.port);
+        EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2.3:" + c.port);
+        EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find(std::string("(239.1.2.3:") + c.port + ","),
+                  std::string::npos)
+            << TracedCalls("VzInpChannel::SetIpPars");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(IpPorts, TypedUdpPortTest,
+                         testing::Values("4702110000_01", "4702110000_02", "4702125000_01", "4702125000_02",
+                                         "4702162000_02", "4702160000_04"));
