@@ -605,21 +605,35 @@ void Dialog::SetWindowPos(int x, int y)
 {
     move(x, y);
     // Before a window manager has framed the window, a move puts its client
-    // area there; the frame is put there at the first paint, when the window
-    // is framed and the frame's size is known.
+    // area there; the frame is put there once the window is framed. Framing
+    // can come after the first paint on a busy machine, so it is looked for
+    // a while; without a window manager the client area is the frame.
     placedFrame = QPoint(x, y);
+    placementDeadline.start();
+    if (!placementTimer) {
+        placementTimer = new QTimer(this);
+        placementTimer->setInterval(50);
+        connect(placementTimer, &QTimer::timeout, this, [this] { KeepFrameAtPlacement(); });
+    }
+    placementTimer->start();
     raise();
     show();
 }
 
 void Dialog::KeepFrameAtPlacement()
 {
-    if (!placedFrame || !isVisible())
-        return;
-    const QPoint wanted = *placedFrame;
-    placedFrame.reset();
-    if (frameGeometry().topLeft() != wanted)
-        move(wanted);
+    constexpr int kFramingWaitMs = 10000;
+    if (placedFrame && placementDeadline.elapsed() > kFramingWaitMs)
+        placedFrame.reset();
+    const bool framed = isVisible() && frameGeometry().topLeft() != geometry().topLeft();
+    if (placedFrame && framed) {
+        const QPoint wanted = *placedFrame;
+        placedFrame.reset();
+        if (frameGeometry().topLeft() != wanted)
+            move(wanted);
+    }
+    if (!placedFrame && placementTimer)
+        placementTimer->stop();
 }
 
 void Dialog::FlashWindow(int count) { ui::FlashWindow(this, count); }

@@ -7,6 +7,7 @@
 #include "ui/Services.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPoint>
 
 #include <functional>
@@ -176,7 +177,9 @@ private:
     bool programListChange = false;
     std::shared_ptr<MessagePort> messagePort;
     std::optional<QPoint> normalPosition; // frame position when last moved in the normal state
-    std::optional<QPoint> placedFrame;    // where SetWindowPos puts the frame, until the first paint
+    std::optional<QPoint> placedFrame;    // where SetWindowPos puts the frame, until the window is framed
+    QElapsedTimer placementDeadline;
+    QTimer* placementTimer = nullptr;
     QVBoxLayout* rootLayout = nullptr;
     MenuBar* menuBar = nullptr;
     QMetaObject::Connection focusConnection;

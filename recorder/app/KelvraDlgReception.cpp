@@ -293,6 +293,8 @@ void CKelvraDlg::UpdateIpSettings()
 {
     if (!ReadIpControls())
         return;
+    // Two sections are saved whole: the file is replaced once, not once per value.
+    const ProfileBatch batch;
     AdapterManager& manager = AdapterManager::GetInstance();
     const bool network = manager.GetDeviceType() == 99999;
     if (network && !manager.StopReception(false))

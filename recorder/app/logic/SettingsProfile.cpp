@@ -133,6 +133,8 @@ SettingsStore& SettingsProfile::store() const { return c.store ? *c.store : GetS
 
 void SettingsProfile::Load(MainSettings& s, const PortTraits& port) const
 {
+    // The defaults a load writes replace the file once.
+    const ProfileBatch batch;
     SettingsStore& st = store();
 
     std::string recordFile = ReadString(IDS_RECORD_FILE);
@@ -254,6 +256,7 @@ void SettingsProfile::LoadIpValues() const
 
 void SettingsProfile::Save(const MainSettings& s) const
 {
+    const ProfileBatch batch;
     SettingsStore& st = store();
 
     const std::string recordFile = st.GetRecordFile();

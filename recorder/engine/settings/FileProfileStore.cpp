@@ -122,8 +122,10 @@ void FileProfileStore::RefreshLocked()
     damagedText.clear();
     refusal.clear();
     data = ProfileData();
-    if (!now.exists)
+    if (!now.exists) {
+        ReapplyBatchesLocked();
         return;
+    }
 
     std::string text;
     bool readOk = false;
@@ -169,6 +171,7 @@ void FileProfileStore::RefreshLocked()
     } else {
         std::vector<int> badLines;
         data = ProfileData::Parse(text, &badLines);
+        ReapplyBatchesLocked();
         refusal = WhyNotWritable(path, now.mode);
         if (!badLines.empty()) {
             problem = "Profile file " + path + " is damaged at line";
@@ -200,7 +203,56 @@ void FileProfileStore::RefreshLocked()
     }
 }
 
-bool FileProfileStore::CommitLocked(const std::function<bool(ProfileData&)>& change)
+void FileProfileStore::ReapplyBatchesLocked()
+{
+    // What batching threads hold back stays what they read.
+    for (auto& [thread, batch] : batches)
+        for (const Change& change : batch.changes)
+            change(data);
+}
+
+bool FileProfileStore::WriteLocked(Change change)
+{
+    const auto batch = batches.find(std::this_thread::get_id());
+    if (batch == batches.end())
+        return CommitLocked(change);
+    RefreshLocked();
+    if (!refusal.empty()) {
+        ProfileData unchanged = data;
+        return !change(unchanged);
+    }
+    if (change(data))
+        batch->second.changes.push_back(std::move(change));
+    return true;
+}
+
+void FileProfileStore::BeginBatch()
+{
+    std::lock_guard lock(mutex);
+    ++batches[std::this_thread::get_id()].depth;
+}
+
+void FileProfileStore::EndBatch()
+{
+    std::lock_guard lock(mutex);
+    const auto batch = batches.find(std::this_thread::get_id());
+    if (batch == batches.end() || --batch->second.depth > 0)
+        return;
+    const std::vector<Change> changes = std::move(batch->second.changes);
+    batches.erase(batch);
+    if (changes.empty())
+        return;
+    // Applied again on the file as it is now (they are already in the data
+    // unless the file was read anew); the batch changed something, so the
+    // file is written whatever the replay finds.
+    CommitLocked([&changes](ProfileData& d) {
+        for (const Change& change : changes)
+            change(d);
+        return true;
+    });
+}
+
+bool FileProfileStore::CommitLocked(const Change& change)
 {
     // Refused: the change is not kept in memory either, so that what the
     // program reads back is what the file holds.
@@ -275,17 +327,17 @@ std::optional<std::string> FileProfileStore::ReadString(const std::string& secti
 bool FileProfileStore::WriteInt(const std::string& section, const std::string& name, std::int32_t value)
 {
     std::lock_guard lock(mutex);
-    return CommitLocked([&](ProfileData& d) { return d.Write(section, name, value); });
+    return WriteLocked([section, name, value](ProfileData& d) { return d.Write(section, name, value); });
 }
 
 bool FileProfileStore::WriteString(const std::string& section, const std::string& name, const std::string& value)
 {
     std::lock_guard lock(mutex);
-    return CommitLocked([&](ProfileData& d) { return d.Write(section, name, value); });
+    return WriteLocked([section, name, value](ProfileData& d) { return d.Write(section, name, value); });
 }
 
 bool FileProfileStore::DeleteValue(const std::string& section, const std::string& name)
 {
     std::lock_guard lock(mutex);
-    return CommitLocked([&](ProfileData& d) { return d.Delete(section, name); });
+    return WriteLocked([section, name](ProfileData& d) { return d.Delete(section, name); });
 }

@@ -17,7 +17,10 @@
 #include "engine/settings/ProfileStore.h"
 
 #include <functional>
+#include <map>
 #include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/types.h>
 
 class FileProfileStore : public ProfileStore {
@@ -38,6 +41,8 @@ public:
     bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override;
     bool WriteString(const std::string& section, const std::string& name, const std::string& value) override;
     bool DeleteValue(const std::string& section, const std::string& name) override;
+    void BeginBatch() override;
+    void EndBatch() override;
 
 private:
     static constexpr const char* kDamagedSuffix = ".damaged";
@@ -55,9 +60,18 @@ private:
         bool operator==(const FileIdentity&) const = default;
     };
 
+    using Change = std::function<bool(ProfileData&)>; // true when it changed the data
+    // The changes a thread holds back until its outermost EndBatch.
+    struct Batch {
+        int depth = 0;
+        std::vector<Change> changes;
+    };
+
     FileIdentity Identify() const;
     void RefreshLocked();
-    bool CommitLocked(const std::function<bool(ProfileData&)>& change);
+    void ReapplyBatchesLocked();
+    bool WriteLocked(Change change);
+    bool CommitLocked(const Change& change);
     void Report(const std::string& text);
 
     const std::string path;
@@ -73,4 +87,5 @@ private:
     std::string damagedText; // that file as it was
     std::string refusal;     // why nothing is written to the loaded file, or ""
     bool swept = false;      // stale copies looked for
+    std::map<std::thread::id, Batch> batches;
 };

@@ -182,6 +182,10 @@ std::shared_ptr<ProfileStore> ProfileSection::Store()
     return st.store;
 }
 
+ProfileBatch::ProfileBatch() : store(ProfileSection::Store()) { store->BeginBatch(); }
+
+ProfileBatch::~ProfileBatch() { store->EndBatch(); }
+
 ScopedMemoryProfile::ScopedMemoryProfile() : memoryStore(std::make_shared<MemoryProfileStore>())
 {
     previousSection = ProfileSection::Get();

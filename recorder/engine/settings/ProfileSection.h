@@ -42,6 +42,19 @@ public:
     static std::shared_ptr<ProfileStore> Store();
 };
 
+// The writes of this thread during the scope's lifetime go to the profile
+// together at its end (see ProfileStore::BeginBatch).
+class ProfileBatch {
+public:
+    ProfileBatch();
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+private:
+    std::shared_ptr<ProfileStore> store;
+};
+
 // For tests: an empty in-memory profile and an empty current section for
 // the scope's lifetime; the previous store and section come back afterwards.
 class ScopedMemoryProfile {

@@ -19,4 +19,12 @@ public:
     virtual bool WriteString(const std::string& section, const std::string& name, const std::string& value) = 0;
     // Removing an absent value is a success that changes nothing.
     virtual bool DeleteValue(const std::string& section, const std::string& name) = 0;
+
+    // The writes of the calling thread between BeginBatch and its matching
+    // EndBatch (nested) may be stored together at the outermost EndBatch:
+    // a handler that stores many values then replaces the file once. Until
+    // then the thread reads back what it wrote; other threads' writes are
+    // not held.
+    virtual void BeginBatch() {}
+    virtual void EndBatch() {}
 };

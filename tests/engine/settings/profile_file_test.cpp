@@ -17,6 +17,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -111,6 +112,49 @@ TEST(FileProfileStore, EveryWriteIsOnDiskAtOnceAndReplacesTheFileWhole)
     const ino_t beforeDelete = Inode(path);
     EXPECT_TRUE(store.DeleteValue("S", "never"));
     EXPECT_EQ(Inode(path), beforeDelete);
+}
+
+TEST(FileProfileStore, ABatchReplacesTheFileOnceAtItsEndAndKeepsWhatOthersWroteMeanwhile)
+{
+    TempDir dir;
+    const std::string path = dir.file("Brisel+.conf");
+    FileProfileStore store(path);
+    ASSERT_TRUE(store.WriteInt("S", "a", 1));
+    const ino_t before = Inode(path);
+
+    store.BeginBatch();
+    store.BeginBatch();
+    ASSERT_TRUE(store.WriteInt("S", "a", 2));
+    ASSERT_TRUE(store.WriteString("S", "b", "x"));
+    // The batching thread reads what it wrote; the file holds none of it yet.
+    EXPECT_EQ(store.ReadInt("S", "a"), 2);
+    EXPECT_EQ(store.ReadString("S", "b"), "x");
+    EXPECT_EQ(Inode(path), before);
+    EXPECT_EQ(FileProfileStore(path).ReadInt("S", "a"), 1);
+
+    // Another process writes meanwhile: its value is read, ours stay.
+    ASSERT_TRUE(FileProfileStore(path).WriteInt("T", "c", 3));
+    const ino_t other = Inode(path);
+    EXPECT_EQ(store.ReadInt("T", "c"), 3);
+    EXPECT_EQ(store.ReadInt("S", "a"), 2);
+
+    store.EndBatch();
+    EXPECT_EQ(Inode(path), other);
+    store.EndBatch();
+    EXPECT_NE(Inode(path), other);
+    FileProfileStore after(path);
+    EXPECT_EQ(after.ReadInt("S", "a"), 2);
+    EXPECT_EQ(after.ReadString("S", "b"), "x");
+    EXPECT_EQ(after.ReadInt("T", "c"), 3);
+
+    // Another thread's write is not held back by a batch of this one.
+    store.BeginBatch();
+    ASSERT_TRUE(store.WriteInt("S", "e", 5));
+    std::thread([&] { EXPECT_TRUE(store.WriteInt("U", "d", 4)); }).join();
+    EXPECT_EQ(FileProfileStore(path).ReadInt("U", "d"), 4);
+    store.EndBatch();
+    EXPECT_EQ(FileProfileStore(path).ReadInt("S", "e"), 5);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"Brisel+.conf", "Brisel+.conf.lock"}));
 }
 
 TEST(FileProfileStore, TwoProcessesSharingTheFileKeepEachOthersValues)
