@@ -4,34 +4,14 @@
 
 #include "common/ChildProcess.h"
 #include "common/Files.h"
+#include "common/WaitUntil.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace worker_test {
-
-namespace {
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-int Run(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
 
 HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
                       const std::vector<std::string>& env)
@@ -42,21 +22,22 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
     ::mkdir(own.c_str(), 0700);
     const std::string tag = own + "/run" + std::to_string(++runs);
     // In workDir, so that nothing the run leaves in its current folder goes unseen.
-    std::string command =
-        "cd " + Quote(workDir) + " && env KELVRA_PROFILE=" + Quote(tag + ".conf") + " TMPDIR=" + Quote(workDir);
-    for (const auto& e : env)
-        command += " " + Quote(e);
-    command += " " + Quote(testsupport::ToolPath("record-harness"));
-    for (const auto& a : args)
-        command += " " + Quote(a);
+    std::vector<std::string> command{"env", "-C", workDir, "KELVRA_PROFILE=" + tag + ".conf", "TMPDIR=" + workDir};
+    command.insert(command.end(), env.begin(), env.end());
+    command.push_back(testsupport::ToolPath("record-harness"));
+    command.insert(command.end(), args.begin(), args.end());
     // The default buffer is a quarter of the machine's memory, faulted in at
     // start: many runs side by side (and sanitizer builds) would exhaust it.
     if (std::find(args.begin(), args.end(), "--buffer-mb") == args.end())
-        command += " --buffer-mb 64";
-    command += " >" + Quote(tag + ".out") + " 2>" + Quote(tag + ".err");
+        command.insert(command.end(), {"--buffer-mb", "64"});
 
     HarnessRun r;
-    r.exitCode = Run(command);
+    testsupport::TestProcess harness;
+    if (harness.Start(command, tag + ".out", tag + ".err")) {
+        testsupport::WaitUntil([&] { return !harness.Running(); }, std::chrono::minutes(10),
+                               std::chrono::milliseconds(5));
+        r.exitCode = harness.Stop();
+    }
     r.out = testsupport::ReadFile(tag + ".out");
     r.err = testsupport::ReadFile(tag + ".err");
     std::istringstream lines(r.out);
