@@ -60,10 +60,14 @@ bool Exists(const std::string& file)
     return std::filesystem::exists(file, ec);
 }
 
+// A small recording buffer for a program that records: the automatic one is
+// a quarter of the machine's memory, faulted in at start.
+const std::vector<std::string> kSmallBuffer{"-bufsize", "32"};
+
 // Starts the program with its arguments on its own X server (xvfb-run) with
 // profile, saving a picture of the window once it is shown.
 bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile, const std::string& picture,
-                    const std::string& log, const std::vector<std::string>& args = {})
+                    const std::string& log, const std::vector<std::string>& args = kSmallBuffer)
 {
     // Free display numbers are searched from one of this process's own, so
     // that servers started at the same moment do not race for one number.
@@ -282,6 +286,7 @@ TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
         std::ofstream profile(dir.file("profile.conf"));
         profile << "# Kelvra profile\n[4702145000_01]\nRecord File=s:" << dir.file("rec") << "\n";
     }
+    // The refused size leaves the buffer at its automatic size, up to 1 GiB.
     testsupport::TestProcess runner;
     ASSERT_TRUE(StartOnXServer(runner, dir.file("profile.conf"), picture, dir.file("output.txt"), {"-bufsize", "5"}));
     pid_t program = -1;
@@ -324,9 +329,9 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
                 << "Record File=s:" << dir.file("rec") << "\nRecord Mode=i:1040\n";
     }
     testsupport::TestProcess program;
-    ASSERT_TRUE(program.Start(
-        {"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"), Bin("kelvra"), "-autostart"},
-        dir.file("output.txt")));
+    ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
+                               Bin("kelvra"), "-autostart", kSmallBuffer[0], kSmallBuffer[1]},
+                              dir.file("output.txt")));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return FileSize(file) > 4u << 20; }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(20)))
         << program.Output();

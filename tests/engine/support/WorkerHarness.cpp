@@ -29,7 +29,7 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
     // The default buffer is a quarter of the machine's memory, faulted in at
     // start: many runs side by side (and sanitizer builds) would exhaust it.
     if (std::find(args.begin(), args.end(), "--buffer-mb") == args.end())
-        command.insert(command.end(), {"--buffer-mb", "64"});
+        command.insert(command.end(), {"--buffer-mb", "32"});
 
     HarnessRun r;
     testsupport::TestProcess harness;
