@@ -13,14 +13,14 @@
 
 namespace worker_test {
 
-HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env)
+bool HarnessProcess::Start(const std::string& workDir, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env)
 {
     // The run's own files stay out of the record directory's listing.
     static int runs = 0;
     const std::string own = workDir + "/.harness";
     ::mkdir(own.c_str(), 0700);
-    const std::string tag = own + "/run" + std::to_string(++runs);
+    tag = own + "/run" + std::to_string(++runs);
     // In workDir, so that nothing the run leaves in its current folder goes unseen.
     std::vector<std::string> command{"env", "-C", workDir, "KELVRA_PROFILE=" + tag + ".conf", "TMPDIR=" + workDir};
     command.insert(command.end(), env.begin(), env.end());
@@ -31,12 +31,25 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
     if (std::find(args.begin(), args.end(), "--buffer-mb") == args.end())
         command.insert(command.end(), {"--buffer-mb", "32"});
 
+    started = process.Start(command, tag + ".out", tag + ".err");
+    return started;
+}
+
+bool HarnessProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const
+{
+    return process.WaitForOutput(text, timeout);
+}
+
+void HarnessProcess::Signal(int sig) { process.Signal(sig); }
+
+HarnessRun HarnessProcess::Finish()
+{
     HarnessRun r;
-    testsupport::TestProcess harness;
-    if (harness.Start(command, tag + ".out", tag + ".err")) {
-        testsupport::WaitUntil([&] { return !harness.Running(); }, std::chrono::minutes(10),
+    if (started) {
+        testsupport::WaitUntil([&] { return !process.Running(); }, std::chrono::minutes(10),
                                std::chrono::milliseconds(5));
-        r.exitCode = harness.Stop();
+        r.exitCode = process.Stop();
+        started = false;
     }
     r.out = testsupport::ReadFile(tag + ".out");
     r.err = testsupport::ReadFile(tag + ".err");
@@ -63,6 +76,14 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
         }
     }
     return r;
+}
+
+HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env)
+{
+    HarnessProcess harness;
+    harness.Start(workDir, args, env);
+    return harness.Finish();
 }
 
 VerifyResult VerifyWithTool(const std::string& file)
