@@ -1,8 +1,12 @@
+// test-processors: 2
 // The whole program as a process: on a real X server (xvfb-run, the xcb
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM
 // and keeps its window position across a restart; a refused driver ends
 // start-up before any window, a refused buffer size does not; a recording
 // started by the autostart switch is finished in order on SIGTERM and SIGINT.
+// Each test runs the program, most beside an X server of its own, and one
+// with the automatic recording buffer of up to 1 GiB: twice an ordinary
+// test's share of the machine.
 #include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
@@ -286,7 +290,8 @@ TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
         std::ofstream profile(dir.file("profile.conf"));
         profile << "# Kelvra profile\n[4702145000_01]\nRecord File=s:" << dir.file("rec") << "\n";
     }
-    // The refused size leaves the buffer at its automatic size, up to 1 GiB.
+    // The refused size leaves the buffer at its automatic size, up to 1 GiB
+    // (hence this file's share of the machine, declared at its head).
     testsupport::TestProcess runner;
     ASSERT_TRUE(StartOnXServer(runner, dir.file("profile.conf"), picture, dir.file("output.txt"), {"-bufsize", "5"}));
     pid_t program = -1;
