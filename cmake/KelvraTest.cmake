@@ -1,11 +1,15 @@
 include(GoogleTest)
 
-# kelvra_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [LABELS threads ...] [QT])
+# kelvra_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [LABELS threads ...] [PROCESSORS N] [QT])
 # Every test gets KELVRA_BIN_DIR (build/bin); QT tests also QT_QPA_PLATFORM=offscreen.
 # A GoogleTest executable in build/bin; each test case becomes a ctest test.
 # Label "threads" marks tests that also run under ThreadSanitizer.
+# PROCESSORS: the share of the machine one test case takes, in processors,
+# each standing for one processor and 1 GiB of memory (the least machine the
+# suite runs on has 8 GiB per 8 processors): "ctest -jN" runs tests side by
+# side only while their shares add up to at most N.
 function(kelvra_add_gtest name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT" "PROCESSORS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   # Each property holds one value: gtest_discover_tests cannot pass a list through.
@@ -16,6 +20,9 @@ function(kelvra_add_gtest name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
+  if(T_PROCESSORS)
+    list(APPEND props PROCESSORS ${T_PROCESSORS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."
@@ -25,7 +32,9 @@ endfunction()
 # kelvra_glob_tests(PREFIX LIBS lib ... [QT])
 # Every *_test.cpp of the calling folder becomes its own test executable
 # PREFIX_<stem>; every .cpp of its support/ subfolder is linked into all of them.
-# A test file that contains the line "// test-label: threads" also runs under TSan.
+# A test file that contains the line "// test-label: threads" also runs under TSan;
+# one with the line "// test-processors: N" gives its test cases that share of
+# the machine (see kelvra_add_gtest).
 function(kelvra_glob_tests prefix)
   cmake_parse_arguments(G "QT" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -48,7 +57,13 @@ function(kelvra_glob_tests prefix)
     if(marks)
       set(labels threads)
     endif()
-    kelvra_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${libs} LABELS ${labels} ${qt})
+    file(STRINGS ${src} share REGEX "^// test-processors: [0-9]+$")
+    set(processors "")
+    if(share)
+      string(REGEX REPLACE "^// test-processors: " "" count "${share}")
+      set(processors PROCESSORS ${count})
+    endif()
+    kelvra_add_gtest(${prefix}_${stem} SOURCES ${src} LIBS ${libs} LABELS ${labels} ${processors} ${qt})
     target_include_directories(${prefix}_${stem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   endforeach()
 endfunction()

@@ -35,7 +35,9 @@
 
 namespace {
 
-constexpr std::int64_t kBufferMiB = 256;
+// The buffer the tests use: side by side with other programs, the automatic
+// size (a quarter of the memory, faulted in at start) would crowd them out.
+constexpr std::int64_t kBufferMiB = 32;
 
 std::int64_t TotalBytes()
 {

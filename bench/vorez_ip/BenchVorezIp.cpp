@@ -282,7 +282,7 @@ bool RunEngine(double gbps, double seconds, Result& r)
     const std::string runFor = std::to_string(2 * seconds + 6);
     const char* argv[] = {harness.c_str(), "--port",      inputPort && *inputPort ? inputPort : "4799999000:1",
                           "--ip",          ip.c_str(),    "--seconds",
-                          runFor.c_str(),  "--buffer-mb", "256",
+                          runFor.c_str(),  "--buffer-mb", "32",
                           "--record-file", rec.c_str(),   nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

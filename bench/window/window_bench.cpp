@@ -222,7 +222,7 @@ int RunScenario(const Scenario& sc, const std::string& dir, double seconds, int 
 int main(int argc, char** argv)
 {
     double seconds = 10;
-    int bufferMb = 256;
+    int bufferMb = 32; // as the tests: the automatic size takes a quarter of the memory
     std::string dir = "/dev/shm";
     std::string scenario;
     for (int i = 1; i + 1 < argc; i += 2) {

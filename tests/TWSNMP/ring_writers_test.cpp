@@ -1,6 +1,9 @@
 // test-label: threads
 // Several writers of the main ring, each with its own handle of the area as
 // separate recorder instances have, and one reader.
+#include "common/ChildProcess.h"
+#include "common/TempDir.h"
+#include "common/WaitUntil.h"
 #include "support/TestArea.h"
 #include "twsnmp/SnmpArea.h"
 #include "twsnmp/SnmpRecord.h"
@@ -9,10 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 constexpr int kWriters = 4;
@@ -110,21 +112,21 @@ TEST_F(MainRingWriters, ThreadsWithTheirOwnHandlesNeverLoseOrTearARecord)
 
 TEST_F(MainRingWriters, ProcessesNeverLoseOrTearARecord)
 {
-    std::vector<pid_t> children;
+    testsupport::TempDir dir("kelvra-ring");
+    std::vector<std::unique_ptr<testsupport::TestProcess>> children;
     for (int w = 0; w < kWriters; ++w) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            WriteAll(w);
-            _exit(::testing::Test::HasFailure() ? 1 : 0);
-        }
-        children.push_back(pid);
+        children.push_back(std::make_unique<testsupport::TestProcess>());
+        ASSERT_TRUE(children.back()->Start(
+            [w] {
+                WriteAll(w);
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            },
+            dir.file("writer" + std::to_string(w) + ".log")));
     }
     std::string problem;
     EXPECT_TRUE(ReadAll(mainArea, problem)) << problem;
-    for (pid_t pid : children) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (auto& child : children) {
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !child->Running(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(child->Stop(), 0) << child->Output();
     }
 }

@@ -1,7 +1,13 @@
 #pragma once
-// Child processes for end-to-end tests: started with posix_spawn, output to
-// a file that the test reads, stopped by their own pid.
+// Child processes of tests, with whatever they start in turn (the snmpd of
+// an snmp-service, the X server of xvfb-run): each child runs in a process
+// group of its own beside a watchdog, which ends the whole group once the
+// test no longer holds the write end of a pipe to it. That happens when the
+// test stops the child, and also when the test ends without stopping it,
+// killed by a signal (SIGKILL, the out-of-memory killer) included. Output
+// goes to a file that the test reads.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -16,13 +22,6 @@ struct CommandResult {
 // Runs a command to its end (bounded by timeout; killed past it).
 CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout = std::chrono::seconds(30));
 
-// The process group a child runs in: the test's own, where it gets the
-// signals of the job that runs the tests (a terminal's interrupt), or one of
-// its own for a child that the test stops: a shell or harness running the
-// tests may hang up the stopped members of its job, which would end the
-// child while the test still waits for it to go on.
-enum class ProcessGroup { Test, Own };
-
 class TestProcess {
 public:
     TestProcess() = default;
@@ -30,20 +29,34 @@ public:
     TestProcess(const TestProcess&) = delete;
     TestProcess& operator=(const TestProcess&) = delete;
 
-    bool Start(const std::vector<std::string>& args, const std::string& logFile,
-               ProcessGroup group = ProcessGroup::Test);
-    // Sends sig to the child; a child to be stopped needs ProcessGroup::Own.
+    // Runs the command (looked up in PATH), with standard input from
+    // /dev/null and standard output into logFile, standard error too unless
+    // errorFile is given.
+    bool Start(const std::vector<std::string>& args, const std::string& logFile, const std::string& errorFile = "");
+    // Runs body in a forked copy of the test, its return value the exit
+    // status: for code that must run in a process of its own.
+    bool Start(const std::function<int()>& body, const std::string& logFile);
+    // Sends sig to the child alone (not to what it started, nor to the watchdog).
     void Signal(int sig);
-    // Stops with SIGTERM; returns the exit code (-1 if it had to be killed).
+    // Stops the child with SIGTERM (after SIGCONT), then ends what is left
+    // of its group; returns the exit code (-1 if it had to be killed or
+    // ended by a signal).
     int Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     bool Running();
     pid_t Pid() const { return pid; }
+    // The process group of the child and of everything it started.
+    pid_t Group() const { return watchdog; }
     std::string Output() const;
     // Waits until the output holds `text` `times` times.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1) const;
 
 private:
+    bool StartWatchdog();
+    void EndGroup();
+
     pid_t pid = -1;
+    pid_t watchdog = -1;
+    int watchdogPipe = -1; // the write end, held only by the test
     int waitStatus = 0;
     std::string log;
 };

@@ -69,10 +69,7 @@ protected:
         SnmpServiceFixture::TearDown();
     }
 
-    void StartService(testsupport::ProcessGroup group = testsupport::ProcessGroup::Test)
-    {
-        SnmpServiceFixture::StartService(config, group);
-    }
+    void StartService() { SnmpServiceFixture::StartService(config); }
 
     // The thread started by the worker's seam, remote control switched on,
     // and the main window's timer ticking.
@@ -252,7 +249,7 @@ TEST_F(ProcessingThreadTest, TheAgentRestartingIsSurvived)
 
 TEST_F(ProcessingThreadTest, AStalledAgentIsLeftAndTheRecorderConnectsAgainOnceItRuns)
 {
-    StartService(testsupport::ProcessGroup::Own);
+    StartService();
     StartThread();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
     service.Signal(SIGSTOP); // its heartbeat stops, its area stays

@@ -38,8 +38,10 @@ protected:
                 << "\n[SnmpEnable]\nRemote Control Status=i:1\nEnable of Trap Sending=i:" << (traps ? 1 : 0) << "\n";
         }
         auto p = std::make_unique<TestProcess>();
-        ASSERT_TRUE(p->Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + profile, BinDir() + "/kelvra"},
-                             Path(name + ".out")));
+        // A small recording buffer: the automatic one is a quarter of the machine's memory, faulted in at start.
+        ASSERT_TRUE(p->Start(
+            {"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + profile, BinDir() + "/kelvra", "-bufsize", "32"},
+            Path(name + ".out")));
         programs.push_back(std::move(p));
     }
     std::string Sessions() { return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"}).output; }

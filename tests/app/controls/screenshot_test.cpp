@@ -15,12 +15,12 @@
 #include "VzCombo.h"
 #include "VzEdit.h"
 #include "VzIpAddr.h"
+#include "common/ChildProcess.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
 
 #include <functional>
 #include <memory>
@@ -167,10 +167,9 @@ TEST_F(ScreenshotTest, GalleryToolWritesItsScreenshot)
     if (!QFileInfo::exists(bin))
         GTEST_SKIP() << "ui-gallery not built";
     const QString out = dir + QStringLiteral("/gallery.png");
-    QProcess p;
-    p.start(bin, {QStringLiteral("--screenshot"), out});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const testsupport::CommandResult run =
+        testsupport::RunCommand({bin.toStdString(), "--screenshot", out.toStdString()}, std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
     const QImage img(out);
     ASSERT_FALSE(img.isNull());
     EXPECT_GT(img.width(), 400);

@@ -1,9 +1,12 @@
+// test-processors: 2
 // The whole program as a process: on a real X server (xvfb-run, the xcb
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM
 // and keeps its window position across a restart; a refused driver ends
 // start-up before any window, a refused buffer size does not; a recording
 // started by the autostart switch is finished in order on SIGTERM, SIGINT and
-// SIGHUP, and when the X server goes away.
+// SIGHUP, and when the X server goes away. Each test runs the program, most
+// beside an X server of its own, and one with the automatic recording buffer
+// of up to 1 GiB: twice an ordinary test's share of the machine.
 #include "common/ChildProcess.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
@@ -67,12 +70,16 @@ bool Exists(const std::string& file)
 
 enum class Frames { None, WindowManager };
 
+// A small recording buffer for a program that records: the automatic one is
+// a quarter of the machine's memory, faulted in at start.
+const std::vector<std::string> kSmallBuffer{"-bufsize", "32"};
+
 // Starts the program with its arguments on its own X server (xvfb-run) with
 // profile, saving a picture of the window once it is shown; with a window
 // manager (openbox) that frames the window, started and ready before it.
 bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile, const std::string& picture,
-                    const std::string& log, const std::vector<std::string>& args = {}, Frames frames = Frames::None,
-                    const std::string& workingFolder = ".")
+                    const std::string& log, const std::vector<std::string>& args = kSmallBuffer,
+                    Frames frames = Frames::None, const std::string& workingFolder = ".")
 {
     // Free display numbers are searched from one of this process's own, so
     // that servers started at the same moment do not race for one number.
@@ -100,7 +107,7 @@ void RunUntilShownThenTerminate(const std::string& profile, const std::string& p
 {
     *status = -1;
     testsupport::TestProcess runner;
-    ASSERT_TRUE(StartOnXServer(runner, profile, picture, log, {}, frames));
+    ASSERT_TRUE(StartOnXServer(runner, profile, picture, log, kSmallBuffer, frames));
     // The picture is taken once the window has been shown.
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(50)))
@@ -329,6 +336,8 @@ TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
         std::ofstream profile(dir.file("profile.conf"));
         profile << "# Kelvra profile\n[4702145000_01]\nRecord File=s:" << dir.file("rec") << "\n";
     }
+    // The refused size leaves the buffer at its automatic size, up to 1 GiB
+    // (hence this file's share of the machine, declared at its head).
     testsupport::TestProcess runner;
     ASSERT_TRUE(StartOnXServer(runner, dir.file("profile.conf"), picture, dir.file("output.txt"), {"-bufsize", "5"}));
     pid_t program = -1;
@@ -386,7 +395,7 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
     }
     testsupport::TestProcess program;
     ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
-                               Bin("kelvra"), "-autostart", "-bufsize", "32"},
+                               Bin("kelvra"), "-autostart", kSmallBuffer[0], kSmallBuffer[1]},
                               dir.file("output.txt")));
     if (c.loop) {
         // Wrapped: the start of the file holds later packets than it did.

@@ -1,6 +1,7 @@
 // test-label: threads
 // The recording road end to end: record-harness runs the real engine on the
 // simulated adapters, vorez-sim checks what it wrote.
+#include "common/Files.h"
 #include "support/TestSupport.h"
 #include "support/WorkerHarness.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -201,6 +203,32 @@ TEST(E2eRecording, ARunWithAnAlarmIsNotClean)
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
     EXPECT_GE(r.alarms, 1) << Describe(r);
     EXPECT_NE(r.out.find("result failed"), std::string::npos) << Describe(r);
+}
+
+// Two recorders share a log folder: the second, refused the record file the
+// first is recording into, writes its alarms into the log while the first
+// runs. The first, sound, run is judged by its own lines only.
+TEST(E2eRecording, AnotherRecordersAlarmsInTheSharedLogDoNotCountForTheRun)
+{
+    testsupport::TempDir dir;
+    const std::string rec = dir.slash() + "rec";
+    HarnessProcess first;
+    ASSERT_TRUE(first.Start(dir.path(), {"--seconds", "600", "--record-file", rec}));
+    ASSERT_TRUE(first.WaitForOutput("started", std::chrono::seconds(60)));
+    const HarnessRun second = RunHarness(dir.path(), {"--seconds", "1", "--record-file", rec});
+    EXPECT_EQ(second.exitCode, 1) << Describe(second);
+    EXPECT_FALSE(second.started) << Describe(second);
+    EXPECT_GE(second.alarms, 1) << Describe(second);
+    const std::string log = testsupport::ReadUtf16LeFile(dir.slash() + "KelvraLog.txt");
+    EXPECT_EQ(testsupport::CountOccurrences(log, " ALAR : "), second.alarms) << log;
+
+    first.Signal(SIGTERM);
+    const HarnessRun r = first.Finish();
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(r.alarms, 0) << Describe(r);
+    EXPECT_THAT(r.out, HasSubstr("result clean"));
+    ASSERT_EQ(r.files.size(), 1u) << Describe(r);
+    EXPECT_EQ(VerifyWithTool(r.files[0].path).exitCode, 0);
 }
 
 TEST(E2eRecording, OnlyTheFilesTheRunWroteAreListed)

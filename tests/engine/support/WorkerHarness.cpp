@@ -4,59 +4,53 @@
 
 #include "common/ChildProcess.h"
 #include "common/Files.h"
+#include "common/WaitUntil.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace worker_test {
 
-namespace {
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-int Run(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-} // namespace
-
-HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env)
+bool HarnessProcess::Start(const std::string& workDir, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env)
 {
     // The run's own files stay out of the record directory's listing.
     static int runs = 0;
     const std::string own = workDir + "/.harness";
     ::mkdir(own.c_str(), 0700);
-    const std::string tag = own + "/run" + std::to_string(++runs);
+    tag = own + "/run" + std::to_string(++runs);
     // In workDir, so that nothing the run leaves in its current folder goes unseen.
-    std::string command =
-        "cd " + Quote(workDir) + " && env KELVRA_PROFILE=" + Quote(tag + ".conf") + " TMPDIR=" + Quote(workDir);
-    for (const auto& e : env)
-        command += " " + Quote(e);
-    command += " " + Quote(testsupport::ToolPath("record-harness"));
-    for (const auto& a : args)
-        command += " " + Quote(a);
+    std::vector<std::string> command{"env", "-C", workDir, "KELVRA_PROFILE=" + tag + ".conf", "TMPDIR=" + workDir};
+    command.insert(command.end(), env.begin(), env.end());
+    command.push_back(testsupport::ToolPath("record-harness"));
+    command.insert(command.end(), args.begin(), args.end());
     // The default buffer is a quarter of the machine's memory, faulted in at
     // start: many runs side by side (and sanitizer builds) would exhaust it.
     if (std::find(args.begin(), args.end(), "--buffer-mb") == args.end())
-        command += " --buffer-mb 64";
-    command += " >" + Quote(tag + ".out") + " 2>" + Quote(tag + ".err");
+        command.insert(command.end(), {"--buffer-mb", "32"});
 
+    started = process.Start(command, tag + ".out", tag + ".err");
+    return started;
+}
+
+bool HarnessProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const
+{
+    return process.WaitForOutput(text, timeout);
+}
+
+void HarnessProcess::Signal(int sig) { process.Signal(sig); }
+
+HarnessRun HarnessProcess::Finish()
+{
     HarnessRun r;
-    r.exitCode = Run(command);
+    if (started) {
+        testsupport::WaitUntil([&] { return !process.Running(); }, std::chrono::minutes(10),
+                               std::chrono::milliseconds(5));
+        r.exitCode = process.Stop();
+        started = false;
+    }
     r.out = testsupport::ReadFile(tag + ".out");
     r.err = testsupport::ReadFile(tag + ".err");
     std::istringstream lines(r.out);
@@ -82,6 +76,14 @@ HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>
         }
     }
     return r;
+}
+
+HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env)
+{
+    HarnessProcess harness;
+    harness.Start(workDir, args, env);
+    return harness.Finish();
 }
 
 VerifyResult VerifyWithTool(const std::string& file)

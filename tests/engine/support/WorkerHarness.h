@@ -1,6 +1,9 @@
 #pragma once
 // Runs record-harness and vorez-sim from the build's bin directory and reads
 // what they report.
+#include "common/ChildProcess.h"
+
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,8 +27,26 @@ struct HarnessRun {
     int alarms = -1;
 };
 
-// Runs record-harness with the arguments; env adds "NAME=value" entries.
-// Every run gets its own profile file in workDir, and runs in workDir.
+// record-harness with the arguments; env adds "NAME=value" entries. Every
+// run gets its own profile file in workDir, and runs in workDir.
+class HarnessProcess {
+public:
+    bool Start(const std::string& workDir, const std::vector<std::string>& args,
+               const std::vector<std::string>& env = {});
+    // Waits until standard output holds text.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const;
+    // SIGTERM or SIGINT ends the recording before its time.
+    void Signal(int sig);
+    // Waits for the run's end; what it reported.
+    HarnessRun Finish();
+
+private:
+    testsupport::TestProcess process;
+    std::string tag;
+    bool started = false;
+};
+
+// A run from its start to its end.
 HarnessRun RunHarness(const std::string& workDir, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {});
 

@@ -43,7 +43,7 @@ TEST_F(ServiceSessions, TwoRecordersGetInstancesOneAndTwo)
 
 TEST_F(ServiceSessions, ASilentRecorderLosesItsSessionAndReconnectsWhenItComesBack)
 {
-    TestProcess& rec = StartRecorder({}, true, testsupport::ProcessGroup::Own);
+    TestProcess& rec = StartRecorder();
     rec.Signal(SIGSTOP);
     EXPECT_TRUE(WaitUntil([&] { return SessionList().find("No active session") != std::string::npos; }, 15s));
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output, HasSubstr("No Such Object"));

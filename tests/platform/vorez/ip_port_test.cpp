@@ -2,6 +2,8 @@
 // An IP port fed over loopback: what is sent arrives in the port's FIFO in
 // order, only while receiving, with lock, packet size and overflow; a port
 // that cannot be bound is reported and can be retried.
+#include "common/ChildProcess.h"
+#include "common/Files.h"
 #include "common/FreePort.h"
 #include "common/TempDir.h"
 #include "common/WaitUntil.h"
@@ -23,7 +25,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -282,10 +283,10 @@ TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
     const testsupport::TempDir dir("vzip");
     const std::string out = dir.file("cap.ts");
     const int bytes = 188 * 7 * 200;
-    const std::string cmd = std::string("'") + bin + "/vorez-sim' read 4702160000 4 " + std::to_string(bytes) +
-                            " --ip 127.0.0.1:" + std::to_string(port) + " --protocol udp --timeout 10 >'" + out + "'";
-    std::FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
+    testsupport::TestProcess tool;
+    ASSERT_TRUE(tool.Start({std::string(bin) + "/vorez-sim", "read", "4702160000", "4", std::to_string(bytes), "--ip",
+                            "127.0.0.1:" + std::to_string(port), "--protocol", "udp", "--timeout", "10"},
+                           out, dir.file("err")));
     // Keep sending until the tool has what it wants.
     const auto ts = MakeTs(7 * 200);
     Sender s(port);
@@ -300,10 +301,11 @@ TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    status = pclose(p);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !tool.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(5)));
+    status = tool.Stop();
     sender.join();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0) << testsupport::ReadFile(dir.file("err"));
     vzsim::VerifyReport r;
     std::string err;
     ASSERT_TRUE(vzsim::VerifyFile(out, r, &err)) << err;

@@ -85,7 +85,7 @@ const char* HarnessUsage()
            "  --pid-filter EXPR      PID filtering on with this expression (listed PIDs become NULL packets)\n"
            "  --pid-keep             keep only the listed PIDs instead\n"
            "  --drop-null            drop NULL packets (and replaced ones)\n"
-           "  --seconds S            time from start to stop (default 2)\n"
+           "  --seconds S            time from start to stop (default 2); SIGTERM or SIGINT stops earlier\n"
            "  --bytes N              stop once N bytes were read instead (all reach the file)\n"
            "  --fast                 the simulated port delivers as fast as it is read\n"
            "  --buffer-mb N          recording buffer size, 32 to 1024 MiB (as the bufsize option)\n"
@@ -99,7 +99,8 @@ const char* HarnessUsage()
            "Output: 'stopped EARLIER CURRENT' (the byte counters of the stopped notice),\n"
            "'seconds S' from the started to the stopped notice, 'earlier N' (the earlier files' bytes\n"
            "once the file manager's deletions are done), 'file PATH SIZE' per file the run wrote,\n"
-           "'log PATH', 'overflows N', 'alarms N' (alarms in the log), 'result clean|failed'.\n"
+           "'log PATH', 'overflows N', 'alarms N' (the alarms the run wrote to the log, not another\n"
+           "recorder's lines in the same log), 'result clean|failed'.\n"
            "A run is clean when it started and stopped with no alarm, overflow or message box.\n";
 }
 

@@ -2,11 +2,12 @@
 // application would: settings and profile, adapter scan, port selection and
 // reception set-up, the worker with its threads, start, stop, shutdown.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "HarnessOptions.h"
 #include "HarnessWindow.h"
 #include "ReceptionSetup.h"
+#include "RunLog.h"
 #include "core/KelvraApp.h"
 #include "core/VzExc.h"
 #include "engine/adapters/AdapterManager.h"
@@ -39,6 +41,20 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char* kLogFileName = "KelvraLog.txt";
+
+// SIGTERM or SIGINT ends the recording before its time, in order.
+std::atomic<bool> stopAsked{false};
+
+void AskToStop(int) { stopAsked = true; }
+
+void StopOnSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = AskToStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 std::string FreshRecordFile()
 {
@@ -152,8 +168,8 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
     while (window.Count(WM_RECORDING_STOPPED) == 0) {
         const auto now = Clock::now();
         // What was read is written before the file is closed.
-        if (o.bytes > 0 ? worker.BytesRead() >= static_cast<std::uint64_t>(o.bytes)
-                        : now - start >= std::chrono::duration<double>(o.seconds))
+        if (stopAsked || (o.bytes > 0 ? worker.BytesRead() >= static_cast<std::uint64_t>(o.bytes)
+                                      : now - start >= std::chrono::duration<double>(o.seconds)))
             break;
         limit.Update(worker.BytesRead());
         // The main window's timer ends each period of a File Duration run.
@@ -203,31 +219,16 @@ void ListFilesOfTheRun(const std::string& directory, const std::string& baseName
     }
 }
 
-std::uintmax_t FileSize(const std::string& path)
-{
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    return ec ? 0 : size;
-}
-
-// Alarms of the run: the message log's lines (UTF-16LE) written since it
-// had logBytesBefore bytes. Alarms that go only to the log (a failed
-// re-ordering, a failed deletion) make a run as unclean as a message box.
-int AlarmsOfTheRun(const std::string& logPath, std::uintmax_t logBytesBefore)
+// Alarms of the run: the alarm lines its logging thread wrote, not those
+// another recorder wrote into the same log meanwhile. Alarms that go only to
+// the log (a failed re-ordering, a failed deletion) make a run as unclean as
+// a message box.
+int AlarmsOfTheRun(const RunLog& log)
 {
     // Lines reach the log on the logging thread, in order: once a send has
     // been answered there, every line reported before it is written.
     CLoggingThread::GetInstance().SendToThread(WM_APP, 0, 0);
-    std::ifstream in(logPath, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(logBytesBefore & ~std::uintmax_t{1}));
-    std::string text;
-    char unit[2];
-    while (in.read(unit, 2))
-        text += unit[1] == 0 ? unit[0] : '?';
-    int alarms = 0;
-    for (std::size_t at = text.find(" ALAR : "); at != std::string::npos; at = text.find(" ALAR : ", at + 1))
-        ++alarms;
-    return alarms;
+    return log.Alarms();
 }
 
 } // namespace
@@ -244,6 +245,9 @@ int main(int argc, char** argv)
         std::fputs(HarnessUsage(), stdout);
         return 0;
     }
+    // The tests read the output while the run goes on.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    StopOnSignals();
     if (o.fast)
         vzsim::SetFastMode(true);
     const std::string recordFile = o.recordFile.empty() ? FreshRecordFile() : o.recordFile;
@@ -256,7 +260,6 @@ int main(int argc, char** argv)
     const std::string listed = s.GetRecordDirectory().empty() ? "./" : s.GetRecordDirectory();
     const DirectoryState before = ReadDirectoryState(listed);
     const std::string logPath = s.GetRecordDirectory() + kLogFileName;
-    const std::uintmax_t logBytesBefore = FileSize(logPath);
     CKelvraApp& app = GetKelvraApp();
     app.bufferSizeBytes = o.bufferMb > 0 ? o.bufferMb << 20 : -1;
 
@@ -268,7 +271,9 @@ int main(int argc, char** argv)
     // the worker with its threads.
     AdapterManager& manager = AdapterManager::GetInstance();
     CWorkerThread& worker = CWorkerThread::GetInstance();
-    EngineLifetime engine;
+    RunLog runLog;
+    RunLog::HandLinesOn();
+    EngineLifetime engine(EngineLifetime::Collaborators{.snmpTrapSink = &runLog});
     int index = -1;
     bool clean = true;
     VzHwFuncDesc port{};
@@ -344,7 +349,7 @@ int main(int argc, char** argv)
     }
     std::printf("earlier %llu\n",
                 static_cast<unsigned long long>(CFileWritingThread::GetInstance().EarlierFilesBytes()));
-    const int alarms = AlarmsOfTheRun(logPath, logBytesBefore);
+    const int alarms = AlarmsOfTheRun(runLog);
 
     const bool stoppedOk = window.Count(WM_RECORDING_STOPPED) > 0;
     engine.Shutdown();

@@ -45,24 +45,23 @@ void SnmpServiceFixture::TearDown()
     dir.reset();
 }
 
-void SnmpServiceFixture::StartService(const std::string& config, testsupport::ProcessGroup group)
+void SnmpServiceFixture::StartService(const std::string& config)
 {
     port = FreeUdpPort();
     WriteFile(Path("service.conf"), config);
     ASSERT_TRUE(service.Start({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("service.conf"),
                                "--listen", "udp:127.0.0.1:" + std::to_string(port)},
-                              Path("service.log"), group));
+                              Path("service.log")));
     ASSERT_TRUE(service.WaitForOutput("snmp-service: ready", 10s)) << service.Output();
 }
 
-TestProcess& SnmpServiceFixture::StartRecorder(const std::vector<std::string>& args, bool waitConnected,
-                                               testsupport::ProcessGroup group)
+TestProcess& SnmpServiceFixture::StartRecorder(const std::vector<std::string>& args, bool waitConnected)
 {
     auto p = std::make_unique<TestProcess>();
     std::vector<std::string> cmd{BinDir() + "/fake-recorder"};
     cmd.insert(cmd.end(), args.begin(), args.end());
     const std::string log = Path("recorder" + std::to_string(++recorderCount) + ".log");
-    EXPECT_TRUE(p->Start(cmd, log, group));
+    EXPECT_TRUE(p->Start(cmd, log));
     if (waitConnected) {
         EXPECT_TRUE(p->WaitForOutput("connected instance", 10s)) << p->Output();
     }

@@ -32,12 +32,10 @@ protected:
     std::string Path(const std::string& name) const { return dir->file(name); }
 
     // Starts snmp-service standalone with this configuration and waits until
-    // it answers. A service or recorder that the test stops runs in a process
-    // group of its own (see ProcessGroup).
-    void StartService(const std::string& config, testsupport::ProcessGroup group = testsupport::ProcessGroup::Test);
+    // it answers.
+    void StartService(const std::string& config);
     // Starts a fake recorder; waits for "connected instance N" when wait is set.
-    TestProcess& StartRecorder(const std::vector<std::string>& args = {}, bool waitConnected = true,
-                               testsupport::ProcessGroup group = testsupport::ProcessGroup::Test);
+    TestProcess& StartRecorder(const std::vector<std::string>& args = {}, bool waitConnected = true);
 
     // net-snmp client tool against the service: tool, version ("1"/"2c"),
     // community, then the rest.
