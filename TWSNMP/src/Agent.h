@@ -72,6 +72,11 @@ private:
     // Under the session's lock.
     void CloseSessionLocked(unsigned s);
     void ReleaseViewsLocked(unsigned s);
+    std::uint8_t FreeSessionFrom(unsigned from) const;
+    // Makes the IN and OUT areas of a slot (0, EPERM for a name held by
+    // another user, or another errno).
+    int CreateSessionAreasLocked(unsigned s);
+    void OpenSessionLocked(unsigned s, const SnmpLinkRecord& record);
     void ResetSilence(std::uint16_t pen, std::uint8_t id, std::uint8_t inst);
     void Trace(const char* file, const std::string& line) const;
 
@@ -100,6 +105,9 @@ private:
     // The (pen, id, instance) the views of a session were made for.
     std::uint32_t viewOwner[SNMP_MAX_SESSIONS]{};
     std::atomic<bool> holdsViews[SNMP_MAX_SESSIONS]{};
+    // The refusal of a slot's area was said (until the slot serves again).
+    bool slotRefused[SNMP_MAX_SESSIONS]{};
+    std::string refusedPath;
 
     mutable std::mutex sessionLock[SNMP_MAX_SESSIONS];
     std::mutex trapLock;

@@ -11,6 +11,9 @@
 #include "twsnmp/SnmpSharedMemory.h"
 #include "twsnmp/SnmpTime.h"
 
+#include "os/DebugOutput.h"
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -156,12 +159,14 @@ bool CAgent::DrainMainRing()
     return trapSeen;
 }
 
-std::uint8_t CAgent::FindFreeSession() const
+std::uint8_t CAgent::FindFreeSession() const { return FreeSessionFrom(0); }
+
+std::uint8_t CAgent::FreeSessionFrom(unsigned from) const
 {
     TWSNMP_COMBufferHeaderLine* h = Header();
     if (!h)
         return 255;
-    for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+    for (unsigned s = from; s < SNMP_MAX_SESSIONS; ++s) {
         if (Shared::Load(h->sessionPen[s]) == 0 && Shared::Load(h->sessionApId[s]) == 0 &&
             Shared::Load(h->sessionApInst[s]) == 0 && Shared::Load(h->sessionState[s]) == SESSION_FREE)
             return static_cast<std::uint8_t>(s);
@@ -169,35 +174,33 @@ std::uint8_t CAgent::FindFreeSession() const
     return 255;
 }
 
-void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
+int CAgent::CreateSessionAreasLocked(unsigned s)
 {
-    const std::uint8_t id = record.oidSuffix[0];
-    const std::uint8_t inst = record.oidSuffix[1];
-    if (id == 0 || inst == 0)
-        return;
-    if (SnmpSession::GetCurrentSnmpSessionId(record.pen, static_cast<char>(id), static_cast<char>(inst)) >= 0)
-        return;
-    const std::uint8_t s = FindFreeSession();
-    if (s == 255)
-        return;
-
-    std::lock_guard lock(sessionLock[s]);
     ReleaseViewsLocked(s); // views left from an earlier session of this slot
     os::SharedMemoryOptions opt;
     opt.mode = settings.shmMode;
     opt.group = settings.shmGroup;
     opt.requireOwner = true;
+    int err = 0;
     std::string why;
-    if (inAreas[s].Open(SnmpArea::InAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
-        !EnforceAreaAccess(inAreas[s], opt, why) ||
-        outAreas[s].Open(SnmpArea::OutAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
-        !EnforceAreaAccess(outAreas[s], opt, why)) {
+    for (auto [area, path] : {std::pair{&inAreas[s], SnmpArea::InAreaPath(s, settings.shmFolder)},
+                              std::pair{&outAreas[s], SnmpArea::OutAreaPath(s, settings.shmFolder)}}) {
+        err = area->Open(path, SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
+        if (err == 0 && !EnforceAreaAccess(*area, opt, why))
+            err = EPERM;
+        if (err != 0) {
+            if (err == EPERM)
+                refusedPath = path;
+            break;
+        }
+    }
+    if (err != 0) {
         for (os::SharedMemory* area : {&inAreas[s], &outAreas[s]}) {
             if (area->Created())
                 os::SharedMemory::Unlink(area->Name());
             area->Close();
         }
-        return;
+        return err;
     }
     // Without its wake-ups a session still works, by polling.
     inWake[s].Create(SnmpWake::NameFor(inAreas[s].Name()), opt);
@@ -208,6 +211,45 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
         std::memset(outAreas[s].Data(), 0, SNMP_AREA_SIZE);
     SnmpRing::Reset(inAreas[s].Data());
     SnmpRing::Reset(outAreas[s].Data());
+    return 0;
+}
+
+void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
+{
+    const std::uint8_t id = record.oidSuffix[0];
+    const std::uint8_t inst = record.oidSuffix[1];
+    if (id == 0 || inst == 0)
+        return;
+    if (SnmpSession::GetCurrentSnmpSessionId(record.pen, static_cast<char>(id), static_cast<char>(inst)) >= 0)
+        return;
+    // An area name held by another user (put there by someone who may
+    // write into the folder) cannot serve: that slot is passed over, said
+    // once, and the next free one is taken.
+    for (std::uint8_t s = FindFreeSession(); s != 255; s = FreeSessionFrom(s + 1u)) {
+        std::lock_guard lock(sessionLock[s]);
+        const int err = CreateSessionAreasLocked(s);
+        if (err == EPERM) {
+            if (!slotRefused[s]) {
+                slotRefused[s] = true;
+                const std::string text = Format("Session slot %u refused: %s belongs to another user or is no area",
+                                                unsigned(s), refusedPath.c_str());
+                os::DebugPrintf("TWSNMP: %s\n", text.c_str());
+                SnmpLog::LogMessage(text, SNMP_LOG_WARN);
+            }
+            continue;
+        }
+        if (err != 0)
+            return;
+        slotRefused[s] = false;
+        OpenSessionLocked(s, record);
+        return;
+    }
+}
+
+void CAgent::OpenSessionLocked(unsigned s, const SnmpLinkRecord& record)
+{
+    const std::uint8_t id = record.oidSuffix[0];
+    const std::uint8_t inst = record.oidSuffix[1];
     SnmpSharedMemory::SetSharedMemoryInputPointer(s, inAreas[s].Data());
     SnmpSharedMemory::SetSharedMemoryOutputPointer(s, outAreas[s].Data());
     viewOwner[s] = Triple(record.pen, id, inst);

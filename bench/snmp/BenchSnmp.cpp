@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/mman.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <string>
@@ -246,11 +245,11 @@ int main(int argc, char** argv)
     }
     g_dir = tmpl;
     const std::string bin = BinDir(argv[0]);
-    const std::string prefix = "/TWbench" + std::to_string(getpid()) + "_";
     setenv("MIBS", "", 1);
     setenv("SNMP_PERSISTENT_DIR", g_dir.c_str(), 1);
     setenv("SNMPCONFPATH", g_dir.c_str(), 1);
-    setenv("TWSNMP_SHM_PREFIX", prefix.c_str(), 1);
+    // The areas in a folder of this run's own.
+    setenv("TWSNMP_SHM_DIR", (g_dir + "/shm").c_str(), 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     init_snmp("bench_snmp");
 
@@ -341,13 +340,6 @@ int main(int argc, char** argv)
     Stop(healthy);
     Stop(service);
     Stop(snmpd);
-    shm_unlink((prefix + "1.3.6.1.4.1").c_str());
-    for (int s = 0; s < 16; ++s)
-        for (const char* kind : {"_IN", "_OUT"})
-            for (const char* tail : {"", ".wake"}) {
-                const std::string name = prefix + kind + "1.3.6.1.4.1.47251." + std::to_string(s) + tail;
-                shm_unlink(name.c_str());
-            }
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
     snmp_shutdown("bench_snmp");

@@ -51,7 +51,7 @@ LinkResult SnmpLink::Attach()
     }
     if (main.IsOpen())
         return LinkResult::Done;
-    if (const int err = SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()); err != 0) {
+    if (const int err = SnmpArea::OpenMain(main); err != 0) {
         CheckAlive(" hMapObject == NULL, GetLastError = " + std::to_string(err));
         return LinkResult::NoAgent;
     }
@@ -128,9 +128,9 @@ LinkResult SnmpLink::ConnectAck(std::uint8_t id, std::uint8_t instance)
     if (Shared::Load(header->sessionState[s]) != SESSION_CREATED)
         return LinkResult::NotCreated;
     DropSession();
-    if (SnmpArea::OpenExisting(in, SnmpArea::InAreaName(unsigned(s))) != 0)
+    if (SnmpArea::OpenExisting(in, SnmpArea::InAreaPath(unsigned(s), SnmpArea::FolderOf(main))) != 0)
         return LinkResult::InOpenFailed;
-    if (SnmpArea::OpenExisting(out, SnmpArea::OutAreaName(unsigned(s))) != 0) {
+    if (SnmpArea::OpenExisting(out, SnmpArea::OutAreaPath(unsigned(s), SnmpArea::FolderOf(main))) != 0) {
         in.Close();
         return LinkResult::OutOpenFailed;
     }
