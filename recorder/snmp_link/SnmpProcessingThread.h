@@ -45,6 +45,7 @@ public:
     bool Start(CWorkerThread& worker) override;
     // Stops the thread and gives the session up.
     void Stop() override;
+    void NameThread(const std::string& name) override { SetThreadName(name); }
 
     // Queues the message and wakes the thread, also from a wait for requests.
     bool PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam) override;
