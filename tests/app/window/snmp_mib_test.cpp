@@ -114,6 +114,28 @@ TEST_F(SnmpMibTest, AWalkAnswersEveryVariableInTableOrderWithItsTypeAndEndsClean
     }
 }
 
+// A manager that goes on from a name between variables (a gap in a group,
+// past the last schedule entry) gets the next variable of the walk and
+// stays in the recorder's subtree.
+TEST_F(SnmpMibTest, AGetNextFromBetweenVariablesAnswersTheNextOne)
+{
+    struct Case {
+        const char* from;
+        const char* next;
+    };
+    const Case cases[] = {{"2.1.1.4", "2.1.2.1 = INTEGER: "},
+                          {"2.1.5", "2.2.1 = STRING: "},
+                          {"2.3.1.150", "2.3.2 = STRING: "},
+                          {"2.5.9", "2.6 = STRING: "}};
+    for (const Case& c : cases) {
+        for (const char* version : {"2c", "1"}) {
+            const SnmpWorld::Result r = world->Run("snmpgetnext", version, "public", {kBase + std::string(c.from)});
+            EXPECT_EQ(r.exitCode, 0) << c.from << " v" << version << ": " << r.output;
+            EXPECT_THAT(r.output, ::testing::StartsWith(kBase + std::string(c.next))) << c.from << " v" << version;
+        }
+    }
+}
+
 // What the operator's control does, done by a SET: the control, the store
 // and the profile afterwards.
 struct SetCase {
