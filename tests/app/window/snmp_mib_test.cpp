@@ -405,7 +405,7 @@ TEST_F(SnmpMibTest, ARecordFileSetWhileRecordingLeavesTheRunningFileWholeAndName
     EXPECT_THAT(secondReport, ::testing::HasSubstr("result: intact")) << secondReport;
 }
 
-TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
+TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBackAsAValidSet)
 {
     const std::string path = dir.file("sched, with comma");
     const std::string fields = "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0";
@@ -414,7 +414,11 @@ TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
     std::string stored = fields;
     std::replace(stored.begin(), stored.end(), ',', '|');
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), stored + "|" + path + "|0");
-    EXPECT_THAT(Get("2.3.1.5"), ::testing::HasSubstr(fields + "," + path + ",\\\"0\\\""));
+    // Read back with the path in quotes, as it can be sent again.
+    const std::string read = GetText("2.3.1.5");
+    EXPECT_EQ(read, fields + ",\"" + path + "\",\"0\"");
+    ASSERT_EQ(Set("2.3.1.5", 's', read).exitCode, 0);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), stored + "|" + path + "|0");
     EXPECT_THAT(Get("2.3.3"), ::testing::HasSubstr("INTEGER: 1"));
     // An empty text removes the entry.
     ASSERT_EQ(Set("2.3.1.5", 's', "").exitCode, 0);
