@@ -7,6 +7,7 @@
 #include "ProgramResources.h"
 #include "app/logic/MibTable.h"
 #include "app/logic/MibValues.h"
+#include "app/logic/RecordOptions.h"
 #include "app/logic/SettingsProfile.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
@@ -334,6 +335,17 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
         return kMibBadValue;
     }
 
+    // While a recording is requested a remote change obeys the operator's
+    // rules: what the window's controls refuse is refused here as well.
+    const AppState state = GetKelvraApp().appState.load();
+    if (dlg.recordRequested && MibLockedWhileRecording(var))
+        return MibSetNamesValueInForce(var, n, Get(var, index).number) ? kMibStatusOk : kMibBadValue;
+    if (var == MibVar::FileSizeMb && !FileSizeAccepted(n, state, dlg.maxSizeMbAtStart, dlg.fileSizeMb))
+        return kMibBadValue;
+    if (var == MibVar::FileDuration &&
+        !FileDurationAccepted(static_cast<std::uint32_t>(n), state, dlg.fileStartTime, dlg.clock.NowSeconds()))
+        return kMibBadValue;
+
     switch (var) {
     case MibVar::AdapterIndex:
         if (n > dlg.ComboGetCount(IDC_ADAPTER))
@@ -455,8 +467,11 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
         ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), n);
         return kMibStatusOk;
     case MibVar::Recording: {
-        const AppState state = GetKelvraApp().appState.load();
-        if (n == 1 && state != APP_STARTING)
+        // A recording on its way goes on as it is (a start would restart
+        // its file times).
+        if (n == 1 && (state == APP_STARTING || state == APP_RECORDING))
+            return kMibStatusOk;
+        if (n == 1)
             return dlg.StartRecording() ? kMibStatusOk : kMibGenErr;
         if (n == 0 && state != APP_STOPPING)
             dlg.OnStop();

@@ -364,6 +364,108 @@ TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWer
     EXPECT_THAT(report, ::testing::HasSubstr("duplicates: 0")) << report;
 }
 
+// While a recording is requested a manager gets no more than the
+// operator: the options whose controls refuse a change are refused (the
+// value in force is taken and changes nothing), the file size and duration
+// only within the operator's limits, and a second start changes nothing.
+// The running Manual recording goes on as one whole file.
+TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
+{
+    const std::string take = dir.file("one-take");
+    ASSERT_EQ(Set("2.2.1", 's', take).exitCode, 0);
+    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    const std::string recorded = take + ".ts";
+    ASSERT_TRUE(Until([&] { return fs::exists(recorded) && fs::file_size(recorded) > 188 * 1000; }, 20000));
+
+    SettingsStore& s = GetSettingsStore();
+    const std::vector<std::string> names{"Loop File activated",
+                                         "Record Mode",
+                                         "Record Option (Single/Multi)",
+                                         "File Deletion method",
+                                         "Maximum Number of files",
+                                         "Old Files deletion condition (in hours)",
+                                         "Max Size",
+                                         "Max Time"};
+    auto profile = [&] {
+        std::vector<int> values;
+        for (const std::string& name : names)
+            values.push_back(Profile(name));
+        return values;
+    };
+    const std::vector<int> profileBefore = profile();
+    const std::int64_t fileStart = dlg->fileStartTime, recordStart = GetKelvraApp().recordStartTime.load();
+    const std::vector<RefusedCase> refused{
+        {"2.2.6", 'i', "1", "wrongValue", "badValue"}, // loop file
+        {"2.2.2", 'i', "1", "wrongValue", "badValue"}, // File Size mode
+        {"2.2.5", 'i', "1", "wrongValue", "badValue"}, // Multiple Files
+        {"2.2.5", 'i', "7", "wrongValue", "badValue"}, // no option, but the adapter would be chosen again
+        {"2.2.4", 'i', "1", "wrongValue", "badValue"}, // below the size at the start
+        {"2.2.3", 'i', "1", "wrongValue", "badValue"}, // the file would end within 5 s
+        {"2.2.7", 'i', "1", "wrongValue", "badValue"}, // maximum files
+        {"2.2.8", 'i', "1", "wrongValue", "badValue"}, // auto-erase by count
+        {"2.2.8", 'i', "2", "wrongValue", "badValue"}, // auto-erase by age
+        {"2.2.9", 'i', "1", "wrongValue", "badValue"}, // erase age
+    };
+    for (const RefusedCase& c : refused) {
+        for (const char* version : {"2c", "1"}) {
+            SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
+            const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
+        }
+    }
+    // The values in force, and a start of the recording that runs.
+    for (const char* path : {"2.2.2", "2.2.5", "2.2.6", "2.2.7", "2.2.8"}) {
+        const std::string now = Get(path);
+        const std::string value = now.substr(now.rfind(' ') + 1);
+        EXPECT_EQ(Set(path, 'i', value.substr(0, value.find_first_of("\r\n"))).exitCode, 0) << path << ": " << now;
+    }
+    EXPECT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    EXPECT_EQ(dlg->fileStartTime, fileStart);
+    EXPECT_EQ(GetKelvraApp().recordStartTime.load(), recordStart);
+
+    EXPECT_EQ(s.GetRecordMode(), IDC_MODE_MANUAL);
+    EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_SINGLE);
+    EXPECT_FALSE(s.GetLoopFile());
+    EXPECT_EQ(s.GetDeletionMethod(), DELETION_NONE);
+    EXPECT_EQ(s.GetMaxFiles(), 0);
+    EXPECT_EQ(s.GetEraseAgeHours(), 24);
+    EXPECT_EQ(dlg->maxSizeMb, 10);
+    EXPECT_EQ(dlg->fileDurationSec, 30u);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_SINGLE), ui::BST_CHECKED);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_LOOP_FILE), ui::BST_UNCHECKED);
+    EXPECT_EQ(profile(), profileBefore);
+
+    // Within the operator's limits the size and duration are taken.
+    // (The file being written grows meanwhile: well above it.)
+    const std::int32_t larger = dlg->fileSizeMb + 1000;
+    EXPECT_EQ(Set("2.2.4", 'i', std::to_string(larger)).exitCode, 0);
+    EXPECT_EQ(dlg->maxSizeMb, larger);
+    EXPECT_EQ(Set("2.2.3", 'i', "3600").exitCode, 0);
+    EXPECT_EQ(dlg->fileDurationSec, 3600u);
+
+    const std::uintmax_t atEnd = fs::file_size(recorded);
+    ASSERT_TRUE(Until([&] { return fs::file_size(recorded) > atEnd + 188 * 1000; }, 20000));
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    std::vector<std::string> takes;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("one-take"))
+            takes.push_back(e.path().filename().string());
+    EXPECT_EQ(takes, std::vector<std::string>{"one-take.ts"});
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    const std::string report =
+        testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", recorded}).output;
+    EXPECT_THAT(report, ::testing::HasSubstr("result: intact")) << report;
+
+    // Ready again: the same SETs do what the controls do.
+    ASSERT_EQ(Set("2.2.5", 'i', "1").exitCode, 0);
+    EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_MULTIPLE);
+    ASSERT_EQ(Set("2.2.7", 'i', "3").exitCode, 0);
+    EXPECT_EQ(s.GetMaxFiles(), 3);
+}
+
 // The record file set while a recording runs (the operator's field is
 // disabled then; a manager's SET is taken): the running file goes on
 // whole, and the next recording goes to the new name.
