@@ -203,7 +203,8 @@ int CAgent::CreateSessionAreasLocked(unsigned s)
         return err;
     }
     // Without its wake-ups a session still works, by polling.
-    inWake[s].Create(SnmpWake::NameFor(inAreas[s].Name()), opt);
+    inWake[s] = std::make_shared<SnmpWake>();
+    inWake[s]->Create(SnmpWake::NameFor(inAreas[s].Name()), opt);
     outWake[s].Create(SnmpWake::NameFor(outAreas[s].Name()), opt);
     if (inAreas[s].Created())
         std::memset(inAreas[s].Data(), 0, SNMP_AREA_SIZE);
@@ -280,15 +281,24 @@ void CAgent::ReleaseViewsLocked(unsigned s)
         os::SharedMemory::Unlink(inAreas[s].Name());
     if (outAreas[s].IsOpen())
         os::SharedMemory::Unlink(outAreas[s].Name());
-    for (SnmpWake* wake : {&inWake[s], &outWake[s]}) {
-        if (wake->IsOpen())
-            os::SharedMemory::Unlink(wake->Name());
-        wake->Close();
+    if (inWake[s]) {
+        if (inWake[s]->IsOpen())
+            os::SharedMemory::Unlink(inWake[s]->Name());
+        // A request waiting on it looks again, finds the session gone and
+        // lets go of the wake-up.
+        inWake[s]->Notify();
+        inWake[s].reset();
     }
+    if (outWake[s].IsOpen())
+        os::SharedMemory::Unlink(outWake[s].Name());
+    outWake[s].Close();
+    for (PendingReply* waiting : pending[s])
+        waiting->wake.notify_one();
     inAreas[s].Close();
     outAreas[s].Close();
     viewOwner[s] = 0;
     holdsViews[s] = false;
+    ++viewsGeneration[s];
 }
 
 void CAgent::CloseSessionLocked(unsigned s)

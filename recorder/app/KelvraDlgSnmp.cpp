@@ -506,6 +506,14 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
     std::memcpy(&request, block->data(), sizeof request);
     WindowMib mib(*this);
     const SnmpLinkRecord response = AnswerMibRequest(request, mib);
+    // Written from here, so that the agent need not wait for the SNMP
+    // thread to pass it on. A SET that switched remote control off has
+    // queued the disconnect there: its answer follows that, as it would
+    // have to.
+    if (remoteControl) {
+        CSnmpProcessingThread::GetInstance().AnswerRequest(response);
+        return 0;
+    }
     auto answer = std::make_unique<SnmpRecordBlock>();
     std::memcpy(answer->data(), &response, sizeof response);
     PostToSnmpThread(WM_SNMP_RESPONSE, ToPayloadWord(answer.release()), 0);

@@ -184,10 +184,14 @@ std::int32_t MibVideoLines(std::int32_t s)
 
 std::string MibVersionText()
 {
-    int major = 0, minor = 0, patch = 0, build = 0;
-    std::sscanf(kVersionNumbers, "%d, %d, %d, %d", &major, &minor, &patch, &build);
-    char text[64];
-    std::snprintf(text, sizeof text, "Version %d.%d.%d Build %d", major, minor, patch, build);
+    // The version never changes while the program runs.
+    static const std::string text = [] {
+        int major = 0, minor = 0, patch = 0, build = 0;
+        std::sscanf(kVersionNumbers, "%d, %d, %d, %d", &major, &minor, &patch, &build);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "Version %d.%d.%d Build %d", major, minor, patch, build);
+        return std::string(buf);
+    }();
     return text;
 }
 
