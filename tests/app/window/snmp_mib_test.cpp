@@ -21,7 +21,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SnmpMibTest : public SnmpWindowTest {};
+// Refused values answer the error of the manager's version: v2c's own
+// codes, and v1's older ones as the agent maps them.
+struct RefusedCase {
+    const char* path;
+    char type;
+    const char* value;
+    const char* v2c;
+    const char* v1;
+};
+
+class SnmpMibTest : public SnmpWindowTest {
+protected:
+    void ExpectRefused(const std::vector<RefusedCase>& cases)
+    {
+        for (const RefusedCase& c : cases) {
+            for (const char* version : {"2c", "1"}) {
+                SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
+                const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
+                EXPECT_NE(r.exitCode, 0);
+                EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
+            }
+        }
+    }
+};
 
 // One line of the walk: the variable's path, its type and its value (a
 // regular expression where the value depends on the machine or the moment).
@@ -275,16 +298,6 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
     }
 }
 
-// Refused values answer the error of the manager's version: v2c's own
-// codes, and v1's older ones as the agent maps them.
-struct RefusedCase {
-    const char* path;
-    char type;
-    const char* value;
-    const char* v2c;
-    const char* v1;
-};
-
 TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
 {
     const std::vector<RefusedCase> cases{
@@ -309,14 +322,7 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
     };
     SettingsStore& s = GetSettingsStore();
     const std::string recordFile = s.GetRecordFile();
-    for (const RefusedCase& c : cases) {
-        for (const char* version : {"2c", "1"}) {
-            SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
-            const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
-            EXPECT_NE(r.exitCode, 0);
-            EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
-        }
-    }
+    ExpectRefused(cases);
     EXPECT_EQ(s.GetRecordFile(), recordFile);
     EXPECT_EQ(s.GetRecordMode(), IDC_MODE_MANUAL);
     EXPECT_EQ(dlg->fileDurationSec, 30u);
@@ -407,14 +413,7 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
         {"2.2.8", 'i', "2", "wrongValue", "badValue"}, // auto-erase by age
         {"2.2.9", 'i', "1", "wrongValue", "badValue"}, // erase age
     };
-    for (const RefusedCase& c : refused) {
-        for (const char* version : {"2c", "1"}) {
-            SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
-            const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
-            EXPECT_NE(r.exitCode, 0);
-            EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
-        }
-    }
+    ExpectRefused(refused);
     // The values in force, and a start of the recording that runs.
     for (const char* path : {"2.2.2", "2.2.5", "2.2.6", "2.2.7", "2.2.8"}) {
         const std::string now = Get(path);
