@@ -415,12 +415,11 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     };
     ExpectRefused(refused);
     // The values in force, and a start of the recording that runs.
-    for (const char* path : {"2.2.2", "2.2.5", "2.2.6", "2.2.7", "2.2.8"}) {
-        const std::string now = Get(path);
-        const std::string value = now.substr(now.rfind(' ') + 1);
-        EXPECT_EQ(Set(path, 'i', value.substr(0, value.find_first_of("\r\n"))).exitCode, 0) << path << ": " << now;
+    for (const auto& [path, value] : std::vector<std::pair<const char*, const char*>>{
+             {"2.2.2", "2"}, {"2.2.5", "0"}, {"2.2.6", "0"}, {"2.2.7", "0"}, {"2.2.8", "0"}, {"2.5.1", "1"}}) {
+        const SnmpWorld::Result r = Set(path, 'i', value);
+        EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
     }
-    EXPECT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
     EXPECT_EQ(dlg->fileStartTime, fileStart);
     EXPECT_EQ(GetKelvraApp().recordStartTime.load(), recordStart);
 
@@ -439,9 +438,11 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     // Within the operator's limits the size and duration are taken.
     // (The file being written grows meanwhile: well above it.)
     const std::int32_t larger = dlg->fileSizeMb + 1000;
-    EXPECT_EQ(Set("2.2.4", 'i', std::to_string(larger)).exitCode, 0);
+    const SnmpWorld::Result size = Set("2.2.4", 'i', std::to_string(larger));
+    EXPECT_EQ(size.exitCode, 0) << size.output;
     EXPECT_EQ(dlg->maxSizeMb, larger);
-    EXPECT_EQ(Set("2.2.3", 'i', "3600").exitCode, 0);
+    const SnmpWorld::Result duration = Set("2.2.3", 'i', "3600");
+    EXPECT_EQ(duration.exitCode, 0) << duration.output;
     EXPECT_EQ(dlg->fileDurationSec, 3600u);
 
     const std::uintmax_t atEnd = fs::file_size(recorded);
@@ -459,10 +460,14 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     EXPECT_THAT(report, ::testing::HasSubstr("result: intact")) << report;
 
     // Ready again: the same SETs do what the controls do.
-    ASSERT_EQ(Set("2.2.5", 'i', "1").exitCode, 0);
-    EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_MULTIPLE);
-    ASSERT_EQ(Set("2.2.7", 'i', "3").exitCode, 0);
+    for (const auto& [path, value] :
+         std::vector<std::pair<const char*, const char*>>{{"2.2.6", "1"}, {"2.2.7", "3"}, {"2.2.9", "2"}}) {
+        const SnmpWorld::Result r = Set(path, 'i', value);
+        EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
+    }
+    EXPECT_TRUE(s.GetLoopFile());
     EXPECT_EQ(s.GetMaxFiles(), 3);
+    EXPECT_EQ(s.GetEraseAgeHours(), 2);
 }
 
 // The record file set while a recording runs (the operator's field is
