@@ -76,9 +76,9 @@ private:
     void CloseSessionLocked(unsigned s);
     void ReleaseViewsLocked(unsigned s);
     std::uint8_t FreeSessionFrom(unsigned from) const;
-    // Makes the IN and OUT areas of a slot (0, EPERM for a name held by
-    // another user, or another errno).
-    int CreateSessionAreasLocked(unsigned s);
+    // Makes the IN and OUT areas of a slot: 0, EPERM for a name held by
+    // another user (`refused` names it), or another errno.
+    int CreateSessionAreasLocked(unsigned s, std::string& refused);
     void OpenSessionLocked(unsigned s, const SnmpLinkRecord& record);
     void ResetSilence(std::uint16_t pen, std::uint8_t id, std::uint8_t inst);
     void Trace(const char* file, const std::string& line) const;
@@ -139,7 +139,6 @@ private:
     std::atomic<bool> holdsViews[SNMP_MAX_SESSIONS]{};
     // The refusal of a slot's area was said (until the slot serves again).
     bool slotRefused[SNMP_MAX_SESSIONS]{};
-    std::string refusedPath;
 
     mutable std::mutex sessionLock[SNMP_MAX_SESSIONS];
     std::mutex trapLock;

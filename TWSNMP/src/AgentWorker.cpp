@@ -174,7 +174,7 @@ std::uint8_t CAgent::FreeSessionFrom(unsigned from) const
     return 255;
 }
 
-int CAgent::CreateSessionAreasLocked(unsigned s)
+int CAgent::CreateSessionAreasLocked(unsigned s, std::string& refused)
 {
     ReleaseViewsLocked(s); // views left from an earlier session of this slot
     os::SharedMemoryOptions opt;
@@ -190,7 +190,7 @@ int CAgent::CreateSessionAreasLocked(unsigned s)
             err = EPERM;
         if (err != 0) {
             if (err == EPERM)
-                refusedPath = path;
+                refused = path;
             break;
         }
     }
@@ -228,12 +228,13 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
     // once, and the next free one is taken.
     for (std::uint8_t s = FindFreeSession(); s != 255; s = FreeSessionFrom(s + 1u)) {
         std::lock_guard lock(sessionLock[s]);
-        const int err = CreateSessionAreasLocked(s);
+        std::string refused;
+        const int err = CreateSessionAreasLocked(s, refused);
         if (err == EPERM) {
             if (!slotRefused[s]) {
                 slotRefused[s] = true;
                 const std::string text = Format("Session slot %u refused: %s belongs to another user or is no area",
-                                                unsigned(s), refusedPath.c_str());
+                                                unsigned(s), refused.c_str());
                 os::DebugPrintf("TWSNMP: %s\n", text.c_str());
                 SnmpLog::LogMessage(text, SNMP_LOG_WARN);
             }
