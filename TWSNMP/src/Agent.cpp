@@ -14,6 +14,7 @@
 #include "twsnmp/SnmpTime.h"
 
 #include "os/DebugOutput.h"
+#include "os/SharedFolder.h"
 
 #include <cstring>
 #include <optional>
@@ -113,11 +114,14 @@ bool CAgent::Attach(const char* hostImage)
         diag.Close();
         return false;
     };
-    const int err = mainArea.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
+    if (!os::PrepareSharedFolder(settings.shmFolder, settings.shmMode, settings.shmGroup, why))
+        return refuse(why);
+    const std::string mainPath = SnmpArea::MainAreaPath(settings.shmFolder);
+    const int err = mainArea.Open(mainPath, SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
     if (err != 0) {
         Trace(kTraceDllMain, "hMapObject == NULL. GetLastError = " + std::to_string(err));
-        return refuse(err == EPERM ? SnmpArea::MainAreaName() + " belongs to another user"
-                                   : "cannot open " + SnmpArea::MainAreaName() + ": " + std::strerror(err));
+        return refuse(err == EPERM ? mainPath + " belongs to another user or is no area"
+                                   : "cannot open " + mainPath + ": " + std::strerror(err));
     }
     // One agent per area: a second one would reset the rings and sessions
     // under the first. The lock goes with the area's descriptor, also when
@@ -127,7 +131,7 @@ bool CAgent::Attach(const char* hostImage)
     serving.l_whence = SEEK_SET;
     serving.l_len = 1;
     if (fcntl(mainArea.Fd(), F_OFD_SETLK, &serving) != 0)
-        return refuse("another agent already serves " + SnmpArea::MainAreaName());
+        return refuse("another agent already serves " + mainPath);
     if (!EnforceAreaAccess(mainArea, opt, why))
         return refuse(why);
     SnmpSharedMemory::SetSharedMemoryBasePointer(Header());

@@ -10,11 +10,14 @@
 #include "twsnmp/SnmpWake.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CAgent {
 public:
@@ -72,11 +75,34 @@ private:
     // Under the session's lock.
     void CloseSessionLocked(unsigned s);
     void ReleaseViewsLocked(unsigned s);
+    std::uint8_t FreeSessionFrom(unsigned from) const;
+    // Makes the IN and OUT areas of a slot: 0, EPERM for a name held by
+    // another user (`refused` names it), or another errno.
+    int CreateSessionAreasLocked(unsigned s, std::string& refused);
+    void OpenSessionLocked(unsigned s, const SnmpLinkRecord& record);
     void ResetSilence(std::uint16_t pen, std::uint8_t id, std::uint8_t inst);
     void Trace(const char* file, const std::string& line) const;
 
     // Request forwarding (RequestForwarding.cpp)
+    struct PendingReply {
+        std::uint16_t seq = 0;
+        unsigned views = 0; // the viewsGeneration it was written under
+        bool answered = false;
+        SnmpLinkRecord answer{};
+        std::condition_variable wake; // its answer came, or the watch is its own
+    };
     AsnInteger32 HandleRequest(BYTE type, SnmpVarBind& binding);
+    // Under the session's lock: gives each answer in the IN ring to the
+    // request that waits for it; one that no request waits for any more (a
+    // late answer) is dropped.
+    void TakeRepliesLocked(unsigned s);
+    // Under the session's lock: the oldest request still waiting takes the
+    // watch of the IN ring.
+    void PassWatchLocked(unsigned s);
+    // Waits, within the lock, until `mine` is answered (true), the deadline
+    // passed or the session ended (false).
+    bool AwaitReply(unsigned s, std::unique_lock<std::mutex>& lock, PendingReply& mine,
+                    std::chrono::steady_clock::time_point deadline);
     AsnInteger32 AnswerSessionList(SnmpVarBind& binding);
 
     std::atomic<const os::Clock*> clock{&os::GetSystemClock()};
@@ -94,12 +120,25 @@ private:
     os::SharedMemory inAreas[SNMP_MAX_SESSIONS];
     os::SharedMemory outAreas[SNMP_MAX_SESSIONS];
     // Rung by the recorder when it answered, and by the agent when it wrote
-    // a request: neither side waits a whole poll for the other.
-    SnmpWake inWake[SNMP_MAX_SESSIONS];
+    // a request: neither side waits a whole poll for the other. A request
+    // waits on the IN wake-up without the session's lock: it holds the
+    // wake-up while it waits, also when the session ends meanwhile.
+    std::shared_ptr<SnmpWake> inWake[SNMP_MAX_SESSIONS];
     SnmpWake outWake[SNMP_MAX_SESSIONS];
+    // Requests written into a session's OUT ring and waiting for their
+    // answers, oldest first (under the session's lock). Several may be on
+    // their way: the recorder answers them one at a time in the order they
+    // were written, and each answer goes to the request whose number it
+    // carries. The oldest one watches the IN ring; the others sleep until
+    // it hands them their answer or the watch.
+    std::vector<PendingReply*> pending[SNMP_MAX_SESSIONS];
+    // Counts the releases of a slot's views: a request knows its session.
+    unsigned viewsGeneration[SNMP_MAX_SESSIONS]{};
     // The (pen, id, instance) the views of a session were made for.
     std::uint32_t viewOwner[SNMP_MAX_SESSIONS]{};
     std::atomic<bool> holdsViews[SNMP_MAX_SESSIONS]{};
+    // The refusal of a slot's area was said (until the slot serves again).
+    bool slotRefused[SNMP_MAX_SESSIONS]{};
 
     mutable std::mutex sessionLock[SNMP_MAX_SESSIONS];
     std::mutex trapLock;

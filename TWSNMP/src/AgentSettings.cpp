@@ -1,5 +1,7 @@
 #include "AgentSettings.h"
 
+#include "twsnmp/SnmpArea.h"
+
 #include <cstdlib>
 #include <grp.h>
 #include <vector>
@@ -36,6 +38,11 @@ std::optional<AgentSettings> AgentSettings::FromEnvironment(std::string& error)
             }
             s.shmGroup = found->gr_gid;
         }
+    }
+    s.shmFolder = SnmpArea::Folder();
+    if (s.shmFolder[0] != '/') {
+        error = "TWSNMP_SHM_DIR \"" + s.shmFolder + "\" is not an absolute path";
+        return std::nullopt;
     }
     return s;
 }

@@ -5,7 +5,8 @@
 //                      owner's read and write bits are needed
 //   TWSNMP_SHM_GROUP   group name or number given to the areas (default: the
 //                      agent's own group)
-//   TWSNMP_SHM_PREFIX  see twsnmp/SnmpArea.h
+//   TWSNMP_SHM_DIR     the folder of the shared areas, TWSNMP_SHM_PREFIX:
+//                      see twsnmp/SnmpArea.h
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -14,6 +15,7 @@ struct AgentSettings {
     std::string debugDir;
     mode_t shmMode = 0660;
     gid_t shmGroup = static_cast<gid_t>(-1);
+    std::string shmFolder;
 
     // The settings, or nothing with `error` saying which value cannot be used.
     static std::optional<AgentSettings> FromEnvironment(std::string& error);

@@ -11,6 +11,9 @@
 #include "twsnmp/SnmpSharedMemory.h"
 #include "twsnmp/SnmpTime.h"
 
+#include "os/DebugOutput.h"
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -156,17 +159,60 @@ bool CAgent::DrainMainRing()
     return trapSeen;
 }
 
-std::uint8_t CAgent::FindFreeSession() const
+std::uint8_t CAgent::FindFreeSession() const { return FreeSessionFrom(0); }
+
+std::uint8_t CAgent::FreeSessionFrom(unsigned from) const
 {
     TWSNMP_COMBufferHeaderLine* h = Header();
     if (!h)
         return 255;
-    for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+    for (unsigned s = from; s < SNMP_MAX_SESSIONS; ++s) {
         if (Shared::Load(h->sessionPen[s]) == 0 && Shared::Load(h->sessionApId[s]) == 0 &&
             Shared::Load(h->sessionApInst[s]) == 0 && Shared::Load(h->sessionState[s]) == SESSION_FREE)
             return static_cast<std::uint8_t>(s);
     }
     return 255;
+}
+
+int CAgent::CreateSessionAreasLocked(unsigned s, std::string& refused)
+{
+    ReleaseViewsLocked(s); // views left from an earlier session of this slot
+    os::SharedMemoryOptions opt;
+    opt.mode = settings.shmMode;
+    opt.group = settings.shmGroup;
+    opt.requireOwner = true;
+    int err = 0;
+    std::string why;
+    for (auto [area, path] : {std::pair{&inAreas[s], SnmpArea::InAreaPath(s, settings.shmFolder)},
+                              std::pair{&outAreas[s], SnmpArea::OutAreaPath(s, settings.shmFolder)}}) {
+        err = area->Open(path, SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
+        if (err == 0 && !EnforceAreaAccess(*area, opt, why))
+            err = EPERM;
+        if (err != 0) {
+            if (err == EPERM)
+                refused = path;
+            break;
+        }
+    }
+    if (err != 0) {
+        for (os::SharedMemory* area : {&inAreas[s], &outAreas[s]}) {
+            if (area->Created())
+                os::SharedMemory::Unlink(area->Name());
+            area->Close();
+        }
+        return err;
+    }
+    // Without its wake-ups a session still works, by polling.
+    inWake[s] = std::make_shared<SnmpWake>();
+    inWake[s]->Create(SnmpWake::NameFor(inAreas[s].Name()), opt);
+    outWake[s].Create(SnmpWake::NameFor(outAreas[s].Name()), opt);
+    if (inAreas[s].Created())
+        std::memset(inAreas[s].Data(), 0, SNMP_AREA_SIZE);
+    if (outAreas[s].Created())
+        std::memset(outAreas[s].Data(), 0, SNMP_AREA_SIZE);
+    SnmpRing::Reset(inAreas[s].Data());
+    SnmpRing::Reset(outAreas[s].Data());
+    return 0;
 }
 
 void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
@@ -177,37 +223,35 @@ void CAgent::HandleConnectionRequest(const SnmpLinkRecord& record)
         return;
     if (SnmpSession::GetCurrentSnmpSessionId(record.pen, static_cast<char>(id), static_cast<char>(inst)) >= 0)
         return;
-    const std::uint8_t s = FindFreeSession();
-    if (s == 255)
-        return;
-
-    std::lock_guard lock(sessionLock[s]);
-    ReleaseViewsLocked(s); // views left from an earlier session of this slot
-    os::SharedMemoryOptions opt;
-    opt.mode = settings.shmMode;
-    opt.group = settings.shmGroup;
-    opt.requireOwner = true;
-    std::string why;
-    if (inAreas[s].Open(SnmpArea::InAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
-        !EnforceAreaAccess(inAreas[s], opt, why) ||
-        outAreas[s].Open(SnmpArea::OutAreaName(s), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt) != 0 ||
-        !EnforceAreaAccess(outAreas[s], opt, why)) {
-        for (os::SharedMemory* area : {&inAreas[s], &outAreas[s]}) {
-            if (area->Created())
-                os::SharedMemory::Unlink(area->Name());
-            area->Close();
+    // An area name held by another user (put there by someone who may
+    // write into the folder) cannot serve: that slot is passed over, said
+    // once, and the next free one is taken.
+    for (std::uint8_t s = FindFreeSession(); s != 255; s = FreeSessionFrom(s + 1u)) {
+        std::lock_guard lock(sessionLock[s]);
+        std::string refused;
+        const int err = CreateSessionAreasLocked(s, refused);
+        if (err == EPERM) {
+            if (!slotRefused[s]) {
+                slotRefused[s] = true;
+                const std::string text = Format("Session slot %u refused: %s belongs to another user or is no area",
+                                                unsigned(s), refused.c_str());
+                os::DebugPrintf("TWSNMP: %s\n", text.c_str());
+                SnmpLog::LogMessage(text, SNMP_LOG_WARN);
+            }
+            continue;
         }
+        if (err != 0)
+            return;
+        slotRefused[s] = false;
+        OpenSessionLocked(s, record);
         return;
     }
-    // Without its wake-ups a session still works, by polling.
-    inWake[s].Create(SnmpWake::NameFor(inAreas[s].Name()), opt);
-    outWake[s].Create(SnmpWake::NameFor(outAreas[s].Name()), opt);
-    if (inAreas[s].Created())
-        std::memset(inAreas[s].Data(), 0, SNMP_AREA_SIZE);
-    if (outAreas[s].Created())
-        std::memset(outAreas[s].Data(), 0, SNMP_AREA_SIZE);
-    SnmpRing::Reset(inAreas[s].Data());
-    SnmpRing::Reset(outAreas[s].Data());
+}
+
+void CAgent::OpenSessionLocked(unsigned s, const SnmpLinkRecord& record)
+{
+    const std::uint8_t id = record.oidSuffix[0];
+    const std::uint8_t inst = record.oidSuffix[1];
     SnmpSharedMemory::SetSharedMemoryInputPointer(s, inAreas[s].Data());
     SnmpSharedMemory::SetSharedMemoryOutputPointer(s, outAreas[s].Data());
     viewOwner[s] = Triple(record.pen, id, inst);
@@ -238,15 +282,24 @@ void CAgent::ReleaseViewsLocked(unsigned s)
         os::SharedMemory::Unlink(inAreas[s].Name());
     if (outAreas[s].IsOpen())
         os::SharedMemory::Unlink(outAreas[s].Name());
-    for (SnmpWake* wake : {&inWake[s], &outWake[s]}) {
-        if (wake->IsOpen())
-            os::SharedMemory::Unlink(wake->Name());
-        wake->Close();
+    if (inWake[s]) {
+        if (inWake[s]->IsOpen())
+            os::SharedMemory::Unlink(inWake[s]->Name());
+        // A request waiting on it looks again, finds the session gone and
+        // lets go of the wake-up.
+        inWake[s]->Notify();
+        inWake[s].reset();
     }
+    if (outWake[s].IsOpen())
+        os::SharedMemory::Unlink(outWake[s].Name());
+    outWake[s].Close();
+    for (PendingReply* waiting : pending[s])
+        waiting->wake.notify_one();
     inAreas[s].Close();
     outAreas[s].Close();
     viewOwner[s] = 0;
     holdsViews[s] = false;
+    ++viewsGeneration[s];
 }
 
 void CAgent::CloseSessionLocked(unsigned s)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace {
 constexpr const char* kTraceGetNext = "GetNextRequest.txt";
@@ -234,41 +235,28 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
     if (s < 0 || !h || Shared::Load(h->sessionState[s]) != SESSION_CONNECTED)
         return SNMP_ERRORSTATUS_NOSUCHNAME;
 
-    SnmpLinkRecord answer{};
+    PendingReply mine;
     bool answered = false;
     {
-        std::lock_guard lock(sessionLock[s]);
+        std::unique_lock lock(sessionLock[s]);
         // The worker may have closed the session since the look-up.
         if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED ||
             Shared::Load(h->sessionPen[s]) != name.enterprise || Shared::Load(h->sessionApId[s]) != name.suffix[0] ||
             Shared::Load(h->sessionApInst[s]) != name.suffix[1] || !holdsViews[s])
             return SNMP_ERRORSTATUS_NOSUCHNAME;
         request.seq = NextSequenceNumber(s);
+        mine.seq = request.seq;
+        mine.views = viewsGeneration[s];
         WriteRequestRecord(s, request); // a full ring ends in the time-out below
-        // The recorder rings the IN wake-up when it answers; the poll stays
-        // for a recorder without one. The budget ends after the last whole
-        // poll that fits, and a final look follows it.
+        // The budget ends after the last whole poll that fits, and a final
+        // look follows it. The lock is not held while waiting: the requests
+        // behind this one are on their way to the recorder meanwhile.
         using namespace std::chrono;
         const unsigned poll = std::max(1u, pollMs);
-        const auto deadline = steady_clock::now() + milliseconds(budgetMs - budgetMs % poll);
-        for (;;) {
-            const std::uint32_t ticket = inWake[s].Ticket();
-            SnmpLinkRecord r;
-            while (ReadReplyRecord(s, r)) {
-                if (r.seq == request.seq) {
-                    answer = r;
-                    answered = true;
-                    break;
-                }
-                // a late answer to an earlier request: dropped
-            }
-            const auto now = steady_clock::now();
-            if (answered || now >= deadline)
-                break;
-            inWake[s].Wait(ticket,
-                           std::min<microseconds>(milliseconds(poll), duration_cast<microseconds>(deadline - now)));
-        }
+        pending[s].push_back(&mine);
+        answered = AwaitReply(s, lock, mine, steady_clock::now() + milliseconds(budgetMs - budgetMs % poll));
     }
+    const SnmpLinkRecord& answer = mine.answer;
     if (!answered)
         return kNoAnswer;
 
@@ -284,4 +272,74 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
     if (getNext)
         Trace(kTraceGetNext, "Exit");
     return SNMP_ERRORSTATUS_NOERROR;
+}
+
+void CAgent::TakeRepliesLocked(unsigned s)
+{
+    SnmpLinkRecord r;
+    while (ReadReplyRecord(s, r)) {
+        for (PendingReply* waiting : pending[s]) {
+            if (!waiting->answered && waiting->seq == r.seq) {
+                waiting->answer = r;
+                waiting->answered = true;
+                waiting->wake.notify_one();
+                break;
+            }
+        }
+    }
+}
+
+void CAgent::PassWatchLocked(unsigned s)
+{
+    for (PendingReply* waiting : pending[s]) {
+        if (!waiting->answered) {
+            waiting->wake.notify_one();
+            return;
+        }
+    }
+}
+
+bool CAgent::AwaitReply(unsigned s, std::unique_lock<std::mutex>& lock, PendingReply& mine,
+                        std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    const milliseconds poll(std::max(1u, pollMs));
+    auto leave = [&](bool answered) {
+        std::erase(pending[s], &mine);
+        PassWatchLocked(s);
+        return answered;
+    };
+    for (bool last = false;;) {
+        // The session this request was written to may have ended meanwhile.
+        const bool same = holdsViews[s] && viewsGeneration[s] == mine.views;
+        if (same)
+            TakeRepliesLocked(s);
+        if (mine.answered)
+            return leave(true);
+        if (last || !same)
+            return leave(false);
+        const auto now = steady_clock::now();
+        if (now >= deadline) {
+            last = true; // one more look
+            continue;
+        }
+        const auto wait = std::min<steady_clock::duration>(poll, deadline - now);
+        const auto oldest =
+            std::find_if(pending[s].begin(), pending[s].end(), [](const PendingReply* p) { return !p->answered; });
+        const bool watching = oldest != pending[s].end() && *oldest == &mine;
+        if (!watching) {
+            mine.wake.wait_for(lock, wait);
+            continue;
+        }
+        // The recorder rings the IN wake-up when it answers; the poll stays
+        // for a recorder without one.
+        const std::shared_ptr<SnmpWake> wake = inWake[s];
+        const std::uint32_t ticket = wake ? wake->Ticket() : 0;
+        TakeRepliesLocked(s); // what came before the ticket
+        if (mine.answered || !wake)
+            continue;
+        lock.unlock();
+        wake->Wait(ticket, duration_cast<microseconds>(wait));
+        lock.lock();
+    }
 }

@@ -4,8 +4,11 @@
 // answering sysDescr.0, all on loopback, in one run:
 //   - latency (median, p90) of sequential GETs,
 //   - request rate with 1 and 8 concurrent managers,
-//   - the time of a whole walk of the program's subtree,
-//   - latency of a healthy recorder while another recorder's requests wait.
+//   - the time of a whole walk of the program's subtree (GETNEXT and
+//     GETBULK), beside snmpd's time per object of its MIB-2,
+//   - the CPU the program's window and SNMP threads spend per GET,
+//   - latency of a healthy recorder while another recorder's requests wait;
+// then the three target figures beside snmpd's, and the machine's load.
 // Usage: bench_snmp [--count N] [--seconds S]   (run from build/bin)
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
@@ -19,7 +22,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/mman.h>
+#include <fstream>
+#include <map>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <string>
@@ -125,15 +129,20 @@ public:
         return ok;
     }
 
-    // GETNEXTs from the target's name while the answers stay below it;
-    // the number of variables, -1 on a failure.
-    int Walk()
+    // GETNEXTs (or GETBULKs of `repetitions` names each) from the target's
+    // name while the answers stay below it; the number of variables, -1 on
+    // a failure.
+    int Walk(int repetitions = 0)
     {
         if (!handle)
             return -1;
         std::vector<oid> at = target.var;
-        for (int n = 0;; ++n) {
-            netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GETNEXT);
+        for (int n = 0;;) {
+            netsnmp_pdu* pdu = snmp_pdu_create(repetitions > 0 ? SNMP_MSG_GETBULK : SNMP_MSG_GETNEXT);
+            if (repetitions > 0) {
+                pdu->non_repeaters = 0;
+                pdu->max_repetitions = repetitions;
+            }
             snmp_add_null_var(pdu, at.data(), at.size());
             netsnmp_pdu* response = nullptr;
             const int st = snmp_sess_synch_response(handle, pdu, &response);
@@ -142,12 +151,16 @@ public:
                     snmp_free_pdu(response);
                 return -1;
             }
-            const netsnmp_variable_list* v = response->variables;
-            const bool inside = v->type != SNMP_ENDOFMIBVIEW && v->type != SNMP_NOSUCHOBJECT &&
-                                v->name_length > target.var.size() &&
-                                std::equal(target.var.begin(), target.var.end(), v->name);
-            if (inside)
-                at.assign(v->name, v->name + v->name_length);
+            bool inside = true;
+            for (const netsnmp_variable_list* v = response->variables; v && inside; v = v->next_variable) {
+                inside = v->type != SNMP_ENDOFMIBVIEW && v->type != SNMP_NOSUCHOBJECT &&
+                         v->name_length > target.var.size() &&
+                         std::equal(target.var.begin(), target.var.end(), v->name);
+                if (inside) {
+                    at.assign(v->name, v->name + v->name_length);
+                    ++n;
+                }
+            }
             snmp_free_pdu(response);
             if (!inside)
                 return n;
@@ -221,6 +234,22 @@ double Rate(const Target& t, int managers, double seconds, int& failed)
     return double(done) / elapsed;
 }
 
+// CPU time of a process's threads by name, in microseconds (the
+// scheduler's own count, so waiting for a CPU does not count).
+std::map<std::string, double> ThreadCpu(pid_t pid)
+{
+    std::map<std::string, double> cpu;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream comm(task.path() / "comm"), sched(task.path() / "schedstat");
+        std::string name;
+        double ns = 0;
+        if (std::getline(comm, name) && (sched >> ns))
+            cpu[task.path().filename() == std::to_string(pid) ? "main" : name] += ns / 1000.0;
+    }
+    return cpu;
+}
+
 std::string BinDir(const char* argv0)
 {
     std::string p = argv0;
@@ -246,11 +275,16 @@ int main(int argc, char** argv)
     }
     g_dir = tmpl;
     const std::string bin = BinDir(argv[0]);
-    const std::string prefix = "/TWbench" + std::to_string(getpid()) + "_";
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at the start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     setenv("MIBS", "", 1);
     setenv("SNMP_PERSISTENT_DIR", g_dir.c_str(), 1);
     setenv("SNMPCONFPATH", g_dir.c_str(), 1);
-    setenv("TWSNMP_SHM_PREFIX", prefix.c_str(), 1);
+    // The areas in a folder of this run's own, in memory as /run is.
+    char areas[] = "/dev/shm/bench-snmp-XXXXXX";
+    const std::string areaDir = mkdtemp(areas) ? std::string(areas) : g_dir;
+    setenv("TWSNMP_SHM_DIR", (areaDir + "/shm").c_str(), 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     init_snmp("bench_snmp");
 
@@ -299,25 +333,61 @@ int main(int argc, char** argv)
         rc = 1;
     } else {
         std::printf("%-28s %10s %10s %12s %12s\n", "target", "median ms", "p90 ms", "1 mgr req/s", "8 mgr req/s");
+        struct Result {
+            Latency latency;
+            double one = 0, eight = 0;
+        };
+        std::map<const Target*, Result> results;
+        std::map<std::string, double> programCpu;
+        double programRequests = 0;
         for (const Target* t : {&recorder, &program, &plain}) {
-            const Latency l = Sequential(*t, count);
+            Result& r = results[t];
+            r.latency = Sequential(*t, count);
             int f1 = 0, f8 = 0;
-            const double r1 = Rate(*t, 1, seconds, f1);
-            const double r8 = Rate(*t, 8, seconds, f8);
-            std::printf("%-28s %10.3f %10.3f %12.0f %12.0f", t->name.c_str(), l.median, l.p90, r1, r8);
-            if (l.failed + f1 + f8)
-                std::printf("   (%d failed)", l.failed + f1 + f8);
+            r.one = Rate(*t, 1, seconds, f1);
+            const std::map<std::string, double> before = ThreadCpu(kelvra);
+            const auto a = Clock::now();
+            r.eight = Rate(*t, 8, seconds, f8);
+            if (t == &program) {
+                programRequests = r.eight * std::chrono::duration<double>(Clock::now() - a).count();
+                for (const auto& [name, us] : ThreadCpu(kelvra))
+                    programCpu[name] = us - (before.count(name) ? before.at(name) : 0.0);
+            }
+            std::printf("%-28s %10.3f %10.3f %12.0f %12.0f", t->name.c_str(), r.latency.median, r.latency.p90, r.one,
+                        r.eight);
+            if (r.latency.failed + f1 + f8)
+                std::printf("   (%d failed)", r.latency.failed + f1 + f8);
             std::printf("\n");
             std::fflush(stdout);
         }
-        {
-            Manager m(programTree);
-            const auto a = Clock::now();
-            const int variables = m.Walk();
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
-            std::printf("%-28s %10.1f ms for %d variables\n", "walk of kelvra's subtree", ms, variables);
-            std::fflush(stdout);
+        // The walks, one object per request and ten per request.
+        const Target plainTree{"", plain.peer, Parse(".1.3.6.1.2.1")};
+        double walkMs[2][2] = {};
+        int walked[2][2] = {};
+        for (int bulk = 0; bulk < 2; ++bulk) {
+            for (int which = 0; which < 2; ++which) {
+                Manager m(which == 0 ? programTree : plainTree);
+                const auto a = Clock::now();
+                walked[which][bulk] = m.Walk(bulk ? 10 : 0);
+                walkMs[which][bulk] = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+            }
+            std::printf("%-28s %10.1f ms for %d variables; snmpd %.3f ms per object (%d)\n",
+                        bulk ? "walk, GETBULK of 10" : "walk of kelvra's subtree", walkMs[0][bulk], walked[0][bulk],
+                        walked[1][bulk] > 0 ? walkMs[1][bulk] / walked[1][bulk] : 0.0, walked[1][bulk]);
         }
+        if (programRequests > 0)
+            std::printf("%-28s window's thread %.0f us, SNMP thread %.0f us per GET (8 managers)\n", "kelvra's CPU",
+                        programCpu["main"] / programRequests, programCpu["SnmpProcessingT"] / programRequests);
+        const Result& k = results[&program];
+        const Result& d = results[&plain];
+        std::printf("\ntargets, kelvra beside snmpd in this run:\n");
+        std::printf("  8 managers: %.0f req/s, %.0f%% of snmpd's %.0f (at least 50%%)\n", k.eight,
+                    d.eight > 0 ? 100.0 * k.eight / d.eight : 0.0, d.eight);
+        std::printf("  walk of its subtree: %.1f ms (at most 50 ms); snmpd %.3f ms per object\n", walkMs[0][0],
+                    walked[1][0] > 0 ? walkMs[1][0] / walked[1][0] : 0.0);
+        std::printf("  one manager's median GET: %.3f ms (at most 0.3 ms); snmpd %.3f ms\n", k.latency.median,
+                    d.latency.median);
+        std::fflush(stdout);
         // A second recorder that never answers in time: its requests wait
         // the agent's whole budget while the healthy one is asked.
         slow = Spawn({bin + "/fake-recorder", "--delay-ms", "600000"}, "/dev/null");
@@ -341,15 +411,11 @@ int main(int argc, char** argv)
     Stop(healthy);
     Stop(service);
     Stop(snmpd);
-    shm_unlink((prefix + "1.3.6.1.4.1").c_str());
-    for (int s = 0; s < 16; ++s)
-        for (const char* kind : {"_IN", "_OUT"})
-            for (const char* tail : {"", ".wake"}) {
-                const std::string name = prefix + kind + "1.3.6.1.4.1.47251." + std::to_string(s) + tail;
-                shm_unlink(name.c_str());
-            }
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
+    std::filesystem::remove_all(areaDir, ec);
     snmp_shutdown("bench_snmp");
     return rc;
 }

@@ -9,19 +9,23 @@
 
 namespace os {
 
+namespace {
+bool IsFilePath(const std::string& path) { return path.size() > 1 && path[0] == '/' && path.back() != '/'; }
+} // namespace
+
 SharedMemory::~SharedMemory() { Close(); }
 
-int SharedMemory::Open(const std::string& objectName, std::size_t bytes, ShmMode how,
-                       const SharedMemoryOptions& options)
+int SharedMemory::Open(const std::string& path, std::size_t bytes, ShmMode how, const SharedMemoryOptions& options)
 {
     Close();
-    if (bytes == 0 || objectName.size() < 2 || objectName[0] != '/' || objectName.find('/', 1) != std::string::npos)
+    if (bytes == 0 || !IsFilePath(path))
         return EINVAL;
 
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     bool fresh = false;
     int opened = -1;
     if (how == ShmMode::CreateOrOpen) {
-        opened = shm_open(objectName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, options.mode);
+        opened = open(path.c_str(), kFlags | O_CREAT | O_EXCL, options.mode);
         if (opened >= 0) {
             fresh = true;
         } else if (errno != EEXIST) {
@@ -29,14 +33,14 @@ int SharedMemory::Open(const std::string& objectName, std::size_t bytes, ShmMode
         }
     }
     if (opened < 0) {
-        opened = shm_open(objectName.c_str(), O_RDWR | O_CLOEXEC, 0);
+        opened = open(path.c_str(), kFlags);
         if (opened < 0)
-            return errno;
+            return errno == ELOOP ? EPERM : errno;
     }
 
     auto fail = [&](int err) {
         if (fresh)
-            shm_unlink(objectName.c_str());
+            unlink(path.c_str());
         close(opened);
         return err;
     };
@@ -52,11 +56,14 @@ int SharedMemory::Open(const std::string& objectName, std::size_t bytes, ShmMode
         struct stat st {};
         if (fstat(opened, &st) != 0)
             return fail(errno);
+        // A FIFO or a device under an area's name is no area.
+        if (!S_ISREG(st.st_mode))
+            return fail(EPERM);
         const bool ours = st.st_uid == geteuid();
         if (options.requireOwner && !ours)
             return fail(EPERM);
         if (static_cast<std::size_t>(st.st_size) < bytes) {
-            // Mapping past the end of the object would fault on first touch.
+            // Mapping past the end of the file would fault on first touch.
             if (!ours || how != ShmMode::CreateOrOpen)
                 return fail(EINVAL);
             if (ftruncate(opened, static_cast<off_t>(bytes)) != 0)
@@ -72,7 +79,7 @@ int SharedMemory::Open(const std::string& objectName, std::size_t bytes, ShmMode
     size = bytes;
     fd = opened;
     created = fresh;
-    name = objectName;
+    name = path;
     return 0;
 }
 
@@ -89,7 +96,7 @@ void SharedMemory::Close()
     name.clear();
 }
 
-int SharedMemory::Unlink(const std::string& name) { return shm_unlink(name.c_str()) == 0 ? 0 : errno; }
+int SharedMemory::Unlink(const std::string& path) { return unlink(path.c_str()) == 0 ? 0 : errno; }
 
 void SharedMemory::Lock()
 {

@@ -1,6 +1,8 @@
 #pragma once
-// Named shared memory between processes (POSIX shm_open + mmap).
-// Names begin with "/" and hold no other "/".
+// Shared memory between processes: files in a folder of their own, mapped
+// with mmap. The folder decides who may create, hold or replace an area (see
+// SharedFolder.h); the world-writable POSIX namespace is not used, since any
+// local user could take a name there first.
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -11,9 +13,9 @@ namespace os {
 struct SharedMemoryOptions {
     // Mode set explicitly after creation (the umask would otherwise narrow it).
     mode_t mode = 0660;
-    // Group given to a created object; (gid_t)-1 keeps the creator's group.
+    // Group given to a created area; (gid_t)-1 keeps the creator's group.
     gid_t group = static_cast<gid_t>(-1);
-    // Refuse an existing object that another user owns (a squatted name).
+    // Refuse an existing area that another user owns (EPERM).
     bool requireOwner = false;
 };
 
@@ -29,26 +31,28 @@ public:
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
-    // Opens (or creates) `objectName` and maps `bytes` bytes read-write.
-    // Returns 0 or an errno value; on failure nothing stays open.
-    // An existing object smaller than `bytes` is refused with EINVAL unless
+    // Opens (or creates) the area at the absolute `path` and maps `bytes`
+    // bytes read-write. A link or anything but a regular file at the path is
+    // refused. Returns 0 or an errno value; on failure nothing stays open.
+    // An existing area smaller than `bytes` is refused with EINVAL unless
     // this process owns it, in which case it is grown (a creator that died
-    // between creating and sizing leaves such an object).
-    int Open(const std::string& objectName, std::size_t bytes, ShmMode how, const SharedMemoryOptions& options = {});
-    // Unmaps and closes; the named object stays.
+    // between creating and sizing leaves such an area).
+    int Open(const std::string& path, std::size_t bytes, ShmMode how, const SharedMemoryOptions& options = {});
+    // Unmaps and closes; the file stays.
     void Close();
-    static int Unlink(const std::string& name);
+    static int Unlink(const std::string& path);
 
     bool IsOpen() const { return data != nullptr; }
     void* Data() const { return data; }
     std::size_t Size() const { return size; }
     int Fd() const { return fd; }
-    // True when Open created the object (it is then all zero bytes).
+    // True when Open created the area (it is then all zero bytes).
     bool Created() const { return created; }
+    // The path it was opened under.
     const std::string& Name() const { return name; }
 
-    // Exclusive lock between every holder of the object, in any process
-    // (flock on the object) and between threads sharing this handle.
+    // Exclusive lock between every holder of the area, in any process
+    // (flock on the file) and between threads sharing this handle.
     void Lock();
     void Unlock();
 

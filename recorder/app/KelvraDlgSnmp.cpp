@@ -8,6 +8,7 @@
 #include "app/logic/MibTable.h"
 #include "app/logic/MibValues.h"
 #include "app/logic/RecordFilePath.h"
+#include "app/logic/RecordOptions.h"
 #include "app/logic/ScheduleStore.h"
 #include "app/logic/SettingsProfile.h"
 #include "core/KelvraApp.h"
@@ -335,6 +336,17 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
         return kMibBadValue;
     }
 
+    // While a recording is requested a remote change obeys the operator's
+    // rules: what the window's controls refuse is refused here as well.
+    const AppState state = GetKelvraApp().appState.load();
+    if (dlg.recordRequested && MibLockedWhileRecording(var))
+        return MibSetNamesValueInForce(var, n, Get(var, index).number) ? kMibStatusOk : kMibBadValue;
+    if (var == MibVar::FileSizeMb && !FileSizeAccepted(n, state, dlg.maxSizeMbAtStart, dlg.fileSizeMb))
+        return kMibBadValue;
+    if (var == MibVar::FileDuration &&
+        !FileDurationAccepted(static_cast<std::uint32_t>(n), state, dlg.fileStartTime, dlg.clock.NowSeconds()))
+        return kMibBadValue;
+
     switch (var) {
     case MibVar::AdapterIndex:
         if (n > dlg.ComboGetCount(IDC_ADAPTER))
@@ -460,8 +472,11 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
         ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), n);
         return kMibStatusOk;
     case MibVar::Recording: {
-        const AppState state = GetKelvraApp().appState.load();
-        if (n == 1 && state != APP_STARTING)
+        // A recording on its way goes on as it is (a start would restart
+        // its file times).
+        if (n == 1 && (state == APP_STARTING || state == APP_RECORDING))
+            return kMibStatusOk;
+        if (n == 1)
             return dlg.StartRecording() ? kMibStatusOk : kMibGenErr;
         if (n == 0 && state != APP_STOPPING)
             dlg.OnStop();
@@ -496,6 +511,14 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
     std::memcpy(&request, block->data(), sizeof request);
     WindowMib mib(*this);
     const SnmpLinkRecord response = AnswerMibRequest(request, mib);
+    // Written from here, so that the agent need not wait for the SNMP
+    // thread to pass it on. A SET that switched remote control off has
+    // queued the disconnect there: its answer follows that, as it would
+    // have to.
+    if (remoteControl) {
+        CSnmpProcessingThread::GetInstance().AnswerRequest(response);
+        return 0;
+    }
     auto answer = std::make_unique<SnmpRecordBlock>();
     std::memcpy(answer->data(), &response, sizeof response);
     PostToSnmpThread(WM_SNMP_RESPONSE, ToPayloadWord(answer.release()), 0);

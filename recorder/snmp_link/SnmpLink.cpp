@@ -28,7 +28,11 @@ SnmpLink& SnmpLink::GetInstance()
     return instance;
 }
 
-SnmpLink::~SnmpLink() { Detach(); }
+SnmpLink::~SnmpLink()
+{
+    std::lock_guard<std::mutex> guard(views);
+    DetachLocked();
+}
 
 void SnmpLink::CheckAlive(const std::string& line) const
 {
@@ -41,17 +45,17 @@ void SnmpLink::CheckAlive(const std::string& line) const
         file << line << '\n';
 }
 
-LinkResult SnmpLink::Attach()
+LinkResult SnmpLink::AttachLocked()
 {
-    if (main.IsOpen() && AgentGone()) {
+    if (main.IsOpen() && AgentGoneLocked()) {
         // Its session is gone with it; the next call attaches afresh.
         CheckAlive("The SNMP service's shared memory is gone or no longer kept");
-        Detach();
+        DetachLocked();
         return LinkResult::NoAgent;
     }
     if (main.IsOpen())
         return LinkResult::Done;
-    if (const int err = SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()); err != 0) {
+    if (const int err = SnmpArea::OpenMain(main); err != 0) {
         CheckAlive(" hMapObject == NULL, GetLastError = " + std::to_string(err));
         return LinkResult::NoAgent;
     }
@@ -62,7 +66,7 @@ LinkResult SnmpLink::Attach()
     return LinkResult::Done;
 }
 
-bool SnmpLink::AgentGone()
+bool SnmpLink::AgentGoneLocked()
 {
     // A removed area (the service ended, or made a new one) has no name any more.
     struct stat info {};
@@ -78,16 +82,16 @@ bool SnmpLink::AgentGone()
     return now - heartbeatSeen > kHeartbeatTimeout;
 }
 
-void SnmpLink::Detach()
+void SnmpLink::DetachLocked()
 {
-    DropSession();
+    DropSessionLocked();
     if (main.IsOpen()) {
         SnmpSharedMemory::SetSharedMemoryBasePointer(nullptr);
         main.Close();
     }
 }
 
-int SnmpLink::Session(std::uint8_t id, std::uint8_t instance) const
+int SnmpLink::SessionLocked(std::uint8_t id, std::uint8_t instance) const
 {
     if (!main.IsOpen())
         return -1;
@@ -96,15 +100,16 @@ int SnmpLink::Session(std::uint8_t id, std::uint8_t instance) const
 
 LinkResult SnmpLink::Connect(std::uint8_t id, std::uint8_t instance, bool connected)
 {
-    if (const LinkResult r = Attach(); r != LinkResult::Done)
+    std::lock_guard<std::mutex> guard(views);
+    if (const LinkResult r = AttachLocked(); r != LinkResult::Done)
         return r;
     TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
     if (Shared::Load(header->serviceUp) == 0)
         return LinkResult::NoAgent;
-    if (connected && Session(id, instance) < 0)
+    if (connected && SessionLocked(id, instance) < 0)
         return LinkResult::NoSession;
     if (!connected)
-        DropSession(); // views of an earlier session are stale now
+        DropSessionLocked(); // views of an earlier session are stale now
     if (SnmpRing::IsFull(header))
         return LinkResult::RingFull;
     if (!InRange(id))
@@ -121,16 +126,17 @@ LinkResult SnmpLink::Connect(std::uint8_t id, std::uint8_t instance, bool connec
 
 LinkResult SnmpLink::ConnectAck(std::uint8_t id, std::uint8_t instance)
 {
-    const int s = Session(id, instance);
+    std::lock_guard<std::mutex> guard(views);
+    const int s = SessionLocked(id, instance);
     if (s < 0)
         return LinkResult::NoSession;
     TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
     if (Shared::Load(header->sessionState[s]) != SESSION_CREATED)
         return LinkResult::NotCreated;
-    DropSession();
-    if (SnmpArea::OpenExisting(in, SnmpArea::InAreaName(unsigned(s))) != 0)
+    DropSessionLocked();
+    if (SnmpArea::OpenExisting(in, SnmpArea::InAreaPath(unsigned(s), SnmpArea::FolderOf(main))) != 0)
         return LinkResult::InOpenFailed;
-    if (SnmpArea::OpenExisting(out, SnmpArea::OutAreaName(unsigned(s))) != 0) {
+    if (SnmpArea::OpenExisting(out, SnmpArea::OutAreaPath(unsigned(s), SnmpArea::FolderOf(main))) != 0) {
         in.Close();
         return LinkResult::OutOpenFailed;
     }
@@ -162,19 +168,26 @@ LinkResult SnmpLink::ConnectAck(std::uint8_t id, std::uint8_t instance)
 
 LinkResult SnmpLink::Disconnect(std::uint8_t id, std::uint8_t instance)
 {
-    const int s = Session(id, instance);
+    std::lock_guard<std::mutex> guard(views);
+    const int s = SessionLocked(id, instance);
     if (s < 0)
         return LinkResult::NoSession;
     TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
     if (Shared::Load(header->sessionState[s]) != SESSION_CONNECTED)
         return LinkResult::NotConnected;
-    DropSession();
+    DropSessionLocked();
     Shared::Store(header->sessionState[s], std::uint8_t(SESSION_FREE));
     SnmpSession::FreeSessionId(static_cast<char>(s));
     return LinkResult::Done;
 }
 
 void SnmpLink::DropSession()
+{
+    std::lock_guard<std::mutex> guard(views);
+    DropSessionLocked();
+}
+
+void SnmpLink::DropSessionLocked()
 {
     if (session >= 0) {
         SnmpSharedMemory::SetSharedMemoryInputPointer(unsigned(session), nullptr);
@@ -192,16 +205,18 @@ void SnmpLink::DropSession()
 
 bool SnmpLink::IsInstanceFree(std::uint8_t id, std::uint8_t instance)
 {
-    Attach();
-    return Session(id, instance) < 0;
+    std::lock_guard<std::mutex> guard(views);
+    AttachLocked();
+    return SessionLocked(id, instance) < 0;
 }
 
 bool SnmpLink::FindFreeInstance(std::uint8_t id, std::uint8_t& instance)
 {
-    if (Attach() != LinkResult::Done)
+    std::lock_guard<std::mutex> guard(views);
+    if (AttachLocked() != LinkResult::Done)
         return false;
     for (std::uint8_t i = 1; i <= SNMP_MAX_APP_INSTANCE; ++i) {
-        if (Session(id, i) < 0) {
+        if (SessionLocked(id, i) < 0) {
             instance = i;
             return true;
         }
@@ -213,7 +228,8 @@ LinkResult SnmpLink::SendResponse(const SnmpLinkRecord& record, std::uint8_t id,
 {
     if (record.pen != SNMP_RECORDER_PEN || !Matches(record, id, instance))
         return LinkResult::RecordMismatch;
-    const int s = Session(id, instance);
+    std::lock_guard<std::mutex> guard(views);
+    const int s = SessionLocked(id, instance);
     if (s < 0)
         return LinkResult::NoSession;
     if (session != s)
@@ -226,10 +242,11 @@ LinkResult SnmpLink::SendResponse(const SnmpLinkRecord& record, std::uint8_t id,
 
 LinkResult SnmpLink::ReadRequest(SnmpLinkRecord& buffer, std::uint8_t id, std::uint8_t instance)
 {
+    std::lock_guard<std::mutex> guard(views);
     // The agent frees the slot of a session it closes: the views it left
     // behind still carry its notice.
     if (session < 0 || heldId != id || heldInstance != instance)
-        return Session(id, instance) < 0 ? LinkResult::NoSession : LinkResult::NotMapped;
+        return SessionLocked(id, instance) < 0 ? LinkResult::NoSession : LinkResult::NotMapped;
     if (SnmpRing::Read(out.Data(), buffer) != SnmpRing::RingResult::Ok)
         return LinkResult::NoRequest;
     return buffer.pen == SNMP_RECORDER_PEN ? LinkResult::Done : LinkResult::NoRequest;
@@ -241,6 +258,7 @@ LinkResult SnmpLink::SendTrap(const SnmpLinkRecord& record, std::uint8_t id, std
         return LinkResult::TrapPenWrong;
     if (!Matches(record, id, instance))
         return LinkResult::RecordMismatch;
+    std::lock_guard<std::mutex> guard(views);
     if (!main.IsOpen() || Shared::Load(SnmpArea::Header(main)->serviceUp) == 0)
         return LinkResult::NoAgent;
     if (SnmpRing::IsFull(main.Data()))
@@ -250,36 +268,64 @@ LinkResult SnmpLink::SendTrap(const SnmpLinkRecord& record, std::uint8_t id, std
     return SnmpArea::WriteMainRing(main, record) == SnmpRing::RingResult::Ok ? LinkResult::Done : LinkResult::RingFull;
 }
 
-bool SnmpLink::IsResponseRingFull() const { return session < 0 || SnmpRing::IsFull(in.Data()); }
+bool SnmpLink::IsAttached() const
+{
+    std::lock_guard<std::mutex> guard(views);
+    return main.IsOpen();
+}
 
-bool SnmpLink::IsRequestRingEmpty() const { return session < 0 || SnmpRing::IsEmpty(out.Data()); }
+bool SnmpLink::HasSessionViews() const
+{
+    std::lock_guard<std::mutex> guard(views);
+    return session >= 0;
+}
+
+bool SnmpLink::IsResponseRingFull() const
+{
+    std::lock_guard<std::mutex> guard(views);
+    return session < 0 || SnmpRing::IsFull(in.Data());
+}
+
+bool SnmpLink::IsRequestRingEmpty() const
+{
+    std::lock_guard<std::mutex> guard(views);
+    return session < 0 || SnmpRing::IsEmpty(out.Data());
+}
 
 SnmpLinkRecord* SnmpLink::NextResponseSlot()
 {
+    std::lock_guard<std::mutex> guard(views);
     return session < 0 ? nullptr : SnmpRing::Slot(in.Data(), SnmpRing::LoadWriteIndex(in.Data()));
 }
 
 SnmpLinkRecord* SnmpLink::NextRequestSlot()
 {
+    std::lock_guard<std::mutex> guard(views);
     return session < 0 ? nullptr : SnmpRing::Slot(out.Data(), SnmpRing::LoadReadIndex(out.Data()));
 }
 
 void SnmpLink::WaitForRequest(std::chrono::microseconds timeout, const std::function<bool()>& ready)
 {
+    std::unique_lock<std::mutex> guard(views);
     if (session >= 0 && outWake.IsOpen()) {
         const std::uint32_t ticket = outWake.Ticket();
-        if (!SnmpRing::IsEmpty(out.Data()) || ready())
+        if (!SnmpRing::IsEmpty(out.Data()))
             return;
+        guard.unlock();
+        if (ready())
+            return;
+        // The views change only on this thread, so the wake-up stays open.
         outWake.Wait(ticket, timeout);
         return;
     }
-    std::unique_lock<std::mutex> guard(idleLock);
-    const std::uint64_t seen = notifications;
     guard.unlock();
+    std::unique_lock<std::mutex> idle(idleLock);
+    const std::uint64_t seen = notifications;
+    idle.unlock();
     if (ready())
         return;
-    guard.lock();
-    idleSignal.wait_for(guard, timeout, [&] { return notifications != seen; });
+    idle.lock();
+    idleSignal.wait_for(idle, timeout, [&] { return notifications != seen; });
 }
 
 void SnmpLink::Notify()

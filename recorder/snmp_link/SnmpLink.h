@@ -3,7 +3,9 @@
 // the agent's main area, ask for a session and keep it alive, acknowledge
 // it, take requests, write responses and traps, give the session up. The
 // link only opens the agent's areas, it never creates them. Used from the
-// SNMP processing thread only; Notify may be called from any thread.
+// SNMP processing thread, which alone changes the session's views; the
+// window's thread writes its responses (SendResponse) and any thread may
+// call Notify.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -43,8 +45,8 @@ public:
     LinkResult ReadRequest(SnmpLinkRecord& buffer, std::uint8_t id, std::uint8_t instance);
     LinkResult SendTrap(const SnmpLinkRecord& record, std::uint8_t id, std::uint8_t instance);
 
-    bool IsAttached() const { return main.IsOpen(); }
-    bool HasSessionViews() const { return session >= 0; }
+    bool IsAttached() const;
+    bool HasSessionViews() const;
     bool IsResponseRingFull() const;
     bool IsRequestRingEmpty() const;
     // The slot at the IN ring's write index and at the OUT ring's read index
@@ -60,12 +62,17 @@ public:
     void Notify();
 
 private:
-    LinkResult Attach();
-    void Detach();
-    bool AgentGone();
-    int Session(std::uint8_t id, std::uint8_t instance) const;
+    // Under `views`.
+    LinkResult AttachLocked();
+    void DetachLocked();
+    void DropSessionLocked();
+    bool AgentGoneLocked();
+    int SessionLocked(std::uint8_t id, std::uint8_t instance) const;
     void CheckAlive(const std::string& line) const;
 
+    // Guards the views and the session they belong to: a response may be
+    // written from another thread while this one changes them.
+    mutable std::mutex views;
     os::SharedMemory main;
     os::SharedMemory in;
     os::SharedMemory out;

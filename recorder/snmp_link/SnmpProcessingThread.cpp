@@ -224,6 +224,11 @@ void CSnmpProcessingThread::OnDisconnected()
     PostStatus(IDS_SNMP_DISCONNECTED);
 }
 
+bool CSnmpProcessingThread::AnswerRequest(const SnmpLinkRecord& response)
+{
+    return link.SendResponse(response, apId, apInst) == LinkResult::Done;
+}
+
 int CSnmpProcessingThread::OnSnmpResponse(std::uint64_t word)
 {
     const auto block = TakePayload<SnmpRecordBlock>(word);

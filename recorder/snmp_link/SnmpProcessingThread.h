@@ -16,6 +16,7 @@
 #include "engine/threads/VzBaseThread.h"
 #include "res/StringIds.h"
 #include "snmp_link/LinkResult.h"
+#include "twsnmp/SnmpProtocol.h"
 
 class CLoggingThread;
 class SnmpLink;
@@ -46,9 +47,17 @@ public:
     bool Start(CWorkerThread& worker) override;
     // Stops the thread and gives the session up.
     void Stop() override;
+    void NameThread(const std::string& name) override { SetThreadName(name); }
 
     // Queues the message and wakes the thread, also from a wait for requests.
     bool PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam) override;
+
+    // The window's response to a request, written and the agent woken on
+    // the caller's thread (the window's) instead of passing through this
+    // thread's queue; true when the link took it. Requests are answered one
+    // at a time, in the order they were handed over, so the responses keep
+    // that order.
+    bool AnswerRequest(const SnmpLinkRecord& response);
 
     // Read from other threads for display and tests only.
     bool RemoteControl() const { return remoteControl; }
@@ -85,7 +94,7 @@ private:
     bool keepInstance = false; // our session just ended: its slot is being freed
     bool ackRefused = false;   // the last acknowledge found the slot taken
     std::atomic<bool> trapSending{true};
-    std::uint8_t apId = 4;
+    std::atomic<std::uint8_t> apId{4};
     std::atomic<std::uint8_t> apInst{1};
     std::uint16_t trapSeq = 0;
     bool started = false;

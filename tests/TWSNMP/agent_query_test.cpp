@@ -299,6 +299,65 @@ TEST_F(AgentQuery, ALateAnswerGivesThirteenAndIsDroppedByTheNextRequest)
     EXPECT_EQ(second[0].value.asnValue.number, 101);
 }
 
+// Requests to one recorder are on their way together: one that waits for
+// its answer holds none behind it up, and each gets the answer with its
+// own number, whatever the order the answers come in.
+TEST_F(AgentQuery, ARequestWaitingForItsAnswerHoldsNoneBehindIt)
+{
+    Agent().SetReplyPoll(50, 20000);
+    std::atomic<bool> releaseFirst{false};
+    std::atomic<int> taken{0};
+    std::thread recorder([&] {
+        std::vector<SnmpLinkRecord> requests;
+        SnmpLinkRecord r;
+        while (requests.size() < 2) {
+            if (SnmpRing::Read(RecorderOut(session), r) == SnmpRing::RingResult::Ok) {
+                requests.push_back(r);
+                ++taken;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        for (int i : {1, 0}) {
+            while (i == 0 && !releaseFirst)
+                std::this_thread::yield();
+            SnmpLinkRecord a = requests[std::size_t(i)];
+            a.recType = static_cast<std::uint8_t>(a.recType + 1);
+            a.status = SNMP_ST_OK;
+            SnmpRecord::SetInteger(a, 100 + i);
+            ASSERT_EQ(SnmpRing::Write(RecorderIn(session), a), SnmpRing::RingResult::Ok);
+        }
+    });
+    struct Asked {
+        std::atomic<bool> done{false};
+        AsnInteger32 status = -1;
+        AsnInteger32 value = -1;
+    };
+    auto ask = [](std::vector<UINT> name, Asked& out) {
+        return std::thread([name, &out] {
+            Bindings b({name});
+            AsnInteger32 ei = 0;
+            SnmpExtensionQuery(SNMP_PDU_GET, &b.list, &out.status, &ei);
+            out.value = b[0].value.asnValue.number;
+            out.done = true;
+        });
+    };
+    Asked first, second;
+    std::thread a = ask(Recorder({2, 2, 3}), first);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return taken.load() == 1; }));
+    std::thread b = ask(Recorder({2, 2, 4}), second);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return second.done.load(); }));
+    EXPECT_FALSE(first.done); // still waiting for its answer
+    releaseFirst = true;
+    a.join();
+    b.join();
+    recorder.join();
+    EXPECT_EQ(first.status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(first.value, 100);
+    EXPECT_EQ(second.status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(second.value, 101);
+}
+
 TEST_F(AgentQuery, NamesTheRecordCannotCarryAreRefusedWithoutARequest)
 {
     StartResponder([](const SnmpLinkRecord&, SnmpLinkRecord& a) {
@@ -369,7 +428,7 @@ TEST_F(AgentQuery, ASessionClosedWhileARequestWaitsIsNotWrittenToAfterwards)
         result = es;
     });
     EXPECT_TRUE(testsupport::WaitUntil([&] { return !Seen().empty(); })); // the asker is joined below
-    Passes(81); // closes the session; waits for the request's lock
+    Passes(81); // closes the session: the waiting request finds it gone
     asker.join();
     EXPECT_EQ(result.load(), SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE);
     EXPECT_EQ(Header()->sessionState[session], SESSION_FREE);

@@ -10,12 +10,14 @@
 #include "os/DebugOutput.h"
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-bool AreaExists(const std::string& name) { return access(("/dev/shm" + name).c_str(), F_OK) == 0; }
+bool AreaExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 } // namespace
 
 class AgentStartup : public AgentFixture {};
@@ -58,8 +60,9 @@ TEST_F(AgentStartup, ANewMainAreaStartsEmptyWithTheServiceUp)
 
 TEST_F(AgentStartup, ALoadIntoAnExistingAreaKeepsItsBytesButResetsTheIndices)
 {
+    MakeAreaFolder();
     os::SharedMemory early; // held open by a recorder, say
-    ASSERT_EQ(early.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+    ASSERT_EQ(early.Open(SnmpArea::MainAreaPath(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
     auto* h = SnmpArea::Header(early);
     h->mainReadIndex = 7;
     h->mainWriteIndex = 9;
@@ -79,14 +82,14 @@ TEST_F(AgentStartup, UnloadStopsTheServiceAndClearsEverySession)
     ConnectAndAck(2);
     TwsnmpProcessDetach();
     os::SharedMemory after;
-    ASSERT_EQ(SnmpArea::OpenExisting(after, SnmpArea::MainAreaName()), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(after, SnmpArea::MainAreaPath()), 0);
     const auto* h = SnmpArea::Header(after);
     EXPECT_EQ(h->serviceUp, 0);
     for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
         EXPECT_EQ(h->sessionState[s], 0);
         EXPECT_EQ(h->sessionPen[s], 0);
-        EXPECT_FALSE(AreaExists(SnmpArea::InAreaName(s)));
-        EXPECT_FALSE(AreaExists(SnmpArea::OutAreaName(s)));
+        EXPECT_FALSE(AreaExists(SnmpArea::InAreaPath(s)));
+        EXPECT_FALSE(AreaExists(SnmpArea::OutAreaPath(s)));
     }
     EXPECT_EQ(h->mainReadIndex, 1);
     EXPECT_EQ(h->mainWriteIndex, 1);
@@ -95,8 +98,9 @@ TEST_F(AgentStartup, UnloadStopsTheServiceAndClearsEverySession)
 
 TEST_F(AgentStartup, InARecorderProcessTheLibraryLeavesTheSharedHeaderAlone)
 {
+    MakeAreaFolder();
     os::SharedMemory area;
-    ASSERT_EQ(area.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+    ASSERT_EQ(area.Open(SnmpArea::MainAreaPath(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
     auto* h = SnmpArea::Header(area);
     h->serviceUp = 1;
     h->sessionState[3] = SESSION_CONNECTED;
@@ -121,9 +125,9 @@ TEST_F(AgentStartup, AreasGetTheConfiguredModeWhateverTheUmask)
     ConnectAndAck(1);
     umask(old);
     unsetenv("TWSNMP_SHM_MODE");
-    for (const std::string& name : {SnmpArea::MainAreaName(), SnmpArea::InAreaName(0), SnmpArea::OutAreaName(0)}) {
+    for (const std::string& name : {SnmpArea::MainAreaPath(), SnmpArea::InAreaPath(0), SnmpArea::OutAreaPath(0)}) {
         struct stat st {};
-        ASSERT_EQ(stat(("/dev/shm" + name).c_str(), &st), 0) << name;
+        ASSERT_EQ(stat(name.c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
     }
 }
@@ -139,15 +143,16 @@ TEST_F(AgentStartup, ALeftOverAreaGetsTheModeAndGroupOfTheSettings)
 {
     os::SharedMemoryOptions wide;
     wide.mode = 0666;
+    MakeAreaFolder();
     os::SharedMemory old; // made by an earlier run with another mode
-    ASSERT_EQ(old.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, wide), 0);
+    ASSERT_EQ(old.Open(SnmpArea::MainAreaPath(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, wide), 0);
     old.Close();
     struct stat st {};
-    ASSERT_EQ(stat(("/dev/shm" + SnmpArea::MainAreaName()).c_str(), &st), 0);
+    ASSERT_EQ(stat(SnmpArea::MainAreaPath().c_str(), &st), 0);
     ASSERT_EQ(st.st_mode & 07777, 0666u);
 
     LoadAgent();
-    ASSERT_EQ(stat(("/dev/shm" + SnmpArea::MainAreaName()).c_str(), &st), 0);
+    ASSERT_EQ(stat(SnmpArea::MainAreaPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0660u);
     EXPECT_EQ(st.st_gid, getegid());
 }
@@ -171,15 +176,16 @@ TEST_F(AgentStartup, SettingsThatCannotBeUsedRefuseTheLoadWithAMessage)
         unsetenv(c.variable);
         os::SetDebugSink(before);
         EXPECT_NE(said.find(c.variable), std::string::npos) << said;
-        EXPECT_FALSE(AreaExists(SnmpArea::MainAreaName())) << c.variable << "=" << c.value;
+        EXPECT_FALSE(AreaExists(SnmpArea::MainAreaPath())) << c.variable << "=" << c.value;
     }
     EXPECT_TRUE(TwsnmpProcessAttach("/usr/lib/snmp")); // and the defaults serve
 }
 
 TEST_F(AgentStartup, AnAreaAnotherAgentServesIsRefused)
 {
+    MakeAreaFolder();
     os::SharedMemory first;
-    ASSERT_EQ(first.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+    ASSERT_EQ(first.Open(SnmpArea::MainAreaPath(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
     struct flock serving {};
     serving.l_type = F_WRLCK;
     serving.l_whence = SEEK_SET;
@@ -193,4 +199,62 @@ TEST_F(AgentStartup, AnAreaAnotherAgentServesIsRefused)
     os::SetDebugSink(before);
     EXPECT_NE(said.find("another agent already serves"), std::string::npos) << said;
     EXPECT_EQ(SnmpArea::Header(first)->mainWriteIndex, 7); // the first one's rings untouched
+}
+
+// The folder of the areas decides who may place names in it: one that
+// another user owns, that others may write into or that is a link is
+// refused, and the agent does not serve.
+TEST_F(AgentStartup, AFolderOthersCouldPlaceAreasInIsRefused)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* said;
+        bool needsRoot = false; // to give the folder to another user
+    };
+    const TempDir elsewhere{"kelvra-shm"};
+    const std::vector<Case> cases = {
+        {"others may write",
+         [](const std::string& p) {
+             EXPECT_EQ(mkdir(p.c_str(), 0770), 0);
+             EXPECT_EQ(chmod(p.c_str(), 0777), 0);
+         },
+         "may be written by other users"},
+        {"a link", [&](const std::string& p) { EXPECT_EQ(symlink(elsewhere.path().c_str(), p.c_str()), 0); },
+         "is not a folder"},
+        {"another user's",
+         [](const std::string& p) {
+             EXPECT_EQ(mkdir(p.c_str(), 0770), 0);
+             EXPECT_EQ(chown(p.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+         },
+         "belongs to another user", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0)
+            continue;
+        const std::string folder = areas->Path();
+        std::filesystem::remove_all(folder);
+        c.make(folder);
+        std::string said;
+        const os::DebugSink before = os::SetDebugSink([&](std::string_view text) { said += text; });
+        EXPECT_FALSE(TwsnmpProcessAttach("/usr/lib/snmp")) << c.what;
+        os::SetDebugSink(before);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        EXPECT_FALSE(AreaExists(SnmpArea::MainAreaPath())) << c.what;
+        EXPECT_FALSE(AreaExists(elsewhere.file("TW1.3.6.1.4.1"))) << c.what;
+    }
+}
+
+TEST_F(AgentStartup, TheFolderIsMadeWithTheModeAndGroupOfTheSettings)
+{
+    setenv("TWSNMP_SHM_MODE", "0640", 1);
+    const mode_t old = umask(077);
+    LoadAgent();
+    umask(old);
+    unsetenv("TWSNMP_SHM_MODE");
+    struct stat st {};
+    ASSERT_EQ(stat(areas->Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_gid, getegid());
 }

@@ -7,21 +7,25 @@
 #include "twsnmp/SnmpSession.h"
 #include "twsnmp/SnmpSharedMemory.h"
 
+#include "os/DebugOutput.h"
+
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <fstream>
 #include <functional>
 #include <unistd.h>
 
 namespace {
-bool AreaExists(const std::string& name) { return access(("/dev/shm" + name).c_str(), F_OK) == 0; }
+bool AreaExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-int MappingsOf(const std::string& prefix)
+int MappingsOf(const std::string& folder)
 {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     int n = 0;
     while (std::getline(maps, line))
-        n += line.find(prefix) != std::string::npos;
+        n += line.find(folder) != std::string::npos;
     return n;
 }
 } // namespace
@@ -45,8 +49,8 @@ TEST_F(AgentWorker, AConnectCreatesOneSessionWithFreshAreas)
     EXPECT_EQ(h->mainReadIndex, h->mainWriteIndex);
 
     os::SharedMemory in, out;
-    ASSERT_EQ(SnmpArea::OpenExisting(in, SnmpArea::InAreaName(0)), 0);
-    ASSERT_EQ(SnmpArea::OpenExisting(out, SnmpArea::OutAreaName(0)), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(in, SnmpArea::InAreaPath(0)), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(out, SnmpArea::OutAreaPath(0)), 0);
     EXPECT_EQ(SnmpRing::State(in.Data()), SnmpRing::RingResult::Empty);
     EXPECT_EQ(SnmpRing::LoadReadIndex(out.Data()), 1);
     EXPECT_EQ(SnmpSharedMemory::GetSharedMemoryInputPointer(0) != nullptr, true);
@@ -83,7 +87,7 @@ TEST_F(AgentWorker, ASilentSessionClosesOnThe81stPassWithANotice)
     EXPECT_EQ(Header()->sessionPen[s], 0);
     EXPECT_EQ(Header()->sessionSilence[s], 0);
     EXPECT_FALSE(Agent().HoldsViews(unsigned(s)));
-    EXPECT_FALSE(AreaExists(SnmpArea::OutAreaName(unsigned(s))));
+    EXPECT_FALSE(AreaExists(SnmpArea::OutAreaPath(unsigned(s))));
 
     // the recorder still holds its view and finds the notice there
     SnmpLinkRecord notice;
@@ -125,13 +129,12 @@ TEST_F(AgentWorker, AHalfOpenSessionTimesOutAndFreesItsSlot)
     Passes(81);
     EXPECT_EQ(Header()->sessionState[0], SESSION_FREE);
     EXPECT_EQ(Header()->sessionApInst[0], 0);
-    EXPECT_FALSE(AreaExists(SnmpArea::InAreaName(0)));
+    EXPECT_FALSE(AreaExists(SnmpArea::InAreaPath(0)));
 }
 
 TEST_F(AgentWorker, ARecorderThatGivesUpItsSessionLeavesNoMappingBehind)
 {
     LoadAgent();
-    const std::string prefix = SnmpArea::Prefix() + "_";
     for (int cycle = 0; cycle < 3; ++cycle) {
         const int s = ConnectAndAck(1);
         ASSERT_EQ(s, 0);
@@ -141,7 +144,7 @@ TEST_F(AgentWorker, ARecorderThatGivesUpItsSessionLeavesNoMappingBehind)
         SnmpSession::FreeSessionId(static_cast<char>(s));
         Passes(1);
         EXPECT_FALSE(Agent().HoldsViews(unsigned(s)));
-        EXPECT_EQ(MappingsOf(prefix.substr(1)), 0) << "cycle " << cycle;
+        EXPECT_EQ(MappingsOf(SnmpArea::Folder() + "/" + SnmpArea::Prefix() + "_"), 0) << "cycle " << cycle;
     }
 }
 
@@ -266,4 +269,36 @@ TEST_F(AgentWorker, AHalfOpenSessionTimesOutAlsoWhileItsRecorderKeepsConnecting)
         Passes(1);
     }
     EXPECT_NE(Header()->sessionState[0], SESSION_CREATED);
+}
+
+// An area name of a free slot held by another user (someone who may write
+// into the folder put it there first): the slot is passed over, said once,
+// and the recorder gets the next one.
+TEST_F(AgentWorker, ASlotWhoseAreaAnotherUserHoldsIsPassedOverAndSaidOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user";
+    MakeAreaFolder();
+    const int squat = open(SnmpArea::InAreaPath(0).c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(squat, 0);
+    ASSERT_EQ(fchown(squat, 65534, 65534), 0);
+    close(squat);
+    std::string said;
+    const os::DebugSink before = os::SetDebugSink([&](std::string_view text) { said += text; });
+    LoadAgent();
+    for (int round = 0; round < 3; ++round) {
+        Connect(1);
+        Passes(1);
+    }
+    Connect(2);
+    Passes(1);
+    os::SetDebugSink(before);
+
+    EXPECT_EQ(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 1), 1);
+    EXPECT_EQ(SnmpSession::GetCurrentSnmpSessionId(47251, 4, 2), 2);
+    EXPECT_EQ(Header()->sessionState[0], SESSION_FREE);
+    EXPECT_EQ(CountOccurrences(said, "Session slot 0 refused: " + SnmpArea::InAreaPath(0)), 1) << said;
+    struct stat st {};
+    ASSERT_EQ(stat(SnmpArea::InAreaPath(0).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u); // not taken over, not removed
 }

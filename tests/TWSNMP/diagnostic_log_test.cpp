@@ -121,10 +121,10 @@ TEST_F(AgentDiagnostics, ALinkedDirectoryIsNotUsed)
 
 TEST_F(AgentDiagnostics, ARefusedLoadStopsItsLog)
 {
-    // A name too long for shm_open: the main area cannot be made.
-    setenv("TWSNMP_SHM_PREFIX", ("/" + std::string(300, 'x')).c_str(), 1);
+    // A name too long for a file: the main area cannot be made.
+    setenv("TWSNMP_SHM_PREFIX", std::string(300, 'x').c_str(), 1);
     EXPECT_FALSE(TwsnmpProcessAttach("/usr/lib/snmp"));
-    UsePrivatePrefix();
+    unsetenv("TWSNMP_SHM_PREFIX");
     EXPECT_FALSE(SnmpLog::IsLogEnabled());
     EXPECT_EQ(SnmpLog::GetLoggingThread(), nullptr);
     EXPECT_NE(ReadFile(dir.file("SNMPlogDllMain.txt")).find("hMapObject == NULL"), std::string::npos);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -44,7 +45,7 @@ bool Intact(const SnmpLinkRecord& r, int& writer, int& n)
 void WriteAll(int writer)
 {
     os::SharedMemory mine;
-    ASSERT_EQ(SnmpArea::OpenExisting(mine, SnmpArea::MainAreaName()), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(mine, SnmpArea::MainAreaPath()), 0);
     for (int n = 0; n < kPerWriter;) {
         if (SnmpArea::WriteMainRing(mine, Payload(writer, n)) == SnmpRing::RingResult::Ok)
             ++n;
@@ -85,15 +86,12 @@ class MainRingWriters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UsePrivatePrefix();
-        ASSERT_EQ(mainArea.Open(SnmpArea::MainAreaName(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
+        ASSERT_EQ(mkdir(areas.Path().c_str(), 0700), 0);
+        ASSERT_EQ(mainArea.Open(SnmpArea::MainAreaPath(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
         SnmpRing::Reset(mainArea.Data());
     }
-    void TearDown() override
-    {
-        mainArea.Close();
-        RemoveAreas();
-    }
+    void TearDown() override { mainArea.Close(); }
+    PrivateAreaFolder areas;
     os::SharedMemory mainArea;
 };
 } // namespace

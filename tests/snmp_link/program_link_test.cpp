@@ -58,6 +58,21 @@ protected:
     std::vector<std::unique_ptr<TestProcess>> programs;
 };
 
+// The names a process's threads carry (as a debugger shows them).
+std::vector<std::string> ThreadNames(pid_t pid)
+{
+    std::vector<std::string> names;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::string name = ReadFile(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        names.push_back(name);
+    }
+    return names;
+}
+
 TEST_F(ProgramLinkTest, TwoProgramsGetTwoInstancesAndKeepOrRegainTheirSessions)
 {
     StartService("rocommunity public 127.0.0.1\n");
@@ -70,6 +85,8 @@ TEST_F(ProgramLinkTest, TwoProgramsGetTwoInstancesAndKeepOrRegainTheirSessions)
     const bool firstIsOne = one.find(Path("first")) != std::string::npos;
     EXPECT_THAT(firstIsOne ? one : two, HasSubstr("STRING: \"" + Path("first") + "\""));
     EXPECT_THAT(firstIsOne ? two : one, HasSubstr("STRING: \"" + Path("second") + "\""));
+    // Its SNMP thread carries its name, cut as the system cuts names.
+    EXPECT_THAT(ThreadNames(programs[0]->Pid()), ::testing::Contains("SnmpProcessingT"));
     // A whole walk of each instance stays within it and ends cleanly.
     for (int instance : {1, 2}) {
         const CommandResult walk =

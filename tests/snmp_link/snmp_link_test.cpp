@@ -53,7 +53,7 @@ TEST_F(LinkTest, WithoutTheServiceNothingIsAttachedAndNoAreaIsMade)
     EXPECT_EQ(link.Connect(kId, 1, false), LinkResult::NoAgent);
     EXPECT_FALSE(link.IsAttached());
     os::SharedMemory probe;
-    EXPECT_NE(SnmpArea::OpenExisting(probe, SnmpArea::MainAreaName()), 0);
+    EXPECT_NE(SnmpArea::OpenExisting(probe, SnmpArea::MainAreaPath()), 0);
     EXPECT_EQ(link.ConnectAck(kId, 1), LinkResult::NoSession);
 }
 
@@ -80,7 +80,7 @@ TEST_F(LinkTest, ASessionIsAcknowledgedUsedAndGivenUp)
 
     // A keep-alive still waiting in the main ring would ask for a new session.
     os::SharedMemory main;
-    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
     ASSERT_TRUE(WaitUntil([&] { return SnmpRing::IsEmpty(main.Data()); }, 10s));
     EXPECT_EQ(link.Disconnect(kId, 1), LinkResult::Done);
     EXPECT_FALSE(link.HasSessionViews());
@@ -152,7 +152,7 @@ TEST_F(LinkTest, AnAcknowledgeOfASlotAnotherRecorderTookFailsAndHoldsNothing)
 {
     StartService(kConfig);
     os::SharedMemory main;
-    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
     TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
     ASSERT_EQ(link.Connect(kId, 1, false), LinkResult::Done);
     ASSERT_TRUE(WaitUntil([&] { return Shared::Load(header->sessionState[0]) == SESSION_CREATED; }, 10s));

@@ -71,7 +71,8 @@ void Carry(const SnmpLinkRecord& request, SnmpLinkRecord& response, const MibVar
 }
 
 // The schedule column 2.3.1.n: GET and SET of entry 1 to 100; a GETNEXT
-// goes from entry n to n + 1 and from entry 100 on to the next variable.
+// goes from entry n to n + 1 and from entry 100 (or past it) on to the next
+// variable.
 void VisitScheduleColumn(bool& found, bool& walk, const Path& path, const SnmpLinkRecord& request,
                          SnmpLinkRecord& response, const MibVariable& v, MibTarget& target)
 {
@@ -81,8 +82,8 @@ void VisitScheduleColumn(bool& found, bool& walk, const Path& path, const SnmpLi
         const int n = path[3];
         if (type == SNMP_REC_GETNEXT) {
             if (n >= kMibScheduleEntries) {
-                // Past entry 100 nothing is there; after it the walk goes on.
-                walk = n == kMibScheduleEntries;
+                // From entry 100 on, the walk goes on at the next variable.
+                walk = true;
                 return;
             }
             index = n + 1;
@@ -217,10 +218,11 @@ SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target
             break;
         const std::size_t depth = v.path.size();
         if (!walk) {
-            const bool isPrefix =
-                pathLength < depth && std::equal(path.begin(), path.begin() + pathLength, v.path.begin());
-            // A GETNEXT on a group's name starts at the group's first member.
-            if (type == SNMP_REC_GETNEXT && isPrefix)
+            // A GETNEXT goes on at the first variable after its name, also
+            // from a name between variables: a group's name or a gap in it.
+            const bool after =
+                std::lexicographical_compare(path.begin(), path.begin() + pathLength, v.path.begin(), v.path.end());
+            if (type == SNMP_REC_GETNEXT && after)
                 walk = true;
             else if (!std::equal(v.path.begin(), v.path.end(), path.begin()))
                 continue;

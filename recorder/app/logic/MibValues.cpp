@@ -13,8 +13,9 @@ namespace {
 
 constexpr const char* kVersionNumbers = "2, 38, 24, 385";
 
-// Fields separated by ","; a field in double quotes may hold "," and ends
-// at its closing quote. Empty when a quote is left open or text follows it.
+// Fields separated by ","; a field in double quotes may hold "," and, as
+// "", a double quote, and ends at its closing quote. Empty when a quote is
+// left open or text follows it.
 std::optional<std::vector<std::string>> SplitQuoted(std::string_view text)
 {
     std::vector<std::string> fields;
@@ -23,11 +24,19 @@ std::optional<std::vector<std::string>> SplitQuoted(std::string_view text)
     while (true) {
         field.clear();
         if (i < text.size() && text[i] == '"') {
-            const std::size_t close = text.find('"', i + 1);
-            if (close == std::string_view::npos)
-                return std::nullopt;
-            field.assign(text.substr(i + 1, close - i - 1));
-            i = close + 1;
+            for (++i;; ++i) {
+                if (i >= text.size())
+                    return std::nullopt;
+                if (text[i] != '"') {
+                    field += text[i];
+                } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                    field += '"';
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            ++i; // the closing quote
             if (i < text.size() && text[i] != ',')
                 return std::nullopt;
         } else {
@@ -44,6 +53,18 @@ std::optional<std::vector<std::string>> SplitQuoted(std::string_view text)
     }
 }
 
+// A field as a manager sends it back: in double quotes (each one inside
+// doubled) when it holds a comma, else as it is.
+std::string CommaField(std::string_view field)
+{
+    if (field.find(',') == std::string_view::npos)
+        return std::string(field);
+    std::string quoted = "\"";
+    for (char c : field)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 } // namespace
 
 std::string ScheduleCommaForm(std::string_view stored)
@@ -53,10 +74,14 @@ std::string ScheduleCommaForm(std::string_view stored)
     const std::size_t last = stored.rfind('|');
     if (last == std::string_view::npos)
         return std::string(stored) + ",\"\"";
-    std::string head(stored.substr(0, last));
+    // The path (the field before the run flag) may hold commas.
+    const std::size_t pathStart = last == 0 ? std::string_view::npos : stored.rfind('|', last - 1);
+    std::string head(stored.substr(0, pathStart == std::string_view::npos ? last : pathStart));
     for (char& c : head)
         if (c == '|')
             c = ',';
+    if (pathStart != std::string_view::npos)
+        head += "," + CommaField(stored.substr(pathStart + 1, last - pathStart - 1));
     return head + ",\"" + std::string(stored.substr(last + 1)) + "\"";
 }
 
@@ -159,10 +184,14 @@ std::int32_t MibVideoLines(std::int32_t s)
 
 std::string MibVersionText()
 {
-    int major = 0, minor = 0, patch = 0, build = 0;
-    std::sscanf(kVersionNumbers, "%d, %d, %d, %d", &major, &minor, &patch, &build);
-    char text[64];
-    std::snprintf(text, sizeof text, "Version %d.%d.%d Build %d", major, minor, patch, build);
+    // The version never changes while the program runs.
+    static const std::string text = [] {
+        int major = 0, minor = 0, patch = 0, build = 0;
+        std::sscanf(kVersionNumbers, "%d, %d, %d, %d", &major, &minor, &patch, &build);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "Version %d.%d.%d Build %d", major, minor, patch, build);
+        return std::string(buf);
+    }();
     return text;
 }
 
@@ -195,4 +224,27 @@ bool MibSetValueAccepted(MibVar var, std::int32_t value)
     default:
         return true;
     }
+}
+
+bool MibLockedWhileRecording(MibVar var)
+{
+    switch (var) {
+    case MibVar::RecordMode:
+    case MibVar::RecordOption:
+    case MibVar::LoopFile:
+    case MibVar::MaxFiles:
+    case MibVar::AutoErase:
+    case MibVar::EraseAgeHours:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool MibSetNamesValueInForce(MibVar var, std::int32_t value, std::int32_t inForce)
+{
+    // The loop file is on for any value but 0.
+    if (var == MibVar::LoopFile)
+        return (value != 0) == (inForce != 0);
+    return value == inForce;
 }

@@ -12,15 +12,17 @@
 #include <string_view>
 
 // A stored schedule text ("|" between its sixteen fields) as the manager
-// reads it: the fields before the run flag separated by ",", then "," and
-// the run flag in double quotes. Empty for an empty text.
+// reads it: the fields before the run flag separated by ",", the path in
+// double quotes (each one inside doubled) when it holds a comma, then ","
+// and the run flag in double quotes; so it can always be sent back. Empty
+// for an empty text.
 std::string ScheduleCommaForm(std::string_view stored);
 
 // A schedule sent by a manager as the stored text, or empty when it is not
 // a sound entry. The comma form is read with double quotes around a field
-// (a path may hold commas then): fifteen fields (the fourteen numbers and
-// the path) are stored with the run flag 0, sixteen as given; a text with
-// "|" is taken as the stored form itself.
+// (a path may hold commas then, and "" stands for a double quote): fifteen
+// fields (the fourteen numbers and the path) are stored with the run flag
+// 0, sixteen as given; a text with "|" is taken as the stored form itself.
 std::optional<std::string> ScheduleFromCommaForm(std::string_view text);
 
 // The schedule list: "n: " and the comma form of each used entry n, and
@@ -48,3 +50,10 @@ std::string MibVersionText();
 // on a port with SDI). Durations, sizes and ages below 1 and file counts
 // below 0 are refused.
 bool MibSetValueAccepted(MibVar var, std::int32_t value);
+
+// The recording options whose controls take no change while a recording is
+// requested (the loop file, the record mode and option, the deletion rule
+// with its count and age): a SET of one of them is refused then, unless it
+// names the value in force (what a GET answers), which changes nothing.
+bool MibLockedWhileRecording(MibVar var);
+bool MibSetNamesValueInForce(MibVar var, std::int32_t value, std::int32_t inForce);

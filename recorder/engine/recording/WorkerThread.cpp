@@ -113,6 +113,8 @@ bool CWorkerThread::OnStart(void*, int, std::uint32_t)
         logging->SetThreadName("LoggingThread");
     // Without an SNMP link there is nothing to start.
     const bool snmpStarted = snmpThread ? snmpThread->Start(*this) : true;
+    if (snmpThread && snmpStarted)
+        snmpThread->NameThread("SnmpProcessingThread");
 
     const std::int64_t size = BufferSizeBytes(app.bufferSizeBytes.load(), os::QueryMemoryStatus());
     CFileWritingThread* started = writer->Start(ChunkCount(size), 0, this);

@@ -7,6 +7,7 @@
 // the buffer after too many of them.
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -77,6 +78,8 @@ public:
     // True when the thread object was started (the start gave its object).
     virtual bool Start(CWorkerThread& worker) = 0;
     virtual void Stop() = 0;
+    // Gives the started thread its name for a debugger.
+    virtual void NameThread(const std::string& name) = 0;
 };
 
 class CWorkerThread : public VzBaseThread {

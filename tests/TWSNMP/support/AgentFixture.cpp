@@ -6,10 +6,11 @@
 #include "twsnmp/SnmpSession.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 void AgentFixture::SetUp()
 {
-    UsePrivatePrefix();
+    areas.emplace();
     unsetenv("TWSNMP_DEBUG_DIR");
     Agent().SetClock(&clock);
     Agent().SetWorkerAutostart(false);
@@ -24,8 +25,10 @@ void AgentFixture::TearDown()
     TwsnmpProcessDetach();
     Agent().SetClock(nullptr);
     Agent().SetWorkerAutostart(true);
-    RemoveAreas();
+    areas.reset();
 }
+
+void AgentFixture::MakeAreaFolder() { ASSERT_EQ(mkdir(areas->Path().c_str(), 0770), 0); }
 
 void AgentFixture::LoadAgent(bool startWorker)
 {
@@ -36,7 +39,7 @@ void AgentFixture::LoadAgent(bool startWorker)
     ASSERT_TRUE(SnmpExtensionInit(0, &event, &view));
     while (SnmpExtensionInitEx(&view)) {
     }
-    ASSERT_EQ(SnmpArea::OpenExisting(mainArea, SnmpArea::MainAreaName()), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(mainArea, SnmpArea::MainAreaPath()), 0);
 }
 
 void AgentFixture::Passes(int n)
@@ -61,8 +64,8 @@ int AgentFixture::ConnectAndAck(std::uint8_t inst)
     if (s < 0)
         return s;
     EXPECT_EQ(Header()->sessionState[s], SESSION_CREATED);
-    EXPECT_EQ(SnmpArea::OpenExisting(inAreas[s], SnmpArea::InAreaName(unsigned(s))), 0);
-    EXPECT_EQ(SnmpArea::OpenExisting(outAreas[s], SnmpArea::OutAreaName(unsigned(s))), 0);
+    EXPECT_EQ(SnmpArea::OpenExisting(inAreas[s], SnmpArea::InAreaPath(unsigned(s))), 0);
+    EXPECT_EQ(SnmpArea::OpenExisting(outAreas[s], SnmpArea::OutAreaPath(unsigned(s))), 0);
     Shared::Store(Header()->sessionState[s], std::uint8_t(SESSION_CONNECTED));
     return s;
 }

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 class AgentFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The folder of the areas made as the service would, for areas a test
+    // puts there before the agent loads.
+    void MakeAreaFolder();
     // Attach as the service, Init (the worker only when asked), InitEx x3.
     void LoadAgent(bool startWorker = false);
     CAgent& Agent() { return CAgent::Instance(); }
@@ -31,6 +36,7 @@ protected:
         outAreas[s].Close();
     }
 
+    std::optional<PrivateAreaFolder> areas;
     FakeClock clock;
     os::SharedMemory mainArea;
     os::SharedMemory inAreas[SNMP_MAX_SESSIONS];

@@ -18,11 +18,22 @@ struct LocalArea {
     TWSNMP_COMBufferHeaderLine* Main() { return static_cast<TWSNMP_COMBufferHeaderLine*>(Data()); }
 };
 
-// A shared-memory name prefix for this test process only; set in the
-// environment, and every area under it removed by Cleanup.
-std::string UsePrivatePrefix();
-void RemoveAreas();
-
+using testsupport::CountOccurrences;
 using testsupport::FakeClock;
 using testsupport::ReadFile;
 using testsupport::TempDir;
+
+// A folder of shared areas for this test only: TWSNMP_SHM_DIR names it (not
+// yet made, as for a first start of the service) while the object lives,
+// and it goes with everything in it.
+class PrivateAreaFolder {
+public:
+    PrivateAreaFolder();
+    ~PrivateAreaFolder();
+    PrivateAreaFolder(const PrivateAreaFolder&) = delete;
+    PrivateAreaFolder& operator=(const PrivateAreaFolder&) = delete;
+    std::string Path() const { return dir.file("shm"); }
+
+private:
+    TempDir dir{"kelvra-shm"};
+};

@@ -118,11 +118,22 @@ TEST(MibTable, GetNextAnswersTheVariableAfterTheNameAcrossGroups)
         {"2.5.4", "2.6"},
         {"2.6", "2.7"},
         {"2.7", ""},
-        {"2.1.1.4", nullptr},
-        {"2.3.1.101", nullptr},
+        {"2.7.1", ""},
+        // From a name between variables: the next one in walk order.
+        {"2.1.1.4", "2.1.2.1"},
+        {"2.1.1.4.9", "2.1.2.1"},
+        {"2.1.2.9", "2.1.3.1"},
+        {"2.1.5", "2.2.1"},
+        {"2.2.14", "2.3.1.1"},
+        {"2.3.1.101", "2.3.2"},
+        {"2.3.1.255", "2.3.2"},
+        {"2.3.4", "2.4.1"},
+        {"2.4.5", "2.5.1"},
+        {"2.5.5", "2.6"},
+        {"2.6.3", "2.7"},
+        // Past the last variable.
         {"2.8", nullptr},
         {"3", nullptr},
-        {"2.1.5", nullptr},
     };
     for (const NextCase& c : cases) {
         SCOPED_TRACE(c.request);

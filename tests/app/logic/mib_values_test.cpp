@@ -16,6 +16,40 @@ TEST(MibValues, AStoredScheduleReadsAsItsFieldsWithTheRunFlagInQuotes)
     EXPECT_EQ(ScheduleCommaForm(""), "");
 }
 
+// What a GET of an entry answers is always a SET of the same entry: a path
+// with a comma (and a double quote in it, though no sound entry holds one)
+// travels in double quotes; every other answer stays as it was.
+TEST(MibValues, AScheduleReadBackCanBeSentBackAsItIs)
+{
+    struct Case {
+        const char* stored;
+        const char* read;
+    };
+    const Case cases[] = {
+        {kStored, "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,/data/take,\"0\""},
+        {"5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0|/data/a,b|1",
+         "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,\"/data/a,b\",\"1\""},
+        {"5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0|/d/x\",y|0",
+         "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,\"/d/x\"\",y\",\"0\""},
+        {"5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0||0", "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,,\"0\""},
+        {"odd|1", "odd,\"1\""}, // not an entry: as the Part gives it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(ScheduleCommaForm(c.stored), c.read);
+    }
+    for (const char* sound : {kStored, "5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0|/data/a,b|1",
+                              "7|1149|21|0|0|23|59|0|120|0|1|0|0|60|/rec/x, y ,z|0"}) {
+        SCOPED_TRACE(sound);
+        const auto back = ScheduleFromCommaForm(ScheduleCommaForm(sound));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, sound);
+    }
+    // A doubled quote is one quote of the path (which the check then refuses).
+    const auto split = ScheduleFromCommaForm("5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,\"/d/x\"\",y\",\"0\"");
+    EXPECT_FALSE(split);
+}
+
 struct ScheduleCase {
     const char* sent;
     const char* stored; // nullptr: refused

@@ -22,7 +22,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SnmpMibTest : public SnmpWindowTest {};
+// Refused values answer the error of the manager's version: v2c's own
+// codes, and v1's older ones as the agent maps them.
+struct RefusedCase {
+    const char* path;
+    char type;
+    const char* value;
+    const char* v2c;
+    const char* v1;
+};
+
+class SnmpMibTest : public SnmpWindowTest {
+protected:
+    void ExpectRefused(const std::vector<RefusedCase>& cases)
+    {
+        for (const RefusedCase& c : cases) {
+            for (const char* version : {"2c", "1"}) {
+                SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
+                const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
+                EXPECT_NE(r.exitCode, 0);
+                EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
+            }
+        }
+    }
+};
 
 // One line of the walk: the variable's path, its type and its value (a
 // regular expression where the value depends on the machine or the moment).
@@ -112,6 +135,28 @@ TEST_F(SnmpMibTest, AWalkAnswersEveryVariableInTableOrderWithItsTypeAndEndsClean
             ++i;
         }
         EXPECT_EQ(i, expected.size()) << walk.output;
+    }
+}
+
+// A manager that goes on from a name between variables (a gap in a group,
+// past the last schedule entry) gets the next variable of the walk and
+// stays in the recorder's subtree.
+TEST_F(SnmpMibTest, AGetNextFromBetweenVariablesAnswersTheNextOne)
+{
+    struct Case {
+        const char* from;
+        const char* next;
+    };
+    const Case cases[] = {{"2.1.1.4", "2.1.2.1 = INTEGER: "},
+                          {"2.1.5", "2.2.1 = STRING: "},
+                          {"2.3.1.150", "2.3.2 = STRING: "},
+                          {"2.5.9", "2.6 = STRING: "}};
+    for (const Case& c : cases) {
+        for (const char* version : {"2c", "1"}) {
+            const SnmpWorld::Result r = world->Run("snmpgetnext", version, "public", {kBase + std::string(c.from)});
+            EXPECT_EQ(r.exitCode, 0) << c.from << " v" << version << ": " << r.output;
+            EXPECT_THAT(r.output, ::testing::StartsWith(kBase + std::string(c.next))) << c.from << " v" << version;
+        }
     }
 }
 
@@ -254,16 +299,6 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
     }
 }
 
-// Refused values answer the error of the manager's version: v2c's own
-// codes, and v1's older ones as the agent maps them.
-struct RefusedCase {
-    const char* path;
-    char type;
-    const char* value;
-    const char* v2c;
-    const char* v1;
-};
-
 TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
 {
     const std::vector<RefusedCase> cases{
@@ -288,14 +323,7 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
     };
     SettingsStore& s = GetSettingsStore();
     const std::string recordFile = s.GetRecordFile();
-    for (const RefusedCase& c : cases) {
-        for (const char* version : {"2c", "1"}) {
-            SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
-            const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
-            EXPECT_NE(r.exitCode, 0);
-            EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
-        }
-    }
+    ExpectRefused(cases);
     EXPECT_EQ(s.GetRecordFile(), recordFile);
     EXPECT_EQ(s.GetRecordMode(), IDC_MODE_MANUAL);
     EXPECT_EQ(dlg->fileDurationSec, 30u);
@@ -343,6 +371,106 @@ TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWer
     EXPECT_THAT(report, ::testing::HasSubstr("duplicates: 0")) << report;
 }
 
+// While a recording is requested a manager gets no more than the
+// operator: the options whose controls refuse a change are refused (the
+// value in force is taken and changes nothing), the file size and duration
+// only within the operator's limits, and a second start changes nothing.
+// The running Manual recording goes on as one whole file.
+TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
+{
+    const std::string take = dir.file("one-take");
+    ASSERT_EQ(Set("2.2.1", 's', take).exitCode, 0);
+    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    const std::string recorded = take + ".ts";
+    ASSERT_TRUE(Until([&] { return fs::exists(recorded) && fs::file_size(recorded) > 188 * 1000; }, 20000));
+
+    SettingsStore& s = GetSettingsStore();
+    const std::vector<std::string> names{"Loop File activated",
+                                         "Record Mode",
+                                         "Record Option (Single/Multi)",
+                                         "File Deletion method",
+                                         "Maximum Number of files",
+                                         "Old Files deletion condition (in hours)",
+                                         "Max Size",
+                                         "Max Time"};
+    auto profile = [&] {
+        std::vector<int> values;
+        for (const std::string& name : names)
+            values.push_back(Profile(name));
+        return values;
+    };
+    const std::vector<int> profileBefore = profile();
+    const std::int64_t fileStart = dlg->fileStartTime, recordStart = GetKelvraApp().recordStartTime.load();
+    const std::vector<RefusedCase> refused{
+        {"2.2.6", 'i', "1", "wrongValue", "badValue"}, // loop file
+        {"2.2.2", 'i', "1", "wrongValue", "badValue"}, // File Size mode
+        {"2.2.5", 'i', "1", "wrongValue", "badValue"}, // Multiple Files
+        {"2.2.5", 'i', "7", "wrongValue", "badValue"}, // no option, but the adapter would be chosen again
+        {"2.2.4", 'i', "1", "wrongValue", "badValue"}, // below the size at the start
+        {"2.2.3", 'i', "1", "wrongValue", "badValue"}, // the file would end within 5 s
+        {"2.2.7", 'i', "1", "wrongValue", "badValue"}, // maximum files
+        {"2.2.8", 'i', "1", "wrongValue", "badValue"}, // auto-erase by count
+        {"2.2.8", 'i', "2", "wrongValue", "badValue"}, // auto-erase by age
+        {"2.2.9", 'i', "1", "wrongValue", "badValue"}, // erase age
+    };
+    ExpectRefused(refused);
+    // The values in force, and a start of the recording that runs.
+    for (const auto& [path, value] : std::vector<std::pair<const char*, const char*>>{
+             {"2.2.2", "2"}, {"2.2.5", "0"}, {"2.2.6", "0"}, {"2.2.7", "0"}, {"2.2.8", "0"}, {"2.5.1", "1"}}) {
+        const SnmpWorld::Result r = Set(path, 'i', value);
+        EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
+    }
+    EXPECT_EQ(dlg->fileStartTime, fileStart);
+    EXPECT_EQ(GetKelvraApp().recordStartTime.load(), recordStart);
+
+    EXPECT_EQ(s.GetRecordMode(), IDC_MODE_MANUAL);
+    EXPECT_EQ(s.GetRecordOption(), IDC_OPTION_SINGLE);
+    EXPECT_FALSE(s.GetLoopFile());
+    EXPECT_EQ(s.GetDeletionMethod(), DELETION_NONE);
+    EXPECT_EQ(s.GetMaxFiles(), 0);
+    EXPECT_EQ(s.GetEraseAgeHours(), 24);
+    EXPECT_EQ(dlg->maxSizeMb, 10);
+    EXPECT_EQ(dlg->fileDurationSec, 30u);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_SINGLE), ui::BST_CHECKED);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_LOOP_FILE), ui::BST_UNCHECKED);
+    EXPECT_EQ(profile(), profileBefore);
+
+    // Within the operator's limits the size and duration are taken.
+    // (The file being written grows meanwhile: well above it.)
+    const std::int32_t larger = dlg->fileSizeMb + 1000;
+    const SnmpWorld::Result size = Set("2.2.4", 'i', std::to_string(larger));
+    EXPECT_EQ(size.exitCode, 0) << size.output;
+    EXPECT_EQ(dlg->maxSizeMb, larger);
+    const SnmpWorld::Result duration = Set("2.2.3", 'i', "3600");
+    EXPECT_EQ(duration.exitCode, 0) << duration.output;
+    EXPECT_EQ(dlg->fileDurationSec, 3600u);
+
+    const std::uintmax_t atEnd = fs::file_size(recorded);
+    ASSERT_TRUE(Until([&] { return fs::file_size(recorded) > atEnd + 188 * 1000; }, 20000));
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    std::vector<std::string> takes;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().starts_with("one-take"))
+            takes.push_back(e.path().filename().string());
+    EXPECT_EQ(takes, std::vector<std::string>{"one-take.ts"});
+    const char* bin = std::getenv("KELVRA_BIN_DIR");
+    const std::string report =
+        testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", recorded}).output;
+    EXPECT_THAT(report, ::testing::HasSubstr("result: intact")) << report;
+
+    // Ready again: the same SETs do what the controls do.
+    for (const auto& [path, value] :
+         std::vector<std::pair<const char*, const char*>>{{"2.2.6", "1"}, {"2.2.7", "3"}, {"2.2.9", "2"}}) {
+        const SnmpWorld::Result r = Set(path, 'i', value);
+        EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
+    }
+    EXPECT_TRUE(s.GetLoopFile());
+    EXPECT_EQ(s.GetMaxFiles(), 3);
+    EXPECT_EQ(s.GetEraseAgeHours(), 2);
+}
+
 // The record file set while a recording runs (the operator's field is
 // disabled then; a manager's SET is taken): the running file goes on
 // whole, and the next recording goes to the new name.
@@ -384,7 +512,7 @@ TEST_F(SnmpMibTest, ARecordFileSetWhileRecordingLeavesTheRunningFileWholeAndName
     EXPECT_THAT(secondReport, ::testing::HasSubstr("result: intact")) << secondReport;
 }
 
-TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
+TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBackAsAValidSet)
 {
     const std::string path = dir.file("sched, with comma");
     const std::string fields = "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0";
@@ -393,7 +521,11 @@ TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBack)
     std::string stored = fields;
     std::replace(stored.begin(), stored.end(), ',', '|');
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), stored + "|" + path + "|0");
-    EXPECT_THAT(Get("2.3.1.5"), ::testing::HasSubstr(fields + "," + path + ",\\\"0\\\""));
+    // Read back with the path in quotes, as it can be sent again.
+    const std::string read = GetText("2.3.1.5");
+    EXPECT_EQ(read, fields + ",\"" + path + "\",\"0\"");
+    ASSERT_EQ(Set("2.3.1.5", 's', read).exitCode, 0);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), stored + "|" + path + "|0");
     EXPECT_THAT(Get("2.3.3"), ::testing::HasSubstr("INTEGER: 1"));
     EXPECT_EQ(ReadScheduleCounter(), 1);
     // An empty text removes the entry, and the counter counts what is stored.

@@ -605,6 +605,7 @@ TEST_F(WorkerTest, ThreadStartsItsPartsRecordsAndStops)
     input.limit = 188 * 60000; // about 11 MB, then the port is quiet
     ASSERT_TRUE(worker->Start(nullptr, THREAD_PRIORITY_ABOVE_NORMAL, 1));
     EXPECT_EQ(snmp.starts, 1);
+    EXPECT_EQ(snmp.name, "SnmpProcessingThread");
     EXPECT_TRUE(fileManager.IsStarted());
     EXPECT_TRUE(logging.IsStarted());
     ASSERT_NE(writer.GetBuffer(), nullptr);

@@ -195,8 +195,10 @@ public:
         return startOk;
     }
     void Stop() override { ++stops; }
+    void NameThread(const std::string& name) override { this->name = name; }
 
     bool startOk = true;
+    std::string name;
     bool receiving = true; // as the input's set-up left it
     int starts = 0;
     int stops = 0;

@@ -78,10 +78,10 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
         EXPECT_EQ(service.Stop(), 0);
         // the agent said it is down, cleared its sessions and removed their areas
         os::SharedMemory main;
-        ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
+        ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
         EXPECT_EQ(SnmpArea::Header(main)->serviceUp, 0);
         EXPECT_EQ(SnmpArea::Header(main)->sessionState[0], 0);
-        EXPECT_NE(access(("/dev/shm" + SnmpArea::InAreaName(0)).c_str(), F_OK), 0);
+        EXPECT_NE(access(SnmpArea::InAreaPath(0).c_str(), F_OK), 0);
         EXPECT_TRUE(rec.WaitForOutput("agent down", 10s)) << rec.Output();
         rec.Stop();
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
@@ -62,7 +63,7 @@ TEST_F(ServiceSessions, ARecorderThatLeavesFreesItsSlotAndItsAreas)
     EXPECT_EQ(rec.Stop(), 0);
     EXPECT_THAT(SessionList(), HasSubstr("No active session"));
     // the agent lets go of the session's areas on its next passes
-    const std::string in = "/dev/shm" + prefix + "_IN1.3.6.1.4.1.47251.0";
+    const std::string in = SnmpArea::InAreaPath(0);
     EXPECT_TRUE(WaitUntil([&] { return access(in.c_str(), F_OK) != 0; }, 5s));
     // and the instance is served again by the next recorder
     TestProcess& again = StartRecorder();
@@ -90,7 +91,7 @@ TEST_F(ServiceSessions, ARecorderAnswersAgainSoonAfterAnyDamageToTheHeader)
     TestProcess& first = StartRecorder();
     TestProcess& second = StartRecorder(); // instance 2, in slot 1
     os::SharedMemory main;
-    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaName()), 0);
+    ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
     auto answers = [&](int inst) {
         return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4." + std::to_string(inst) + ".2.7"})
                    .output.find("Version 2.38.24 Build 385") != std::string::npos;
@@ -104,4 +105,21 @@ TEST_F(ServiceSessions, ARecorderAnswersAgainSoonAfterAnyDamageToTheHeader)
             << c.what << "\n"
             << first.Output() << second.Output() << SessionList();
     }
+}
+
+// A file of another user under the name of the next free slot's area: the
+// agent says so and gives the recorder the slot after it.
+TEST_F(ServiceSessions, AnAreaNameAnotherUserHoldsLocksNoRecorderOut)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user";
+    const std::string squatted = SnmpArea::InAreaPath(0);
+    WriteFile(squatted, "");
+    ASSERT_EQ(chown(squatted.c_str(), 65534, 65534), 0);
+    TestProcess& rec = StartRecorder();
+    EXPECT_THAT(rec.Output(), HasSubstr("connected instance 1"));
+    EXPECT_THAT(SessionList(), HasSubstr("\"S[1]: Up(2) Pen(47251) ApId(4) ApInst(1)   \""));
+    EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output,
+                HasSubstr("Version 2.38.24 Build 385"));
+    EXPECT_THAT(service.Output(), HasSubstr("Session slot 0 refused: " + squatted));
 }

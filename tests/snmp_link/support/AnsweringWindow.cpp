@@ -28,10 +28,7 @@ bool AnsweringWindow::PostMessage(int msg, std::uint64_t wParam, std::uint64_t l
         std::lock_guard<std::mutex> guard(lock);
         lastSet = SnmpRecord::Text(request);
     }
-    const SnmpLinkRecord response = AnswerWithText(request, answer);
-    auto out = std::make_unique<SnmpRecordBlock>();
-    std::memcpy(out->data(), &response, sizeof response);
-    thread.PostToThread(WM_SNMP_RESPONSE, ToPayloadWord(out.release()), 0);
+    thread.AnswerRequest(AnswerWithText(request, answer));
     return true;
 }
 

@@ -19,7 +19,7 @@ bool FakeLink::Attach()
 {
     if (mainArea.IsOpen())
         return true;
-    if (SnmpArea::OpenExisting(mainArea, SnmpArea::MainAreaName()) != 0)
+    if (SnmpArea::OpenMain(mainArea) != 0)
         return false;
     SnmpSharedMemory::SetSharedMemoryBasePointer(SnmpArea::Header(mainArea));
     return true;
@@ -53,9 +53,9 @@ int FakeLink::ConnectAck(std::uint8_t id, std::uint8_t inst)
         return kNotCreated;
     Forget();
     // Only the agent creates areas: a missing one means it is gone.
-    if (SnmpArea::OpenExisting(inArea, SnmpArea::InAreaName(unsigned(s))) != 0)
+    if (SnmpArea::OpenExisting(inArea, SnmpArea::InAreaPath(unsigned(s), SnmpArea::FolderOf(mainArea))) != 0)
         return kInOpenFailed;
-    if (SnmpArea::OpenExisting(outArea, SnmpArea::OutAreaName(unsigned(s))) != 0) {
+    if (SnmpArea::OpenExisting(outArea, SnmpArea::OutAreaPath(unsigned(s), SnmpArea::FolderOf(mainArea))) != 0) {
         inArea.Close();
         return kOutOpenFailed;
     }

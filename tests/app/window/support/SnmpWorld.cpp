@@ -2,11 +2,7 @@
 
 #include "common/Files.h"
 #include "common/FreePort.h"
-#include "os/SharedMemory.h"
 #include "support/QtTestApp.h"
-#include "twsnmp/SnmpArea.h"
-#include "twsnmp/SnmpProtocol.h"
-#include "twsnmp/SnmpWake.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,11 +25,11 @@ std::string BinDir()
 SnmpWorld::SnmpWorld(testsupport::TempDir& d) : dir(d)
 {
     std::filesystem::create_directories(Path("persist"));
-    prefix = "/TWw" + std::to_string(getpid()) + "_";
     setenv("MIBS", "", 1);
     setenv("SNMP_PERSISTENT_DIR", Path("persist").c_str(), 1);
     setenv("SNMPCONFPATH", Path("persist").c_str(), 1);
-    setenv("TWSNMP_SHM_PREFIX", prefix.c_str(), 1);
+    unsetenv("TWSNMP_SHM_PREFIX");
+    setenv("TWSNMP_SHM_DIR", Path("shm").c_str(), 1);
     unsetenv("TWSNMP_DEBUG_DIR");
 }
 
@@ -41,13 +37,6 @@ SnmpWorld::~SnmpWorld()
 {
     receiver.Stop();
     StopService();
-    os::SharedMemory::Unlink(SnmpArea::MainAreaName());
-    for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
-        os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
-        os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
-        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::InAreaName(s)));
-        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::OutAreaName(s)));
-    }
 }
 
 bool SnmpWorld::StartService(const std::string& accessLines)

@@ -37,7 +37,6 @@ private:
     std::string Path(const std::string& name) const { return dir.file(name); }
 
     testsupport::TempDir& dir;
-    std::string prefix;
     int port = 0;
     int trapPort = 0;
     int runs = 0;

@@ -1,8 +1,5 @@
 #include "support/SnmpServiceFixture.h"
 
-#include "twsnmp/SnmpArea.h"
-#include "twsnmp/SnmpWake.h"
-
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -26,6 +23,7 @@ void SnmpServiceFixture::SetUp()
     setenv("SNMP_PERSISTENT_DIR", Path("persist").c_str(), 1);
     setenv("SNMPCONFPATH", Path("persist").c_str(), 1);
     setenv("TWSNMP_SHM_PREFIX", prefix.c_str(), 1);
+    setenv("TWSNMP_SHM_DIR", Path("shm").c_str(), 1);
     unsetenv("TWSNMP_DEBUG_DIR");
 }
 
@@ -35,13 +33,6 @@ void SnmpServiceFixture::TearDown()
         r->Stop();
     recorders.clear();
     service.Stop();
-    os::SharedMemory::Unlink(SnmpArea::MainAreaName());
-    for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
-        os::SharedMemory::Unlink(SnmpArea::InAreaName(s));
-        os::SharedMemory::Unlink(SnmpArea::OutAreaName(s));
-        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::InAreaName(s)));
-        os::SharedMemory::Unlink(SnmpWake::NameFor(SnmpArea::OutAreaName(s)));
-    }
     dir.reset();
 }
 
