@@ -510,7 +510,11 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
     SnmpLinkRecord request;
     std::memcpy(&request, block->data(), sizeof request);
     WindowMib mib(*this);
-    const SnmpLinkRecord response = AnswerMibRequest(request, mib);
+    const SnmpLinkRecord response = [&] {
+        // What a SET stores is on disk, in one write, before it is answered.
+        const ProfileBatch batch;
+        return AnswerMibRequest(request, mib);
+    }();
     // Written from here, so that the agent need not wait for the SNMP
     // thread to pass it on. A SET that switched remote control off has
     // queued the disconnect there: its answer follows that, as it would
