@@ -326,7 +326,7 @@ int main(int argc, char** argv)
     if (WaitAnswering(recorder, 15)) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KELVRA_PROFILE", profile.c_str(), 1);
-        kelvra = Spawn({bin + "/kelvra"}, g_dir + "/kelvra.log");
+        kelvra = Spawn({bin + "/kelvra", "-bufsize", "32"}, g_dir + "/kelvra.log");
     }
     if (!WaitAnswering(recorder, 15) || !WaitAnswering(plain, 15) || !WaitAnswering(program, 30)) {
         std::fprintf(stderr, "bench_snmp: the servers did not answer (logs in %s)\n", g_dir.c_str());

@@ -41,7 +41,7 @@ void CKelvraDlg::LoadSettings()
     UpdateMaxFileSize();
     // The writer filters by the loaded expression from now on, not by the
     // table of the section loaded before.
-    CWorkerThread::GetInstance().SendToThread(WM_PARSE_PID_FILTER, 0, 0);
+    SendToWorker(WM_PARSE_PID_FILTER, 0, 0);
 }
 
 void CKelvraDlg::SaveSettings() { SettingsProfile().Save(*this); }
