@@ -5,7 +5,7 @@
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
 #include "ProgramSnmpLink.h"
-#include "app/logic/CommandLine.h"
+#include "window_logic/CommandLine.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/threads/MainWindowHolder.h"

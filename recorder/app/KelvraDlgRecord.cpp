@@ -2,8 +2,8 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
-#include "app/logic/StartCheck.h"
+#include "controls/ProgramResources.h"
+#include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/settings/ProfileSection.h"

@@ -6,9 +6,9 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
-#include "app/logic/RecordFilePath.h"
-#include "app/logic/RecordOptions.h"
-#include "app/logic/SizeEstimate.h"
+#include "window_logic/RecordFilePath.h"
+#include "window_logic/RecordOptions.h"
+#include "window_logic/SizeEstimate.h"
 #include "res/StringTable.h"
 #include "ui/StringTable.h"
 

@@ -5,7 +5,7 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/WorkerThread.h"
@@ -14,7 +14,7 @@
 #include "engine/threads/LoggingThread.h"
 #include "engine/threads/ReportMessage.h"
 #include "engine/threads/ThreadMessages.h"
-#include "app/logic/SizeLadders.h"
+#include "window_logic/SizeLadders.h"
 #include "res/StringTable.h"
 #include "ui/MenuBar.h"
 #include "ui/Services.h"

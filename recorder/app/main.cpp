@@ -1,5 +1,5 @@
 // kelvra: the recorder program.
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "ui/AppShell.h"
 

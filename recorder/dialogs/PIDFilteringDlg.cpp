@@ -1,8 +1,8 @@
 #include "PIDFilteringDlg.h"
 
-#include "HouseColors.h"
+#include "controls/HouseColors.h"
 #include "PidExpressionCheck.h"
-#include "VzMultiLineEdit.h"
+#include "controls/VzMultiLineEdit.h"
 #include "WrappingStatic.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"

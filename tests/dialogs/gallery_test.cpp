@@ -7,7 +7,7 @@
 #include "IpAdapterSettingsDlg.h"
 #include "MergeFileDlg.h"
 #include "PIDFilteringDlg.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/FakeServices.h"

@@ -1,9 +1,9 @@
 // The PID filtering dialog against the real settings store and an in-memory
 // profile; message boxes are replaced.
-#include "HouseColors.h"
+#include "controls/HouseColors.h"
 #include "PIDFilteringDlg.h"
-#include "ProgramResources.h"
-#include "VzMultiLineEdit.h"
+#include "controls/ProgramResources.h"
+#include "controls/VzMultiLineEdit.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/FakeServices.h"

@@ -1,7 +1,7 @@
 #include "dialogs/options/OptionsSheet.h"
 
-#include "app/logic/SettingsProfile.h"
-#include "app/logic/SwitchCodec.h"
+#include "window_logic/SettingsProfile.h"
+#include "window_logic/SwitchCodec.h"
 #include "dialogs/options/OptionDiskMonPage.h"
 #include "dialogs/options/OptionFilePage.h"
 #include "dialogs/options/OptionLogPage.h"

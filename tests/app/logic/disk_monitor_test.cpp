@@ -1,4 +1,4 @@
-#include "app/logic/DiskMonitor.h"
+#include "window_logic/DiskMonitor.h"
 #include "common/TempDir.h"
 #include "engine/settings/ProfileSection.h"
 

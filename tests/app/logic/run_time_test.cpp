@@ -1,4 +1,4 @@
-#include "app/logic/RunTime.h"
+#include "window_logic/RunTime.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 

@@ -1,5 +1,5 @@
-#include "app/logic/ScheduleEntry.h"
-#include "app/logic/ScheduleStore.h"
+#include "window_logic/ScheduleEntry.h"
+#include "window_logic/ScheduleStore.h"
 #include "engine/settings/ProfileSection.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/logic/SettingsProfile.h"
-#include "app/logic/SwitchCodec.h"
+#include "window_logic/SettingsProfile.h"
+#include "window_logic/SwitchCodec.h"
 #include "engine/settings/MemoryProfileStore.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"

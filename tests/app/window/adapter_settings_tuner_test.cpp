@@ -7,7 +7,7 @@
 
 #include "DvbtAdapterSettingsDlg.h"
 #include "Dtu234AdapterSettingsDlg.h"
-#include "HouseColors.h"
+#include "controls/HouseColors.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"

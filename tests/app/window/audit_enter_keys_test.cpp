@@ -2,8 +2,8 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "TimerEdit.h"
-#include "VzEdit.h"
+#include "controls/TimerEdit.h"
+#include "controls/VzEdit.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 

@@ -5,9 +5,9 @@
 #include "KelvraDlgIds.h"
 #include "support/SimTrace.h"
 #include "MainTuningControls.h"
-#include "VzCombo.h"
-#include "VzEdit.h"
-#include "app/logic/InputLayout.h"
+#include "controls/VzCombo.h"
+#include "controls/VzEdit.h"
+#include "window_logic/InputLayout.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 

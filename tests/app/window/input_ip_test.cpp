@@ -4,7 +4,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/InputLayout.h"
 #include "support/SimTrace.h"
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"

@@ -3,9 +3,9 @@
 #include "support/ModalDialogs.h"
 #include "support/WindowFixture.h"
 
-#include "HouseColors.h"
+#include "controls/HouseColors.h"
 #include "KelvraDlgIds.h"
-#include "VzMultiLineEdit.h"
+#include "controls/VzMultiLineEdit.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdapterInfoDlg.h"
 #include "dialogs/MergeFileDlg.h"

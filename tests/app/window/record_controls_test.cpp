@@ -3,7 +3,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"

@@ -1,12 +1,12 @@
 // The tuner settings dialogs against a settings store, a stand-in main window
 // with the six tuning controls, and recorded calls of the window's tuning.
 #include "../support/MainTuningStandIn.h"
-#include "ChannelPlan.h"
+#include "window_logic/ChannelPlan.h"
 #include "DvbtAdapterSettingsDlg.h"
 #include "Dtu234AdapterSettingsDlg.h"
-#include "HouseColors.h"
-#include "ProgramResources.h"
-#include "VzEdit.h"
+#include "controls/HouseColors.h"
+#include "controls/ProgramResources.h"
+#include "controls/VzEdit.h"
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/QtTestApp.h"
