@@ -12,7 +12,7 @@
 #include "engine/adapters/AdapterListModel.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"

@@ -8,7 +8,7 @@
 #include "window_logic/SizeEstimate.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"

@@ -10,7 +10,7 @@
 #include "window_logic/TuningValues.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/receivers/Receiver.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ReportMessage.h"
 #include "res/StringTable.h"

@@ -6,7 +6,7 @@
 #include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
 #include "res/StringTable.h"

@@ -4,7 +4,7 @@
 #include "KelvraDlgIds.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/RecordOptions.h"

@@ -4,7 +4,7 @@
 #include "PidExpressionCheck.h"
 #include "controls/VzMultiLineEdit.h"
 #include "WrappingStatic.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"

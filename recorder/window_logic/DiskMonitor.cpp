@@ -1,6 +1,6 @@
 #include "window_logic/DiskMonitor.h"
 
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/threads/TempString.h"
 #include "os/FreeDiskSpace.h"
 #include "os/HomeDirectory.h"

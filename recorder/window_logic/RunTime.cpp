@@ -1,6 +1,6 @@
 #include "window_logic/RunTime.h"
 
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "res/StringIds.h"

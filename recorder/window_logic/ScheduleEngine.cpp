@@ -4,7 +4,7 @@
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/StartCheck.h"
 #include "engine/recording/FileManagementThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "res/StringTable.h"
 
 #include <cstdio>

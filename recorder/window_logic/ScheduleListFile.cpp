@@ -2,7 +2,7 @@
 
 #include "window_logic/ScheduleEntry.h"
 #include "window_logic/ScheduleStore.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include "os/ReplaceFile.h"
 

@@ -1,7 +1,7 @@
 #include "window_logic/ScheduleStore.h"
 
 #include "window_logic/ScheduleEntry.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "res/StringTable.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/SwitchCodec.h"
 #include "core/UserFolder.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"

@@ -1,6 +1,6 @@
 #include "window_logic/SwitchCodec.h"
 
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "res/StringTable.h"
 
 SwitchValue DecodeSwitch(SwitchEncoding encoding, std::int32_t stored)

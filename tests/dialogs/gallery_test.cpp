@@ -8,7 +8,7 @@
 #include "MergeFileDlg.h"
 #include "PIDFilteringDlg.h"
 #include "controls/ProgramResources.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/FakeServices.h"
 #include "support/MainTuningStandIn.h"

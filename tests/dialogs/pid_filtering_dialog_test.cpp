@@ -4,7 +4,7 @@
 #include "PIDFilteringDlg.h"
 #include "controls/ProgramResources.h"
 #include "controls/VzMultiLineEdit.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"

@@ -8,7 +8,7 @@
 #include "window_logic/ScheduleEntry.h"
 #include "window_logic/ScheduleListFile.h"
 #include "window_logic/ScheduleStore.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "os/Clock.h"
 #include "ui/SpinButton.h"
 

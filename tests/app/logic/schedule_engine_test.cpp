@@ -2,7 +2,7 @@
 #include "window_logic/ScheduleStore.h"
 #include "common/FakeClock.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "window_logic/ScheduleEntry.h"
 #include "window_logic/ScheduleStore.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

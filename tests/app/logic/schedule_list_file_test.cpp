@@ -4,7 +4,7 @@
 #include "common/FileSizeLimit.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "controls/HouseColors.h"
 #include "IpAdapterSettingsDlg.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QAbstractButton>

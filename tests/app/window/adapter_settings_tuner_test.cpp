@@ -9,7 +9,7 @@
 #include "Dtu234AdapterSettingsDlg.h"
 #include "controls/HouseColors.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzStatistic.h>

@@ -4,7 +4,7 @@
 #include "KelvraDlgIds.h"
 #include "controls/TimerEdit.h"
 #include "controls/VzEdit.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "controls/VzCombo.h"
 #include "controls/VzEdit.h"
 #include "window_logic/InputLayout.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzResult.h>

@@ -9,7 +9,7 @@
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"
 #include "core/KelvraApp.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>

@@ -15,7 +15,7 @@
 #include "common/Files.h"
 #include "engine/recording/FileWritingThread.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>

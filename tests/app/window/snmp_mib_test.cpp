@@ -8,7 +8,7 @@
 #include "controls/ProgramResources.h"
 #include "window_logic/ScheduleStore.h"
 #include "core/KelvraApp.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "snmp_link/SnmpProcessingThread.h"
 

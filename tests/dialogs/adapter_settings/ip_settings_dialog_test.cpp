@@ -5,7 +5,7 @@
 #include "controls/ProgramResources.h"
 #include "controls/VzEdit.h"
 #include "controls/VzIpAddr.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/QtTestApp.h"
 

@@ -7,7 +7,7 @@
 #include "controls/HouseColors.h"
 #include "controls/ProgramResources.h"
 #include "controls/VzEdit.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/QtTestApp.h"
 #include "ui/DialogTemplate.h"

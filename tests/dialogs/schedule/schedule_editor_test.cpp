@@ -8,7 +8,7 @@
 #include "common/FakeClock.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "support/QtTestApp.h"
 #include "ui/Services.h"
 #include "ui/SpinButton.h"

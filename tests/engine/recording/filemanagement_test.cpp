@@ -3,7 +3,7 @@
 
 #include "common/WaitUntil.h"
 #include "engine/threads/LoggingThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "os/FreeDiskSpace.h"
 #include "common/FakeClock.h"

@@ -3,7 +3,7 @@
 // services that record every box and answer file dialogs from a script.
 #include "window_logic/MainSettings.h"
 #include "dialogs/options/OptionsSheet.h"
-#include "engine/settings/MemoryProfileStore.h"
+#include "engine/profile/MemoryProfileStore.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/QtTestApp.h"
 #include "ui/Services.h"

@@ -5,7 +5,7 @@
 // thread names its section with the *In functions, so a section switch on
 // the user-interface thread never redirects its writes.
 
-#include "engine/settings/ProfileStore.h"
+#include "engine/profile/ProfileStore.h"
 
 #include <memory>
 #include <string>

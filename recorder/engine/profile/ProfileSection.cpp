@@ -1,7 +1,7 @@
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
-#include "engine/settings/FileProfileStore.h"
-#include "engine/settings/MemoryProfileStore.h"
+#include "engine/profile/FileProfileStore.h"
+#include "engine/profile/MemoryProfileStore.h"
 #include "engine/threads/ReportMessage.h"
 #include "res/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "engine/settings/MemoryProfileStore.h"
+#include "engine/profile/MemoryProfileStore.h"
 
 std::optional<std::int32_t> MemoryProfileStore::ReadInt(const std::string& section, const std::string& name)
 {

@@ -13,8 +13,8 @@
 // read-only file holds) and saves nothing. Copies of writes that a killed
 // process left beside the file are removed at the first write.
 
-#include "engine/settings/ProfileData.h"
-#include "engine/settings/ProfileStore.h"
+#include "engine/profile/ProfileData.h"
+#include "engine/profile/ProfileStore.h"
 
 #include <functional>
 #include <map>

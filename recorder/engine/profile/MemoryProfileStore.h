@@ -1,8 +1,8 @@
 #pragma once
 // A profile kept only in memory; for tests and as a fallback.
 
-#include "engine/settings/ProfileData.h"
-#include "engine/settings/ProfileStore.h"
+#include "engine/profile/ProfileData.h"
+#include "engine/profile/ProfileStore.h"
 
 #include <mutex>
 

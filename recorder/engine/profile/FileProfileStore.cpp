@@ -1,4 +1,4 @@
-#include "engine/settings/FileProfileStore.h"
+#include "engine/profile/FileProfileStore.h"
 
 #include "os/HomeDirectory.h"
 #include "os/ReplaceFile.h"

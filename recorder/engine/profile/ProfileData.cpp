@@ -1,4 +1,4 @@
-#include "engine/settings/ProfileData.h"
+#include "engine/profile/ProfileData.h"
 
 #include <cerrno>
 #include <cstdlib>
