@@ -2,7 +2,7 @@
 // The colour state every input field of the house keeps: the background it
 // was given, its text colour and the brush it draws with now. Disabling
 // draws the button face without forgetting the background.
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "ui/ColorRef.h"
 
 class QWidget;

@@ -1,6 +1,6 @@
 #include "controls/VzEdit.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 
 #include <QEvent>
 

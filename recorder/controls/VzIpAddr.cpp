@@ -1,6 +1,6 @@
 #include "controls/VzIpAddr.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "PIDFilteringDlg.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "PidExpressionCheck.h"
 #include "controls/VzMultiLineEdit.h"
 #include "WrappingStatic.h"

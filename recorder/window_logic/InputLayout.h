@@ -2,6 +2,7 @@
 // Which input controls a port shows, with their labels and lists: the plain
 // description the window applies to its widgets, by control id. Controls
 // and properties not named are left as they are.
+#include "res/HouseColors.h"
 #include "window_logic/RfLevelView.h"
 
 #include <vorez/VzHwFuncDesc.h>
@@ -56,8 +57,8 @@ inline constexpr int kConstellation = 1432;
 inline constexpr std::int32_t kDabFirstBlockKHz = 174928;
 
 // Background colours of the input fields (0x00BBGGRR).
-inline constexpr std::uint32_t kInputNormalBk = 0xFFF5E6;
-inline constexpr std::uint32_t kInputRejectedBk = 0x0000FF;
+inline constexpr std::uint32_t kInputNormalBk = house::kNormalBk;
+inline constexpr std::uint32_t kInputRejectedBk = house::kRejectedBk;
 
 struct ControlLayout {
     std::optional<bool> visible;

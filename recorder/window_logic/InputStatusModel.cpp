@@ -1,5 +1,6 @@
 #include "window_logic/InputStatusModel.h"
 
+#include "res/HouseColors.h"
 #include "window_logic/SdiStandardNames.h"
 
 #include <strings.h>
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr std::uint32_t kRawBk = 0x00A0FF;
-constexpr std::uint32_t kPacketBk = 0xE6FFFF;
 constexpr int kT2PlpHoldMs = 1500;
 
 std::string Decimal(std::int32_t v) { return std::to_string(v); }
@@ -151,7 +151,7 @@ void ShowPacketOrFormat(const InputStatusSnapshot& in, InputStatusView& v, bool 
         return;
     }
     v.tsSyncLedVisible = true;
-    v.packetBackground = kPacketBk;
+    v.packetBackground = house::kReadOnlyBk;
     if (in.packetSizeCode == 2 || in.packetSizeCode == 3) {
         v.packetText = in.packetSizeCode == 2 ? "188" : "204";
         v.tsSyncLed = LedLook::Normal;

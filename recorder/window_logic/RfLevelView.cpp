@@ -1,6 +1,7 @@
 #include "window_logic/RfLevelView.h"
 
 #include "core/ConvertDbmvToDbm.h"
+#include "res/HouseColors.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0x000000;
-constexpr std::uint32_t kRed = 0x0000FF;
-constexpr std::uint32_t kLevelBk = 0xE6FFFF;
 
 } // namespace
 
@@ -55,7 +54,7 @@ RfLevelDisplay RfLevelDisplayFor(std::optional<std::int32_t> levelTenthsDbmv, Rf
     if (!levelTenthsDbmv) {
         d.position = range.lower;
         d.text = "N/A";
-        d.background = kRed;
+        d.background = house::kRejectedBk;
         return d;
     }
     const double dbm = ConvertDbmvToDbm(*levelTenthsDbmv / 10.0);
@@ -63,7 +62,7 @@ RfLevelDisplay RfLevelDisplayFor(std::optional<std::int32_t> levelTenthsDbmv, Rf
     d.position = static_cast<int>(tenths);
     if (tenths <= range.lower) {
         d.text = "Minimum";
-        d.background = kRed;
+        d.background = house::kRejectedBk;
         return d;
     }
     d.textOverBackground = kBlack;
@@ -74,6 +73,6 @@ RfLevelDisplay RfLevelDisplayFor(std::optional<std::int32_t> levelTenthsDbmv, Rf
     char text[32];
     std::snprintf(text, sizeof text, "%0.1f dBm", dbm);
     d.text = text;
-    d.background = kLevelBk;
+    d.background = house::kReadOnlyBk;
     return d;
 }

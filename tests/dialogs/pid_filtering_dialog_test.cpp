@@ -1,6 +1,6 @@
 // The PID filtering dialog against the real settings store and an in-memory
 // profile; message boxes are replaced.
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "PIDFilteringDlg.h"
 #include "controls/ProgramResources.h"
 #include "controls/VzMultiLineEdit.h"

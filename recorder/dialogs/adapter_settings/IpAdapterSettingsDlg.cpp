@@ -1,6 +1,6 @@
 #include "IpAdapterSettingsDlg.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/VzEdit.h"
 #include "controls/VzIpAddr.h"
 #include "window_logic/InputIpEntry.h"

@@ -1,6 +1,6 @@
 #include "TunerSettingsDlg.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/VzEdit.h"
 #include "window_logic/TuningNumbers.h"
 #include "engine/adapters/AdapterManager.h"

@@ -1,6 +1,6 @@
 #include "dialogs/options/OptionDiskMonPage.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/VzEdit.h"
 #include "ui/Services.h"
 

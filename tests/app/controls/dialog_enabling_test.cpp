@@ -2,7 +2,7 @@
 // that a disabled field shows the disabled colours and an enabled one its own.
 #include "support/QtTestApp.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/VzCombo.h"
 #include "controls/VzEdit.h"
 #include "controls/VzIpAddr.h"

@@ -1,5 +1,5 @@
 // The house colours of the input fields and the IP-address field.
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/VzCombo.h"
 #include "controls/VzEdit.h"
 #include "controls/VzIpAddr.h"

@@ -3,7 +3,7 @@
 // refused; a source used before brings back its settings.
 #include "adapter_settings_fixture.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "IpAdapterSettingsDlg.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"

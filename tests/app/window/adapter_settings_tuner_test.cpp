@@ -7,7 +7,7 @@
 
 #include "DvbtAdapterSettingsDlg.h"
 #include "Dtu234AdapterSettingsDlg.h"
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"

@@ -3,7 +3,7 @@
 #include "support/ModalDialogs.h"
 #include "support/WindowFixture.h"
 
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "KelvraDlgIds.h"
 #include "controls/VzMultiLineEdit.h"
 #include "dialogs/AboutDlg.h"

@@ -1,6 +1,6 @@
 // The IP adapter settings dialogs against a settings store and a stand-in
 // for the main window's apply step and its address and port fields.
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "IpAdapterSettingsDlg.h"
 #include "controls/ProgramResources.h"
 #include "controls/VzEdit.h"

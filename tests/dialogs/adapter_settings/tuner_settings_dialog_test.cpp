@@ -4,7 +4,7 @@
 #include "window_logic/ChannelPlan.h"
 #include "DvbtAdapterSettingsDlg.h"
 #include "Dtu234AdapterSettingsDlg.h"
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/ProgramResources.h"
 #include "controls/VzEdit.h"
 #include "engine/profile/ProfileSection.h"

@@ -1,7 +1,7 @@
 // The pages' checks: the disk monitor's levels, the log page's enabling
 // and its Browse.
 #include "support/OptionsFixture.h"
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/VzEdit.h"
 #include "dialogs/options/DiskLevels.h"
 #include "dialogs/options/OptionDiskMonPage.h"

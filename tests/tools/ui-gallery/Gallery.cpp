@@ -4,7 +4,7 @@
 #include "window_logic/ChannelPlan.h"
 #include "controls/DigiStatic.h"
 #include "controls/FmkStatusBar.h"
-#include "controls/HouseColors.h"
+#include "res/HouseColors.h"
 #include "controls/Label.h"
 #include "controls/LedBitmaps.h"
 #include "controls/LedButton.h"
