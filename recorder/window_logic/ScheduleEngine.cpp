@@ -3,7 +3,7 @@
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/StartCheck.h"
-#include "engine/recording/FileManagementThread.h"
+#include "engine/recording/RecordFileNames.h"
 #include "engine/profile/ProfileSection.h"
 #include "res/StringTable.h"
 

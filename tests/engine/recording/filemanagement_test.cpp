@@ -1,5 +1,6 @@
 // test-label: threads
 #include "engine/recording/FileManagementThread.h"
+#include "engine/recording/RecordFileNames.h"
 
 #include "common/WaitUntil.h"
 #include "engine/threads/LoggingThread.h"

@@ -1,4 +1,4 @@
-#include "engine/receivers/AppReceiverContext.h"
+#include "support/AppReceiverContext.h"
 
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"

@@ -1,7 +1,6 @@
 #pragma once
-// The receiver context of the running program: the adapter manager's device
-// and selected port, the application object's debug switches, the settings
-// store and the message report.
+// A receiver context on the adapter's device and port, the application
+// object's debug switches, the settings store and the message report.
 
 #include "engine/receivers/ReceiverContext.h"
 
