@@ -15,7 +15,7 @@
 #include "KelvraDlg.h"
 #include "KelvraDlgIds.h"
 #include "MainWindowBridge.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "engine/recording/WorkerThread.h"

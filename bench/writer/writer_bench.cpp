@@ -10,7 +10,7 @@
 
 #include "engine/recording/FileWritingThread.h"
 #include "engine/recording/RawByteBuffer.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <benchmark/benchmark.h>

@@ -1,13 +1,13 @@
 // The program's start and end: command line, driver check, adapter scan,
 // the worker thread, the main window run modally, and the ordered shutdown.
-#include "core/KelvraApp.h"
+#include "KelvraAppStartup.h"
 
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
 #include "ProgramSnmpLink.h"
-#include "app/logic/CommandLine.h"
+#include "window_logic/CommandLine.h"
 #include "engine/lifetime/EngineLifetime.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "os/DebugOutput.h"
 #include "res/StringTable.h"
@@ -46,13 +46,13 @@ struct HolderGuard {
 
 } // namespace
 
-bool CKelvraApp::InitInstance()
+bool InitInstance(CKelvraApp& app)
 {
     // The 1 ms timer resolution, ActiveX hosting and themes: nothing to do here.
     try {
         // Profile: KELVRA_PROFILE or the user's VEREZE/Brisel+.conf (the store picks it).
         CKelvraCommandLineInfo commandLine;
-        bufferSizeBytes = -1;
+        app.bufferSizeBytes = -1;
         ui::ParseCommandLine(ui::CommandLineWords(), [&](const std::string& text, bool isFlag, bool isLast) {
             commandLine.ParseParam(text.c_str(), isFlag, isLast);
         });
@@ -63,9 +63,9 @@ bool CKelvraApp::InitInstance()
         const StartOptions start = ReadStartOptions(commandLine);
         if (start.bufsizeError)
             ShowError(QString::fromStdString(*start.bufsizeError));
-        bufferSizeBytes = start.bufferSizeBytes;
+        app.bufferSizeBytes = start.bufferSizeBytes;
         if (start.autostart)
-            autostart = true;
+            app.autostart = true;
 
         // The stored port, the adapter scan, the main window (through which
         // every thread posts to it) and the worker thread with the SNMP link.
@@ -83,9 +83,9 @@ bool CKelvraApp::InitInstance()
         try {
             const DebugSwitches debug = DebugSwitchesFromName(ui::ModuleName());
             if (debug.debug1)
-                debug1 = true;
+                app.debug1 = true;
             if (debug.debug2)
-                debug2 = true;
+                app.debug2 = true;
             // Words starting with "/" are flags, so the picture's path comes from the environment.
             if (const char* picture = std::getenv("KELVRA_WINDOW_PICTURE"); picture && *picture)
                 SavePictureWhenShown(*dialog, picture);
@@ -108,4 +108,4 @@ bool CKelvraApp::InitInstance()
     return false;
 }
 
-int CKelvraApp::ExitInstance() { return 0; }
+int ExitInstance(CKelvraApp&) { return 0; }

@@ -3,19 +3,20 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "LedBitmaps.h"
-#include "ProgramResources.h"
+#include "controls/LedBitmaps.h"
+#include "controls/ProgramResources.h"
 #include "ui/Module.h"
 #include "core/KelvraApp.h"
-#include "app/logic/ScheduleStore.h"
-#include "app/logic/SettingsProfile.h"
+#include "window_logic/ScheduleStore.h"
+#include "window_logic/SettingsProfile.h"
 #include "engine/adapters/AdapterListModel.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"
+#include "res/HouseColors.h"
 #include "res/StringTable.h"
 #include "ui/IconTable.h"
 #include "ui/MenuBar.h"
@@ -245,7 +246,7 @@ void CKelvraDlg::OnInitDialog()
     // 6. Read-only look.
     for (VzEdit* e : {packetSizeEdit, bitRateEdit, unusedIpEdit, sizeDisplay, static_cast<VzEdit*>(durationDisplay),
                       static_cast<VzEdit*>(requiredSizeDisplay)}) {
-        e->SetBkColor(kReadOnlyBk);
+        e->SetBkColor(house::kReadOnlyBk);
         e->ResetTextColor();
     }
     // 7. The button row.
@@ -289,11 +290,11 @@ void CKelvraDlg::OnInitDialog()
     bufferBar->SetRange(0, 100);
     bufferBar->SetTextFormat(QStringLiteral("%d%%"));
     bufferBar->SetGradientColors(0x00FF00, 0x0000FF);
-    bufferBar->SetBkColor(kReadOnlyBk);
+    bufferBar->SetBkColor(house::kReadOnlyBk);
     rfLevelBar->SetRange(-600, -300);
     rfLevelBar->SetTextFormat(QStringLiteral("%d dBmV"));
     rfLevelBar->SetGradientColors(0x0096E6, 0x00FF00);
-    rfLevelBar->SetBkColor(kReadOnlyBk);
+    rfLevelBar->SetBkColor(house::kReadOnlyBk);
 
     // 13, 14. Lists.
     for (const char* b : {"5M Hz", "10M Hz", "20M Hz", "40M Hz", "80M Hz", "160M Hz"})

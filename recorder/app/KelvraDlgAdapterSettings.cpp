@@ -6,7 +6,7 @@
 #include "dialogs/adapter_settings/Dtu234AdapterSettingsDlg.h"
 #include "dialogs/adapter_settings/IpAdapterSettingsDlg.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/RecordFilePath.h"
-#include "app/logic/SettingsProfile.h"
+#include "window_logic/RecordFilePath.h"
+#include "window_logic/SettingsProfile.h"
 #include "dialogs/schedule/EditScheduleDlg.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/MergeFileDlg.h"

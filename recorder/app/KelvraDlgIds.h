@@ -107,7 +107,6 @@ struct MainTimer {
 inline constexpr MainTimer kMainTimers[] = {{1, 250}, {2, 500}, {3, 100}, {5, 2000}, {6, 1500}, {7, 10000}};
 
 // Colours of the window's own displays (0x00BBGGRR).
-inline constexpr unsigned kReadOnlyBk = 0xE6FFFF;
 inline constexpr unsigned kTimeDisplayBk = 0x604000;
 inline constexpr unsigned kTimeDisplayUnlit = 0x0A3C50;
 inline constexpr unsigned kTimeDisplayLit = 0x40C4FF;

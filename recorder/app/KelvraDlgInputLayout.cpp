@@ -2,7 +2,7 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/InputLayout.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
 

@@ -2,8 +2,8 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/InputStatusModel.h"
-#include "app/logic/RfLevelView.h"
+#include "window_logic/InputStatusModel.h"
+#include "window_logic/RfLevelView.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/FileWritingThread.h"
 #include "engine/settings/SettingsStore.h"

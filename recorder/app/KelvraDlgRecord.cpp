@@ -2,20 +2,19 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
-#include "app/logic/StartCheck.h"
+#include "controls/ProgramResources.h"
+#include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
+#include "res/HouseColors.h"
 #include "res/StringTable.h"
 #include "ui/StringTable.h"
 
 namespace {
 
-constexpr ui::COLORREF kNormalBk = 0xFFF5E6;
-constexpr ui::COLORREF kAlarmBk = 0x0000FF;
 constexpr ui::COLORREF kDiskAlarmUnlit = 0x0A3C50;
 constexpr ui::COLORREF kDiskAlarmLit = 0x0000FF;
 constexpr int kRefusedFlashes = 3;
@@ -44,11 +43,11 @@ bool ApplyCheck(CKelvraDlg& d, const StartCheckResult& r, const Reporter& report
     if (r.applySdiSetup)
         d.PrepareSdiCapture();
     if (r.eraseHoursRed)
-        d.eraseHoursEdit->SetBkColor(*r.eraseHoursRed ? kAlarmBk : kNormalBk);
+        d.eraseHoursEdit->SetBkColor(*r.eraseHoursRed ? house::kRejectedBk : house::kNormalBk);
     if (r.maxFilesRed)
-        d.maxFilesEdit->SetBkColor(*r.maxFilesRed ? kAlarmBk : kNormalBk);
+        d.maxFilesEdit->SetBkColor(*r.maxFilesRed ? house::kRejectedBk : house::kNormalBk);
     if (r.recordFileRed)
-        d.recordFileEdit->SetBkColor(kAlarmBk);
+        d.recordFileEdit->SetBkColor(house::kRejectedBk);
     if (r.clearPeriodElapsed)
         d.periodElapsed = false;
     for (const StartNotice& n : r.notices) {
@@ -146,7 +145,7 @@ ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM)
     overflowShown = false;
     app.ClearFlag(APP_FLAG_FILE_ERROR);
     if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(kNormalBk);
+        recordFileEdit->SetBkColor(house::kNormalBk);
     SetState(APP_RECORDING);
     return 0;
 }

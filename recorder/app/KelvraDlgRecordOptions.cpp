@@ -4,22 +4,16 @@
 #include "KelvraDlgIds.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
-#include "app/logic/RecordFilePath.h"
-#include "app/logic/RecordOptions.h"
-#include "app/logic/SizeEstimate.h"
+#include "window_logic/RecordFilePath.h"
+#include "window_logic/RecordOptions.h"
+#include "window_logic/SizeEstimate.h"
+#include "res/HouseColors.h"
 #include "res/StringTable.h"
 #include "ui/StringTable.h"
 
 #include <cstdint>
-
-namespace {
-
-constexpr ui::COLORREF kNormalBk = 0xFFF5E6;
-constexpr ui::COLORREF kAlarmBk = 0x0000FF;
-
-} // namespace
 
 void CKelvraDlg::ApplyRecordFile()
 {
@@ -146,11 +140,11 @@ void CKelvraDlg::OnKillfocusFileSize()
     if (!inRange ||
         !FileSizeAccepted(static_cast<std::int32_t>(n), GetKelvraApp().appState.load(), maxSizeMbAtStart, fileSizeMb)) {
         // A size of 0 would record without a limit.
-        fileSizeEdit->SetBkColor(inRange ? kNormalBk : kAlarmBk);
+        fileSizeEdit->SetBkColor(inRange ? house::kNormalBk : house::kRejectedBk);
         SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
         return;
     }
-    fileSizeEdit->SetBkColor(kNormalBk);
+    fileSizeEdit->SetBkColor(house::kNormalBk);
     maxSizeMb = static_cast<std::int32_t>(n);
     OnRecordMode(GetSettingsStore().GetRecordMode());
     ProfileSection::WriteInt(ResString(53), maxSizeMb);
@@ -162,11 +156,11 @@ void CKelvraDlg::OnKillfocusFileDuration()
     const auto now = clock.NowSeconds();
     if (!FileDurationAccepted(seconds, GetKelvraApp().appState.load(), fileStartTime, now)) {
         // A duration of 0 would split on every pass.
-        fileDurationEdit->SetBkColor(seconds == 0 ? kAlarmBk : kNormalBk);
+        fileDurationEdit->SetBkColor(seconds == 0 ? house::kRejectedBk : house::kNormalBk);
         fileDurationEdit->SetSeconds(fileDurationSec);
         return;
     }
-    fileDurationEdit->SetBkColor(kNormalBk);
+    fileDurationEdit->SetBkColor(house::kNormalBk);
     fileDurationSec = seconds;
     ProfileSection::WriteInt(ResString(54), static_cast<int>(fileDurationSec));
 }
@@ -181,7 +175,7 @@ void CKelvraDlg::OnKillfocusEraseHours()
     const auto hours = static_cast<std::int32_t>(GetDlgItemInt(IDC_ERASE_HOURS));
     s.SetEraseAgeHours(hours);
     if (hours != 0)
-        eraseHoursEdit->SetBkColor(kNormalBk);
+        eraseHoursEdit->SetBkColor(house::kNormalBk);
     SetDeletionMethod(s.GetDeletionMethod());
     ProfileSection::WriteInt(ResString(47), hours);
 }
@@ -196,7 +190,7 @@ void CKelvraDlg::OnKillfocusMaxFiles()
     const auto count = static_cast<std::int32_t>(GetDlgItemInt(IDC_MAX_FILES));
     s.SetMaxFiles(count);
     if (count != 0)
-        maxFilesEdit->SetBkColor(kNormalBk);
+        maxFilesEdit->SetBkColor(house::kNormalBk);
     SetDeletionMethod(s.GetDeletionMethod());
     ProfileSection::WriteInt(ResString(50), count);
 }

@@ -3,9 +3,9 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
-#include "app/logic/InputChangeRules.h"
-#include "app/logic/SettingsProfile.h"
+#include "controls/ProgramResources.h"
+#include "window_logic/InputChangeRules.h"
+#include "window_logic/SettingsProfile.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/settings/SettingsStore.h"

@@ -5,16 +5,17 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/LoggingThread.h"
 #include "engine/threads/ReportMessage.h"
 #include "engine/threads/ThreadMessages.h"
-#include "app/logic/SizeLadders.h"
+#include "window_logic/SizeLadders.h"
+#include "res/HouseColors.h"
 #include "res/StringTable.h"
 #include "ui/MenuBar.h"
 #include "ui/Services.h"
@@ -25,12 +26,6 @@
 #include <initializer_list>
 
 namespace {
-
-constexpr ui::COLORREF kNormalBk = 0xFFF5E6;
-constexpr ui::COLORREF kAlarmBk = 0x0000FF;
-constexpr int kDeleteByAge = 1043;
-constexpr int kDeleteByCount = 1044;
-constexpr int kDeleteNone = 1045;
 
 const std::initializer_list<int> kOptionGroup = {IDC_OPTION_SINGLE,       IDC_OPTION_MULTIPLE,
                                                  IDC_LOOP_FILE,           IDC_ERASE_MAX_FILES,
@@ -156,11 +151,11 @@ void CKelvraDlg::ApplyStateControls(int state)
         }
         if (option == IDC_OPTION_MULTIPLE) {
             enable({IDC_OPTION_SINGLE, IDC_LOOP_FILE}, false);
-            if (deletion == kDeleteByAge)
+            if (deletion == DELETION_BY_AGE)
                 enable({IDC_FILE_LABEL, IDC_ERASE_MAX_FILES}, false);
-            else if (deletion == kDeleteByCount)
+            else if (deletion == DELETION_BY_COUNT)
                 enable({IDC_HOUR_LABEL, IDC_ERASE_AFTER}, false);
-            else if (deletion == kDeleteNone)
+            else if (deletion == DELETION_NONE)
                 enable({IDC_HOUR_LABEL, IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES}, false);
         } else {
             enable({IDC_OPTION_MULTIPLE, IDC_HOUR_LABEL, IDC_FILE_LABEL, IDC_ERASE_MAX_FILES, IDC_ERASE_AFTER,
@@ -208,20 +203,20 @@ void CKelvraDlg::ApplyStateControls(int state)
         }
     }
     if (mode != IDC_MODE_MANUAL && option == IDC_OPTION_MULTIPLE) {
-        const bool byAge = deletion == kDeleteByAge;
+        const bool byAge = deletion == DELETION_BY_AGE;
         enable({IDC_MAX_FILES, IDC_FILE_LABEL}, !byAge);
         enable({IDC_ERASE_HOURS, IDC_HOUR_LABEL}, byAge);
     }
 
     // Stage 3's two colours; its status text is ShowStateText's.
     if (noAdapter)
-        adapterCombo->SetBkColor(kAlarmBk);
+        adapterCombo->SetBkColor(house::kRejectedBk);
     else if (adapterCombo->isEnabled())
-        adapterCombo->SetBkColor(kNormalBk);
+        adapterCombo->SetBkColor(house::kNormalBk);
     if (app.HasFlag(APP_FLAG_FILE_ERROR))
-        recordFileEdit->SetBkColor(kAlarmBk);
+        recordFileEdit->SetBkColor(house::kRejectedBk);
     else if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(kNormalBk);
+        recordFileEdit->SetBkColor(house::kNormalBk);
 }
 
 void CKelvraDlg::ShowStateText(int state)

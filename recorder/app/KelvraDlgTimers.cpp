@@ -2,7 +2,7 @@
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/RunTime.h"
+#include "window_logic/RunTime.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"

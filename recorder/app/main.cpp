@@ -1,6 +1,6 @@
 // kelvra: the recorder program.
-#include "ProgramResources.h"
-#include "core/KelvraApp.h"
+#include "controls/ProgramResources.h"
+#include "KelvraAppStartup.h"
 #include "ui/AppShell.h"
 
 // Under the leak checker: the system libraries that the desktop platform
@@ -12,8 +12,8 @@ int main(int argc, char** argv)
     ui::AppEntry entry;
     entry.initInstance = [] {
         InstallProgramResources();
-        return GetKelvraApp().InitInstance();
+        return InitInstance(GetKelvraApp());
     };
-    entry.exitInstance = [] { return GetKelvraApp().ExitInstance(); };
+    entry.exitInstance = [] { return ExitInstance(GetKelvraApp()); };
     return ui::RunApplication(argc, argv, entry);
 }

@@ -50,13 +50,6 @@ public:
     // Log the extra traces of the read and write paths.
     std::atomic<bool> debug2{false};
 
-    // The program's start and end, run by the application shell: the
-    // start-up runs the main window modally and always answers false; the
-    // end answers the process's exit status. Defined by the program itself
-    // (recorder/app), not by this library.
-    bool InitInstance();
-    int ExitInstance();
-
     void SetFlag(std::int32_t bit) { flags.fetch_or(bit); }
     void ClearFlag(std::int32_t bit) { flags.fetch_and(~bit); }
     bool HasFlag(std::int32_t bit) const { return (flags.load() & bit) != 0; }

@@ -1,7 +1,7 @@
 #include "AboutDlg.h"
 
-#include "Label.h"
-#include "ProgramResources.h"
+#include "controls/Label.h"
+#include "controls/ProgramResources.h"
 #include "VersionLine.h"
 #include "WrappingStatic.h"
 #include "res/StringIds.h"

@@ -1,7 +1,7 @@
 #include "AdapterInfoDlg.h"
 
 #include "InfoTreeCtrl.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "engine/adapters/AdapterManager.h"
 #include "ui/BitmapTable.h"
 #include "ui/DialogTemplate.h"

@@ -1,6 +1,6 @@
 #include "MergeFileDlg.h"
 
-#include "ProgressCtrlX.h"
+#include "controls/ProgressCtrlX.h"
 #include "SortedListBox.h"
 #include "ui/DialogTemplate.h"
 #include "ui/StringTable.h"

@@ -1,10 +1,10 @@
 #include "PIDFilteringDlg.h"
 
-#include "HouseColors.h"
+#include "res/HouseColors.h"
 #include "PidExpressionCheck.h"
-#include "VzMultiLineEdit.h"
+#include "controls/VzMultiLineEdit.h"
 #include "WrappingStatic.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"

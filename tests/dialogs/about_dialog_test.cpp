@@ -1,7 +1,7 @@
 // The About box: the version line and the link.
 #include "AboutDlg.h"
-#include "Label.h"
-#include "ProgramResources.h"
+#include "controls/Label.h"
+#include "controls/ProgramResources.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"
 #include "ui/BitmapTable.h"

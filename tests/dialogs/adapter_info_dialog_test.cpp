@@ -2,7 +2,7 @@
 // operator's place across rebuilds, hides on Close.
 #include "AdapterInfoDlg.h"
 #include "InfoTreeCtrl.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"
 #include "ui/BitmapTable.h"

@@ -1,8 +1,8 @@
 // The merge dialog with real files; the file dialog and the message boxes
 // are replaced.
 #include "MergeFileDlg.h"
-#include "ProgramResources.h"
-#include "ProgressCtrlX.h"
+#include "controls/ProgramResources.h"
+#include "controls/ProgressCtrlX.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"
 #include "support/TestTime.h"

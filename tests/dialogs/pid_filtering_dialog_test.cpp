@@ -1,10 +1,10 @@
 // The PID filtering dialog against the real settings store and an in-memory
 // profile; message boxes are replaced.
-#include "HouseColors.h"
+#include "res/HouseColors.h"
 #include "PIDFilteringDlg.h"
-#include "ProgramResources.h"
-#include "VzMultiLineEdit.h"
-#include "engine/settings/ProfileSection.h"
+#include "controls/ProgramResources.h"
+#include "controls/VzMultiLineEdit.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/FakeServices.h"
 #include "support/QtTestApp.h"

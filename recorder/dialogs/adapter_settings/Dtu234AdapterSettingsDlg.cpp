@@ -2,7 +2,7 @@
 
 #include "TunerChannelLists.h"
 #include "TunerTemplate.h"
-#include "app/logic/AtscChannels.h"
+#include "window_logic/AtscChannels.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzStatistic.h>

@@ -1,6 +1,6 @@
 #include "DvbtAdapterSettingsDlg.h"
 
-#include "ChannelPlan.h"
+#include "window_logic/ChannelPlan.h"
 #include "TunerChannelLists.h"
 #include "TunerTemplate.h"
 #include "engine/settings/SettingsStore.h"

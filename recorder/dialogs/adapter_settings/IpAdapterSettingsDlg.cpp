@@ -1,9 +1,9 @@
 #include "IpAdapterSettingsDlg.h"
 
-#include "HouseColors.h"
-#include "VzEdit.h"
-#include "VzIpAddr.h"
-#include "app/logic/InputIpEntry.h"
+#include "res/HouseColors.h"
+#include "controls/VzEdit.h"
+#include "controls/VzIpAddr.h"
+#include "window_logic/InputIpEntry.h"
 #include "engine/settings/SettingsStore.h"
 #include "ui/DialogTemplate.h"
 

@@ -1,6 +1,6 @@
 #include "TunerChannelLists.h"
 
-#include "ChannelPlan.h"
+#include "window_logic/ChannelPlan.h"
 #include "engine/threads/TempString.h"
 
 int DvbtBandPosition(int storedBand)

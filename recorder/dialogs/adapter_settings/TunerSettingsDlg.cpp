@@ -1,8 +1,8 @@
 #include "TunerSettingsDlg.h"
 
-#include "HouseColors.h"
-#include "VzEdit.h"
-#include "app/logic/TuningNumbers.h"
+#include "res/HouseColors.h"
+#include "controls/VzEdit.h"
+#include "window_logic/TuningNumbers.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
 

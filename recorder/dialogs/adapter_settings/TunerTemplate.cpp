@@ -1,7 +1,7 @@
 #include "TunerTemplate.h"
 
-#include "VzCombo.h"
-#include "VzEdit.h"
+#include "controls/VzCombo.h"
+#include "controls/VzEdit.h"
 #include "ui/DialogTemplate.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 #include "dialogs/options/OptionDiskMonPage.h"
 
-#include "app/controls/HouseColors.h"
-#include "app/controls/VzEdit.h"
+#include "res/HouseColors.h"
+#include "controls/VzEdit.h"
 #include "ui/Services.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "dialogs/options/OptionLogPage.h"
 
-#include "app/controls/VzEdit.h"
+#include "controls/VzEdit.h"
 #include "engine/recording/PathParts.h"
 #include "ui/Services.h"
 

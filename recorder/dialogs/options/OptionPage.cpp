@@ -1,6 +1,6 @@
 #include "dialogs/options/OptionPage.h"
 
-#include "app/controls/VzEdit.h"
+#include "controls/VzEdit.h"
 
 #include <QSize>
 

@@ -19,7 +19,7 @@
 // changed. After Cancel, settings and the profile are as they were; what the
 // File and Recording pages changed in the store stays, as does a Reset
 // already done.
-#include "app/logic/MainSettings.h"
+#include "window_logic/MainSettings.h"
 #include "ui/PropertySheet.h"
 
 #include <functional>

@@ -1,14 +1,14 @@
 #include "EditScheduleDlg.h"
 
-#include "ButtonST.h"
-#include "MyListCtrl.h"
-#include "ProgramResources.h"
+#include "controls/ButtonST.h"
+#include "controls/MyListCtrl.h"
+#include "controls/ProgramResources.h"
 #include "ScheduleRowText.h"
 
-#include "app/logic/ScheduleEntry.h"
-#include "app/logic/ScheduleListFile.h"
-#include "app/logic/ScheduleStore.h"
-#include "engine/settings/ProfileSection.h"
+#include "window_logic/ScheduleEntry.h"
+#include "window_logic/ScheduleListFile.h"
+#include "window_logic/ScheduleStore.h"
+#include "engine/profile/ProfileSection.h"
 #include "os/Clock.h"
 #include "ui/SpinButton.h"
 

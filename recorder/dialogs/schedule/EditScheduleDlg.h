@@ -14,7 +14,7 @@
 // boxes and file dialogs go through ui::GetServices().
 #include "ui/Dialog.h"
 
-#include "app/logic/ScheduleDateTime.h"
+#include "window_logic/ScheduleDateTime.h"
 
 class CMyListCtrl;
 

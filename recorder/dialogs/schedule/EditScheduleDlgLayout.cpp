@@ -1,8 +1,8 @@
 // The controls of the schedule editor and where they sit.
-#include "ButtonST.h"
+#include "controls/ButtonST.h"
 #include "EditScheduleDlg.h"
-#include "MyListCtrl.h"
-#include "ProgramResources.h"
+#include "controls/MyListCtrl.h"
+#include "controls/ProgramResources.h"
 
 #include "ui/DateTimePicker.h"
 #include "ui/DialogTemplate.h"

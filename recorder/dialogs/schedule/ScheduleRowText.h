@@ -1,6 +1,6 @@
 #pragma once
 // The texts of one row of the editor's schedule list, from a stored entry.
-#include "app/logic/ScheduleEntry.h"
+#include "window_logic/ScheduleEntry.h"
 
 #include <array>
 #include <string>

@@ -5,7 +5,7 @@
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterInfoThread.h"
 #include "engine/adapters/AdapterListModel.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringTable.h"
 

@@ -4,7 +4,7 @@
 #include "core/VzExc.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "res/StringTable.h"
 

@@ -1,6 +1,6 @@
 #include "engine/recording/FileFinisher.h"
 
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "os/ThreadName.h"
 
 #include <unistd.h>

@@ -41,12 +41,6 @@ struct EraseOldFilesJob {
     std::int32_t fileIndex = 0;  // index of the file being recorded
 };
 
-// Time and index of a series file name "<base>_YYYYMMDD_HHMMSS_NNNNN[.ext]"
-// (local time). False when the name is not one of base's series files or
-// carries an impossible time.
-bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, std::int64_t* time,
-                         std::int32_t* index);
-
 // Whether a series file is old. method: DELETION_BY_AGE or DELETION_BY_COUNT; t, g:
 // the file's time and index; i: the current index; m: the maximum number of
 // files; runStart: 0, or the start of the run whose files alone may go.

@@ -4,7 +4,7 @@
 #include "engine/recording/FileManagementThread.h"
 #include "engine/recording/LoopFileReorder.h"
 #include "engine/threads/MainWindowHolder.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/recording/RecordFileNames.h"
 #include "engine/threads/ReportMessage.h"
 #include "engine/settings/SettingsStore.h"

@@ -1,8 +1,23 @@
 #include "engine/recording/RecordFileNames.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
+
+constexpr std::size_t kSuffixLength = 22; // "_YYYYMMDD_HHMMSS_NNNNN"
+
+bool Digits(const std::string& s, std::size_t pos, std::size_t n, int* value)
+{
+    int v = 0;
+    for (std::size_t k = pos; k < pos + n; ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(s[k])))
+            return false;
+        v = v * 10 + (s[k] - '0');
+    }
+    *value = v;
+    return true;
+}
 
 void ReplaceAll(std::string& text, const char* token, const std::string& value)
 {
@@ -93,4 +108,47 @@ std::string SeriesFileName(const std::string& directory, const std::string& base
     // name onto the base name.
     const bool needsSeparator = !directory.empty() && directory.back() != '/';
     return directory + (needsSeparator ? "/" : "") + baseName + "_" + stamp + "_" + FormatFileIndex(index) + extension;
+}
+
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, std::int64_t* time,
+                         std::int32_t* index)
+{
+    // The suffix starts at the third "_" from the end of the name.
+    std::size_t pos = std::string::npos;
+    int found = 0;
+    for (std::size_t k = fileName.size(); k-- > 0;) {
+        if (fileName[k] == '_' && ++found == 3) {
+            pos = k;
+            break;
+        }
+    }
+    if (pos == std::string::npos || fileName.size() - pos < kSuffixLength)
+        return false;
+    const std::string suffix = fileName.substr(pos, kSuffixLength);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, idx = 0;
+    if (suffix[0] != '_' || suffix[9] != '_' || suffix[16] != '_' || !Digits(suffix, 1, 4, &year) ||
+        !Digits(suffix, 5, 2, &month) || !Digits(suffix, 7, 2, &day) || !Digits(suffix, 10, 2, &hour) ||
+        !Digits(suffix, 12, 2, &minute) || !Digits(suffix, 14, 2, &second) || !Digits(suffix, 17, 5, &idx))
+        return false;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    // Only the recorder's own names: base + suffix + extension, same letter case.
+    const std::size_t dot = fileName.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    if (stem != baseName + suffix)
+        return false;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1; // daylight saving as the system decides
+    const std::time_t t = std::mktime(&tm);
+    if (t < 0)
+        return false;
+    *time = static_cast<std::int64_t>(t);
+    *index = idx;
+    return true;
 }

@@ -33,3 +33,8 @@ std::string SingleFileName(const std::string& recordFile, const std::string& ext
 // missing '/' at the end of the directory is supplied.
 std::string SeriesFileName(const std::string& directory, const std::string& baseName, const std::tm& local,
                            std::int32_t index, const std::string& extension);
+// Time and index of a series file name "<base>_YYYYMMDD_HHMMSS_NNNNN[.ext]"
+// (local time). False when the name is not one of base's series files or
+// carries an impossible time.
+bool ParseSeriesFileName(const std::string& fileName, const std::string& baseName, std::int64_t* time,
+                         std::int32_t* index);

@@ -1,5 +1,5 @@
 // The built-in channel plans and bandwidths.
-#include "ChannelPlan.h"
+#include "window_logic/ChannelPlan.h"
 
 #include <gtest/gtest.h>
 

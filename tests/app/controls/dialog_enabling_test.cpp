@@ -2,10 +2,10 @@
 // that a disabled field shows the disabled colours and an enabled one its own.
 #include "support/QtTestApp.h"
 
-#include "HouseColors.h"
-#include "VzCombo.h"
-#include "VzEdit.h"
-#include "VzIpAddr.h"
+#include "res/HouseColors.h"
+#include "controls/VzCombo.h"
+#include "controls/VzEdit.h"
+#include "controls/VzIpAddr.h"
 #include "ui/Dialog.h"
 
 using testing_support::QtTest;

@@ -1,6 +1,6 @@
 // The main window's status bar.
-#include "FmkStatusBar.h"
-#include "ProgramResources.h"
+#include "controls/FmkStatusBar.h"
+#include "controls/ProgramResources.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>

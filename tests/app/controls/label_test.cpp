@@ -1,5 +1,5 @@
 // The label: banded gradient, blinking, and its link mode.
-#include "Label.h"
+#include "controls/Label.h"
 #include "support/QtTestApp.h"
 #include "ui/Dialog.h"
 #include "ui/Services.h"

@@ -1,7 +1,7 @@
 // LED buttons, their bitmaps, and the level conversion beside them.
 #include "core/ConvertDbmvToDbm.h"
-#include "LedBitmaps.h"
-#include "LedButton.h"
+#include "controls/LedBitmaps.h"
+#include "controls/LedButton.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // over the background.
 #include "support/QtTestApp.h"
 
-#include "ProgressCtrlX.h"
+#include "controls/ProgressCtrlX.h"
 #include "ui/ColorRef.h"
 
 #include <QFont>

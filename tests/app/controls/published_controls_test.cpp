@@ -1,10 +1,10 @@
 // The icon button, the seven-segment display, the gradient bar and the
 // schedule list.
-#include "ButtonST.h"
-#include "DigiStatic.h"
-#include "MyListCtrl.h"
-#include "ProgramResources.h"
-#include "ProgressCtrlX.h"
+#include "controls/ButtonST.h"
+#include "controls/DigiStatic.h"
+#include "controls/MyListCtrl.h"
+#include "controls/ProgramResources.h"
+#include "controls/ProgressCtrlX.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>

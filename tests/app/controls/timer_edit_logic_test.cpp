@@ -1,6 +1,6 @@
 // The duration field's rules as plain functions: showing, reading, typing
 // and the arrow keys.
-#include "TimerEditLogic.h"
+#include "controls/TimerEditLogic.h"
 
 #include <gtest/gtest.h>
 

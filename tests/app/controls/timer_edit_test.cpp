@@ -1,6 +1,6 @@
 // The duration field as the operator uses it: digits, arrows, swallowed
 // keys, and the notification after every shown value.
-#include "TimerEdit.h"
+#include "controls/TimerEdit.h"
 #include "support/QtTestApp.h"
 #include "ui/Dialog.h"
 

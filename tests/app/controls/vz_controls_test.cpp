@@ -1,8 +1,8 @@
 // The house colours of the input fields and the IP-address field.
-#include "HouseColors.h"
-#include "VzCombo.h"
-#include "VzEdit.h"
-#include "VzIpAddr.h"
+#include "res/HouseColors.h"
+#include "controls/VzCombo.h"
+#include "controls/VzEdit.h"
+#include "controls/VzIpAddr.h"
 #include "support/QtTestApp.h"
 #include "ui/Dialog.h"
 

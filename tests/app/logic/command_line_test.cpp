@@ -1,4 +1,4 @@
-#include "app/logic/CommandLine.h"
+#include "window_logic/CommandLine.h"
 
 #include <gtest/gtest.h>
 

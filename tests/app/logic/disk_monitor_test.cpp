@@ -1,6 +1,6 @@
-#include "app/logic/DiskMonitor.h"
+#include "window_logic/DiskMonitor.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

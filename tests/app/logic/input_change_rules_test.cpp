@@ -1,4 +1,4 @@
-#include "app/logic/InputChangeRules.h"
+#include "window_logic/InputChangeRules.h"
 
 #include <gtest/gtest.h>
 

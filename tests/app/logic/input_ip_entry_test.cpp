@@ -1,4 +1,4 @@
-#include "app/logic/InputIpEntry.h"
+#include "window_logic/InputIpEntry.h"
 
 #include <gtest/gtest.h>
 

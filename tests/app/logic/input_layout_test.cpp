@@ -1,4 +1,4 @@
-#include "app/logic/InputLayout.h"
+#include "window_logic/InputLayout.h"
 
 #include <vorez/VzConstants.h>
 #include <vorez/VzSim.h>

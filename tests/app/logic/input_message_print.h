@@ -1,6 +1,6 @@
 #pragma once
 // Readable failure output for the input controls' messages.
-#include "app/logic/InputMessage.h"
+#include "window_logic/InputMessage.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "app/logic/InputStatusModel.h"
+#include "window_logic/InputStatusModel.h"
 
 #include "input_message_print.h"
 

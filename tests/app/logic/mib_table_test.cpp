@@ -1,7 +1,7 @@
 // The recorder's SNMP variables without a window: which variable a GET,
 // GETNEXT or SET names, the walk order, the answers' names, types and
 // statuses, and what reaches the target.
-#include "app/logic/MibTable.h"
+#include "window_logic/MibTable.h"
 
 #include "twsnmp/SnmpRecord.h"
 

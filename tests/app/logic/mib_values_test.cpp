@@ -1,6 +1,6 @@
 // What the recorder's SNMP variables carry: schedule entries in comma form,
 // dotted addresses, protocol numbers, video lines and the accepted values.
-#include "app/logic/MibValues.h"
+#include "window_logic/MibValues.h"
 
 #include <vorez/VzTsIpPars.h>
 

@@ -1,4 +1,4 @@
-#include "app/logic/RecordFilePath.h"
+#include "window_logic/RecordFilePath.h"
 #include "common/TempDir.h"
 #include "engine/settings/SettingsStore.h"
 

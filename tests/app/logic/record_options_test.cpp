@@ -1,4 +1,4 @@
-#include "app/logic/RecordOptions.h"
+#include "window_logic/RecordOptions.h"
 
 #include <gtest/gtest.h>
 

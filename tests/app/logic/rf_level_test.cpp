@@ -1,4 +1,4 @@
-#include "app/logic/RfLevelView.h"
+#include "window_logic/RfLevelView.h"
 
 #include <gtest/gtest.h>
 

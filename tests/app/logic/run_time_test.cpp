@@ -1,5 +1,5 @@
-#include "app/logic/RunTime.h"
-#include "engine/settings/ProfileSection.h"
+#include "window_logic/RunTime.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>

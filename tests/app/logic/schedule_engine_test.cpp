@@ -1,8 +1,8 @@
-#include "app/logic/ScheduleEngine.h"
-#include "app/logic/ScheduleStore.h"
+#include "window_logic/ScheduleEngine.h"
+#include "window_logic/ScheduleStore.h"
 #include "common/FakeClock.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

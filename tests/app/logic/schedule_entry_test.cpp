@@ -1,6 +1,6 @@
-#include "app/logic/ScheduleEntry.h"
-#include "app/logic/ScheduleStore.h"
-#include "engine/settings/ProfileSection.h"
+#include "window_logic/ScheduleEntry.h"
+#include "window_logic/ScheduleStore.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/logic/ScheduleListFile.h"
-#include "app/logic/ScheduleEntry.h"
-#include "app/logic/ScheduleStore.h"
+#include "window_logic/ScheduleListFile.h"
+#include "window_logic/ScheduleEntry.h"
+#include "window_logic/ScheduleStore.h"
 #include "common/FileSizeLimit.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/logic/SdiStandardNames.h"
+#include "window_logic/SdiStandardNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/logic/SettingsProfile.h"
-#include "app/logic/SwitchCodec.h"
-#include "engine/settings/MemoryProfileStore.h"
-#include "engine/settings/ProfileSection.h"
+#include "window_logic/SettingsProfile.h"
+#include "window_logic/SwitchCodec.h"
+#include "engine/profile/MemoryProfileStore.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/logic/AtscChannels.h"
-#include "app/logic/SizeEstimate.h"
+#include "window_logic/AtscChannels.h"
+#include "window_logic/SizeEstimate.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>

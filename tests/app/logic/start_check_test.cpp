@@ -1,4 +1,4 @@
-#include "app/logic/StartCheck.h"
+#include "window_logic/StartCheck.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
 #include "engine/settings/SettingsStore.h"

@@ -1,6 +1,6 @@
 // The APSK switch of a VZA-2137 as steps: which port is reconfigured first,
 // what each failure says and leaves behind.
-#include "app/logic/TuningApsk.h"
+#include "window_logic/TuningApsk.h"
 
 #include <gtest/gtest.h>
 

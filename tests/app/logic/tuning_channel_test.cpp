@@ -1,4 +1,4 @@
-#include "app/logic/TuningChannel.h"
+#include "window_logic/TuningChannel.h"
 
 #include "input_message_print.h"
 

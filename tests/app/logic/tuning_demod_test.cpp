@@ -1,4 +1,4 @@
-#include "app/logic/TuningDemod.h"
+#include "window_logic/TuningDemod.h"
 
 #include <gtest/gtest.h>
 

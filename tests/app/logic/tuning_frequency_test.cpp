@@ -1,4 +1,4 @@
-#include "app/logic/TuningFrequency.h"
+#include "window_logic/TuningFrequency.h"
 
 #include "input_message_print.h"
 

@@ -1,5 +1,5 @@
-#include "app/logic/TuningNumbers.h"
-#include "app/logic/TuningValues.h"
+#include "window_logic/TuningNumbers.h"
+#include "window_logic/TuningValues.h"
 
 #include <gtest/gtest.h>
 

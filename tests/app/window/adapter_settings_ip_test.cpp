@@ -3,9 +3,9 @@
 // refused; a source used before brings back its settings.
 #include "adapter_settings_fixture.h"
 
-#include "HouseColors.h"
+#include "res/HouseColors.h"
 #include "IpAdapterSettingsDlg.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QAbstractButton>

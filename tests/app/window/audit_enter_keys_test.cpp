@@ -2,9 +2,9 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "TimerEdit.h"
-#include "VzEdit.h"
-#include "engine/settings/ProfileSection.h"
+#include "controls/TimerEdit.h"
+#include "controls/VzEdit.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>

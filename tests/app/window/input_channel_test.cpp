@@ -5,10 +5,10 @@
 #include "KelvraDlgIds.h"
 #include "support/SimTrace.h"
 #include "MainTuningControls.h"
-#include "VzCombo.h"
-#include "VzEdit.h"
-#include "app/logic/InputLayout.h"
-#include "engine/settings/ProfileSection.h"
+#include "controls/VzCombo.h"
+#include "controls/VzEdit.h"
+#include "window_logic/InputLayout.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzResult.h>

@@ -4,12 +4,12 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/InputLayout.h"
 #include "support/SimTrace.h"
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"
 #include "core/KelvraApp.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>

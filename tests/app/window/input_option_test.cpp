@@ -4,7 +4,7 @@
 
 #include "KelvraDlgIds.h"
 #include "support/SimTrace.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/InputLayout.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>

@@ -4,8 +4,8 @@
 
 #include "KelvraDlgIds.h"
 #include "support/SimTrace.h"
-#include "app/logic/TuningFrequency.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/TuningFrequency.h"
+#include "window_logic/InputLayout.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>

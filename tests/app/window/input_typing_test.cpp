@@ -6,7 +6,7 @@
 
 #include "IpAdapterSettingsDlg.h"
 #include "support/SimTrace.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/threads/ThreadMessages.h"
 #include "ui/MenuBar.h"

@@ -3,9 +3,9 @@
 #include "support/ModalDialogs.h"
 #include "support/WindowFixture.h"
 
-#include "HouseColors.h"
+#include "res/HouseColors.h"
 #include "KelvraDlgIds.h"
-#include "VzMultiLineEdit.h"
+#include "controls/VzMultiLineEdit.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AdapterInfoDlg.h"
 #include "dialogs/MergeFileDlg.h"
@@ -15,7 +15,7 @@
 #include "common/Files.h"
 #include "engine/recording/FileWritingThread.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>

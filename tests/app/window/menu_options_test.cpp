@@ -9,7 +9,7 @@
 #include "dialogs/options/OptionFilePage.h"
 #include "dialogs/options/OptionLogPage.h"
 #include "dialogs/options/OptionSwitchPages.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/LoggingThread.h"
 #include "ui/PropertySheet.h"

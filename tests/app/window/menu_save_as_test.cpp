@@ -5,7 +5,7 @@
 
 #include "KelvraDlgIds.h"
 #include "core/KelvraApp.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringTable.h"
 

@@ -4,10 +4,10 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <string>

@@ -3,9 +3,9 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QRegularExpression>

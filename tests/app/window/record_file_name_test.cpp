@@ -8,7 +8,7 @@
 #include "KelvraDlgIds.h"
 #include "common/Files.h"
 #include "core/KelvraApp.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "ui/Module.h"
 

@@ -15,7 +15,7 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/receivers/DabServiceEntry.h"
 #include "engine/recording/FileManagementThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzHwFuncDesc.h>

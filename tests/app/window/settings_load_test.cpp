@@ -7,7 +7,7 @@
 #include "core/KelvraApp.h"
 #include "engine/recording/FileWritingThread.h"
 #include "engine/recording/WorkerThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>

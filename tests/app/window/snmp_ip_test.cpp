@@ -7,7 +7,7 @@
 #include "common/FreePort.h"
 
 #include "KelvraDlgIds.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "snmp_link/SnmpProcessingThread.h"
 

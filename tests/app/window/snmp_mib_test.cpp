@@ -5,10 +5,10 @@
 #include "support/SnmpWindowTest.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
-#include "app/logic/ScheduleStore.h"
+#include "controls/ProgramResources.h"
+#include "window_logic/ScheduleStore.h"
 #include "core/KelvraApp.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "snmp_link/SnmpProcessingThread.h"
 

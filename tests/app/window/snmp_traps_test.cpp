@@ -8,7 +8,7 @@
 
 #include "KelvraDlgIds.h"
 #include "dialogs/options/OptionSwitchPages.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/threads/LoggingThread.h"
 #include "engine/threads/ReportMessage.h"
 #include "engine/threads/ThreadMessages.h"

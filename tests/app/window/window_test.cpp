@@ -4,9 +4,9 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/InputLayout.h"
 #include "engine/adapters/AdapterManager.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"

@@ -1,8 +1,8 @@
 // What the tuner settings dialogs list, and which dialog a port gets.
 #include "AdapterSettingsChoice.h"
 #include "TunerChannelLists.h"
-#include "app/logic/AtscChannels.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/AtscChannels.h"
+#include "window_logic/InputLayout.h"
 
 #include <vorez/VzConstants.h>
 

@@ -1,11 +1,11 @@
 // The IP adapter settings dialogs against a settings store and a stand-in
 // for the main window's apply step and its address and port fields.
-#include "HouseColors.h"
+#include "res/HouseColors.h"
 #include "IpAdapterSettingsDlg.h"
-#include "ProgramResources.h"
-#include "VzEdit.h"
-#include "VzIpAddr.h"
-#include "engine/settings/ProfileSection.h"
+#include "controls/ProgramResources.h"
+#include "controls/VzEdit.h"
+#include "controls/VzIpAddr.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/QtTestApp.h"
 

@@ -1,13 +1,13 @@
 // The tuner settings dialogs against a settings store, a stand-in main window
 // with the six tuning controls, and recorded calls of the window's tuning.
 #include "../support/MainTuningStandIn.h"
-#include "ChannelPlan.h"
+#include "window_logic/ChannelPlan.h"
 #include "DvbtAdapterSettingsDlg.h"
 #include "Dtu234AdapterSettingsDlg.h"
-#include "HouseColors.h"
-#include "ProgramResources.h"
-#include "VzEdit.h"
-#include "engine/settings/ProfileSection.h"
+#include "res/HouseColors.h"
+#include "controls/ProgramResources.h"
+#include "controls/VzEdit.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/QtTestApp.h"
 #include "ui/DialogTemplate.h"

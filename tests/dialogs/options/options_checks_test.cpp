@@ -1,8 +1,8 @@
 // The pages' checks: the disk monitor's levels, the log page's enabling
 // and its Browse.
 #include "support/OptionsFixture.h"
-#include "app/controls/HouseColors.h"
-#include "app/controls/VzEdit.h"
+#include "res/HouseColors.h"
+#include "controls/VzEdit.h"
 #include "dialogs/options/DiskLevels.h"
 #include "dialogs/options/OptionDiskMonPage.h"
 #include "dialogs/options/OptionLogPage.h"

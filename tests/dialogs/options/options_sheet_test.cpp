@@ -1,12 +1,12 @@
 // The options sheet: what OK carries into the window's values, the store and
 // the profile, what Cancel leaves alone, and the file-index resets.
 #include "support/OptionsFixture.h"
-#include "app/logic/SettingsProfile.h"
+#include "window_logic/SettingsProfile.h"
 #include "dialogs/options/OptionDiskMonPage.h"
 #include "dialogs/options/OptionFilePage.h"
 #include "dialogs/options/OptionLogPage.h"
 #include "dialogs/options/OptionSwitchPages.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

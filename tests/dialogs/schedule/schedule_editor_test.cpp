@@ -1,14 +1,14 @@
 // The schedule editor through its controls, with the profile in memory, a
 // set clock and replaced message boxes and file dialogs.
 #include "EditScheduleDlg.h"
-#include "MyListCtrl.h"
-#include "ProgramResources.h"
+#include "controls/MyListCtrl.h"
+#include "controls/ProgramResources.h"
 
-#include "app/logic/ScheduleStore.h"
+#include "window_logic/ScheduleStore.h"
 #include "common/FakeClock.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "support/QtTestApp.h"
 #include "ui/Services.h"
 #include "ui/SpinButton.h"

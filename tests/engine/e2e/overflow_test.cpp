@@ -11,7 +11,7 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/recording/FileWritingThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
 #include "engine/recording/WorkerThread.h"

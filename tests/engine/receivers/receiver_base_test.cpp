@@ -1,5 +1,5 @@
 #include "core/KelvraApp.h"
-#include "engine/receivers/AppReceiverContext.h"
+#include "support/AppReceiverContext.h"
 #include "engine/receivers/AsiTsReceiver.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/receivers/DabReceiver.h"

@@ -1,9 +1,10 @@
 // test-label: threads
 #include "engine/recording/FileManagementThread.h"
+#include "engine/recording/RecordFileNames.h"
 
 #include "common/WaitUntil.h"
 #include "engine/threads/LoggingThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "os/FreeDiskSpace.h"
 #include "common/FakeClock.h"

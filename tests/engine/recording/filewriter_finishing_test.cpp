@@ -6,7 +6,7 @@
 
 #include "common/WaitUntil.h"
 #include "engine/recording/FileManagementThread.h"
-#include "engine/settings/MemoryProfileStore.h"
+#include "engine/profile/MemoryProfileStore.h"
 #include "engine/threads/ThreadMessages.h"
 #include "os/VirtualMemory.h"
 

@@ -9,7 +9,7 @@
 #include "engine/recording/FileManagementThread.h"
 #include "engine/recording/FileWritingThread.h"
 #include "engine/threads/LoggingThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
 #include "engine/recording/WorkerThread.h"

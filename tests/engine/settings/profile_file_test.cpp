@@ -1,10 +1,10 @@
-#include "engine/settings/FileProfileStore.h"
+#include "engine/profile/FileProfileStore.h"
 
 #include "common/Files.h"
 #include "common/KilledWriter.h"
 #include "common/TempDir.h"
-#include "engine/settings/ProfileData.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileData.h"
+#include "engine/profile/ProfileSection.h"
 #include "os/TempFiles.h"
 
 #include <gtest/gtest.h>

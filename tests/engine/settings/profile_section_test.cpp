@@ -1,8 +1,8 @@
 // test-label: threads
 #include "common/TempDir.h"
-#include "engine/settings/FileProfileStore.h"
-#include "engine/settings/MemoryProfileStore.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/FileProfileStore.h"
+#include "engine/profile/MemoryProfileStore.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 

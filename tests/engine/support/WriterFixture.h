@@ -10,7 +10,7 @@
 
 #include "core/KelvraApp.h"
 #include "engine/recording/FileWritingThread.h"
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringTable.h"
 

@@ -1,6 +1,6 @@
 #include "Gallery.h"
 
-#include "Label.h"
+#include "controls/Label.h"
 #include "support/QtTestApp.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "support/InputLayoutCheck.h"
 
 #include "KelvraDlgIds.h"
-#include "app/logic/InputLayout.h"
+#include "window_logic/InputLayout.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
 

@@ -6,7 +6,7 @@
 #include "support/SnmpWorld.h"
 #include "support/WindowFixture.h"
 
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 #include "snmp_link/SnmpProcessingThread.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "ProgramResources.h"
+#include "controls/ProgramResources.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/threads/MainWindowHolder.h"

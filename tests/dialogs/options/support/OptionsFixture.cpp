@@ -1,6 +1,6 @@
 #include "support/OptionsFixture.h"
 
-#include "engine/settings/ProfileSection.h"
+#include "engine/profile/ProfileSection.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 #pragma once
 // The options sheet over a memory profile, a private store and window
 // services that record every box and answer file dialogs from a script.
-#include "app/logic/MainSettings.h"
+#include "window_logic/MainSettings.h"
 #include "dialogs/options/OptionsSheet.h"
-#include "engine/settings/MemoryProfileStore.h"
+#include "engine/profile/MemoryProfileStore.h"
 #include "engine/settings/SettingsStore.h"
 #include "support/QtTestApp.h"
 #include "ui/Services.h"

@@ -1,0 +1,121 @@
+#pragma once
+// Which input controls a port shows, with their labels and lists: the plain
+// description the window applies to its widgets, by control id. Controls
+// and properties not named are left as they are.
+#include "res/HouseColors.h"
+#include "window_logic/RfLevelView.h"
+
+#include <vorez/VzHwFuncDesc.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Ids of the input controls.
+namespace input_ctl {
+inline constexpr int kBitRate = 1014;
+inline constexpr int kPacketSize = 1022;
+inline constexpr int kSignalLed = 1034;
+inline constexpr int kPacketSizeLabel = 1061;
+inline constexpr int kPacketSizeUnit = 1062;
+inline constexpr int kSdiCheck = 1088;
+inline constexpr int kRfLevel = 1091;
+inline constexpr int kRfLevelLabel = 1092;
+inline constexpr int kModulation = 1102;
+inline constexpr int kModulationOption = 1103;
+inline constexpr int kFrequency = 1109;
+inline constexpr int kChannel = 1118;
+inline constexpr int kIpAddress = 1128;
+inline constexpr int kMhzLabel = 1132;
+inline constexpr int kModLabel = 1133;
+inline constexpr int kFreqLabel = 1134;
+inline constexpr int kChannelLabel = 1135;
+inline constexpr int kTsSyncLed = 1143;
+inline constexpr int kSpareIpEdit = 1390;
+inline constexpr int kBitRateUnit = 1393;
+inline constexpr int kPlpLabel = 1394;
+inline constexpr int kPlp = 1396;
+inline constexpr int kDataSlice = 1398;
+inline constexpr int kDataSliceLabel = 1399;
+inline constexpr int kPlpEdit = 1400;
+inline constexpr int kSymbolRate = 1403;
+inline constexpr int kSymbolRateLabel = 1404;
+inline constexpr int kSymbolRateUnit = 1405;
+inline constexpr int kBitRateLabel = 1426;
+inline constexpr int kDefault = 1427;
+inline constexpr int kAuto = 1428;
+inline constexpr int kApsk = 1429;
+inline constexpr int kSpareFrequency = 1430;
+inline constexpr int kSpareCombo = 1431;
+inline constexpr int kConstellation = 1432;
+} // namespace input_ctl
+
+// Block 5A, the lowest DAB block of band III: where a DAB input starts.
+inline constexpr std::int32_t kDabFirstBlockKHz = 174928;
+
+// Background colours of the input fields (0x00BBGGRR).
+inline constexpr std::uint32_t kInputNormalBk = house::kNormalBk;
+inline constexpr std::uint32_t kInputRejectedBk = house::kRejectedBk;
+
+struct ControlLayout {
+    std::optional<bool> visible;
+    std::optional<bool> enabled;
+    std::optional<bool> readOnly;
+    std::optional<bool> digitsOnly;
+    std::optional<bool> checked;
+    std::optional<std::string> text;
+    std::optional<std::vector<std::string>> items; // a combo emptied and filled
+    std::optional<int> selected;                   // -1: nothing selected
+    std::optional<std::uint32_t> background;
+    std::optional<RfLevelRange> range;
+};
+
+struct InputPortInfo {
+    std::int32_t deviceType = 0;
+    std::int32_t port = 0;
+    VzCaps caps;
+    // IO configuration of port 1, group 17 (APSK mode), as the device gives
+    // it; read only for a VZA-2137 port 1 with the APSK capability.
+    std::optional<int> apskIoValue;
+};
+
+struct InputLayoutSettings {
+    std::int32_t modulation = 0;
+    std::int32_t modulationOption = 0;
+    std::int32_t modulationEx = 0;
+    std::int32_t frequencyKHz = 0;
+    bool sdiMode = false;
+    bool dabMode = false;
+    std::uint16_t ipPort = 0;
+    std::array<std::uint8_t, 4> ipAddress{}; // the IP record's address, first byte first
+    int optionCount = 0;                     // entries the option list holds now (kept in DAB mode)
+};
+
+struct InputLayout {
+    std::map<int, ControlLayout> controls;
+    bool adapterSettingsEnabled = false; // the Adapter > Settings command
+    // The settings as the layout leaves them.
+    InputLayoutSettings settings;
+    bool apskEnabled = false;
+    bool dabSelectionReset = false; // DAB service index and format set to 0
+    std::optional<std::int32_t> t2miOutputRate;
+    std::optional<std::int32_t> t2miPid;
+    std::optional<std::int32_t> sdiCaptureMethod;
+    bool showSampleRate = false; // the IQ sample rate is shown after applying
+
+    const ControlLayout& At(int id) const;
+};
+
+// The modulation entries a demodulator port offers, in list order.
+std::vector<std::string> ModulationEntries(const VzCaps& caps, std::int32_t deviceType);
+// The option entries for a modulation text.
+std::vector<std::string> ModulationOptionEntries(const std::string& modulation, std::int32_t deviceType,
+                                                 bool lnbControl);
+
+// keepOptions > 0 keeps the option list and the PLP, data-slice, "Default"
+// and "Auto" controls as they are.
+InputLayout LayOutInputControls(const InputPortInfo& port, const InputLayoutSettings& settings, int keepOptions,
+                                bool receptionReady);
