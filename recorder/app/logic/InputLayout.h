@@ -2,6 +2,7 @@
 // Which input controls a port shows, with their labels and lists: the plain
 // description the window applies to its widgets, by control id. Controls
 // and properties not named are left as they are.
+#include "app/logic/ControlLayout.h"
 #include "app/logic/RfLevelView.h"
 
 #include <vorez/VzHwFuncDesc.h>
@@ -58,19 +59,6 @@ inline constexpr std::int32_t kDabFirstBlockKHz = 174928;
 // Background colours of the input fields (0x00BBGGRR).
 inline constexpr std::uint32_t kInputNormalBk = 0xFFF5E6;
 inline constexpr std::uint32_t kInputRejectedBk = 0x0000FF;
-
-struct ControlLayout {
-    std::optional<bool> visible;
-    std::optional<bool> enabled;
-    std::optional<bool> readOnly;
-    std::optional<bool> digitsOnly;
-    std::optional<bool> checked;
-    std::optional<std::string> text;
-    std::optional<std::vector<std::string>> items; // a combo emptied and filled
-    std::optional<int> selected;                   // -1: nothing selected
-    std::optional<std::uint32_t> background;
-    std::optional<RfLevelRange> range;
-};
 
 struct InputPortInfo {
     std::int32_t deviceType = 0;
