@@ -8,6 +8,7 @@
 #include "app/logic/InputLayout.h"
 #include "app/logic/TuningDemod.h"
 #include "app/logic/TuningValues.h"
+#include "core/DeviceTypes.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/receivers/Receiver.h"
 #include "engine/settings/ProfileSection.h"
@@ -296,7 +297,7 @@ void CKelvraDlg::UpdateIpSettings()
     // Two sections are saved whole: the file is replaced once, not once per value.
     const ProfileBatch batch;
     AdapterManager& manager = AdapterManager::GetInstance();
-    const bool network = manager.GetDeviceType() == 99999;
+    const bool network = manager.GetDeviceType() == DEVICE_TYPE_NETWORK;
     if (network && !manager.StopReception(false))
         ShowAlarm(QStringLiteral("Error: failed to halt Ethernet port reception"));
     const VzTsIpPars record = *GetSettingsStore().GetIpParameters();

@@ -4,11 +4,13 @@
 #include "KelvraDlgIds.h"
 #include "app/logic/InputChangeRules.h"
 #include "app/logic/InputDeviceGroups.h"
+#include "app/logic/InputIpEntry.h"
 #include "app/logic/TuningApsk.h"
 #include "app/logic/TuningChannel.h"
 #include "app/logic/TuningFrequency.h"
 #include "app/logic/TuningNumbers.h"
 #include "app/logic/TuningValues.h"
+#include "core/DeviceTypes.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/ProfileSection.h"
@@ -138,11 +140,11 @@ void CKelvraDlg::OnSelchangeChannel()
         return;
     }
     if (IsIpDeviceType(type)) {
-        if (type == 99999 || type == 2162 || manager.GetPortNumber() == 4)
+        if (AppliesIpOnPortEntry(type, manager.GetPortNumber()))
             OnKillfocusIpAddress();
         return;
     }
-    if ((type == 235 || type == 2135) && store.GetTuneByChannel())
+    if (IsChannelPlanTuner(type) && store.GetTuneByChannel())
         SelectChannel(ComboGetCurSel(IDC_CHANNEL));
 }
 
@@ -314,7 +316,7 @@ bool CKelvraDlg::ApplyTunerFrequency()
     store.SetTuneByChannel(false);
     const std::int32_t type = manager.GetDeviceType();
     if (IsIpDeviceType(type)) {
-        if (type == 99999 || type == 2162 || manager.GetPortNumber() == 4)
+        if (AppliesIpOnPortEntry(type, manager.GetPortNumber()))
             OnKillfocusIpAddress();
         return true;
     }
