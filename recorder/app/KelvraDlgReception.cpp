@@ -14,6 +14,7 @@
 #include "engine/settings/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ReportMessage.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "ui/WindowPlacement.h"
 
@@ -198,16 +199,16 @@ void CKelvraDlg::OnSelchangeModulationOption()
     if (OptionIsBandwidth(m)) {
         store.SetModulation(b);
         store.SetModulationOption(c);
-        ProfileSection::WriteInt("MODULATION", b);
-        ProfileSection::WriteInt("MODULATION EX", modulationEx);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), b);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), modulationEx);
     }
     const OptionFamily family = OptionFamilyFor(manager.GetDeviceType(), manager.GetPortNumber());
     switch (family) {
     case OptionFamily::Cable:
         store.SetModulation(b);
         modulationEx = c;
-        ProfileSection::WriteInt("MODULATION", b);
-        ProfileSection::WriteInt("MODULATION EX", c);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), b);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), c);
         receptionReady = ConfigureReception();
         break;
     case OptionFamily::Lnb:
@@ -221,9 +222,9 @@ void CKelvraDlg::OnSelchangeModulationOption()
         store.SetModulation(b);
         store.SetModulationOption(c);
         store.SetDabServiceIndex(c);
-        ProfileSection::WriteInt("MODULATION", b);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), b);
         // The option's historical profile name.
-        ProfileSection::WriteInt("SNMP enabled", c);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_OPTION), c);
         if (!store.GetDabMode()) {
             UpdateInputControls(true);
             receptionReady = ConfigureReception();
@@ -246,7 +247,7 @@ void CKelvraDlg::OnSelchangeModulationOption()
     }
     if (family != OptionFamily::MultiStandard) {
         modulationEx = c;
-        ProfileSection::WriteInt("MODULATION EX", c);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), c);
     }
     if (m == "IQ / OFDM" || m == "IQ / QAM")
         ShowSampleRate();
@@ -325,7 +326,7 @@ void CKelvraDlg::UpdateIpSettings()
     SaveSettings();
     ProfileSection::Set(source);
     // A source seen before brings back its own settings.
-    if (!sameSource && !ProfileSection::ReadString("Record File").empty()) {
+    if (!sameSource && !ProfileSection::ReadString(ResString(IDS_RECORD_FILE)).empty()) {
         LoadSettings();
         return;
     }
