@@ -1,5 +1,7 @@
 #include "engine/recording/RecordFileNames.h"
 
+#include "engine/settings/SettingsStore.h"
+
 #include <cstdio>
 
 namespace {
@@ -19,6 +21,11 @@ std::string Padded2(int value)
 }
 
 } // namespace
+
+RecordInputKind RecordInputKindOf(const SettingsStore& store)
+{
+    return {store.GetSdiMode(), store.GetIqMode(), store.GetDabMode(), store.GetDabFormat(), store.GetL3Mode()};
+}
 
 std::string RecordFileExtension(const RecordInputKind& kind)
 {
