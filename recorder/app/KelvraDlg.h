@@ -332,7 +332,6 @@ private:
     void WireMessageMap();
     void SetButtonPressed(int id, bool pressed);
     void EnableMenuCommand(int id, bool enable);
-    void EnableOptionGroup(bool enable);
     void ApplyStateControls(int state);
     void ShowStateText(int state);
     void ShowEraseControls(int method);

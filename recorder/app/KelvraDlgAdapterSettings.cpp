@@ -8,6 +8,8 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 
 namespace {
 
@@ -15,11 +17,11 @@ namespace {
 // section.
 void WriteTunerValues(const SettingsStore& s)
 {
-    ProfileSection::WriteInt("Frequency of Channel tuning", s.GetTuneByChannel() ? 1 : 0);
-    ProfileSection::WriteInt("Band for channel computing", s.GetBand() - 1);
-    ProfileSection::WriteInt("Channel", s.GetChannel());
-    ProfileSection::WriteInt("Frequency", s.GetFrequencyKHz());
-    ProfileSection::WriteInt("MODULATION", s.GetModulation());
+    ProfileSection::WriteInt(ResString(IDS_TUNE_BY_CHANNEL), s.GetTuneByChannel() ? 1 : 0);
+    ProfileSection::WriteInt(ResString(IDS_BAND), s.GetBand() - 1);
+    ProfileSection::WriteInt(ResString(IDS_CHANNEL), s.GetChannel());
+    ProfileSection::WriteInt(ResString(IDS_FREQUENCY), s.GetFrequencyKHz());
+    ProfileSection::WriteInt(ResString(IDS_MODULATION), s.GetModulation());
 }
 
 } // namespace

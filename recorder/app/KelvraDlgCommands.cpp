@@ -101,7 +101,7 @@ void CKelvraDlg::OnPidFiltering()
 void CKelvraDlg::OnFileSaveAs()
 {
     SettingsStore& s = GetSettingsStore();
-    const RecordFileDialog kind = RecordFileDialogFor(InputKindOf(s));
+    const RecordFileDialog kind = RecordFileDialogFor(RecordInputKindOf(s));
     ui::FileDialogRequest request;
     request.save = true;
     request.title = QString::fromUtf8(kind.title);

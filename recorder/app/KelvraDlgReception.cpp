@@ -8,11 +8,13 @@
 #include "window_logic/InputLayout.h"
 #include "window_logic/TuningDemod.h"
 #include "window_logic/TuningValues.h"
+#include "core/DeviceTypes.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/receivers/Receiver.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ReportMessage.h"
+#include "res/StringIds.h"
 #include "res/StringTable.h"
 #include "ui/WindowPlacement.h"
 
@@ -197,16 +199,16 @@ void CKelvraDlg::OnSelchangeModulationOption()
     if (OptionIsBandwidth(m)) {
         store.SetModulation(b);
         store.SetModulationOption(c);
-        ProfileSection::WriteInt("MODULATION", b);
-        ProfileSection::WriteInt("MODULATION EX", modulationEx);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), b);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), modulationEx);
     }
     const OptionFamily family = OptionFamilyFor(manager.GetDeviceType(), manager.GetPortNumber());
     switch (family) {
     case OptionFamily::Cable:
         store.SetModulation(b);
         modulationEx = c;
-        ProfileSection::WriteInt("MODULATION", b);
-        ProfileSection::WriteInt("MODULATION EX", c);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), b);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), c);
         receptionReady = ConfigureReception();
         break;
     case OptionFamily::Lnb:
@@ -220,9 +222,9 @@ void CKelvraDlg::OnSelchangeModulationOption()
         store.SetModulation(b);
         store.SetModulationOption(c);
         store.SetDabServiceIndex(c);
-        ProfileSection::WriteInt("MODULATION", b);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), b);
         // The option's historical profile name.
-        ProfileSection::WriteInt("SNMP enabled", c);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_OPTION), c);
         if (!store.GetDabMode()) {
             UpdateInputControls(true);
             receptionReady = ConfigureReception();
@@ -245,7 +247,7 @@ void CKelvraDlg::OnSelchangeModulationOption()
     }
     if (family != OptionFamily::MultiStandard) {
         modulationEx = c;
-        ProfileSection::WriteInt("MODULATION EX", c);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), c);
     }
     if (m == "IQ / OFDM" || m == "IQ / QAM")
         ShowSampleRate();
@@ -296,7 +298,7 @@ void CKelvraDlg::UpdateIpSettings()
     // Two sections are saved whole: the file is replaced once, not once per value.
     const ProfileBatch batch;
     AdapterManager& manager = AdapterManager::GetInstance();
-    const bool network = manager.GetDeviceType() == 99999;
+    const bool network = manager.GetDeviceType() == DEVICE_TYPE_NETWORK;
     if (network && !manager.StopReception(false))
         ShowAlarm(QStringLiteral("Error: failed to halt Ethernet port reception"));
     const VzTsIpPars record = *GetSettingsStore().GetIpParameters();
@@ -324,7 +326,7 @@ void CKelvraDlg::UpdateIpSettings()
     SaveSettings();
     ProfileSection::Set(source);
     // A source seen before brings back its own settings.
-    if (!sameSource && !ProfileSection::ReadString("Record File").empty()) {
+    if (!sameSource && !ProfileSection::ReadString(ResString(IDS_RECORD_FILE)).empty()) {
         LoadSettings();
         return;
     }

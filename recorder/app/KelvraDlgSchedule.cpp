@@ -8,6 +8,7 @@
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
+#include "engine/recording/RecordFileNames.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -90,7 +91,8 @@ void CKelvraDlg::RunSchedulePass()
     s.SetRecordFile(plan.recordFile);
     // The edit shows the file the writer makes; the store keeps it without extension.
     SetDlgItemText(IDC_RECORD_FILE,
-                   QStringLiteral(" ") + QString::fromStdString(plan.recordFile + WriterExtension(InputKindOf(s))));
+                   QStringLiteral(" ") +
+                       QString::fromStdString(plan.recordFile + RecordFileExtension(RecordInputKindOf(s))));
 
     fileDurationEdit->SetSeconds(static_cast<unsigned>(plan.fileDurationSec));
     fileDurationSec = fileDurationEdit->GetSeconds();

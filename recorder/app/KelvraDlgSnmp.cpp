@@ -11,6 +11,7 @@
 #include "window_logic/RecordOptions.h"
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/SettingsProfile.h"
+#include "core/DeviceTypes.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/PidExpression.h"
@@ -33,12 +34,9 @@
 
 namespace {
 
-constexpr std::int32_t kNetworkDevice = 99999;
 constexpr int kMibStatusOk = SNMP_ST_OK;
 constexpr int kMibBadValue = SNMP_ST_BADVALUE;
 constexpr int kMibGenErr = SNMP_ST_GENERR;
-
-bool IsIpDevice(std::int32_t type) { return type == 160 || type == 2160 || type == 2162 || type == kNetworkDevice; }
 
 // The window as the recorder's variables see it.
 class WindowMib final : public MibTarget {
@@ -232,7 +230,7 @@ MibValue WindowMib::Get(MibVar var, int index)
 bool WindowMib::ApplyIp()
 {
     AdapterManager& manager = AdapterManager::GetInstance();
-    const bool network = manager.GetDeviceType() == kNetworkDevice;
+    const bool network = manager.GetDeviceType() == DEVICE_TYPE_NETWORK;
     if (network && !manager.StopReception(false))
         dlg.ShowAlarm(QStringLiteral("Error: failed to halt Ethernet port reception"));
     VzResult code = VOREZ_OK;
@@ -272,7 +270,7 @@ std::uint8_t WindowMib::SetIp(MibVar var, const MibValue& value)
     if (!ApplyIp())
         return kMibBadValue;
 
-    const bool ipDevice = IsIpDevice(AdapterManager::GetInstance().GetDeviceType());
+    const bool ipDevice = IsSnmpIpDeviceType(AdapterManager::GetInstance().GetDeviceType());
     const bool showsInControls = var == MibVar::IpProtocol || var == MibVar::IpAddress || var == MibVar::IpPort;
     if (showsInControls && !ipDevice)
         return kMibStatusOk;

@@ -16,29 +16,13 @@
 #include "engine/threads/ThreadMessages.h"
 #include "window_logic/SizeLadders.h"
 #include "res/HouseColors.h"
+#include "window_logic/StateControls.h"
 #include "res/StringTable.h"
 #include "ui/MenuBar.h"
 #include "ui/Services.h"
 #include "ui/StringTable.h"
 
 #include <vorez/VzConstants.h>
-
-#include <initializer_list>
-
-namespace {
-
-const std::initializer_list<int> kOptionGroup = {IDC_OPTION_SINGLE,       IDC_OPTION_MULTIPLE,
-                                                 IDC_LOOP_FILE,           IDC_ERASE_MAX_FILES,
-                                                 IDC_ERASE_AFTER,         IDC_ERASE_HOURS,
-                                                 IDC_HOUR_LABEL,          IDC_MAX_FILES,
-                                                 IDC_FILE_LABEL,          IDC_DURATION_ESTIMATE_LABEL,
-                                                 IDC_SIZE_ESTIMATE_LABEL, IDC_REQUIRED_SIZE_LABEL,
-                                                 IDC_DURATION_ESTIMATE,   IDC_SIZE_ESTIMATE,
-                                                 IDC_REQUIRED_SIZE,       IDC_SIZE_ESTIMATE_UNIT,
-                                                 IDC_REQUIRED_SIZE_UNIT};
-const std::initializer_list<int> kButtons = {IDC_RECORD, IDC_STOP, IDC_SCHEDULE, IDC_REMOTE_CONTROL, IDC_PID_FILTER};
-
-} // namespace
 
 void CKelvraDlg::SetState(int state)
 {
@@ -54,12 +38,6 @@ bool CKelvraDlg::RecordOffered() const
     return receptionReady && (!GetSettingsStore().GetSdiMode() || sdiSignalValid);
 }
 
-void CKelvraDlg::EnableOptionGroup(bool enable)
-{
-    for (int id : kOptionGroup)
-        EnableWindow(id, enable);
-}
-
 void CKelvraDlg::UpdateControlsForState(int state)
 {
     ApplyStateControls(state);
@@ -71,145 +49,29 @@ void CKelvraDlg::ApplyStateControls(int state)
     CKelvraApp& app = GetKelvraApp();
     AdapterManager& manager = AdapterManager::GetInstance();
     const SettingsStore& s = GetSettingsStore();
-    const bool noAdapter = app.HasFlag(APP_FLAG_NO_ADAPTER);
-    const int mode = s.GetRecordMode();
-    const int option = s.GetRecordOption();
-    const int deletion = s.GetDeletionMethod();
-    auto enable = [this](std::initializer_list<int> ids, bool on) {
-        for (int id : ids)
-            EnableWindow(id, on);
-    };
-    auto fileControls = [&](bool on) {
-        enable({IDC_SAVE_AS, IDC_RECORD_FILE}, on);
-        EnableMenuCommand(ID_FILE_SAVE_AS, on);
-    };
-    auto toolsCommands = [&](bool on) {
-        EnableMenuCommand(ID_TOOLS_SCHEDULE, on);
-        EnableMenuCommand(ID_TOOLS_PID_FILTERING, on);
-    };
+    StateWindowSettings in;
+    in.recordMode = s.GetRecordMode();
+    in.recordOption = s.GetRecordOption();
+    in.deletionMethod = s.GetDeletionMethod();
+    in.pidFilterActive = s.GetPidFilterActive();
+    in.noAdapter = app.HasFlag(APP_FLAG_NO_ADAPTER);
+    in.recordOffered = RecordOffered();
+    in.adapterSettingsAvailable = adapterSettingsAvailable;
+    in.scheduleMode = scheduleMode;
+    in.remoteControl = remoteControl;
+    in.sdiChecked = IsDlgButtonChecked(IDC_SDI_CHECK) == ui::BST_CHECKED;
+    const StatePortTraits port{manager.PortHasSdi(), manager.PortHasAsi()};
 
-    // Stage 1: the state's own settings.
-    switch (state) {
-    case APP_UNUSABLE:
+    const StateControls layout = LayOutStateControls(static_cast<AppState>(state), in, port);
+    if (layout.recordRequestCleared)
         recordRequested = false;
-        for (int id : kButtons) {
-            EnableWindow(id, false);
-            SetButtonPressed(id, false);
-        }
-        if (noAdapter) {
-            fileControls(false);
-            enable({IDC_MODE_DURATION, IDC_MODE_SIZE, IDC_MODE_MANUAL, IDC_FILE_DURATION, IDC_FILE_SIZE,
-                    IDC_FILE_SIZE_MB_LABEL},
-                   false);
-            EnableOptionGroup(false);
-            toolsCommands(false);
-        } else {
-            fileControls(true);
-            enable({IDC_MODE_DURATION, IDC_MODE_SIZE, IDC_MODE_MANUAL, IDC_FILE_SIZE_MB_LABEL}, true);
-            toolsCommands(true);
-            EnableOptionGroup(mode != IDC_MODE_MANUAL);
-        }
-        enable({IDC_SDI_CHECK, IDC_CHANNEL}, false);
-        break;
-    case APP_READY:
-        recordRequested = false;
-        EnableWindow(IDC_RECORD, RecordOffered());
-        // Disabled for the run; the port's settings are open again.
-        EnableMenuCommand(ID_ADAPTER_SETTINGS, adapterSettingsAvailable);
-        SetButtonPressed(IDC_RECORD, false);
-        EnableWindow(IDC_STOP, false);
-        SetButtonPressed(IDC_STOP, true);
-        enable({IDC_SCHEDULE, IDC_REMOTE_CONTROL, IDC_PID_FILTER}, true);
-        SetButtonPressed(IDC_SCHEDULE, scheduleMode);
-        SetButtonPressed(IDC_REMOTE_CONTROL, remoteControl);
-        SetButtonPressed(IDC_PID_FILTER, s.GetPidFilterActive());
-        enable({IDC_MODULATION, IDC_MODULATION_OPTION, IDC_FREQUENCY, IDC_CHANNEL, IDC_IP_ADDRESS, IDC_ADAPTER,
-                IDC_HIDDEN_EDIT},
-               true);
-        fileControls(true);
-        break;
-    case APP_STARTING:
-        EnableWindow(IDC_RECORD, false);
-        SetButtonPressed(IDC_RECORD, true);
-        EnableWindow(IDC_STOP, true);
-        SetButtonPressed(IDC_STOP, false);
-        enable({IDC_MODULATION, IDC_MODULATION_OPTION, IDC_FREQUENCY, IDC_CHANNEL, IDC_IP_ADDRESS, IDC_BIT_RATE,
-                IDC_ADAPTER, IDC_SDI_CHECK, IDC_PLP, IDC_DATA_SLICE, IDC_PLP_EDIT, IDC_HIDDEN_EDIT},
-               false);
-        fileControls(false);
-        EnableMenuCommand(ID_ADAPTER_SETTINGS, false);
-        if (mode == IDC_MODE_MANUAL) {
-            enable({IDC_MODE_DURATION, IDC_MODE_SIZE}, false);
-            EnableOptionGroup(false);
-        } else {
-            if (mode == IDC_MODE_DURATION)
-                enable({IDC_MODE_SIZE, IDC_MODE_MANUAL}, false);
-            else
-                enable({IDC_MODE_DURATION, IDC_MODE_MANUAL}, false);
-            EnableOptionGroup(true);
-            EnableWindow(IDC_LOOP_FILE, false);
-        }
-        if (option == IDC_OPTION_MULTIPLE) {
-            enable({IDC_OPTION_SINGLE, IDC_LOOP_FILE}, false);
-            if (deletion == DELETION_BY_AGE)
-                enable({IDC_FILE_LABEL, IDC_ERASE_MAX_FILES}, false);
-            else if (deletion == DELETION_BY_COUNT)
-                enable({IDC_HOUR_LABEL, IDC_ERASE_AFTER}, false);
-            else if (deletion == DELETION_NONE)
-                enable({IDC_HOUR_LABEL, IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES}, false);
-        } else {
-            enable({IDC_OPTION_MULTIPLE, IDC_HOUR_LABEL, IDC_FILE_LABEL, IDC_ERASE_MAX_FILES, IDC_ERASE_AFTER,
-                    IDC_MAX_FILES, IDC_ERASE_HOURS},
-                   false);
-        }
-        break;
-    case APP_RECORDING:
-        break;
-    case APP_STOPPING:
-        EnableWindow(IDC_SDI_CHECK, manager.PortHasSdi() && manager.PortHasAsi());
-        enable({IDC_BIT_RATE, IDC_PLP, IDC_DATA_SLICE, IDC_PLP_EDIT}, true);
-        toolsCommands(true);
-        enable({IDC_MODE_DURATION, IDC_MODE_SIZE, IDC_MODE_MANUAL, IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE,
-                IDC_LOOP_FILE, IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES},
-               true);
-        break;
-    default:
-        break;
-    }
+    for (const auto& [id, control] : layout.controls)
+        ApplyControlLayout(id, control);
+    for (const auto& [id, on] : layout.menuCommands)
+        EnableMenuCommand(id, on);
 
-    // Stage 2: for every state.
-    if (manager.PortHasSdi() && IsDlgButtonChecked(IDC_SDI_CHECK) == ui::BST_CHECKED) {
-        SetDlgItemText(IDC_PACKET_SIZE_LABEL, QStringLiteral("Format:"));
-        SetDlgItemText(IDC_PACKET_SIZE_UNIT, QString());
-    } else {
-        // Every other port's own label, not what the previous port left.
-        SetDlgItemText(IDC_PACKET_SIZE_LABEL, QStringLiteral("Packet Size:"));
-        SetDlgItemText(IDC_PACKET_SIZE_UNIT, QStringLiteral("Byte"));
-    }
-    if (state == APP_READY) {
-        toolsCommands(true);
-        enable({IDC_MODE_DURATION, IDC_MODE_SIZE, IDC_FILE_SIZE_MB_LABEL, IDC_MODE_MANUAL}, true);
-        EnableWindow(IDC_FILE_DURATION, mode == IDC_MODE_DURATION);
-        EnableWindow(IDC_FILE_SIZE, mode == IDC_MODE_SIZE);
-        if (mode == IDC_MODE_MANUAL) {
-            EnableOptionGroup(false);
-        } else {
-            EnableOptionGroup(true);
-            const bool multiple = option == IDC_OPTION_MULTIPLE;
-            EnableWindow(IDC_LOOP_FILE, !multiple);
-            enable(
-                {IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS, IDC_HOUR_LABEL, IDC_MAX_FILES, IDC_FILE_LABEL},
-                multiple);
-        }
-    }
-    if (mode != IDC_MODE_MANUAL && option == IDC_OPTION_MULTIPLE) {
-        const bool byAge = deletion == DELETION_BY_AGE;
-        enable({IDC_MAX_FILES, IDC_FILE_LABEL}, !byAge);
-        enable({IDC_ERASE_HOURS, IDC_HOUR_LABEL}, byAge);
-    }
-
-    // Stage 3's two colours; its status text is ShowStateText's.
-    if (noAdapter)
+    // The two colours follow what the controls show now.
+    if (in.noAdapter)
         adapterCombo->SetBkColor(house::kRejectedBk);
     else if (adapterCombo->isEnabled())
         adapterCombo->SetBkColor(house::kNormalBk);

@@ -9,11 +9,15 @@
 #include "window_logic/TuningFrequency.h"
 #include "window_logic/TuningNumbers.h"
 #include "window_logic/TuningValues.h"
+#include "window_logic/InputIpEntry.h"
+#include "core/DeviceTypes.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
 #include "ui/StringTable.h"
 
 #include <vorez/VzConstants.h>
@@ -48,35 +52,35 @@ void CKelvraDlg::OnSelchangeModulation()
         UpdateInputControls(false);
         receptionReady = ConfigureReception();
         FillAtscChannelCombo(store.GetBand());
-        ProfileSection::WriteInt("MODULATION", s);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), s);
         break;
     case ModulationFamily::Terrestrial:
         receptionReady = ConfigureReception();
         if (store.GetTuneByChannel())
             SelectChannel(ComboGetCurSel(IDC_CHANNEL));
         store.SetModulation(s);
-        ProfileSection::WriteInt("MODULATION", s);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), s);
         break;
     case ModulationFamily::Cable:
         store.SetModulation(s);
         modulationEx = 0;
-        ProfileSection::WriteInt("MODULATION", s);
-        ProfileSection::WriteInt("MODULATION EX", 0);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), s);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), 0);
         UpdateInputControls(false);
         receptionReady = ConfigureReception();
         break;
     case ModulationFamily::MultiStandard:
         store.SetModulation(s);
         store.SetModulationOption(0);
-        ProfileSection::WriteInt("MODULATION", s);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), s);
         // The option's historical profile name.
-        ProfileSection::WriteInt("SNMP enabled", 0);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_OPTION), 0);
         UpdateInputControls(false);
         receptionReady = ConfigureReception();
         break;
     case ModulationFamily::Satellite:
         store.SetModulation(s);
-        ProfileSection::WriteInt("MODULATION", s);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION), s);
         receptionReady = ConfigureReception();
         break;
     case ModulationFamily::None:
@@ -99,11 +103,11 @@ bool CKelvraDlg::SelectTunerModulation(const std::string& modulation, const std:
         ComboSetCurSel(IDC_MODULATION_OPTION, c);
         store.SetModulationOption(c);
         modulationEx = c;
-        ProfileSection::WriteInt("MODULATION EX", c);
+        ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), c);
     }
     receptionReady = ConfigureReception();
     FillAtscChannelCombo(store.GetBand());
-    ProfileSection::WriteInt("MODULATION", m);
+    ProfileSection::WriteInt(ResString(IDS_MODULATION), m);
     RefreshControls();
     return c >= 0;
 }
@@ -133,16 +137,16 @@ void CKelvraDlg::OnSelchangeChannel()
     if (manager.PortHasSdi() && store.GetSdiMode()) {
         // The list is the SDI capture choice then.
         receptionReady = ConfigureReception();
-        ProfileSection::WriteInt("SDI Capture method", store.GetSdiCaptureMethod());
+        ProfileSection::WriteInt(ResString(IDS_SDI_CAPTURE_METHOD), store.GetSdiCaptureMethod());
         RefreshControls();
         return;
     }
     if (IsIpDeviceType(type)) {
-        if (type == 99999 || type == 2162 || manager.GetPortNumber() == 4)
+        if (AppliesIpOnPortEntry(type, manager.GetPortNumber()))
             OnKillfocusIpAddress();
         return;
     }
-    if ((type == 235 || type == 2135) && store.GetTuneByChannel())
+    if (IsChannelPlanTuner(type) && store.GetTuneByChannel())
         SelectChannel(ComboGetCurSel(IDC_CHANNEL));
 }
 
@@ -314,7 +318,7 @@ bool CKelvraDlg::ApplyTunerFrequency()
     store.SetTuneByChannel(false);
     const std::int32_t type = manager.GetDeviceType();
     if (IsIpDeviceType(type)) {
-        if (type == 99999 || type == 2162 || manager.GetPortNumber() == 4)
+        if (AppliesIpOnPortEntry(type, manager.GetPortNumber()))
             OnKillfocusIpAddress();
         return true;
     }
@@ -325,7 +329,7 @@ bool CKelvraDlg::ApplyTunerFrequency()
     const bool ok = manager.SetTunerFrequency(FrequencyHz(parsed.kHz));
     SetFieldBackground(IDC_FREQUENCY, ok);
     store.SetFrequencyKHz(parsed.kHz);
-    ProfileSection::WriteInt("Frequency", parsed.kHz);
+    ProfileSection::WriteInt(ResString(IDS_FREQUENCY), parsed.kHz);
     return ok;
 }
 
@@ -365,8 +369,8 @@ void CKelvraDlg::SelectChannel(int channel)
         return;
     SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(FormatFrequencyKHz(entry->centreKHz)));
     store.SetFrequencyKHz(entry->centreKHz);
-    ProfileSection::WriteInt("Channel", channel);
-    ProfileSection::WriteInt("Frequency", entry->centreKHz);
+    ProfileSection::WriteInt(ResString(IDS_CHANNEL), channel);
+    ProfileSection::WriteInt(ResString(IDS_FREQUENCY), entry->centreKHz);
 }
 
 void CKelvraDlg::UpdateSdiMode()
@@ -385,7 +389,7 @@ void CKelvraDlg::UpdateSdiMode()
     UpdateInputControls(false);
     receptionReady = ConfigureReception();
     RefreshControls();
-    ProfileSection::WriteInt("SDI Mode", store.GetSdiMode() ? 1 : 0);
+    ProfileSection::WriteInt(ResString(IDS_SDI_MODE), store.GetSdiMode() ? 1 : 0);
 }
 
 void CKelvraDlg::SetTitleFromFile(QWidget* window, const QString& path)

@@ -1,9 +1,10 @@
 #pragma once
-// The groups of device types that the input controls treat alike.
+// The groups of device types that the input controls treat alike, beside
+// the recorder's own groups.
+#include "core/DeviceTypes.h"
+
 #include <cstdint>
 
-// Transport stream over IP: 160, 2110, 2125, 2160, 2162 and the network device.
-bool IsIpDeviceType(std::int32_t deviceType);
 // Tuners whose modulation option list also carries PLP, data-slice or DAB
 // service choices: 2131, 2138, 331, and 238 on port 1.
 bool IsMultiStandardTuner(std::int32_t deviceType, std::int32_t port);

@@ -76,7 +76,7 @@ std::optional<std::uint16_t> ParseUdpPort(std::string_view text)
 
 bool AppliesIpOnPortEntry(std::int32_t deviceType, std::int32_t port)
 {
-    return deviceType == 99999 || deviceType == 2162 || port == 4;
+    return deviceType == DEVICE_TYPE_NETWORK || deviceType == 2162 || port == 4;
 }
 
 IpEntry ReadIpEntry(const VzTsIpPars& current, std::int32_t deviceType, const std::array<std::string, 4>& address,

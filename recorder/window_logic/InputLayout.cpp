@@ -387,7 +387,8 @@ InputLayout LayOutInputControls(const InputPortInfo& port, const InputLayoutSett
     if (port.caps.Has(VZ_CAP_DEMOD)) {
         LayOutDemodulator(c, port, keepOptions, out);
         // The tuners that have a settings dialog reach it from the menu too.
-        out.adapterSettingsEnabled = port.deviceType == 234 || port.deviceType == 235 || port.deviceType == 2135;
+        out.adapterSettingsEnabled =
+            port.deviceType == device_types::kAtscQamTuner || IsChannelPlanTuner(port.deviceType);
     }
     if (port.caps.Has(VZ_CAP_IP))
         LayOutIp(c, out.settings, out);

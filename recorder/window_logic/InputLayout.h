@@ -4,6 +4,7 @@
 // and properties not named are left as they are.
 #include "res/HouseColors.h"
 #include "window_logic/RfLevelView.h"
+#include "window_logic/ControlLayout.h"
 
 #include <vorez/VzHwFuncDesc.h>
 
@@ -59,19 +60,6 @@ inline constexpr std::int32_t kDabFirstBlockKHz = 174928;
 // Background colours of the input fields (0x00BBGGRR).
 inline constexpr std::uint32_t kInputNormalBk = house::kNormalBk;
 inline constexpr std::uint32_t kInputRejectedBk = house::kRejectedBk;
-
-struct ControlLayout {
-    std::optional<bool> visible;
-    std::optional<bool> enabled;
-    std::optional<bool> readOnly;
-    std::optional<bool> digitsOnly;
-    std::optional<bool> checked;
-    std::optional<std::string> text;
-    std::optional<std::vector<std::string>> items; // a combo emptied and filled
-    std::optional<int> selected;                   // -1: nothing selected
-    std::optional<std::uint32_t> background;
-    std::optional<RfLevelRange> range;
-};
 
 struct InputPortInfo {
     std::int32_t deviceType = 0;

@@ -67,20 +67,15 @@ std::string ScheduleTargetName(std::string_view path)
     return recording ? parts.drive + parts.dir + parts.fname : trimmed;
 }
 
-InputKind InputKindOf(const SettingsStore& store)
-{
-    return {store.GetSdiMode(), store.GetIqMode(), store.GetDabMode(), store.GetDabFormat(), store.GetL3Mode()};
-}
-
-RecordFileDialog RecordFileDialogFor(const InputKind& kind)
+RecordFileDialog RecordFileDialogFor(const RecordInputKind& kind)
 {
     static constexpr RecordFileDialog kTs{"TS Files (*.ts;*.trp)|*.ts;*.trp|All Files (*.*)|*.*||",
                                           "Save MPEG-2 Transport Stream", ".ts"};
-    if (kind.sdiMode)
+    if (kind.sdi)
         return {"SDI Files (*.sdi;*.hex)|*.sdi;*.hex|All Files (*.*)|*.*||", "Save SDI Video Stream", ".sdi"};
-    if (kind.iqMode)
+    if (kind.iq)
         return {"IQ Files (*.iq)|*.iq|All Files (*.*)|*.*||", "Save IQ Samples", ".iq"};
-    if (kind.dabMode) {
+    if (kind.dab) {
         switch (kind.dabFormat) {
         case 0:
             return {"DAB Files (*.eti)|*.eti|All Files (*.*)|*.*||", "Save DAB File", ".eti"};
@@ -94,14 +89,9 @@ RecordFileDialog RecordFileDialogFor(const InputKind& kind)
             return {"", "", ""};
         }
     }
-    if (kind.l3Mode)
+    if (kind.l3)
         return {"L3 Files (*.l3)|*.l3|All Files (*.*)|*.*||", "Save L.3 Frames", ".ts"};
     return kTs;
-}
-
-std::string WriterExtension(const InputKind& kind)
-{
-    return RecordFileExtension({kind.sdiMode, kind.iqMode, kind.dabMode, kind.dabFormat, kind.l3Mode});
 }
 
 std::string WithExtension(const std::string& path, std::string_view extension)

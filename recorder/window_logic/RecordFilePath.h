@@ -1,11 +1,10 @@
 #pragma once
 // The record file's path rules: normalising what the operator typed, the
 // extension and file dialog of each input kind, the window title.
-#include <cstdint>
+#include "engine/recording/RecordFileNames.h"
+
 #include <string>
 #include <string_view>
-
-class SettingsStore;
 
 // The record file is kept without the extension that the writer adds: the
 // extension is cut once, where a text comes in (the record-file field, Save
@@ -30,15 +29,6 @@ std::string RecordFileFromText(std::string_view text, const std::string& current
 // the name.
 std::string ScheduleTargetName(std::string_view path);
 
-struct InputKind {
-    bool sdiMode = false;
-    bool iqMode = false;
-    bool dabMode = false;
-    std::int32_t dabFormat = 0;
-    bool l3Mode = false;
-};
-InputKind InputKindOf(const SettingsStore& store);
-
 // The save dialog of the record file: filter ("description|patterns|...||"),
 // title and the extension the chosen path gets.
 struct RecordFileDialog {
@@ -46,10 +36,7 @@ struct RecordFileDialog {
     const char* title;
     const char* extension; // empty for a DAB format without a file kind
 };
-RecordFileDialog RecordFileDialogFor(const InputKind& kind);
-
-// The extension the writer gives the files of this input kind.
-std::string WriterExtension(const InputKind& kind);
+RecordFileDialog RecordFileDialogFor(const RecordInputKind& kind);
 
 // The path with the extension appended unless it already ends with it
 // (compared case-sensitively).

@@ -2,8 +2,8 @@
 
 #include "core/ConvertDbmvToDbm.h"
 #include "res/HouseColors.h"
+#include "core/DeviceTypes.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -41,12 +41,7 @@ RfLevelRange RfLevelBarRange(std::int32_t deviceType, std::int32_t port)
     }
 }
 
-bool ShowsRfLevel(std::int32_t deviceType)
-{
-    static constexpr std::int32_t kTypes[] = {234,  235,  236,  238,  2127, 2131, 2132,
-                                              2135, 2136, 2137, 2138, 2139, 3137, 331};
-    return std::find(std::begin(kTypes), std::end(kTypes), deviceType) != std::end(kTypes);
-}
+bool ShowsRfLevel(std::int32_t deviceType) { return IsTuner(deviceType); }
 
 RfLevelDisplay RfLevelDisplayFor(std::optional<std::int32_t> levelTenthsDbmv, RfLevelRange range)
 {

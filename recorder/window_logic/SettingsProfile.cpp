@@ -2,6 +2,7 @@
 
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/SwitchCodec.h"
+#include "core/DeviceTypes.h"
 #include "core/UserFolder.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -73,20 +74,15 @@ constexpr unsigned kSource2[4] = {IDS_IP2_SOURCE_BYTE0, IDS_IP2_SOURCE_BYTE1, ID
 
 TuningValues TuningValuesFor(std::int32_t deviceType, std::int32_t portNumber)
 {
-    switch (deviceType) {
-    case 160:
-    case 2160:
+    if (device_types::In(device_types::kIpOnPortFour, deviceType))
         return portNumber == 4 ? TuningValues::Ip : TuningValues::None;
-    case 2110:
-    case 2125:
-    case 2162:
-    case 99999:
+    if (IsIpDeviceType(deviceType))
         return TuningValues::Ip;
-    case 234:
-        return TuningValues::ModulationFrequency;
-    case 235:
-    case 2135:
+    if (IsChannelPlanTuner(deviceType))
         return TuningValues::TunerFrequencyUnset;
+    switch (deviceType) {
+    case device_types::kAtscQamTuner:
+        return TuningValues::ModulationFrequency;
     case 236:
         return portNumber == 1 ? TuningValues::Tuner : TuningValues::None;
     case 2136:

@@ -1,5 +1,7 @@
 #include "window_logic/TuningFrequency.h"
 
+#include "core/DeviceTypes.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,22 +18,17 @@ std::string Printf(const char* format, std::int32_t a, std::int32_t b = 0)
 
 std::optional<FrequencyRange> FrequencyRangeFor(std::int32_t deviceType)
 {
-    switch (deviceType) {
-    case 234:
-    case 235:
-    case 2135:
+    if (IsSatelliteTuner(deviceType))
+        return FrequencyRange{950, 2150};
+    if (deviceType == device_types::kAtscQamTuner || IsChannelPlanTuner(deviceType))
         return FrequencyRange{50, 860};
+    switch (deviceType) {
     case 236:
         return FrequencyRange{44, 1002};
     case 238:
         return FrequencyRange{45, 1002};
     case 331:
         return FrequencyRange{42, 3220};
-    case 2127:
-    case 2132:
-    case 2137:
-    case 3137:
-        return FrequencyRange{950, 2150};
     case 2131:
         return FrequencyRange{42, 870};
     case 2136:

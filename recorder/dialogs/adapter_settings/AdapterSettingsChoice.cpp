@@ -1,18 +1,17 @@
 #include "AdapterSettingsChoice.h"
 
+#include "core/DeviceTypes.h"
+
 AdapterSettingsDialog AdapterSettingsDialogFor(std::int32_t deviceType, std::int32_t portNumber)
 {
-    switch (deviceType) {
-    case 160:
-    case 2160:
+    if (device_types::In(device_types::kIpOnPortFour, deviceType))
         return portNumber == 4 ? AdapterSettingsDialog::Ip : AdapterSettingsDialog::None;
-    case 99999:
-        return AdapterSettingsDialog::Ip;
-    case 2110:
-    case 2125:
-    case 2162:
+    if (device_types::In(device_types::kDualLinkIp, deviceType))
         return portNumber % 2 != 0 ? AdapterSettingsDialog::DualLink : AdapterSettingsDialog::Ip;
-    case 234:
+    if (deviceType == DEVICE_TYPE_NETWORK)
+        return AdapterSettingsDialog::Ip;
+    switch (deviceType) {
+    case device_types::kAtscQamTuner:
         return AdapterSettingsDialog::Dtu234;
     case 235:
         return AdapterSettingsDialog::Dtu235;

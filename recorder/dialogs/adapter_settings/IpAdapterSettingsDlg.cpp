@@ -4,6 +4,7 @@
 #include "controls/VzEdit.h"
 #include "controls/VzIpAddr.h"
 #include "window_logic/InputIpEntry.h"
+#include "core/DeviceTypes.h"
 #include "engine/settings/SettingsStore.h"
 #include "ui/DialogTemplate.h"
 
@@ -165,7 +166,7 @@ void CDta160AdapterSettingsDlg::OnInitDialog()
     CheckDlgButton(IDC_FEC, r.fecMode == 1 ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     ShowAddress(sourceFilterAddress, r.srcIp);
     SetDlgItemText(IDC_SOURCE_FILTER_PORT, QString::asprintf("%d", r.srcPort));
-    if (co.deviceType == 99999)
+    if (co.deviceType == DEVICE_TYPE_NETWORK)
         EnableWindow(IDC_SOURCE_FILTER_PORT, false);
 }
 

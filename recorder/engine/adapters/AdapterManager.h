@@ -8,6 +8,7 @@
 // Locks, when two are held together, are taken in this order: deviceLock,
 // statisticsLock, receiverLock. inputStatusLock is never held with another.
 
+#include "core/DeviceTypes.h"
 #include "engine/adapters/AdapterInfoTree.h"
 #include "engine/adapters/AdapterManagerContext.h"
 #include "engine/receivers/C2DataSlice.h"
@@ -35,9 +36,6 @@ class CAdapterInfoThread;
 class CKelvraApp;
 class InfoTreeModel;
 class SettingsStore;
-
-// Device type that stands for a network device.
-inline constexpr std::int32_t DEVICE_TYPE_NETWORK = 99999;
 
 // AdapterManager::status values.
 inline constexpr std::int32_t ADAPTER_STATUS_OK = 0;

@@ -39,12 +39,7 @@ std::string Trimmed(const std::string& s)
 // WM_REORDER_LOOP_FILE arrives without the writer's own description.
 LoopReorderJob LoopJobFromSettings(const SettingsStore& s)
 {
-    RecordInputKind kind;
-    kind.sdi = s.GetSdiMode();
-    kind.iq = s.GetIqMode();
-    kind.dab = s.GetDabMode();
-    kind.dabFormat = s.GetDabFormat();
-    kind.l3 = s.GetL3Mode();
+    const RecordInputKind kind = RecordInputKindOf(s);
     LoopReorderJob job;
     job.path = s.GetRecordDirectory() + Trimmed(s.GetBaseFileName()) + RecordFileExtension(kind);
     job.kind = kind.sdi ? LoopFileKind::Sdi : LoopFileKind::Other;

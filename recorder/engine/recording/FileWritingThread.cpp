@@ -51,11 +51,6 @@ bool IsSeriesName(const SettingsStore& s)
            (mode == RECORD_MODE_FILE_DURATION || mode == RECORD_MODE_FILE_SIZE);
 }
 
-RecordInputKind InputKind(const SettingsStore& s)
-{
-    return RecordInputKind{s.GetSdiMode(), s.GetIqMode(), s.GetDabMode(), s.GetDabFormat(), s.GetL3Mode()};
-}
-
 std::int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 1 : 0; }
 
 // A file being recorded is locked, so that a second recording into it is
@@ -985,7 +980,8 @@ std::string CFileWritingThread::NextSeriesName(std::int32_t index, std::int64_t 
     const SettingsStore& s = settings;
     std::tm local{};
     clock.ToLocal(at, local);
-    return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index, RecordFileExtension(InputKind(s)));
+    return SeriesFileName(s.GetRecordDirectory(), s.GetBaseFileName(), local, index,
+                          RecordFileExtension(RecordInputKindOf(s)));
 }
 
 std::function<std::string(std::int32_t)> CFileWritingThread::SeriesNamesAt(std::int64_t at, bool expandPlaceholders)
@@ -1009,7 +1005,7 @@ std::string CFileWritingThread::CurrentSingleName(std::int64_t at)
     // A device (such as /dev/null) is written as it is named.
     std::error_code error;
     const bool device = std::filesystem::is_character_file(s.GetRecordFile(), error);
-    return SingleFileName(s.GetRecordFile(), device ? std::string() : RecordFileExtension(InputKind(s)),
+    return SingleFileName(s.GetRecordFile(), device ? std::string() : RecordFileExtension(RecordInputKindOf(s)),
                           s.GetRecordMode() == RECORD_MODE_MANUAL, local);
 }
 

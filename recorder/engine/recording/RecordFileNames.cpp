@@ -1,6 +1,7 @@
 #include "engine/recording/RecordFileNames.h"
 
 #include <cctype>
+#include "engine/settings/SettingsStore.h"
 #include <cstdio>
 
 namespace {
@@ -34,6 +35,11 @@ std::string Padded2(int value)
 }
 
 } // namespace
+
+RecordInputKind RecordInputKindOf(const SettingsStore& store)
+{
+    return {store.GetSdiMode(), store.GetIqMode(), store.GetDabMode(), store.GetDabFormat(), store.GetL3Mode()};
+}
 
 std::string RecordFileExtension(const RecordInputKind& kind)
 {

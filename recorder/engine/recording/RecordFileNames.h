@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+class SettingsStore;
+
 struct RecordInputKind {
     bool sdi = false;
     bool iq = false;
@@ -14,6 +16,8 @@ struct RecordInputKind {
     std::int32_t dabFormat = 0;
     bool l3 = false;
 };
+// The input kind the settings describe now.
+RecordInputKind RecordInputKindOf(const SettingsStore& store);
 
 // ".sdi", ".iq", ".eti"/".m2a"/".aac"/".ts" or none for DAB, ".l3" or ".ts".
 std::string RecordFileExtension(const RecordInputKind& kind);

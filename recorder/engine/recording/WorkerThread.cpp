@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/DeviceTypes.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/FileManagementThread.h"
@@ -142,7 +143,7 @@ void CWorkerThread::OnStop()
 // ---------------------------------------------------------------------------
 // The read passes
 
-bool CWorkerThread::AlwaysReceiving() { return input->GetDeviceType() == kNetworkDeviceType || settings.GetDabMode(); }
+bool CWorkerThread::AlwaysReceiving() { return input->GetDeviceType() == DEVICE_TYPE_NETWORK || settings.GetDabMode(); }
 
 void CWorkerThread::OnIdle()
 {

@@ -35,7 +35,7 @@ public:
     virtual ~WorkerInput() = default;
 
     virtual bool Attached() = 0;
-    // Type number of the selected port's device; 99999 for a network device.
+    // Type number of the selected port's device; DEVICE_TYPE_NETWORK for a network device.
     virtual std::int32_t GetDeviceType() = 0;
     virtual bool StartReception(bool fullReset) = 0;
     virtual bool StopReception(bool fifoReset) = 0;
@@ -89,7 +89,6 @@ public:
     static constexpr std::int32_t kReadLength = 0xC00000;       // 12 MiB, one chunk
     static constexpr std::int64_t kMinBufferBytes = 0x2000000;  // 32 MiB
     static constexpr std::int64_t kMaxBufferBytes = 0x40000000; // 1 GiB
-    static constexpr std::int32_t kNetworkDeviceType = 99999;
 
     // What the worker uses; an empty member means the program's own.
     struct Collaborators {

@@ -1,5 +1,6 @@
 #include "window_logic/RecordFilePath.h"
 #include "common/TempDir.h"
+#include "engine/recording/RecordFileNames.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST(RecordFilePath, AScheduleTargetLosesOnlyARecordingExtension)
 TEST(RecordFilePath, EachInputKindHasItsDialogAndExtension)
 {
     struct Case {
-        InputKind kind;
+        RecordInputKind kind;
         const char* filter;
         const char* title;
         const char* extension;
@@ -108,12 +109,12 @@ TEST(RecordFilePath, EachInputKindHasItsDialogAndExtension)
         EXPECT_STREQ(d.filter, c.filter);
         EXPECT_STREQ(d.title, c.title);
         EXPECT_STREQ(d.extension, c.extension);
-        EXPECT_EQ(WriterExtension(c.kind), c.written) << c.filter;
+        EXPECT_EQ(RecordFileExtension(c.kind), c.written) << c.filter;
     }
     SettingsStore store;
     store.SetDabMode(true);
     store.SetDabFormat(2);
-    EXPECT_STREQ(RecordFileDialogFor(InputKindOf(store)).extension, ".aac");
+    EXPECT_STREQ(RecordFileDialogFor(RecordInputKindOf(store)).extension, ".aac");
 }
 
 TEST(RecordFilePath, TheExtensionIsAppendedUnlessThePathEndsWithItExactly)

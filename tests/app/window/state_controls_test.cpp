@@ -1,10 +1,12 @@
-// The controls per application state where the other window tests do not
-// go: unusable with and without an adapter, recording, the option group per
-// record option and deletion rule while starting, and stopping on a port
-// that takes both ASI and SDI.
+// The window per application state where the other window tests do not go:
+// unusable with and without an adapter, starting, recording, and stopping on a
+// port that takes both ASI and SDI. Which control each state enables is the
+// state logic's table; here the window shows what that logic decides from the
+// profile's record settings, with the state's status text and colours.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "window_logic/StateControls.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 #include "ui/MenuBar.h"
@@ -20,51 +22,19 @@ struct StateCase {
     int deletion;
     bool noAdapter;
     std::vector<AppState> states; // passed through in order; the last one is checked
-    std::vector<int> enabled;
-    std::vector<int> disabled;
-    std::vector<int> enabledMenu;
-    std::vector<int> disabledMenu;
     const char* status;
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 const StateCase kCases[] = {
-    {"UnusableWithAnAdapter",
-     IDC_MODE_DURATION,
-     IDC_OPTION_MULTIPLE,
-     IDC_ERASE_MAX_FILES,
-     false,
-     {APP_UNUSABLE},
-     {IDC_RECORD_FILE, IDC_SAVE_AS, IDC_MODE_DURATION, IDC_MODE_SIZE, IDC_MODE_MANUAL, IDC_FILE_SIZE_MB_LABEL,
-      IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, IDC_ERASE_MAX_FILES},
-     {IDC_RECORD, IDC_STOP, IDC_SCHEDULE, IDC_REMOTE_CONTROL, IDC_PID_FILTER, IDC_SDI_CHECK, IDC_CHANNEL},
-     {ID_TOOLS_SCHEDULE, ID_TOOLS_PID_FILTERING},
-     {},
-     ""},
-    {"UnusableManualHasNoOptions",
-     IDC_MODE_MANUAL,
-     IDC_OPTION_MULTIPLE,
-     IDC_ERASE_MAX_FILES,
-     false,
-     {APP_UNUSABLE},
-     {IDC_RECORD_FILE, IDC_MODE_DURATION, IDC_MODE_MANUAL},
-     {IDC_RECORD, IDC_STOP, IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, IDC_ERASE_MAX_FILES, IDC_FILE_LABEL},
-     {},
-     {},
-     ""},
+    {"UnusableWithAnAdapter", IDC_MODE_DURATION, IDC_OPTION_MULTIPLE, IDC_ERASE_MAX_FILES, false, {APP_UNUSABLE}, ""},
     {"UnusableWithoutAnAdapter",
      IDC_MODE_DURATION,
      IDC_OPTION_MULTIPLE,
      IDC_ERASE_MAX_FILES,
      true,
      {APP_UNUSABLE},
-     {},
-     {IDC_RECORD, IDC_STOP, IDC_SCHEDULE, IDC_PID_FILTER, IDC_RECORD_FILE, IDC_SAVE_AS, IDC_MODE_DURATION,
-      IDC_MODE_SIZE, IDC_MODE_MANUAL, IDC_FILE_DURATION, IDC_FILE_SIZE, IDC_FILE_SIZE_MB_LABEL, IDC_OPTION_SINGLE,
-      IDC_OPTION_MULTIPLE, IDC_LOOP_FILE, IDC_SDI_CHECK, IDC_CHANNEL},
-     {},
-     {ID_TOOLS_SCHEDULE, ID_TOOLS_PID_FILTERING},
      "Invalid adapter"},
     {"RecordingKeepsTheStartingLayoutByCount",
      IDC_MODE_SIZE,
@@ -72,46 +42,14 @@ const StateCase kCases[] = {
      IDC_ERASE_MAX_FILES,
      false,
      {APP_STARTING, APP_RECORDING},
-     {IDC_STOP, IDC_MODE_SIZE, IDC_OPTION_MULTIPLE, IDC_ERASE_MAX_FILES, IDC_MAX_FILES, IDC_FILE_LABEL},
-     {IDC_RECORD, IDC_MODE_DURATION, IDC_MODE_MANUAL, IDC_OPTION_SINGLE, IDC_LOOP_FILE, IDC_ERASE_AFTER,
-      IDC_ERASE_HOURS, IDC_HOUR_LABEL, IDC_RECORD_FILE, IDC_ADAPTER, IDC_MODULATION, IDC_FREQUENCY, IDC_BIT_RATE},
-     {},
-     {ID_ADAPTER_SETTINGS},
      "Recording"},
-    {"StartingByAge",
-     IDC_MODE_DURATION,
-     IDC_OPTION_MULTIPLE,
-     IDC_ERASE_AFTER,
-     false,
-     {APP_STARTING},
-     {IDC_STOP, IDC_ERASE_AFTER, IDC_ERASE_HOURS, IDC_HOUR_LABEL},
-     {IDC_RECORD, IDC_OPTION_SINGLE, IDC_LOOP_FILE, IDC_ERASE_MAX_FILES, IDC_MAX_FILES, IDC_FILE_LABEL},
-     {},
-     {},
-     "Recording"},
-    {"StartingSingleFile",
-     IDC_MODE_DURATION,
-     IDC_OPTION_SINGLE,
-     IDC_ERASE_MAX_FILES,
-     false,
-     {APP_STARTING},
-     {IDC_STOP, IDC_OPTION_SINGLE},
-     {IDC_RECORD, IDC_OPTION_MULTIPLE, IDC_LOOP_FILE, IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS,
-      IDC_MAX_FILES, IDC_HOUR_LABEL, IDC_FILE_LABEL},
-     {},
-     {},
-     "Recording"},
+    {"StartingByAge", IDC_MODE_DURATION, IDC_OPTION_MULTIPLE, IDC_ERASE_AFTER, false, {APP_STARTING}, "Recording"},
     {"StoppingGivesBackTheModesAndTheSdiCheck",
      IDC_MODE_DURATION,
      IDC_OPTION_MULTIPLE,
      IDC_ERASE_MAX_FILES,
      false,
      {APP_STARTING, APP_RECORDING, APP_STOPPING},
-     {IDC_SDI_CHECK, IDC_BIT_RATE, IDC_PLP, IDC_DATA_SLICE, IDC_PLP_EDIT, IDC_MODE_DURATION, IDC_MODE_SIZE,
-      IDC_MODE_MANUAL, IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, IDC_LOOP_FILE, IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES},
-     {IDC_RECORD_FILE, IDC_ADAPTER},
-     {ID_TOOLS_SCHEDULE, ID_TOOLS_PID_FILTERING},
-     {},
      "Stopping recording"},
 };
 
@@ -130,7 +68,7 @@ protected:
     }
 };
 
-TEST_P(StateControlsTest, TheControlsFollowTheStateTable)
+TEST_P(StateControlsTest, TheWindowShowsWhatTheStateLogicDecides)
 {
     const StateCase& c = GetParam();
     CKelvraApp& app = GetKelvraApp();
@@ -141,16 +79,33 @@ TEST_P(StateControlsTest, TheControlsFollowTheStateTable)
     for (AppState s : c.states)
         dlg->SetState(s);
     EXPECT_EQ(app.appState.load(), c.states.back());
-    for (int id : c.enabled)
-        EXPECT_TRUE(dlg->IsWindowEnabled(id)) << id;
-    for (int id : c.disabled)
-        EXPECT_FALSE(dlg->IsWindowEnabled(id)) << id;
-    for (int id : c.enabledMenu)
-        EXPECT_TRUE(dlg->GetMenu()->IsMenuItemEnabled(id)) << id;
-    for (int id : c.disabledMenu)
-        EXPECT_FALSE(dlg->GetMenu()->IsMenuItemEnabled(id)) << id;
+
+    // None of the cases ends ready, so the window's own flags play no part.
+    StateWindowSettings in;
+    in.recordMode = c.mode;
+    in.recordOption = c.option;
+    in.deletionMethod = c.deletion;
+    in.noAdapter = c.noAdapter;
+    in.sdiChecked = dlg->IsDlgButtonChecked(IDC_SDI_CHECK) == 1;
+    const StatePortTraits port{true, true};
+    const StateControls layout = LayOutStateControls(c.states.back(), in, port);
+    for (const auto& [id, control] : layout.controls) {
+        if (control.enabled) {
+            EXPECT_EQ(dlg->IsWindowEnabled(id), *control.enabled) << id;
+        }
+        if (control.checked) {
+            EXPECT_EQ(dlg->IsDlgButtonChecked(id), *control.checked ? 1 : 0) << id;
+        }
+        if (control.text) {
+            EXPECT_EQ(dlg->GetDlgItemText(id).toStdString(), *control.text) << id;
+        }
+    }
+    for (const auto& [id, on] : layout.menuCommands)
+        EXPECT_EQ(dlg->GetMenu()->IsMenuItemEnabled(id), on) << id;
+
     EXPECT_EQ(StatusText().toStdString(), c.status);
     if (c.noAdapter) {
+        EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD_FILE));
         EXPECT_EQ(dlg->adapterCombo->GetBkColor(), 0x0000FFu);
         app.ClearFlag(APP_FLAG_NO_ADAPTER);
     }
@@ -159,6 +114,9 @@ TEST_P(StateControlsTest, TheControlsFollowTheStateTable)
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_RECORD), running ? 1 : 0);
     if (c.states.back() == APP_UNUSABLE) {
         EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_STOP), 0);
+    }
+    if (c.states.back() == APP_STOPPING) {
+        EXPECT_TRUE(dlg->IsWindowEnabled(IDC_SDI_CHECK));
     }
 }
 
