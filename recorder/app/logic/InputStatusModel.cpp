@@ -1,6 +1,7 @@
 #include "app/logic/InputStatusModel.h"
 
 #include "app/logic/SdiStandardNames.h"
+#include "engine/receivers/SdiIoStandard.h"
 
 #include <strings.h>
 

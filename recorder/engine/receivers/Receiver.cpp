@@ -6,6 +6,7 @@
 #include "engine/receivers/IpTsReceiver.h"
 #include "engine/receivers/IqReceiver.h"
 #include "engine/receivers/RfTsReceiver.h"
+#include "engine/receivers/SdiIoStandard.h"
 #include "engine/receivers/SdiReceiver.h"
 #include "engine/receivers/SpiTsReceiver.h"
 #include "engine/threads/TempString.h"
@@ -20,12 +21,6 @@
 namespace {
 
 const char* Name(VzResult r) { return VzResultName(r); }
-
-bool IsSdiIoStandard(int value)
-{
-    return value == VZ_IOCONFIG_12GSDI || value == VZ_IOCONFIG_3GSDI || value == VZ_IOCONFIG_HDSDI ||
-           value == VZ_IOCONFIG_SDI;
-}
 
 } // namespace
 
