@@ -2,6 +2,7 @@
 
 #include "res/HouseColors.h"
 #include "window_logic/SdiStandardNames.h"
+#include "engine/receivers/SdiIoStandard.h"
 
 #include <strings.h>
 

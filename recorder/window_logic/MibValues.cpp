@@ -177,6 +177,9 @@ std::int32_t MibVideoLines(std::int32_t s)
         return 625;
     if (s >= 80 && s <= 87)
         return 720;
+    // 62 to 66 lie among the 1080-line codes but are 2160p.
+    if ((s >= 50 && s <= 55) || (s >= 62 && s <= 66))
+        return 2160;
     if (s >= 56 && s <= 79)
         return 1080;
     return 0;

@@ -6,7 +6,3 @@
 // and 2 are first rewritten to 88 ("525") and 89 ("625") in the caller's
 // variable, so that what is passed on afterwards is the current code.
 std::string VideoStandardName(int& code);
-
-// Whether a detected IO standard is one of the SDI kinds (SD, HD, 3G), whose
-// sub-value is then a video standard.
-bool IsSdiIoStandard(int ioStandard);

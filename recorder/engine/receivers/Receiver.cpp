@@ -1,5 +1,6 @@
 #include "engine/receivers/Receiver.h"
 
+#include "engine/receivers/SdiIoStandard.h"
 #include "engine/threads/TempString.h"
 
 #include <vorez/VzConstants.h>
@@ -12,12 +13,6 @@
 namespace {
 
 const char* Name(VzResult r) { return VzResultName(r); }
-
-bool IsSdiIoStandard(int value)
-{
-    return value == VZ_IOCONFIG_12GSDI || value == VZ_IOCONFIG_3GSDI || value == VZ_IOCONFIG_HDSDI ||
-           value == VZ_IOCONFIG_SDI;
-}
 
 } // namespace
 

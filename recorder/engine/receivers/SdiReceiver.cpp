@@ -75,6 +75,9 @@ bool CSdiReceiver::GetTsRate(std::int64_t& rate)
     case VZ_IOCONFIG_3GSDI:
         rate = 2970000000LL;
         break;
+    case VZ_IOCONFIG_12GSDI:
+        rate = 11880000000LL;
+        break;
     default:
         break;
     }

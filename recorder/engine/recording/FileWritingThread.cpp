@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,6 +272,13 @@ SdiStandardDescription CFileWritingThread::DescriptionOf(const VzVidStdInfo& inf
 void CFileWritingThread::SetVideoStandard(std::int32_t code, const VzVidStdInfo& info)
 {
     SetVideoStandard(code, DescriptionOf(info));
+}
+
+std::int32_t CFileWritingThread::SdiFrameSpace() const
+{
+    std::lock_guard guard(standardLock);
+    return static_cast<std::int32_t>(
+        std::min<std::uint32_t>(SdiFrameSize(videoDescription, true), std::numeric_limits<std::int32_t>::max()));
 }
 
 // ---------------------------------------------------------------------------

@@ -88,6 +88,9 @@ public:
     void SetVideoStandard(std::int32_t code, const SdiStandardDescription& description);
     void SetVideoStandard(std::int32_t code, const VzVidStdInfo& info);
     static SdiStandardDescription DescriptionOf(const VzVidStdInfo& info);
+    // Bytes of one frame of the standard last told, at the larger sample
+    // size: the space a frame read needs whatever the receive mode.
+    std::int32_t SdiFrameSpace() const;
 
     RawByteBuffer* GetBuffer() const { return buffer.get(); }
     PidFilter& GetPidFilter() { return pidFilter; }

@@ -71,20 +71,36 @@ std::int32_t RawByteBuffer::TailGap()
     return tailGap;
 }
 
-std::uint8_t* RawByteBuffer::GetWriteBuffer(std::int32_t& length)
+std::uint8_t* RawByteBuffer::GetWriteBuffer(std::int32_t& length, std::int32_t need)
 {
     length = 0;
     std::lock_guard guard(lock);
-    if (FreeBytesLocked() < chunkSize)
+    offerSize = std::max(need, chunkSize);
+    std::uint8_t* space = OfferLocked();
+    // A read of more than half the ring may find no room after a wrap even
+    // when the ring is empty: an empty ring starts again at its base.
+    if (!space && filled.empty() && !heldAcrossReset.pointer && base) {
+        readCursor.pos = base;
+        writeCursor.pos = base;
+        tailGap = 0;
+        space = OfferLocked();
+    }
+    if (space)
+        length = offerSize;
+    return space;
+}
+
+std::uint8_t* RawByteBuffer::OfferLocked()
+{
+    if (FreeBytesLocked() < offerSize)
         return nullptr;
     const std::int64_t room = writeCursor.end - writeCursor.pos;
-    if (room < chunkSize) {
+    if (room < offerSize) {
         writeCursor.pos = base;
         tailGap = static_cast<std::int32_t>(room);
-        if (FreeBytesLocked() < chunkSize)
+        if (FreeBytesLocked() < offerSize)
             return nullptr; // the wrap stays done
     }
-    length = chunkSize;
     return writeCursor.pos;
 }
 
@@ -95,7 +111,7 @@ void RawByteBuffer::Commit(std::uint8_t* pointer, std::int32_t length)
     std::lock_guard guard(lock);
     if (pointer != writeCursor.pos)
         return;
-    length = std::min(length, chunkSize);
+    length = std::min(length, offerSize);
     filled.push_back(Block{pointer, length});
     writeCursor.Advance(length);
     filledBytes += length;

@@ -23,8 +23,9 @@ public:
     RawByteBuffer(const RawByteBuffer&) = delete;
     RawByteBuffer& operator=(const RawByteBuffer&) = delete;
 
-    // Producer side.
-    std::uint8_t* GetWriteBuffer(std::int32_t& length);
+    // Producer side. need: the space one read takes, a chunk unless more
+    // (an SDI frame can be larger than a chunk).
+    std::uint8_t* GetWriteBuffer(std::int32_t& length, std::int32_t need = kChunkSize);
     void Commit(std::uint8_t* pointer, std::int32_t length);
 
     // Consumer side. The peeked block stays valid until Release, also across
@@ -61,12 +62,14 @@ private:
     };
 
     void Allocate(std::int32_t nChunks);
+    std::uint8_t* OfferLocked();
     std::int32_t FreeBytesLocked() const;
     void DropHeldAcrossResetLocked();
 
     os::VirtualMemoryAllocator& allocator;
     std::uint8_t* base = nullptr;
     std::int32_t chunkSize = kChunkSize;
+    std::int32_t offerSize = kChunkSize; // the space the last offer gave
     std::int32_t chunkCount = 0;
     std::deque<Block> filled;
     std::int32_t capacity = 0;

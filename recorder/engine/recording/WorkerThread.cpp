@@ -181,6 +181,8 @@ void CWorkerThread::ReadPass()
     const bool iq = settings.GetIqMode();
     const bool dab = settings.GetDabMode();
     const bool debug2 = app.debug2.load();
+    // A frame is read whole, and a 2160p frame is larger than a chunk.
+    const std::int32_t need = sdi ? std::max(kReadLength, writer->SdiFrameSpace()) : kReadLength;
 
     for (int i = 0; i < kReadsPerPass; ++i) {
         RawByteBuffer* buffer = writer->GetBuffer();
@@ -193,11 +195,11 @@ void CWorkerThread::ReadPass()
         bufferFailures.Clear();
 
         std::int32_t offered = 0;
-        std::uint8_t* space = buffer->GetWriteBuffer(offered);
+        std::uint8_t* space = buffer->GetWriteBuffer(offered, need);
         if (!space)
             return; // full: the input's own FIFO takes up the slack
 
-        std::int32_t length = std::min(offered, kReadLength);
+        std::int32_t length = std::min(offered, need);
         const VzResult result = input->ReadData(space, length);
         if (result != VOREZ_OK) {
             if (sdi) {

@@ -293,8 +293,16 @@ TEST(InputStatus, SdiShowsTheDetectedStandardAndIsValidOnlyWithASignal)
     EXPECT_FALSE(v.flags.sdiSignalValid);
     EXPECT_FALSE(v.writerVideoStandard.has_value());
 
+    s.ioStandard = 31; // 12G
+    s.ioSubStandard = 54;
+    v = RefreshInputStatus(s, {});
+    EXPECT_EQ(v.packetText, "2160p60A");
+    EXPECT_TRUE(v.flags.sdiSignalValid);
+    EXPECT_EQ(v.writerVideoStandard, 54);
+    EXPECT_EQ(v.sdiVideoStandard, 54);
+
     s.ioStandard = 40;
-    s.ioSubStandard = 62; // unknown standard
+    s.ioSubStandard = 90; // unknown standard
     v = RefreshInputStatus(s, {});
     EXPECT_EQ(v.packetText, "-");
     EXPECT_FALSE(v.flags.sdiSignalValid);

@@ -123,8 +123,9 @@ TEST(MibValues, TheProtocolNumbersMapToTheReceptionRecordsOwnCodes)
 
 TEST(MibValues, VideoLinesFollowTheIoSubStandard)
 {
-    const std::vector<std::pair<int, int>> cases{{1, 525},  {88, 525},  {2, 625},   {89, 625}, {80, 720},
-                                                 {87, 720}, {56, 1080}, {79, 1080}, {0, 0},    {90, 0}};
+    const std::vector<std::pair<int, int>> cases{{1, 525},   {88, 525},  {2, 625},   {89, 625},  {80, 720},  {87, 720},
+                                                 {56, 1080}, {61, 1080}, {67, 1080}, {79, 1080}, {50, 2160}, {55, 2160},
+                                                 {62, 2160}, {66, 2160}, {0, 0},     {49, 0},    {90, 0}};
     for (const auto& [standard, lines] : cases)
         EXPECT_EQ(MibVideoLines(standard), lines) << standard;
 }

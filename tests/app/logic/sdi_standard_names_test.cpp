@@ -43,9 +43,20 @@ TEST(SdiStandardNames, EveryCodeHasItsNameAndTheOldSdCodesAreRewritten)
         {85, "720p50", 85},
         {86, "720p59.94", 86},
         {87, "720p60", 87},
+        {50, "2160p50A", 50},
+        {51, "2160p50B", 51},
+        {52, "2160p59.94A", 52},
+        {53, "2160p59.94B", 53},
+        {54, "2160p60A", 54},
+        {55, "2160p60B", 55},
+        {62, "2160p23.98", 62},
+        {63, "2160p24", 63},
+        {64, "2160p25", 64},
+        {65, "2160p29.97", 65},
+        {66, "2160p30", 66},
         {0, "-", 0},
         {3, "-", 3},
-        {62, "-", 62},
+        {49, "-", 49},
         {90, "-", 90},
         {-1, "-", -1},
     };
@@ -54,14 +65,6 @@ TEST(SdiStandardNames, EveryCodeHasItsNameAndTheOldSdCodesAreRewritten)
         EXPECT_EQ(VideoStandardName(code), c.name) << c.code;
         EXPECT_EQ(code, c.codeAfter) << c.code;
     }
-}
-
-TEST(SdiStandardNames, OnlyTheSdiIoStandardsCarryAVideoStandard)
-{
-    for (int io : {32, 40, 47})
-        EXPECT_TRUE(IsSdiIoStandard(io)) << io;
-    for (int io : {0, 31, 34, 37, 48})
-        EXPECT_FALSE(IsSdiIoStandard(io)) << io;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "engine/receivers/SdiIoStandard.h"
 #include "engine/receivers/SdiReceiver.h"
 #include "support/ReceiverFixture.h"
 
@@ -135,12 +136,21 @@ TEST_F(SdiReceiverTest, RateFollowsTheIoStandard)
         int ioStandard;
         std::int64_t rate;
     };
-    for (Case c : {Case{47, 270000000}, Case{40, 1485000000}, Case{32, 2970000000LL}, Case{34, -5}, Case{31, -5}}) {
+    for (Case c :
+         {Case{47, 270000000}, Case{40, 1485000000}, Case{32, 2970000000LL}, Case{31, 11880000000LL}, Case{34, -5}}) {
         ctx.ioStandard = c.ioStandard;
         std::int64_t rate = -5;
         EXPECT_TRUE(r.GetTsRate(rate));
         EXPECT_EQ(rate, c.rate) << c.ioStandard;
     }
+}
+
+TEST(SdiIoStandard, OnlyTheSdiIoStandardsCarryAVideoStandard)
+{
+    for (int io : {31, 32, 40, 47})
+        EXPECT_TRUE(IsSdiIoStandard(io)) << io;
+    for (int io : {0, 34, 35, 37, 48})
+        EXPECT_FALSE(IsSdiIoStandard(io)) << io;
 }
 
 } // namespace

@@ -195,6 +195,38 @@ TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
     EXPECT_EQ(length, kChunk);
 }
 
+TEST(RawByteBuffer, AReadLargerThanAChunkIsOfferedWholeAlsoInARingThatHoldsOnlyOne)
+{
+    ScriptedAllocator allocator(0);
+    RawByteBuffer buffer(3, allocator); // 36 MiB ring
+    const std::int32_t frame = 25 * MiB;
+    std::int32_t length = 0;
+    // An empty ring whose write position is past its middle: the frame fits
+    // neither before the end nor, while the gap counts, at the base.
+    Produce(buffer, 20 * MiB);
+    Consume(buffer, 1);
+    std::uint8_t* space = buffer.GetWriteBuffer(length, frame);
+    ASSERT_EQ(space, buffer.Base());
+    EXPECT_EQ(length, frame);
+    buffer.Commit(space, frame);
+    EXPECT_EQ(buffer.Peek(length), space);
+    EXPECT_EQ(length, frame) << "the whole frame is one block";
+    EXPECT_EQ(buffer.GetWriteBuffer(length, frame), nullptr);
+    buffer.Release();
+    // Frame after frame, each once the one before has been written.
+    for (int i = 0; i < 5; ++i) {
+        space = buffer.GetWriteBuffer(length, frame);
+        ASSERT_NE(space, nullptr) << i;
+        buffer.Commit(space, frame);
+        EXPECT_EQ(buffer.GetWriteBuffer(length, frame), nullptr);
+        Consume(buffer, 1);
+    }
+    EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity() - buffer.TailGap());
+    // A chunk-sized read is offered a chunk again.
+    EXPECT_NE(buffer.GetWriteBuffer(length), nullptr);
+    EXPECT_EQ(length, kChunk);
+}
+
 TEST(RawByteBuffer, IgnoresEmptyAndMisplacedCommitsAndEmptyReleases)
 {
     ScriptedAllocator allocator(0);

@@ -12,6 +12,7 @@
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/FileWritingThread.h"
 #include "engine/receivers/Receiver.h"
+#include "engine/receivers/SdiIoStandard.h"
 #include "engine/settings/SettingsStore.h"
 
 namespace {
@@ -173,7 +174,7 @@ bool TellWriterTheVideoStandard(std::string& error)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         const int io = s.GetIoStandard();
-        if (io == VZ_IOCONFIG_SDI || io == VZ_IOCONFIG_HDSDI || io == VZ_IOCONFIG_3GSDI) {
+        if (IsSdiIoStandard(io)) {
             int code = s.GetIoSubStandard();
             if (code == VZ_VIDSTD_525I_ALIAS)
                 code = VZ_VIDSTD_525I59_94;
