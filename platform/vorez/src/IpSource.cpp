@@ -146,6 +146,21 @@ VzResult StartNet(Port& p)
 
 } // namespace
 
+void ReportIpLosses(Port& p, std::int64_t nowNs)
+{
+    if (!p.ipSource || p.ipSource->Losses() == p.ipLossesLogged || nowNs - p.ipLossLoggedNs < 1'000'000'000)
+        return;
+    p.ipLossesLogged = p.ipSource->Losses();
+    p.ipLossLoggedNs = nowNs;
+    std::int64_t lost = 0, recovered = 0, duplicates = 0;
+    p.ipSource->Counts(lost, recovered, duplicates);
+    const std::string text = std::to_string(lost - p.ipLostLogged) + " datagrams lost in network reception (" +
+                             std::to_string(lost) + " since it started)";
+    p.ipLostLogged = lost;
+    std::fprintf(stderr, "vorez: port %lld/%d: %s\n", static_cast<long long>(p.serial), p.number, text.c_str());
+    Traced("vorez warning", p.serial, p.number, VOREZ_OK, text);
+}
+
 bool NetworkReception() { return true; }
 
 VzResult CheckIpPars(const VzTsIpPars& pars) { return FromIpError(Validate(pars)); }

@@ -45,6 +45,10 @@ public:
     virtual void Counts(std::int64_t& lost, std::int64_t& recovered, std::int64_t& duplicates) const = 0;
 };
 
+// Tells the operator (standard error, the trace) how many datagrams the
+// network reception of p lost, at most once a second while it goes on. m held.
+void ReportIpLosses(Port& p, std::int64_t nowNs);
+
 // Whether this build receives from the network.
 bool NetworkReception();
 

@@ -366,19 +366,31 @@ TEST_F(VzSimIpPort, DatagramsTheSocketDroppedRaiseTheOverflow)
 
 TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
 {
-    for (const bool gap : {false, true}) {
-        SCOPED_TRACE(gap ? "gap" : "intact");
+    // Ten datagrams left out; or a jump of the numbering by 1000, past what
+    // the reception holds, as a long run of drops leaves it.
+    struct Case {
+        const char* what;
+        int missing, jump;
+    } cases[] = {{"intact", 0, 0}, {"gap", 10, 0}, {"jump", 0, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool gap = c.missing + c.jump > 0;
         pars.port = FreeUdpPort();
         pars.protocol = VZ_IP_PROTO_RTP;
         ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
         ASSERT_EQ(ch.ClearFlags(VZ_RX_FLAG_ALL), VOREZ_OK);
         ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
         const auto ts = MakeTs(7 * 200);
-        const auto datagrams = Datagrams(ts, true);
+        auto datagrams = Datagrams(ts, true);
+        for (size_t i = 50; i < datagrams.size(); ++i) {
+            const std::uint16_t seq = std::uint16_t(i + static_cast<size_t>(c.jump));
+            datagrams[i][2] = std::uint8_t(seq >> 8);
+            datagrams[i][3] = std::uint8_t(seq);
+        }
         Sender s(pars.port);
         size_t expected = 0;
         for (size_t i = 0; i < datagrams.size(); ++i) {
-            if (gap && i >= 50 && i < 60)
+            if (i >= 50 && i < 50 + static_cast<size_t>(c.missing))
                 continue;
             s.SendOne(datagrams[i]);
             expected += 7 * 188;
@@ -389,7 +401,10 @@ TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
         VzStatistic lost;
         lost.id = VZ_STAT_IP_LOST;
         ASSERT_EQ(ch.GetStatistics(1, &lost), VOREZ_OK);
-        EXPECT_EQ(lost.value.i, gap ? 10 : 0);
+        EXPECT_EQ(lost.value.i, c.missing + c.jump);
+        vzsim::PortCounters counters;
+        ASSERT_TRUE(vzsim::Counters(kIpAdapter, kIpPort, counters));
+        EXPECT_EQ(counters.datagramsLost, c.missing + c.jump);
         int status = 0, latched = 0;
         ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
         EXPECT_EQ((latched & VZ_RX_FLAG_FIFO_OVF) != 0, gap);
