@@ -211,6 +211,44 @@ TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
     EXPECT_EQ(load, 0);
 }
 
+// A read that waits receives what arrives straight into its buffer; what is
+// beyond the buffer's whole units stays in the port, in order.
+TEST_F(VzSimIpPort, AReadThatWaitsTakesWhatArrivesInWholeUnits)
+{
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 300);
+    constexpr int kUnit = 8 * 188; // the stream is not a whole number of them
+    constexpr size_t kWaiting = 20 * 7 * 188;
+    Sender s(port);
+    s.Send(ts, 0, kWaiting);
+    ASSERT_TRUE(WaitLoad(static_cast<int>(kWaiting)));
+    std::vector<std::uint8_t> got(ts.size() + 10 * kUnit);
+
+    // Full before its time is up: it ends at once, with the space it had.
+    int size = 200 * kUnit + 100;
+    VzResult r = VOREZ_E_INTERNAL;
+    std::thread reader([&] { r = ch.ReadAvailable(got.data(), size, kUnit, 10000); });
+    s.Send(ts, kWaiting);
+    reader.join();
+    ASSERT_EQ(r, VOREZ_OK);
+    ASSERT_EQ(size, 200 * kUnit);
+    ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size()) - size));
+
+    // Not filled in its time: the whole units of what came.
+    int rest = static_cast<int>(ts.size()) - size + 10 * kUnit;
+    ASSERT_EQ(ch.ReadAvailable(got.data() + size, rest, kUnit, 20), VOREZ_OK);
+    EXPECT_EQ(rest, (static_cast<int>(ts.size()) - size) / kUnit * kUnit);
+    const int last = static_cast<int>(ts.size()) - size - rest;
+    ASSERT_GT(last, 0);
+    ASSERT_EQ(ch.Read(got.data() + size + rest, last), VOREZ_OK);
+    got.resize(ts.size());
+    EXPECT_TRUE(got == ts) << "received bytes differ from those sent";
+    int status = 0, latched = 0;
+    ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
+    EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF) << "nothing was lost";
+}
+
 TEST_F(VzSimIpPort, NewParametersWhileReceivingStartAFreshStream)
 {
     ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
