@@ -346,6 +346,8 @@ int main(int argc, char** argv)
             const InputCounts atStop(port);
             inputLost = atStop.counters.datagramsLost - atStart.counters.datagramsLost;
             std::printf("input lost %lld\n", static_cast<long long>(inputLost));
+            std::printf("input dropped %lld\n",
+                        static_cast<long long>(atStop.counters.dropped - atStart.counters.dropped));
             // What reached the port in the run and was not read into the
             // recording buffer: the stop left it there.
             const std::int64_t arrived = atStart.Held() + (atStop.counters.produced - atStart.counters.produced) -
