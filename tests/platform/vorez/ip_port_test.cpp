@@ -249,6 +249,50 @@ TEST_F(VzSimIpPort, AReadThatWaitsTakesWhatArrivesInWholeUnits)
     EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF) << "nothing was lost";
 }
 
+// Data held after an overflow's gap sits lower in the buffer than where the
+// stream put the data that follows it: that data is moved down in place.
+TEST_F(VzSimIpPort, AReadThatWaitsAfterAnOverflowKeepsTheStreamInOrder)
+{
+    constexpr int kDatagram = 7 * 188;
+    ASSERT_TRUE(vzsim::SetMaxFifoSize(kIpAdapter, kIpPort, 20 * kDatagram));
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 80);
+    auto bytes = [&](int from, int to) {
+        return std::vector<std::uint8_t>(ts.begin() + from * kDatagram, ts.begin() + to * kDatagram);
+    };
+    Sender s(port);
+    // 30 datagrams unread: the FIFO holds 20 and loses 10.
+    s.Send(ts, 0, 30 * kDatagram);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        vzsim::PortCounters c;
+        int load = 0;
+        return ch.GetFifoLoad(load) == VOREZ_OK && vzsim::Counters(kIpAdapter, kIpPort, c) &&
+               c.dropped == 10 * kDatagram;
+    }));
+    std::vector<std::uint8_t> got(10 * kDatagram);
+    ASSERT_EQ(ch.Read(got.data(), 10 * kDatagram), VOREZ_OK);
+    EXPECT_TRUE(got == bytes(0, 10));
+    // Held: datagrams 10 to 19, then 30 to 34 after the gap.
+    s.Send(ts, 30 * kDatagram, 35 * kDatagram);
+    ASSERT_TRUE(WaitLoad(15 * kDatagram));
+
+    got.assign(30 * kDatagram, 0);
+    int size = static_cast<int>(got.size());
+    VzResult r = VOREZ_E_INTERNAL;
+    std::thread reader([&] { r = ch.ReadAvailable(got.data(), size, kDatagram, 10000); });
+    s.Send(ts, 35 * kDatagram);
+    reader.join();
+    ASSERT_EQ(r, VOREZ_OK);
+    // The FIFO had room for five more: 35 to 39.
+    ASSERT_EQ(size, 20 * kDatagram);
+    got.resize(static_cast<size_t>(size));
+    auto expected = bytes(10, 20);
+    const auto after = bytes(30, 40);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_TRUE(got == expected) << "received bytes differ from those held";
+}
+
 TEST_F(VzSimIpPort, NewParametersWhileReceivingStartAFreshStream)
 {
     ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
