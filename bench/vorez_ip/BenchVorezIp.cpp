@@ -4,13 +4,15 @@
 // /dev/shm), and by multicat writing to the same tmpfs when it is installed.
 // Each line gives the rate sent, datagrams sent and received, the loss, the
 // CPU time of the receiving side and its CPU per Gbit/s received (percent of
-// one core for each Gbit/s). The sender's own CPU is not counted.
+// one core for each Gbit/s), and for the engine the overflows it counted, the
+// datagrams its port lost before the FIFO and the bytes its stop left unread.
+// The sender's own CPU is not counted.
 //
 //   bench_vorez_ip [--seconds N] [--rates 1,2,5,7] [--no-multicat] [--no-engine]
 //
 // Environment: KELVRA_BIN_DIR (where record-harness is; default: beside this
 // program), BENCH_IP_PORT (SERIAL:PORT recorded by the engine; default
-// 4799999000:1, the network device, whose overflows the recorder does not poll).
+// 4799999000:1, the network device).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -49,8 +51,16 @@ constexpr int kDatagram = 12 + kPayload;
 struct Result {
     std::uint64_t sent = 0, received = 0;
     double seconds = 0, cpuSeconds = 0;
-    long overflows = -1; // the recorder's count, where there is one
+    long overflows = -1;   // the recorder's count, where there is one
+    long inputLost = -1;   // datagrams the port lost before its FIFO, where told
+    long long unread = -1; // bytes the stop left in the port, where told
 };
+
+long NumberAfter(const std::string& text, const char* key)
+{
+    const auto at = text.find(key);
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(key));
+}
 
 std::uint16_t FreePort()
 {
@@ -307,9 +317,9 @@ bool RunEngine(double gbps, double seconds, Result& r)
                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::ifstream in(out);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto at = text.find("overflows ");
-    if (at != std::string::npos)
-        r.overflows = std::atol(text.c_str() + at + 10);
+    r.overflows = NumberAfter(text, "overflows ");
+    r.inputLost = NumberAfter(text, "input lost ");
+    r.unread = NumberAfter(text, "input unread ");
     r.received = FileSize(rec + ".ts") / kPayload;
     RemoveDir(dir);
     if (!WIFEXITED(status) || text.find("result clean") == std::string::npos)
@@ -322,14 +332,18 @@ void Print(const char* who, double gbps, const Result& r)
     const std::uint64_t lost = r.sent > r.received ? r.sent - r.received : 0;
     const double receivedGbps = r.seconds > 0 ? double(r.received) * kDatagram * 8 / r.seconds / 1e9 : 0.0;
     const double cpuPercent = r.seconds > 0 ? 100.0 * r.cpuSeconds / r.seconds : 0.0;
-    char overflows[32] = "-";
+    char overflows[32] = "-", inputLost[32] = "-", unread[32] = "-";
     if (r.overflows >= 0)
         std::snprintf(overflows, sizeof overflows, "%ld", r.overflows);
-    std::printf("%-9s %5.1f %8.2f %12llu %12llu %10llu %8.4f%% %7.2f %6.1f%% %9.1f%% %9s\n", who, gbps,
+    if (r.inputLost >= 0)
+        std::snprintf(inputLost, sizeof inputLost, "%ld", r.inputLost);
+    if (r.unread >= 0)
+        std::snprintf(unread, sizeof unread, "%lld", r.unread);
+    std::printf("%-9s %5.1f %8.2f %12llu %12llu %10llu %8.4f%% %7.2f %6.1f%% %9.1f%% %9s %9s %9s\n", who, gbps,
                 r.seconds > 0 ? double(r.sent) * kDatagram * 8 / r.seconds / 1e9 : 0.0, (unsigned long long)r.sent,
                 (unsigned long long)r.received, (unsigned long long)lost,
                 r.sent ? 100.0 * double(lost) / double(r.sent) : 0.0, r.cpuSeconds, cpuPercent,
-                receivedGbps > 0 ? cpuPercent / receivedGbps : 0.0, overflows);
+                receivedGbps > 0 ? cpuPercent / receivedGbps : 0.0, overflows, inputLost, unread);
     std::fflush(stdout);
 }
 
@@ -380,8 +394,8 @@ int main(int argc, char** argv)
     }
     multicat = multicat && HaveMulticat();
     std::printf("RTP, 7 x 188 bytes per datagram, over loopback, %.1f s per rate\n", seconds);
-    std::printf("%-9s %5s %8s %12s %12s %10s %9s %7s %7s %10s %9s\n", "receiver", "Gbps", "sent at", "sent", "received",
-                "lost", "loss", "CPU s", "CPU", "CPU/Gbps", "overflows");
+    std::printf("%-9s %5s %8s %12s %12s %10s %9s %7s %7s %10s %9s %9s %9s\n", "receiver", "Gbps", "sent at", "sent",
+                "received", "lost", "loss", "CPU s", "CPU", "CPU/Gbps", "overflows", "inputlost", "unread");
     for (double gbps : rates) {
         Print("vorez_ip", gbps, RunOurs(gbps, seconds));
         Result e;

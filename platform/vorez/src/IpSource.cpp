@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "CallLog.h"
@@ -51,10 +53,11 @@ public:
             refused.fetch_add(bytes, std::memory_order_relaxed);
             return;
         }
-        size_t off = static_cast<size_t>(w & mask);
-        const size_t first = std::min(bytes, size - off);
-        std::memcpy(ring.get() + off, data, first);
-        std::memcpy(ring.get(), data + first, bytes - first);
+        if (offerOpen.load(std::memory_order_acquire) && IntoOffer(w, data, bytes)) {
+            written.store(w + bytes, std::memory_order_release);
+            return;
+        }
+        ToRing(w, data, bytes);
         written.store(w + bytes, std::memory_order_release);
     }
 
@@ -62,14 +65,51 @@ public:
 
     void Fill(std::uint64_t pos, std::uint8_t* dst, size_t n) override
     {
+        // Only the reader changes the offer's extent once it has ended.
+        const std::uint64_t heldFrom = offer.first, heldTo = offer.first + offer.filled;
         while (n > 0) {
+            if (pos >= heldFrom && pos < heldTo) {
+                const size_t c = static_cast<size_t>(std::min<std::uint64_t>(n, heldTo - pos));
+                const std::uint8_t* src = offer.dst + (pos - offer.base);
+                if (src != dst)
+                    std::memmove(dst, src, c); // data that followed a gap moves down within the space
+                dst += c;
+                pos += c;
+                n -= c;
+                continue;
+            }
             const size_t off = static_cast<size_t>(pos & mask);
-            const size_t c = std::min(n, size - off);
+            size_t c = std::min(n, size - off);
+            if (pos < heldFrom)
+                c = static_cast<size_t>(std::min<std::uint64_t>(c, heldFrom - pos));
             std::memcpy(dst, ring.get() + off, c);
             dst += c;
             pos += c;
             n -= c;
         }
+    }
+
+    void Offer(std::uint8_t* dst, std::uint64_t base, std::uint64_t capacity) override
+    {
+        std::lock_guard lk(offerLock);
+        const std::uint64_t w = written.load(std::memory_order_acquire);
+        offer = {dst, base, capacity, w, 0};
+        full.store(w < base || w - base >= capacity, std::memory_order_relaxed);
+        offerOpen.store(!full.load(std::memory_order_relaxed), std::memory_order_release);
+    }
+    bool OfferFull() const override { return full.load(std::memory_order_acquire); }
+    void EndOffer() override
+    {
+        std::lock_guard lk(offerLock);
+        offerOpen.store(false, std::memory_order_release);
+    }
+    void ReturnOffer(std::uint64_t from) override
+    {
+        std::uint64_t pos = std::max(from, offer.first);
+        const std::uint64_t to = offer.first + offer.filled;
+        if (pos < to)
+            ToRing(pos, offer.dst + (pos - offer.base), static_cast<size_t>(to - pos));
+        offer = {};
     }
     std::uint64_t Arrived() const override { return written.load(std::memory_order_acquire); }
     std::uint64_t Refused() const override { return refused.load(std::memory_order_relaxed); }
@@ -88,6 +128,40 @@ public:
     }
 
 private:
+    struct Space {
+        std::uint8_t* dst = nullptr;
+        std::uint64_t base = 0, capacity = 0;
+        std::uint64_t first = 0, filled = 0; // stream positions put there: [first, first + filled)
+    };
+
+    // Receive thread. False when the data does not follow on in the space.
+    bool IntoOffer(std::uint64_t w, const std::uint8_t* data, size_t bytes)
+    {
+        std::lock_guard lk(offerLock);
+        if (!offerOpen.load(std::memory_order_relaxed) || w != offer.first + offer.filled)
+            return false;
+        if (w - offer.base + bytes > offer.capacity) {
+            // Full: what follows goes to the ring, so the space stays contiguous.
+            offerOpen.store(false, std::memory_order_relaxed);
+            full.store(true, std::memory_order_release);
+            return false;
+        }
+        std::memcpy(offer.dst + (w - offer.base), data, bytes);
+        offer.filled += bytes;
+        return true;
+    }
+
+    void ToRing(std::uint64_t pos, const std::uint8_t* data, size_t bytes)
+    {
+        const size_t off = static_cast<size_t>(pos & mask);
+        const size_t first = std::min(bytes, size - off);
+        std::memcpy(ring.get() + off, data, first);
+        std::memcpy(ring.get(), data + first, bytes - first);
+    }
+
+    std::mutex offerLock; // the offer's fields while it is open
+    Space offer;
+    std::atomic<bool> offerOpen{false}, full{false};
     std::unique_ptr<std::uint8_t[]> ring;
     size_t size = 0;
     std::uint64_t mask = 0;
@@ -145,6 +219,21 @@ VzResult StartNet(Port& p)
 }
 
 } // namespace
+
+void ReportIpLosses(Port& p, std::int64_t nowNs)
+{
+    if (!p.ipSource || p.ipSource->Losses() == p.ipLossesLogged || nowNs - p.ipLossLoggedNs < 1'000'000'000)
+        return;
+    p.ipLossesLogged = p.ipSource->Losses();
+    p.ipLossLoggedNs = nowNs;
+    std::int64_t lost = 0, recovered = 0, duplicates = 0;
+    p.ipSource->Counts(lost, recovered, duplicates);
+    const std::string text = std::to_string(lost - p.ipLostLogged) + " datagrams lost in network reception (" +
+                             std::to_string(lost) + " since it started)";
+    p.ipLostLogged = lost;
+    std::fprintf(stderr, "vorez: port %lld/%d: %s\n", static_cast<long long>(p.serial), p.number, text.c_str());
+    Traced("vorez warning", p.serial, p.number, VOREZ_OK, text);
+}
 
 bool NetworkReception() { return true; }
 

@@ -43,7 +43,25 @@ public:
     virtual std::uint64_t DeliveredUnit() const = 0;
     // Datagrams lost, rebuilt from FEC, received twice.
     virtual void Counts(std::int64_t& lost, std::int64_t& recovered, std::int64_t& duplicates) const = 0;
+
+    // A reader's space: the data that arrives next, from stream position
+    // base + k on, may be put straight at dst + k (k < capacity) instead of
+    // into the ring, until the space is full or EndOffer. Fill then finds it
+    // there (and copies nothing where it is already in place). One offer at a
+    // time; the space must stay valid until ReturnOffer.
+    virtual void Offer(std::uint8_t* dst, std::uint64_t base, std::uint64_t capacity) = 0;
+    // The offered space took all that fits: waiting longer fills it no more.
+    virtual bool OfferFull() const = 0;
+    // No more data goes into the offered space.
+    virtual void EndOffer() = 0;
+    // What the offered space holds from stream position from on goes back
+    // into the ring; the offer is forgotten.
+    virtual void ReturnOffer(std::uint64_t from) = 0;
 };
+
+// Tells the operator (standard error, the trace) how many datagrams the
+// network reception of p lost, at most once a second while it goes on. m held.
+void ReportIpLosses(Port& p, std::int64_t nowNs);
 
 // Whether this build receives from the network.
 bool NetworkReception();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "SimClock.h"
+#include "IpSource.h"
 #include "SimRegistry.h"
 
 namespace vzsim {
@@ -161,6 +162,10 @@ bool Counters(std::int64_t serial, int port, PortCounters& out)
         out.delivered = static_cast<std::int64_t>(p.fifo.delivered);
         out.dropped = static_cast<std::int64_t>(p.fifo.dropped);
         out.cleared = static_cast<std::int64_t>(p.fifo.cleared);
+        std::int64_t recovered = 0, duplicates = 0;
+        out.datagramsLost = 0;
+        if (p.ipSource)
+            p.ipSource->Counts(out.datagramsLost, recovered, duplicates);
     });
 }
 

@@ -338,7 +338,8 @@ void Port::Refresh()
         case GenKey::Ip:
             g = std::make_unique<IpView>(ipSource);
             ipRefusedSeen = ipSource->Refused();
-            ipLossesSeen = ipSource->Losses();
+            ipLossesSeen = ipLossesLogged = ipSource->Losses();
+            ipLostLogged = 0;
             break;
         }
         if (g && (want.kind == GenKey::Ts || want.kind == GenKey::File || want.kind == GenKey::L3)) {
@@ -377,6 +378,7 @@ void Port::Refresh()
             statusFlags |= VZ_RX_FLAG_FIFO_OVF;
             latched |= VZ_RX_FLAG_FIFO_OVF;
         }
+        ReportIpLosses(*this, now);
         ipSource->Release(fifo.FrontPos());
         return;
     }

@@ -72,6 +72,9 @@ struct Port {
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;
     std::uint64_t ipRefusedSeen = 0, ipLossesSeen = 0;
+    // What the loss report last told, and when.
+    std::uint64_t ipLossesLogged = 0;
+    std::int64_t ipLostLogged = 0, ipLossLoggedNs = INT64_MIN / 2;
     int ipReceiveBuffer = 0; // socket buffer asked for; 0: the receiver's default
     int ipGeneration = 0;    // counts network sources: a new one restarts the stream
 

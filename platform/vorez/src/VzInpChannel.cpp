@@ -39,6 +39,24 @@ VzResult PortCall(const char* op, const std::shared_ptr<Port>& p, const std::str
 
 int ClampInt(std::uint64_t v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
 
+// A read call's trace (when reads are traced) and its first checks.
+struct ReadCall {
+    const char* op;
+    const std::shared_ptr<Port>& p;
+    std::string args;
+    VzResult operator()(VzResult r) const
+    {
+        return TraceReadsOn() ? Traced(op, p ? p->serial : -1, p ? p->number : -1, r, args) : r;
+    }
+    // An injected failure, or not attached; VOREZ_OK when the read goes on.
+    VzResult Begin() const
+    {
+        if (VzResult f = InjectedFailure(op, p ? p->serial : -1, p ? p->number : -1))
+            return f;
+        return p ? VzResult{VOREZ_OK} : VzResult{VOREZ_E_NOT_ATTACHED};
+    }
+};
+
 bool IsSdiStd(int s) { return s == 31 || s == 32 || s == 40 || s == 47; }
 
 void TakeAndUpdateFlags(Port& p, std::uint8_t* dst, std::uint64_t n)
@@ -258,17 +276,11 @@ VzResult VzInpChannel::Reset(int mode)
 
 VzResult VzInpChannel::Read(void* buffer, int numBytes)
 {
-    const char* op = "VzInpChannel::Read";
     auto p = port;
-    const std::string args = TraceReadsOn() ? Fmt("%d", numBytes) : std::string();
+    const ReadCall result{"VzInpChannel::Read", p, TraceReadsOn() ? Fmt("%d", numBytes) : std::string()};
+    if (VzResult r = result.Begin())
+        return result(r);
     auto* dst = static_cast<std::uint8_t*>(buffer);
-    auto result = [&](VzResult r) {
-        return TraceReadsOn() ? Traced(op, p ? p->serial : -1, p ? p->number : -1, r, args) : r;
-    };
-    if (VzResult f = InjectedFailure(op, p ? p->serial : -1, p ? p->number : -1))
-        return result(f);
-    if (!p)
-        return result(VOREZ_E_NOT_ATTACHED);
     if (numBytes < 0 || (numBytes > 0 && !buffer))
         return result(VOREZ_E_INVALID_ARG);
     if (numBytes == 0)
@@ -317,18 +329,77 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
     }
 }
 
+VzResult VzInpChannel::ReadAvailable(void* buffer, int& size, int unitBytes, int timeoutMs)
+{
+    auto p = port;
+    const ReadCall result{"VzInpChannel::ReadAvailable", p,
+                          TraceReadsOn() ? Fmt("%d, %d, %d", size, unitBytes, timeoutMs) : std::string()};
+    if (VzResult r = result.Begin())
+        return result(r);
+    if (!buffer || size < 0 || unitBytes < 1)
+        return result(VOREZ_E_INVALID_ARG);
+    auto* dst = static_cast<std::uint8_t*>(buffer);
+    const std::uint64_t unit = static_cast<std::uint64_t>(unitBytes);
+    const std::uint64_t capacity = static_cast<std::uint64_t>(size) / unit * unit;
+    const std::int64_t deadline = SimClock::NowNs() + std::int64_t{std::max(timeoutMs, 0)} * 1'000'000;
+    // Takes whole units of what the FIFO holds.
+    auto take = [&](Port& q) {
+        const std::uint64_t n = std::min(q.fifo.Load(), capacity) / unit * unit;
+        TakeAndUpdateFlags(q, dst, n);
+        size = static_cast<int>(n);
+    };
+    std::shared_ptr<IpSource> source; // what receives into the buffer while it waits
+    {
+        std::lock_guard lk(p->m);
+        if (p->dead)
+            return result(VOREZ_E_NOT_ATTACHED);
+        p->Refresh();
+        if (p->fifo.Load() >= capacity || timeoutMs <= 0 || SimClock::Manual() || !p->Flowing()) {
+            take(*p);
+            return result(VOREZ_OK);
+        }
+        if (p->genKey.kind == GenKey::Ip && p->ipSource) {
+            source = p->ipSource;
+            // Held data is copied to the buffer's beginning; what arrives goes after it.
+            source->Offer(dst, p->fifo.FrontPos(), capacity);
+        }
+    }
+    for (std::int64_t now = SimClock::NowNs(); now < deadline; now = SimClock::NowNs()) {
+        if (source) {
+            if (source->OfferFull())
+                break;
+        } else {
+            std::lock_guard lk(p->m);
+            p->Refresh();
+            if (p->fifo.Load() >= capacity)
+                break;
+        }
+        SimClock::SleepNs(std::min<std::int64_t>(deadline - now, 1'000'000));
+    }
+    std::lock_guard lk(p->m);
+    if (source)
+        source->EndOffer();
+    const bool dead = p->dead;
+    if (!dead) {
+        p->Refresh();
+        take(*p);
+    }
+    // What the buffer holds beyond the units read stays in the port.
+    if (source)
+        source->ReturnOffer(dead ? 0 : p->fifo.FrontPos());
+    if (dead) {
+        size = 0;
+        return result(VOREZ_E_NOT_ATTACHED);
+    }
+    return result(VOREZ_OK);
+}
+
 VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
 {
-    const char* op = "VzInpChannel::ReadFrame";
     auto p = port;
-    const std::string args = Fmt("%d, %d", size, timeoutMs);
-    auto result = [&](VzResult r) {
-        return TraceReadsOn() ? Traced(op, p ? p->serial : -1, p ? p->number : -1, r, args) : r;
-    };
-    if (VzResult f = InjectedFailure(op, p ? p->serial : -1, p ? p->number : -1))
-        return result(f);
-    if (!p)
-        return result(VOREZ_E_NOT_ATTACHED);
+    const ReadCall result{"VzInpChannel::ReadFrame", p, Fmt("%d, %d", size, timeoutMs)};
+    if (VzResult r = result.Begin())
+        return result(r);
     if (!buffer || size < 0)
         return result(VOREZ_E_INVALID_ARG);
     const std::int64_t deadline = SimClock::NowNs() + std::int64_t{timeoutMs < 0 ? 0 : timeoutMs} * 1'000'000;

@@ -17,3 +17,9 @@ bool CIpTsReceiver::SetIpParameters(const VzTsIpPars& parameters, VzResult& resu
     }
     return true;
 }
+
+VzResult CIpTsReceiver::ReadUnits(void* buffer, int& length, int space)
+{
+    length = space;
+    return channel.ReadAvailable(buffer, length, kReadUnit, kGatherMs);
+}

@@ -15,17 +15,19 @@ VzResult CTsReceiver::Read(void* buffer, int& length)
         length = 0;
         return VOREZ_OK;
     }
-    const int n = std::min(load, std::max(length, 0)) / kReadUnit * kReadUnit;
-    length = n;
-    if (n == 0)
+    const int space = std::max(length, 0) / kReadUnit * kReadUnit;
+    length = std::min(load, space) / kReadUnit * kReadUnit;
+    if (length == 0)
         return VOREZ_OK;
-    VzResult r = channel.Read(buffer, n);
+    VzResult r = ReadUnits(buffer, length, space);
     if (ShouldReport(readFailures, r))
         Alarm(false, TempString("Error: failed to Read (%s)", VzResultName(r)).str());
     if (r != VOREZ_OK)
         length = 0; // nothing usable was delivered
     return r;
 }
+
+VzResult CTsReceiver::ReadUnits(void* buffer, int& length, int) { return channel.Read(buffer, length); }
 
 bool CTsReceiver::GetTsRate(std::int64_t& rate)
 {

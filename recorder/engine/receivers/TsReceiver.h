@@ -16,6 +16,11 @@ protected:
     // The shared CReceiver is built by the most-derived receiver.
     CTsReceiver() {}
 
+    // Reads the length bytes found waiting (whole units); an input may read
+    // more of what follows, up to space bytes, and gives the bytes read in
+    // length.
+    virtual VzResult ReadUnits(void* buffer, int& length, int space);
+
     // Init of the ports that need only an IO standard and a receive mode
     // (ASI, SPI, encoder); kind names the port in the messages.
     bool InitTsPort(int ioStandard, const char* kind);

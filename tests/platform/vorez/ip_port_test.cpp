@@ -211,6 +211,88 @@ TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
     EXPECT_EQ(load, 0);
 }
 
+// A read that waits receives what arrives straight into its buffer; what is
+// beyond the buffer's whole units stays in the port, in order.
+TEST_F(VzSimIpPort, AReadThatWaitsTakesWhatArrivesInWholeUnits)
+{
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 300);
+    constexpr int kUnit = 8 * 188; // the stream is not a whole number of them
+    constexpr size_t kWaiting = 20 * 7 * 188;
+    Sender s(port);
+    s.Send(ts, 0, kWaiting);
+    ASSERT_TRUE(WaitLoad(static_cast<int>(kWaiting)));
+    std::vector<std::uint8_t> got(ts.size() + 10 * kUnit);
+
+    // Full before its time is up: it ends at once, with the space it had.
+    int size = 200 * kUnit + 100;
+    VzResult r = VOREZ_E_INTERNAL;
+    std::thread reader([&] { r = ch.ReadAvailable(got.data(), size, kUnit, 10000); });
+    s.Send(ts, kWaiting);
+    reader.join();
+    ASSERT_EQ(r, VOREZ_OK);
+    ASSERT_EQ(size, 200 * kUnit);
+    ASSERT_TRUE(WaitLoad(static_cast<int>(ts.size()) - size));
+
+    // Not filled in its time: the whole units of what came.
+    int rest = static_cast<int>(ts.size()) - size + 10 * kUnit;
+    ASSERT_EQ(ch.ReadAvailable(got.data() + size, rest, kUnit, 20), VOREZ_OK);
+    EXPECT_EQ(rest, (static_cast<int>(ts.size()) - size) / kUnit * kUnit);
+    const int last = static_cast<int>(ts.size()) - size - rest;
+    ASSERT_GT(last, 0);
+    ASSERT_EQ(ch.Read(got.data() + size + rest, last), VOREZ_OK);
+    got.resize(ts.size());
+    EXPECT_TRUE(got == ts) << "received bytes differ from those sent";
+    int status = 0, latched = 0;
+    ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
+    EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF) << "nothing was lost";
+}
+
+// Data held after an overflow's gap sits lower in the buffer than where the
+// stream put the data that follows it: that data is moved down in place.
+TEST_F(VzSimIpPort, AReadThatWaitsAfterAnOverflowKeepsTheStreamInOrder)
+{
+    constexpr int kDatagram = 7 * 188;
+    ASSERT_TRUE(vzsim::SetMaxFifoSize(kIpAdapter, kIpPort, 20 * kDatagram));
+    ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
+    ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
+    const auto ts = MakeTs(7 * 80);
+    auto bytes = [&](int from, int to) {
+        return std::vector<std::uint8_t>(ts.begin() + from * kDatagram, ts.begin() + to * kDatagram);
+    };
+    Sender s(port);
+    // 30 datagrams unread: the FIFO holds 20 and loses 10.
+    s.Send(ts, 0, 30 * kDatagram);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        vzsim::PortCounters c;
+        int load = 0;
+        return ch.GetFifoLoad(load) == VOREZ_OK && vzsim::Counters(kIpAdapter, kIpPort, c) &&
+               c.dropped == 10 * kDatagram;
+    }));
+    std::vector<std::uint8_t> got(10 * kDatagram);
+    ASSERT_EQ(ch.Read(got.data(), 10 * kDatagram), VOREZ_OK);
+    EXPECT_TRUE(got == bytes(0, 10));
+    // Held: datagrams 10 to 19, then 30 to 34 after the gap.
+    s.Send(ts, 30 * kDatagram, 35 * kDatagram);
+    ASSERT_TRUE(WaitLoad(15 * kDatagram));
+
+    got.assign(30 * kDatagram, 0);
+    int size = static_cast<int>(got.size());
+    VzResult r = VOREZ_E_INTERNAL;
+    std::thread reader([&] { r = ch.ReadAvailable(got.data(), size, kDatagram, 10000); });
+    s.Send(ts, 35 * kDatagram);
+    reader.join();
+    ASSERT_EQ(r, VOREZ_OK);
+    // The FIFO had room for five more: 35 to 39.
+    ASSERT_EQ(size, 20 * kDatagram);
+    got.resize(static_cast<size_t>(size));
+    auto expected = bytes(10, 20);
+    const auto after = bytes(30, 40);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_TRUE(got == expected) << "received bytes differ from those held";
+}
+
 TEST_F(VzSimIpPort, NewParametersWhileReceivingStartAFreshStream)
 {
     ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
@@ -366,19 +448,31 @@ TEST_F(VzSimIpPort, DatagramsTheSocketDroppedRaiseTheOverflow)
 
 TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
 {
-    for (const bool gap : {false, true}) {
-        SCOPED_TRACE(gap ? "gap" : "intact");
+    // Ten datagrams left out; or a jump of the numbering by 1000, past what
+    // the reception holds, as a long run of drops leaves it.
+    struct Case {
+        const char* what;
+        int missing, jump;
+    } cases[] = {{"intact", 0, 0}, {"gap", 10, 0}, {"jump", 0, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool gap = c.missing + c.jump > 0;
         pars.port = FreeUdpPort();
         pars.protocol = VZ_IP_PROTO_RTP;
         ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
         ASSERT_EQ(ch.ClearFlags(VZ_RX_FLAG_ALL), VOREZ_OK);
         ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_RCV), VOREZ_OK);
         const auto ts = MakeTs(7 * 200);
-        const auto datagrams = Datagrams(ts, true);
+        auto datagrams = Datagrams(ts, true);
+        for (size_t i = 50; i < datagrams.size(); ++i) {
+            const std::uint16_t seq = std::uint16_t(i + static_cast<size_t>(c.jump));
+            datagrams[i][2] = std::uint8_t(seq >> 8);
+            datagrams[i][3] = std::uint8_t(seq);
+        }
         Sender s(pars.port);
         size_t expected = 0;
         for (size_t i = 0; i < datagrams.size(); ++i) {
-            if (gap && i >= 50 && i < 60)
+            if (i >= 50 && i < 50 + static_cast<size_t>(c.missing))
                 continue;
             s.SendOne(datagrams[i]);
             expected += 7 * 188;
@@ -389,7 +483,10 @@ TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
         VzStatistic lost;
         lost.id = VZ_STAT_IP_LOST;
         ASSERT_EQ(ch.GetStatistics(1, &lost), VOREZ_OK);
-        EXPECT_EQ(lost.value.i, gap ? 10 : 0);
+        EXPECT_EQ(lost.value.i, c.missing + c.jump);
+        vzsim::PortCounters counters;
+        ASSERT_TRUE(vzsim::Counters(kIpAdapter, kIpPort, counters));
+        EXPECT_EQ(counters.datagramsLost, c.missing + c.jump);
         int status = 0, latched = 0;
         ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
         EXPECT_EQ((latched & VZ_RX_FLAG_FIFO_OVF) != 0, gap);

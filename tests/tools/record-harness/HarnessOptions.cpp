@@ -97,11 +97,15 @@ const char* HarnessUsage()
            "Environment: VOREZ_SIM_CONFIG (simulated adapters), KELVRA_PROFILE (profile file).\n"
            "Deletion looks at every series file of the base name in the record directory.\n"
            "Output: 'stopped EARLIER CURRENT' (the byte counters of the stopped notice),\n"
-           "'seconds S' from the started to the stopped notice, 'earlier N' (the earlier files' bytes\n"
+           "'seconds S' from the started to the stopped notice, 'input lost N' (datagrams an IP\n"
+           "port lost before its FIFO in the run), 'input dropped N' (bytes the port's full FIFO\n"
+           "lost in the run), 'input unread N' (bytes that reached the port in the run and were\n"
+           "left there by the stop), 'earlier N' (the earlier files' bytes\n"
            "once the file manager's deletions are done), 'file PATH SIZE' per file the run wrote,\n"
            "'log PATH', 'overflows N', 'alarms N' (the alarms the run wrote to the log, not another\n"
            "recorder's lines in the same log), 'result clean|failed'.\n"
-           "A run is clean when it started and stopped with no alarm, overflow or message box.\n";
+           "A run is clean when it started and stopped with no alarm, overflow, lost datagram or\n"
+           "message box.\n";
 }
 
 bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& error)

@@ -185,6 +185,14 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
     }
 }
 
+// The input port's counters at one moment of the run.
+struct InputCounts {
+    explicit InputCounts(const VzHwFuncDesc& port) { vzsim::Counters(port.serial, port.port, counters); }
+    // Bytes waiting in the port.
+    std::int64_t Held() const { return counters.produced - counters.delivered - counters.cleared; }
+    vzsim::PortCounters counters;
+};
+
 // The record directory's files as they were before the run, so that the
 // listing holds only what the run wrote.
 struct FileState {
@@ -316,6 +324,7 @@ int main(int argc, char** argv)
     }
 
     bool started = false;
+    std::int64_t inputLost = 0;
     if (clean) {
         OutputLimit limit(o, port);
         app.recordStartTime = std::time(nullptr);
@@ -328,11 +337,23 @@ int main(int argc, char** argv)
         if (started) {
             std::printf("started\n");
             const auto begin = Clock::now();
+            const InputCounts atStart(port);
             app.appState = APP_RECORDING;
             Record(o, window, worker, limit);
             if (!window.WaitFor(WM_RECORDING_STOPPED, 1, milliseconds(120000)))
                 std::fprintf(stderr, "record-harness: no stopped notice\n");
             std::printf("seconds %.3f\n", std::chrono::duration<double>(Clock::now() - begin).count());
+            const InputCounts atStop(port);
+            inputLost = atStop.counters.datagramsLost - atStart.counters.datagramsLost;
+            std::printf("input lost %lld\n", static_cast<long long>(inputLost));
+            std::printf("input dropped %lld\n",
+                        static_cast<long long>(atStop.counters.dropped - atStart.counters.dropped));
+            // What reached the port in the run and was not read into the
+            // recording buffer: the stop left it there.
+            const std::int64_t arrived = atStart.Held() + (atStop.counters.produced - atStart.counters.produced) -
+                                         (atStop.counters.cleared - atStart.counters.cleared);
+            std::printf("input unread %lld\n",
+                        static_cast<long long>(arrived - static_cast<std::int64_t>(worker.BytesRead())));
         } else {
             std::printf("start failed\n");
         }
@@ -360,7 +381,7 @@ int main(int argc, char** argv)
     std::printf("overflows %d\n", window.Count(WM_HW_OVERFLOW));
     std::printf("alarms %d\n", alarms);
     clean = clean && started && stoppedOk && window.MessageBoxes() == 0 && window.Count(WM_HW_OVERFLOW) == 0 &&
-            alarms == 0 && !app.HasFlag(APP_FLAG_FILE_ERROR);
+            inputLost == 0 && alarms == 0 && !app.HasFlag(APP_FLAG_FILE_ERROR);
     std::printf("result %s\n", clean ? "clean" : "failed");
     return clean ? 0 : 1;
 }

@@ -66,6 +66,13 @@ public:
     // VOREZ_E_TIMEOUT and reads nothing; under a test-driven clock it does not
     // wait. Negative or oversized requests give VOREZ_E_INVALID_ARG.
     VzResult Read(void* buffer, int numBytes);
+    // Reads whole units of unitBytes: what is waiting, and what arrives
+    // within timeoutMs while the buffer is not full; a network port receives
+    // that straight into the buffer. size: capacity in, bytes read out (0
+    // when not one unit came, which is no failure). Under a test-driven clock
+    // it does not wait. VOREZ_E_INVALID_ARG for a null buffer, a negative
+    // size or a unit below 1.
+    VzResult ReadAvailable(void* buffer, int& size, int unitBytes, int timeoutMs);
     // Reads one whole frame (SDI). size: buffer capacity in, frame size out.
     // VOREZ_E_TIMEOUT when no frame arrived within timeoutMs;
     // VOREZ_E_BUF_TOO_SMALL when the frame does not fit (nothing is read).

@@ -19,6 +19,9 @@ constexpr auto kRateStep = milliseconds(100);
 // Both paths of a dual link are read at once: the stream followed is still
 // alive if one of its datagrams came within this time.
 constexpr auto kStreamAlive = milliseconds(20);
+// A jump ahead by at most this many datagrams is a gap in the stream, not a
+// sender that began again (the limit RTP receivers commonly use).
+constexpr std::uint64_t kMaxDropout = 3000;
 
 std::size_t PowerOfTwoAtLeast(std::size_t n)
 {
@@ -204,7 +207,7 @@ bool StreamAssembler::Holds(std::uint64_t seq) const
 void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
 {
     if (started && !settings.dualLink && v.ssrc != ssrc)
-        Resync(); // a new sender
+        Resync(0); // a new sender
     if (!started) {
         started = true;
         starting = true;
@@ -229,7 +232,7 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
         starting = false;
     }
     if (s < next ? next - s >= capacity : s - next >= capacity) {
-        OutOfRange(s > next, now);
+        OutOfRange(s, now);
         if (started)
             return;
         InsertRtp(v, now); // resynchronised: this datagram begins the new stream
@@ -278,8 +281,9 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
     fecDirty = settings.fec;
 }
 
-void StreamAssembler::OutOfRange(bool ahead, TimePoint now)
+void StreamAssembler::OutOfRange(std::uint64_t s, TimePoint now)
 {
+    const bool ahead = s > next;
     // A jump ahead follows an outage: go on from there. Far behind is a stray
     // datagram, or a sender that began again lower; only a run of them is a
     // new stream. A dual link needs a longer run: the slower path may lag, at
@@ -287,15 +291,25 @@ void StreamAssembler::OutOfRange(bool ahead, TimePoint now)
     // the stream its datagrams are only late.
     const int run = ahead && !settings.dualLink ? 1 : settings.dualLink ? 8 : 3;
     const bool otherPathAlive = settings.dualLink && now - lastInRange < kStreamAlive;
-    if (++outOfRangeRun >= run && !otherPathAlive)
-        Resync(); // this datagram begins the new stream
-    else
+    if (++outOfRangeRun >= run && !otherPathAlive) {
+        // The run's earlier datagrams, set aside as late, were the new
+        // stream's beginning (on a dual link they are the lagging path's).
+        const std::uint64_t setAside = settings.dualLink ? 0 : std::uint64_t(outOfRangeRun - 1);
+        late -= setAside;
+        lost += setAside;
+        if (setAside > 0)
+            sink.OnDataLost();
+        Resync(ahead && s > highest ? s - highest - 1 : 0); // this datagram begins the new stream
+    } else {
         ++late;
+    }
 }
 
-void StreamAssembler::Resync()
+void StreamAssembler::Resync(std::uint64_t skipped)
 {
-    Flush();
+    FlushHeld();
+    // A short jump ahead is a gap; a long one, a sender that began again.
+    CountUnshownLoss(skipped <= kMaxDropout ? skipped : 0);
     started = false;
     heldFrom = 0;
     fecStore.clear();
@@ -313,6 +327,18 @@ void StreamAssembler::MarkLostHead()
     slot.hasData = false;
     ++lost;
     ++next;
+    if (unshownDrops > 0)
+        --unshownDrops; // this gap shows one of them
+    sink.OnDataLost();
+}
+
+void StreamAssembler::CountUnshownLoss(std::uint64_t gap)
+{
+    const std::uint64_t gone = std::max(unshownDrops, gap);
+    unshownDrops = 0;
+    if (gone == 0)
+        return;
+    lost += gone;
     sink.OnDataLost();
 }
 
@@ -323,8 +349,16 @@ void StreamAssembler::OnSocketDrops(std::uint64_t count)
     socketDrops += count;
     // An RTP stream shows its drops as gaps, which FEC or the second path may
     // still fill; without sequence numbers nothing can.
-    if (detected != DetectedProtocol::Rtp)
+    if (detected != DetectedProtocol::Rtp) {
+        lost += count;
         sink.OnDataLost();
+        return;
+    }
+    // A long run of drops can wrap the sequence number or pass for a new
+    // stream: what no gap shows by the next resynchronisation is lost all the
+    // same. On a dual link the other path fills its drops.
+    if (!settings.dualLink)
+        unshownDrops += count;
 }
 
 void StreamAssembler::Drain(TimePoint now)
@@ -365,6 +399,12 @@ void StreamAssembler::Drain(TimePoint now)
 }
 
 void StreamAssembler::Flush()
+{
+    FlushHeld();
+    CountUnshownLoss(0);
+}
+
+void StreamAssembler::FlushHeld()
 {
     starting = false;
     while (started && highest >= next) {
@@ -515,6 +555,8 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
         highest = missing;
     heldFrom = std::min(heldFrom, missing);
     ++recovered;
+    if (unshownDrops > 0)
+        --unshownDrops;
     return true;
 }
 

@@ -273,8 +273,6 @@ void TsIpReceiver::Impl::Run(Path& path)
         const int got = ::recvmmsg(pfd[i].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
         if (got <= 0)
             return 0;
-        // Each datagram carries the drop count as it stood when it was queued.
-        std::uint64_t dropped = 0;
         const auto now = clock();
         std::lock_guard<std::mutex> lock(data);
         for (int k = 0; k < got; ++k) {
@@ -285,8 +283,10 @@ void TsIpReceiver::Impl::Run(Path& path)
                     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
                         std::uint32_t count;
                         std::memcpy(&count, CMSG_DATA(c), sizeof count);
+                        // The count as it stood when this datagram was
+                        // queued: the drops came before it, and are told first.
                         if (count != drops) {
-                            dropped += std::uint32_t(count - drops);
+                            assembler->OnSocketDrops(std::uint32_t(count - drops));
                             drops = count;
                         }
                     } else if (c->cmsg_level == SOL_UDP && c->cmsg_type == UDP_GRO) {
@@ -315,7 +315,6 @@ void TsIpReceiver::Impl::Run(Path& path)
                 off += step;
             } while (off < size);
         }
-        assembler->OnSocketDrops(dropped);
         return got;
     };
 

@@ -152,12 +152,59 @@ TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
             Push(d);
     Push(part(0, 1, std::uint16_t(419 - 1000), 2)[0]); // a stray from long ago
     Settle();
-    // Going back takes a run of three: the first two of that part are dropped.
+    // Going back takes a run of three: the first two of that part are dropped,
+    // and count as lost; the stray is only late.
     EXPECT_EQ(sink.Data(), iptest::Concat(payloads, {40, 41}));
     const auto st = Stats();
     EXPECT_EQ(st.resyncs, 3u);
-    EXPECT_EQ(st.late, 3u);
-    EXPECT_EQ(st.lost, 0u);
+    EXPECT_EQ(st.late, 1u);
+    EXPECT_EQ(st.lost, 2u);
+}
+
+TEST_F(Assembler, LossTheSequenceCannotShowIsCountedAtTheResync)
+{
+    // A run of datagrams missing between two parts of one stream; the kernel
+    // may have told how many it dropped. Runs beyond what is held make the
+    // assembler begin a new stream, and runs of 32768 or more, or a multiple
+    // of 65536, hide behind the 16-bit sequence number.
+    struct Case {
+        const char* what;
+        int missing;
+        bool told;
+        std::uint64_t lost, resyncs;
+    } cases[] = {
+        {"a gap inside what is held", 100, false, 100, 0},
+        {"a gap beyond what is held", 1000, false, 1000, 1},
+        {"the same, told by the kernel", 1000, true, 1000, 1},
+        {"a jump too long for a gap: a new stream", 20000, false, 0, 1},
+        {"a drop run wrapping the sequence", 70000, true, 70000, 1},
+        {"a drop run looking like a jump back", 40000, true, 40002, 1}, // and the two set aside
+        {"a drop run of exactly 65536", 65536, true, 65536, 0},
+    };
+    const auto payloads = iptest::TsPayloads(40, 1, 188);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        sink.Clear();
+        const auto before = iptest::RtpWrapAll({payloads.begin(), payloads.begin() + 20}, 500);
+        const auto after =
+            iptest::RtpWrapAll({payloads.begin() + 20, payloads.end()}, std::uint16_t(500 + 20 + c.missing));
+        for (const Bytes& d : before)
+            Push(d);
+        if (c.told)
+            assembler->OnSocketDrops(std::uint64_t(c.missing));
+        for (const Bytes& d : after)
+            Push(d);
+        Settle();
+        assembler->Flush();
+        const auto st = Stats();
+        EXPECT_EQ(st.lost, c.lost);
+        EXPECT_EQ(st.resyncs, c.resyncs);
+        EXPECT_EQ(sink.Losses() > 0, c.lost > 0);
+        // A jump back takes a run of three to follow: two datagrams fewer.
+        const std::set<int> setAside = c.missing == 40000 ? std::set<int>{20, 21} : std::set<int>{};
+        EXPECT_EQ(sink.Data(), iptest::Concat(payloads, setAside));
+    }
 }
 
 namespace {

@@ -429,27 +429,35 @@ private:
 
 TEST(TsIpReceiver, DatagramsTheKernelDropsAreCountedAndReportedLost)
 {
-    HoldingSink sink;
-    TsIpReceiver rx;
-    ReceiverConfig c = LoopbackConfig(0, Protocol::Udp);
-    c.receiveBufferBytes = 1; // the kernel's smallest: room for a datagram or two
-    ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
-    UdpSender tx;
-    const auto payloads = TsPayloads(100, 7, 188);
-    tx.SendTo(c.primary.port, payloads[0]);
-    ASSERT_TRUE(sink.WaitEntered());
-    for (std::size_t i = 1; i < 50; ++i)
-        tx.SendTo(c.primary.port, payloads[i]);
-    sink.Release();
-    // The kernel tells the count with the next datagram it queues.
-    std::size_t next = 50;
-    ASSERT_TRUE(WaitUntil([&] {
-        tx.SendTo(c.primary.port, payloads[next++ % payloads.size()]);
-        return rx.Stats().socketDrops > 0;
-    }));
-    EXPECT_GE(rx.Stats().socketDrops, 40u);
-    EXPECT_GE(sink.Losses(), 1u);
-    rx.Stop();
+    // The receive thread is held while a burst comes: the socket overflows.
+    // An RTP burst longer than the assembler holds makes its sequence jump.
+    for (const Protocol protocol : {Protocol::Udp, Protocol::Rtp}) {
+        SCOPED_TRACE(protocol == Protocol::Rtp ? "rtp" : "udp");
+        HoldingSink sink;
+        TsIpReceiver rx;
+        ReceiverConfig c = LoopbackConfig(0, protocol);
+        c.receiveBufferBytes = 1; // the kernel's smallest: room for a datagram or two
+        ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
+        UdpSender tx;
+        const auto payloads = TsPayloads(2000, 7, 188);
+        const auto datagrams = protocol == Protocol::Rtp ? RtpWrapAll(payloads, 0) : payloads;
+        tx.SendTo(c.primary.port, datagrams[0]);
+        ASSERT_TRUE(sink.WaitEntered());
+        for (std::size_t i = 1; i < 500; ++i)
+            tx.SendTo(c.primary.port, datagrams[i]);
+        sink.Release();
+        // The kernel tells the count with the next datagram it queues.
+        std::size_t next = 500;
+        ASSERT_TRUE(WaitUntil([&] {
+            tx.SendTo(c.primary.port, datagrams[next++ % datagrams.size()]);
+            return rx.Stats().socketDrops > 0;
+        }));
+        rx.Stop();
+        const auto st = rx.Stats();
+        EXPECT_GE(st.socketDrops, 400u);
+        EXPECT_GE(st.lost, st.socketDrops) << "every drop is lost data";
+        EXPECT_GE(sink.Losses(), 1u);
+    }
 }
 
 TEST(TsIpReceiver, DatagramsTheKernelCoalescedAreTakenApart)

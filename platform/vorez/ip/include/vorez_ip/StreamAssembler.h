@@ -38,11 +38,13 @@ public:
     void OnMedia(int path, const std::uint8_t* data, std::size_t size, TimePoint now);
     void OnFec(const std::uint8_t* data, std::size_t size, TimePoint now);
     void OnFiltered() { ++filtered; }
-    // The kernel dropped this many media datagrams before they were read.
+    // The kernel dropped this many media datagrams before they were read;
+    // given before the datagram that reported them.
     void OnSocketDrops(std::uint64_t count);
     // Gives up missing datagrams that waited too long; call every few ms.
     void Tick(TimePoint now);
-    // Delivers everything still held, in order; the gaps count as lost.
+    // Delivers everything still held, in order; the gaps count as lost, and
+    // so do the kernel's drops that no gap showed.
     void Flush();
 
     ReceiverStats Stats(TimePoint now) const;
@@ -84,8 +86,12 @@ private:
     void DeliverHead();
     void Drain(TimePoint now);
     void MarkLostHead();
-    void Resync();
-    void OutOfRange(bool ahead, TimePoint now);
+    void FlushHeld();
+    // The kernel's drops that no gap showed, or the gap skipped when larger.
+    void CountUnshownLoss(std::uint64_t gap);
+    // skipped: datagrams jumped over to the one that begins the new stream.
+    void Resync(std::uint64_t skipped);
+    void OutOfRange(std::uint64_t seq, TimePoint now);
     bool Holds(std::uint64_t seq) const;
     bool FecHasPassed(std::uint64_t seq) const;
     std::uint64_t MatrixPackets() const;
@@ -137,6 +143,7 @@ private:
     DetectedProtocol detected = DetectedProtocol::None;
     int packetSize = 0;
     std::uint64_t datagrams = 0, pathDatagrams[2] = {0, 0}, tsBytes = 0, lost = 0, recovered = 0;
+    std::uint64_t unshownDrops = 0; // single-path RTP: kernel drops not yet seen as a gap
     std::uint64_t socketDrops = 0, duplicates = 0, reordered = 0, late = 0, invalid = 0, filtered = 0, fecPackets = 0,
                   resyncs = 0;
 };

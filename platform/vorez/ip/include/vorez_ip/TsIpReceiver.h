@@ -79,7 +79,7 @@ public:
     // Called, under the same rules, when stream data was lost for good: the
     // kernel dropped datagrams of a stream without sequence numbers, or
     // datagrams of an RTP stream were given up (neither FEC nor the second
-    // path brought them back).
+    // path brought them back, or the sequence jumped over them).
     virtual void OnDataLost() {}
 };
 
