@@ -1,6 +1,5 @@
 #include "engine/recording/FileFinisher.h"
 
-#include "engine/settings/ProfileSection.h"
 #include "os/ThreadName.h"
 
 #include <unistd.h>
@@ -37,33 +36,7 @@ void FileFinisher::Finish(int fd)
     });
 }
 
-void FileFinisher::StoreIndex(const std::string& section, const std::string& valueName, std::int32_t index)
-{
-    {
-        std::lock_guard guard(lock);
-        Pending& p = pendingIndex[section];
-        p.index = index;
-        ++p.count;
-    }
-    Post([this, section, valueName, index] {
-        ProfileSection::WriteIntIn(section, valueName, index);
-        std::lock_guard guard(lock);
-        auto it = pendingIndex.find(section);
-        if (it != pendingIndex.end() && --it->second.count == 0)
-            pendingIndex.erase(it);
-    });
-}
-
 void FileFinisher::Then(std::function<void()> job) { Post(std::move(job)); }
-
-std::optional<std::int32_t> FileFinisher::PendingIndex(const std::string& section) const
-{
-    std::lock_guard guard(lock);
-    const auto it = pendingIndex.find(section);
-    if (it == pendingIndex.end())
-        return std::nullopt;
-    return it->second.index;
-}
 
 void FileFinisher::WaitUntilIdle()
 {

@@ -1,18 +1,15 @@
 #pragma once
 // The slow end of a recording file, on a thread of its own so that the
-// writer never waits for the disk or the profile: a finished file is made
-// durable and closed, the file index is stored in the profile, and what
-// must follow a durable file (the deletion of old files counts it) is run
-// after it. Jobs run one at a time in the order they were handed in.
+// writer never waits for the disk: a finished file is made durable and
+// closed, and what must follow a durable file (the deletion of old files
+// counts it) is run after it. Jobs run one at a time in the order they were
+// handed in. The profile is not written here (see ProfileIndexWriter), so a
+// slow profile never holds up a flush or a deletion.
 
 #include <condition_variable>
-#include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <thread>
 
 class FileFinisher {
@@ -25,13 +22,9 @@ public:
 
     // Makes the file durable and closes the descriptor.
     void Finish(int fd);
-    // Writes the file index into the profile value of section.
-    void StoreIndex(const std::string& section, const std::string& valueName, std::int32_t index);
     // Runs job after everything handed in before it.
     void Then(std::function<void()> job);
 
-    // The last index handed in for section and not stored yet.
-    std::optional<std::int32_t> PendingIndex(const std::string& section) const;
     // Returns when every job handed in so far has run.
     void WaitUntilIdle();
 
@@ -46,9 +39,4 @@ private:
     bool running = false; // a job is being run
     bool ending = false;
     std::thread thread;
-    struct Pending {
-        std::int32_t index = 0;
-        int count = 0;
-    };
-    std::map<std::string, Pending> pendingIndex;
 };

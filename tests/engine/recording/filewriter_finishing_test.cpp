@@ -163,8 +163,9 @@ TEST_F(WriterFinishing, FinishedFileIsClosedBeforeTheDeletionCountsIt)
     writer->WaitForFinishedFiles();
 
     std::lock_guard guard(manager.lock);
-    // One deletion at the first file and one at each new file after it.
-    ASSERT_EQ(manager.openAtDeletion.size(), 4u);
+    // One deletion at the first file and one at the next; the probe carries
+    // out none, so the later ones take the place of the one still waiting.
+    ASSERT_EQ(manager.openAtDeletion.size(), 2u);
     for (std::size_t i = 0; i < manager.openAtDeletion.size(); ++i) {
         // The files before the one that asked for this deletion are finished.
         const std::string asking = "rec_20240131_120000_0000" + std::to_string(i + 1) + ".ts";
