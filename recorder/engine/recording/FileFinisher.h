@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class FileFinisher {
 public:
@@ -29,13 +30,18 @@ public:
     void WaitUntilIdle();
 
 private:
-    void Post(std::function<void()> job);
+    struct Job {
+        int fd = -1;               // a file to finish, or
+        std::function<void()> run; // what follows the files before it
+    };
+    void Post(Job job);
     void Run();
+    static void FinishFiles(const std::vector<int>& fds);
 
     mutable std::mutex lock;
     std::condition_variable wake;
     std::condition_variable idle;
-    std::deque<std::function<void()>> jobs;
+    std::deque<Job> jobs;
     bool running = false; // a job is being run
     bool ending = false;
     std::thread thread;
