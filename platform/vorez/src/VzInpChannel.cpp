@@ -212,19 +212,28 @@ VzResult VzInpChannel::GetRxControl(int& control)
 
 VzResult VzInpChannel::GetFlags(int& status, int& latched)
 {
-    return PortCall("VzInpChannel::GetFlags", port, {}, [&](Port& p) {
-        status = p.statusFlags;
-        latched = p.latched;
-        return VzResult{VOREZ_OK};
-    });
+    // Polled at every read pass: traced like the reads, or the trace of a
+    // long recording would grow with its length.
+    return PortCall(
+        "VzInpChannel::GetFlags", port, {},
+        [&](Port& p) {
+            status = p.statusFlags;
+            latched = p.latched;
+            return VzResult{VOREZ_OK};
+        },
+        true);
 }
 
 VzResult VzInpChannel::ClearFlags(int latchedMask)
 {
-    return PortCall("VzInpChannel::ClearFlags", port, Fmt("%d", latchedMask), [&](Port& p) {
-        p.latched &= ~latchedMask;
-        return VzResult{VOREZ_OK};
-    });
+    // A clear of nothing follows every poll of the flags: traced as the poll.
+    return PortCall(
+        "VzInpChannel::ClearFlags", port, Fmt("%d", latchedMask),
+        [&](Port& p) {
+            p.latched &= ~latchedMask;
+            return VzResult{VOREZ_OK};
+        },
+        latchedMask == 0);
 }
 
 VzResult VzInpChannel::GetFifoLoad(int& load)

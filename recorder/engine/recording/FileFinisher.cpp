@@ -1,8 +1,8 @@
 #include "engine/recording/FileFinisher.h"
 
-#include "engine/profile/ProfileSection.h"
 #include "os/ThreadName.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 FileFinisher::~FileFinisher()
@@ -16,7 +16,7 @@ FileFinisher::~FileFinisher()
         thread.join();
 }
 
-void FileFinisher::Post(std::function<void()> job)
+void FileFinisher::Post(Job job)
 {
     {
         std::lock_guard guard(lock);
@@ -29,40 +29,22 @@ void FileFinisher::Post(std::function<void()> job)
     wake.notify_all();
 }
 
-void FileFinisher::Finish(int fd)
+void FileFinisher::Finish(int fd) { Post(Job{fd, {}}); }
+
+void FileFinisher::Then(std::function<void()> job) { Post(Job{-1, std::move(job)}); }
+
+void FileFinisher::FinishFiles(const std::vector<int>& fds)
 {
-    Post([fd] {
+    // Files that wait together go to the disk together: their writes are
+    // all under way before the first flush waits, so one journal commit
+    // can make them all durable instead of one commit per file.
+    if (fds.size() > 1)
+        for (const int fd : fds)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (const int fd : fds) {
         ::fdatasync(fd);
         ::close(fd);
-    });
-}
-
-void FileFinisher::StoreIndex(const std::string& section, const std::string& valueName, std::int32_t index)
-{
-    {
-        std::lock_guard guard(lock);
-        Pending& p = pendingIndex[section];
-        p.index = index;
-        ++p.count;
     }
-    Post([this, section, valueName, index] {
-        ProfileSection::WriteIntIn(section, valueName, index);
-        std::lock_guard guard(lock);
-        auto it = pendingIndex.find(section);
-        if (it != pendingIndex.end() && --it->second.count == 0)
-            pendingIndex.erase(it);
-    });
-}
-
-void FileFinisher::Then(std::function<void()> job) { Post(std::move(job)); }
-
-std::optional<std::int32_t> FileFinisher::PendingIndex(const std::string& section) const
-{
-    std::lock_guard guard(lock);
-    const auto it = pendingIndex.find(section);
-    if (it == pendingIndex.end())
-        return std::nullopt;
-    return it->second.index;
 }
 
 void FileFinisher::WaitUntilIdle()
@@ -80,11 +62,22 @@ void FileFinisher::Run()
             idle.notify_all();
             return; // ending, and nothing is left to do
         }
-        std::function<void()> job = std::move(jobs.front());
-        jobs.pop_front();
+        // Everything waiting is taken at once: the files first, then what
+        // follows them, each still after the files handed in before it.
+        std::vector<int> files;
+        std::vector<std::function<void()>> after;
+        for (Job& job : jobs) {
+            if (job.fd >= 0)
+                files.push_back(job.fd);
+            else
+                after.push_back(std::move(job.run));
+        }
+        jobs.clear();
         running = true;
         guard.unlock();
-        job();
+        FinishFiles(files);
+        for (const auto& run : after)
+            run();
         guard.lock();
         running = false;
         if (jobs.empty())

@@ -1,5 +1,7 @@
 #include "engine/recording/FileManagementThread.h"
 
+#include "engine/recording/FileWritingThread.h"
+
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/recording/RecordFileNames.h"
@@ -158,9 +160,24 @@ void CFileManagementThread::PostToDialog(int msg, std::uint64_t lParam) const
         MainWindowHolder::Post(msg, 0, lParam);
 }
 
+void CFileManagementThread::SetFileWritingThread(CFileWritingThread* w) { writer.store(w); }
+
 bool CFileManagementThread::PostJob(Job job, int msg)
 {
     std::lock_guard<std::mutex> lock(jobLock);
+    if (const auto* erase = std::get_if<EraseOldFilesJob>(&job)) {
+        const auto waiting = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) {
+            const auto* other = std::get_if<EraseOldFilesJob>(&j);
+            // The one at index 1 stays: it marks the start of the series.
+            return other && other->fileIndex != 1 && other->recordDirectory == erase->recordDirectory &&
+                   other->baseName == erase->baseName;
+        });
+        if (waiting != jobs.end()) {
+            // Its message is on its way and takes the newer job.
+            *waiting = std::move(job);
+            return true;
+        }
+    }
     jobs.push_back(std::move(job));
     if (PostToThread(msg, 0, 0)) {
         ++jobsPosted;
@@ -327,7 +344,10 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
 
     for (const Candidate& c : old) {
         if (::unlink(c.path.c_str()) == 0) {
-            if (worker) {
+            if (CFileWritingThread* w = writer.load()) {
+                std::uint64_t length = c.length;
+                w->SubtractBytes(&length);
+            } else if (worker) {
                 std::uint64_t length = c.length;
                 worker->SendToThread(WM_OLD_FILE_DELETED, ToPayloadWord(&length), 0);
             }

@@ -10,6 +10,10 @@
 // object; WM_ERASE_OLD_FILES and WM_REORDER_LOOP_FILE carry no payload and
 // each takes the oldest job of its kind.
 //
+// An erase job that comes while one of the same series still waits takes its
+// place: the newer index deletes all the older one would, so a fast series
+// neither fills the queue nor lets the deletion fall behind.
+//
 // A stop does not drop work: the jobs still waiting when the thread is
 // stopped are carried out before it ends, and the object is never destroyed
 // under a thread that outlived the stop time-out (a re-ordering of a large
@@ -47,6 +51,8 @@ struct EraseOldFilesJob {
 bool IsOldSeriesFile(int method, std::int64_t t, std::int32_t g, std::int32_t i, std::int32_t m, std::int64_t ageLimit,
                      bool onlyOwnFiles, std::int64_t runStart);
 
+class CFileWritingThread;
+
 class CFileManagementThread : public VzBaseThread {
 public:
     static constexpr std::size_t kPieceSize = 0x800000;           // non-SDI piece, one progress step
@@ -72,6 +78,11 @@ public:
     // main dialog.
     CFileManagementThread* Start(VzBaseThread* worker);
     void Stop();
+
+    // The writer whose count of earlier bytes a deletion lowers, directly and
+    // without waiting; without one the lengths go to the worker
+    // (WM_OLD_FILE_DELETED, a send).
+    void SetFileWritingThread(CFileWritingThread* writer);
 
     // For the writer: queue a job and post its message. False (the job is
     // dropped) when the message could not be posted.
@@ -119,6 +130,7 @@ private:
     std::unique_ptr<std::uint8_t[]> copyBuffer;
     std::int32_t packetSize = 0;
     VzBaseThread* worker = nullptr;
+    std::atomic<CFileWritingThread*> writer{nullptr};
     std::int64_t ageLimit = 0;
     std::int64_t runStart = 0;
     SettingsStore& settings;

@@ -184,21 +184,31 @@ bool CFileWritingThread::StopRecording(std::uint64_t* currentBytes, std::uint64_
         if (currentBytes)
             *currentBytes = LoopFileOn() ? static_cast<std::uint64_t>(s.GetLoopWrapOffset() - s.GetLoopStartOffset())
                                          : currentFileBytes;
+        TakeSubtractedBytes();
         if (earlierBytes)
             *earlierBytes = earlierFilesBytes;
         if (!indexAdvancedAtClose)
             AdvanceFileIndex();
         indexAdvancedAtClose = false;
     }
-    // The run is over when its files are on the disk and the next index is
-    // stored; the worker waits for that, the writer thread did not.
+    // The run is over when its files are on the disk; the worker waits for
+    // that, the writer thread did not. The next index reaches the profile on
+    // its own thread (a start before then reads it from there).
     finisher.WaitUntilIdle();
     return result == 0;
 }
 
 void CFileWritingThread::SubtractBytes(std::uint64_t* length)
 {
-    SendToThread(WM_SUBTRACT_BYTES, ToPayloadWord(length), 0);
+    // Taken up at the next pass: a deletion never waits for one.
+    if (length)
+        subtractedBytes.fetch_add(*length);
+}
+
+void CFileWritingThread::TakeSubtractedBytes()
+{
+    const std::uint64_t length = subtractedBytes.exchange(0);
+    earlierFilesBytes -= std::min(length, earlierFilesBytes); // also a file of an earlier run
 }
 
 void CFileWritingThread::Shutdown()
@@ -220,7 +230,7 @@ void CFileWritingThread::Shutdown()
     if (IsStarted())
         Stop();
     WaitUntilEnded();
-    finisher.WaitUntilIdle();
+    WaitForFinishedFiles();
     std::lock_guard guard(stateLock);
     buffer.reset();
 }
@@ -234,9 +244,9 @@ int CFileWritingThread::OnMessage(ThreadMessage& message)
         nextFileRequested.store(true);
         return 0;
     case WM_SUBTRACT_BYTES: {
+        SubtractBytes(FromPayloadWord<std::uint64_t>(message.wParam));
         std::lock_guard guard(stateLock);
-        if (const std::uint64_t* length = FromPayloadWord<std::uint64_t>(message.wParam))
-            earlierFilesBytes -= std::min(*length, earlierFilesBytes); // a file of an earlier run
+        TakeSubtractedBytes();
         return 0;
     }
     default:
@@ -293,7 +303,7 @@ std::uint64_t CFileWritingThread::CurrentFileBytes() const
 std::uint64_t CFileWritingThread::EarlierFilesBytes() const
 {
     std::lock_guard guard(stateLock);
-    return earlierFilesBytes;
+    return earlierFilesBytes - std::min(subtractedBytes.load(), earlierFilesBytes);
 }
 
 std::uint64_t CFileWritingThread::LoopMaxExtent() const
@@ -365,7 +375,7 @@ void CFileWritingThread::PostEraseOldFiles(std::int32_t index)
 
 std::int32_t CFileWritingThread::ReadProfileIndex()
 {
-    if (const std::optional<std::int32_t> pending = finisher.PendingIndex(profileSection))
+    if (const std::optional<std::int32_t> pending = indexWriter.Pending(profileSection))
         return *pending;
     return ProfileSection::ReadIntIn(profileSection, FileIndexValueName());
 }
@@ -373,7 +383,7 @@ std::int32_t CFileWritingThread::ReadProfileIndex()
 void CFileWritingThread::StoreFileIndex(std::int32_t index)
 {
     settings.SetFileIndex(index);
-    finisher.StoreIndex(profileSection, FileIndexValueName(), index);
+    indexWriter.Store(profileSection, FileIndexValueName(), index);
 }
 
 void CFileWritingThread::AdvanceFileIndex() { StoreFileIndex(settings.GetFileIndex() + 1); }
@@ -434,31 +444,40 @@ void CFileWritingThread::WritePassLocked()
     }
     if (fd < 0)
         return;
+    TakeSubtractedBytes();
     OnWritePass();
 
-    const bool durationDue = durationReached.load();
-    if (WriteBlocks(durationDue, buffer->ChunkCount()) == LoopEnd::Failed) {
-        EndRunAfterWriteFailure();
+    // A new file of a series goes on in the same pass: a series of small
+    // files is written as fast as one file.
+    std::int32_t budget = buffer->ChunkCount();
+    for (;;) {
+        const bool durationDue = durationReached.load();
+        const LoopEnd end = WriteBlocks(durationDue, budget);
+        if (end == LoopEnd::Failed) {
+            EndRunAfterWriteFailure();
+            return;
+        }
+
+        if (nextFileRequested.exchange(false)) {
+            OpenFileOnRequest(); // closes the current file unless it goes on with it
+            return;              // a new file starts with the next pass
+        }
+
+        // A transport-stream file ends only on a packet boundary; the rest of
+        // the packet comes with the next block.
+        const bool packetOpen = s.IsTsMode() && stream.phase != 0;
+        const std::int64_t maxSize = s.GetMaxFileSizeBytes();
+        const bool sizeReached = maxSize > 0 && currentFileBytes >= static_cast<std::uint64_t>(maxSize);
+        if ((sizeReached || durationDue) && !packetOpen) {
+            if (durationDue)
+                durationReached.store(false);
+            if (!RollOver(false) || fd < 0 || end != LoopEnd::Limit)
+                return;
+            continue; // what waits is the new file's
+        }
+        ProgressIfDue();
         return;
     }
-
-    if (nextFileRequested.exchange(false)) {
-        OpenFileOnRequest(); // closes the current file unless it goes on with it
-        return;              // a new file starts with the next pass
-    }
-
-    // A transport-stream file ends only on a packet boundary; the rest of
-    // the packet comes with the next block.
-    const bool packetOpen = s.IsTsMode() && stream.phase != 0;
-    const std::int64_t maxSize = s.GetMaxFileSizeBytes();
-    const bool sizeReached = maxSize > 0 && currentFileBytes >= static_cast<std::uint64_t>(maxSize);
-    if ((sizeReached || durationDue) && !packetOpen) {
-        if (durationDue)
-            durationReached.store(false);
-        RollOver(false);
-        return;
-    }
-    ProgressIfDue();
 }
 
 void CFileWritingThread::ReleaseBlock()
@@ -474,7 +493,7 @@ void CFileWritingThread::DiscardRest()
         ReleaseBlock();
 }
 
-CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, std::int32_t maxBlocks)
+CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, std::int32_t& maxBlocks)
 {
     SettingsStore& s = settings;
     const bool ts = s.IsTsMode();
@@ -801,7 +820,8 @@ int CFileWritingThread::CloseFileLocked(bool drain)
 void CFileWritingThread::DrainLocked()
 {
     for (;;) {
-        const LoopEnd end = WriteBlocks(false);
+        std::int32_t unlimited = INT32_MAX;
+        const LoopEnd end = WriteBlocks(false, unlimited);
         if (end != LoopEnd::Limit || fd < 0)
             return;
         if (!RollOver(true) || fd < 0)

@@ -7,6 +7,7 @@
 
 #include "engine/recording/FileFinisher.h"
 #include "engine/recording/PidFilter.h"
+#include "engine/recording/ProfileIndexWriter.h"
 #include "engine/recording/RawByteBuffer.h"
 #include "engine/recording/SdiFileHeader.h"
 #include "engine/recording/WriterStream.h"
@@ -79,6 +80,8 @@ public:
     // Closes the file on the writer thread (after writing what is buffered)
     // and gives the byte counts; advances the file index.
     bool StopRecording(std::uint64_t* currentBytes, std::uint64_t* earlierBytes);
+    // Lowers the count of earlier bytes by a deleted file's length without
+    // waiting for the writer thread.
     void SubtractBytes(std::uint64_t* length);
     // Program end: closes an open file as a stop does, stops the thread and
     // deletes the buffer.
@@ -114,7 +117,11 @@ public:
     std::string CurrentFileName() const;
     // Returns when the files finished so far are durable and closed, and
     // the file index handed over so far is in the profile.
-    void WaitForFinishedFiles() { finisher.WaitUntilIdle(); }
+    void WaitForFinishedFiles()
+    {
+        finisher.WaitUntilIdle();
+        indexWriter.WaitUntilIdle();
+    }
 
 protected:
     int OnMessage(ThreadMessage& message) override;
@@ -131,7 +138,8 @@ private:
 
     bool PrepareLocked(std::int32_t chunkCount, VzBaseThread* workerThread);
     void WritePassLocked();
-    LoopEnd WriteBlocks(bool durationDue, std::int32_t maxBlocks = INT32_MAX);
+    // maxBlocks: how many more blocks the pass may take; lowered by those taken.
+    LoopEnd WriteBlocks(bool durationDue, std::int32_t& maxBlocks);
     bool WriteAll(const std::uint8_t* data, std::int64_t length, std::uint64_t& written);
     std::int64_t WriteBlock(const std::uint8_t* data, std::int64_t length);
     void CountFrames(std::int64_t bytes);
@@ -144,6 +152,7 @@ private:
     void CutBackToWholeUnit();
     void ReleaseBlock();
     void DiscardRest();
+    void TakeSubtractedBytes(); // into earlierFilesBytes
 
     int CloseFileLocked(bool drain);
     void DrainLocked();
@@ -198,6 +207,7 @@ private:
     std::string fileName;
     std::uint64_t currentFileBytes = 0;
     std::uint64_t earlierFilesBytes = 0;
+    std::atomic<std::uint64_t> subtractedBytes{0}; // deleted, not yet taken from earlierFilesBytes
     std::uint64_t loopMaxExtent = 0;
     std::atomic<bool> durationReached{false};
     std::atomic<std::int64_t> durationTime{0};
@@ -228,6 +238,7 @@ private:
     std::uint32_t frameBytes = 0;
     std::int32_t framesWritten = 0;
 
+    ProfileIndexWriter indexWriter;
     // Last member: destroyed first, after its jobs have run.
     FileFinisher finisher;
 };

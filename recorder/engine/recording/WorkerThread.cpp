@@ -122,8 +122,10 @@ bool CWorkerThread::OnStart(void*, int, std::uint32_t)
     if (started)
         started->SetThreadName("FileWritingThread");
 
-    if (manager)
+    if (manager) {
         writer->SetFileManagementThread(manager);
+        manager->SetFileWritingThread(writer);
+    }
     overflowCount.store(0);
     return manager && logging && snmpStarted && started;
 }

@@ -245,6 +245,7 @@ TEST_F(AdapterFacadeTest, ReadRefusalIsReportedOncePerCondition)
 TEST_F(AdapterFacadeTest, OverflowIsAskedOfTheReceiverOfEveryInputTheNetworkDeviceToo)
 {
     AdapterManager& m = Make();
+    vzsim::SetTraceReads(true); // the flags are polled as often as data is read
     ASSERT_TRUE(Select(4799999000, 1));
     ASSERT_EQ(m.GetDeviceType(), DEVICE_TYPE_NETWORK);
     ASSERT_TRUE(m.CreateReceiver(RX_TYPE_IP));
@@ -257,6 +258,7 @@ TEST_F(AdapterFacadeTest, OverflowIsAskedOfTheReceiverOfEveryInputTheNetworkDevi
     vzsim::ClearTrace();
     EXPECT_FALSE(m.PollOverflow());
     EXPECT_THAT(Calls("VzInpChannel::GetFlags"), ElementsAre("VzInpChannel::GetFlags()"));
+    vzsim::SetTraceReads(false);
 }
 
 TEST_F(AdapterFacadeTest, IpParametersPassTheLibraryCodeOut)

@@ -570,6 +570,27 @@ TEST_F(FileManagementTest, WaitForQueuedJobsReturnsOnceTheJobsPostedBeforeAreDon
     EXPECT_FALSE(fm.WaitForQueuedJobs(std::chrono::minutes(10)));
 }
 
+// Far more new files than the thread's queue holds messages, before it
+// runs: the last job still comes through, and it alone decides what stays.
+TEST_F(FileManagementTest, DeletionJobsOfAFastSeriesAreNeitherLostNorLeftWaiting)
+{
+    RecordingWorker worker;
+    // A thousand deletions would crowd the message log's queue out.
+    CFileManagementThread fm{{nullptr, &clock, [](LogLevel, std::string_view, bool, bool) {}}};
+    GetSettingsStore().SetMaxFiles(4);
+    constexpr int kFiles = 2 * static_cast<int>(VzBaseThread::kQueueLimit);
+    std::vector<std::string> names;
+    for (int g = 1; g <= kFiles; ++g) {
+        names.push_back(MakeSeriesFile(g, kNow - 2 * kFiles + g, 1));
+        ASSERT_TRUE(fm.PostEraseOldFiles(Job(g, names.back()))) << "job " << g;
+    }
+    ASSERT_EQ(fm.Start(&worker), &fm);
+    ASSERT_TRUE(fm.WaitForQueuedJobs(std::chrono::minutes(10)));
+    fm.Stop();
+    EXPECT_EQ(Names(dir.slash()), (std::set<std::string>(names.end() - 5, names.end())));
+    EXPECT_EQ(worker.Lengths().size(), static_cast<std::size_t>(kFiles - 5));
+}
+
 TEST_F(FileManagementTest, DeletionsAndReorderingsReachTheMessageLog)
 {
     SettingsStore& s = GetSettingsStore();

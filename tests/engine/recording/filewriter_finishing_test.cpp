@@ -6,7 +6,9 @@
 
 #include "common/WaitUntil.h"
 #include "engine/recording/FileManagementThread.h"
+#include "engine/profile/FileProfileStore.h"
 #include "engine/profile/MemoryProfileStore.h"
+#include "engine/profile/ProfileData.h"
 #include "engine/threads/ThreadMessages.h"
 #include "os/VirtualMemory.h"
 
@@ -16,6 +18,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <mutex>
 #include <sys/mman.h>
@@ -147,6 +151,125 @@ TEST_F(WriterFinishing, SeriesGoesOnWhileTheProfileWriteWaitsAndTheIndexArrivesI
     ProfileSection::InstallStore(previous);
 }
 
+TEST_F(WriterFinishing, StopEndsOnceTheFilesAreDurableWhileTheProfileWriteWaits)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(50 * 188);
+    Gate gate;
+    auto slow = std::make_shared<SlowProfile>(gate);
+    slow->MemoryProfileStore::WriteInt(ProfileSection::Get(), FileIndexValue(), 1);
+    const auto previous = ProfileSection::InstallStore(slow);
+    NewWriter(true);
+    ASSERT_TRUE(Begin());
+    const auto stream = TsPackets(190, 188); // four files, the last one not full
+    std::size_t done = 0;
+    const bool written = testsupport::WaitUntil(
+        [&] {
+            done += Commit(Buffer(), stream.data() + done, stream.size() - done, 5000);
+            return done == stream.size() && writer->EarlierFilesBytes() + writer->CurrentFileBytes() == stream.size();
+        },
+        20s);
+    std::uint64_t current = 0, earlier = 0;
+    auto stopped = std::async(std::launch::async, [&] { return writer->StopRecording(&current, &earlier); });
+    const bool stopEnded =
+        testsupport::WaitUntil([&] { return stopped.wait_for(0s) == std::future_status::ready; }, 20s);
+    gate.Open();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(stopEnded) << "the stop waited for the profile";
+    EXPECT_TRUE(stopped.get());
+    EXPECT_EQ(earlier + current, stream.size());
+    EXPECT_EQ(dir.Files().size(), 4u);
+    EXPECT_EQ(ProfileIndex(), 5); // the index after the last file, once the profile takes it
+    ProfileSection::InstallStore(previous);
+}
+
+TEST_F(WriterFinishing, DeletionByCountKeepsUpWhileTheProfileWriteWaits)
+{
+    CFileManagementThread manager({&s, &clock, {}});
+    ASSERT_EQ(manager.Start(nullptr), &manager);
+    ASSERT_TRUE(writer->SetFileManagementThread(&manager));
+    manager.SetFileWritingThread(writer.get());
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(50 * 188);
+    s.SetMaxFiles(2);
+    s.SetDeletionMethod(DELETION_BY_COUNT);
+    s.SetEraseOnlyOwnFiles(false);
+    Gate gate;
+    auto slow = std::make_shared<SlowProfile>(gate);
+    slow->MemoryProfileStore::WriteInt(ProfileSection::Get(), FileIndexValue(), 1);
+    const auto previous = ProfileSection::InstallStore(slow);
+    ASSERT_TRUE(Begin());
+    Feed(TsPackets(8 * 50, 188), 5000); // eight full files, and the ninth begun
+    // The maximum, the file being written and the one being finished.
+    const bool keptUp = testsupport::WaitUntil([&] { return dir.Files().size() <= 4; }, 20s);
+    gate.Open();
+    EXPECT_TRUE(keptUp) << dir.Files().size() << " files while the profile write waited";
+    ASSERT_EQ(writer->CloseFile(), 0);
+    writer->WaitForFinishedFiles();
+    ASSERT_TRUE(manager.WaitForQueuedJobs(std::chrono::minutes(1)));
+    manager.Stop();
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"rec_20240131_120000_00007.ts", "rec_20240131_120000_00008.ts",
+                                                     "rec_20240131_120000_00009.ts"}));
+    EXPECT_EQ(writer->EarlierFilesBytes(), 2u * 50 * 188); // the deleted files no longer count
+    ProfileSection::InstallStore(previous);
+}
+
+TEST_F(WriterFinishing, SmallFilesOfASeriesFollowEachOtherInOnePass)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(10 * 188);
+    SetProfileIndex(1);
+    ASSERT_TRUE(Begin());
+    const auto stream = TsPackets(20 * 10, 188);
+    ASSERT_EQ(Commit(Buffer(), stream.data(), stream.size(), stream.size()), stream.size());
+    writer->WriteLoop();
+    // Twenty full files and the next one begun, without a pass per file.
+    EXPECT_EQ(dir.Files().size(), 21u);
+    EXPECT_EQ(writer->EarlierFilesBytes(), stream.size());
+}
+
+// The index of every new file replaces the profile file: whatever moment a
+// reader (or a crash) catches, the file is whole and holds an index.
+TEST_F(WriterFinishing, IndexWritesReplaceTheProfileFileWhole)
+{
+    testsupport::TempDir profileDir;
+    const std::string path = profileDir.file("profile.conf");
+    const auto previous = ProfileSection::InstallStore(std::make_shared<FileProfileStore>(path));
+    ProfileSection::Set("Adapter 1");
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(10 * 188);
+    SetProfileIndex(1);
+    ASSERT_TRUE(Begin());
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, torn{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), {}};
+            std::vector<int> bad;
+            const ProfileData data = ProfileData::Parse(text, &bad);
+            if (!bad.empty() || !data.ReadInt("Adapter 1", FileIndexValue()))
+                ++torn;
+            ++reads;
+        }
+    });
+    Feed(TsPackets(30 * 10, 188), 5000);
+    ASSERT_EQ(writer->CloseFile(), 0);
+    writer->WaitForFinishedFiles();
+    done.store(true);
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(ProfileIndex(), 31);
+    // Nothing is left beside it but its lock.
+    EXPECT_EQ(profileDir.Files(), (std::vector<std::string>{"profile.conf", "profile.conf.lock"}));
+    ProfileSection::InstallStore(previous);
+}
+
 TEST_F(WriterFinishing, FinishedFileIsClosedBeforeTheDeletionCountsIt)
 {
     DeletionProbe manager(dir.path());
@@ -163,8 +286,9 @@ TEST_F(WriterFinishing, FinishedFileIsClosedBeforeTheDeletionCountsIt)
     writer->WaitForFinishedFiles();
 
     std::lock_guard guard(manager.lock);
-    // One deletion at the first file and one at each new file after it.
-    ASSERT_EQ(manager.openAtDeletion.size(), 4u);
+    // One deletion at the first file and one at the next; the probe carries
+    // out none, so the later ones take the place of the one still waiting.
+    ASSERT_EQ(manager.openAtDeletion.size(), 2u);
     for (std::size_t i = 0; i < manager.openAtDeletion.size(); ++i) {
         // The files before the one that asked for this deletion are finished.
         const std::string asking = "rec_20240131_120000_0000" + std::to_string(i + 1) + ".ts";

@@ -56,8 +56,9 @@ struct TraceEntry {
     std::int64_t serial; // -1 when no device is involved
     int port;            // -1 when no port is involved
 };
-// Calls since the last ClearTrace (the most recent 65536). Reads and FIFO-load
-// queries are traced only when traceReads is on.
+// Calls since the last ClearTrace (the most recent 65536). Reads, FIFO-load
+// queries and the polls of the status flags (with their clears of nothing)
+// are traced only when traceReads is on.
 std::vector<TraceEntry> Trace();
 void ClearTrace();
 void SetTraceReads(bool on);
