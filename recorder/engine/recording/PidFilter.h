@@ -79,7 +79,7 @@ public:
                        std::size_t part = kFilterPart)
     {
         for (std::size_t at = 0; at < length;) {
-            const std::size_t n = std::min(part, length - at);
+            const std::size_t n = std::min(std::max<std::size_t>(part, 1), length - at);
             const PidFilterResult r = FilterInPlace(data + at, n, unit, mode);
             if ((r.headLength > 0 && !write(r.head, r.headLength)) || (r.length > 0 && !write(data + at, r.length)))
                 return false;
