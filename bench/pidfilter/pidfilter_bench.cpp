@@ -1,5 +1,6 @@
 // Throughput of the PID filter on the write path: one 12 MiB piece of
-// transport stream per iteration, in place and into an output buffer.
+// transport stream per iteration, in place and into an output buffer; in
+// place also on pieces out of cache, as the writer meets them.
 #include "engine/recording/PidFilter.h"
 
 #include <benchmark/benchmark.h>
@@ -59,6 +60,29 @@ void InPlace(benchmark::State& state)
     state.counters["out_ratio"] = static_cast<double>(out) / static_cast<double>(state.iterations() * source.size());
 }
 
+// Pieces taken in turn from a ring far larger than the caches, each put back
+// (untimed) after it was filtered: every piece comes from memory.
+void InPlaceCold(benchmark::State& state)
+{
+    const int unit = static_cast<int>(state.range(0));
+    const PidFilterMode mode{state.range(1) != 0, state.range(2) != 0};
+    const std::vector<std::uint8_t> source = MakeStream(unit);
+    constexpr std::size_t kPieces = 12; // 144 MiB
+    std::vector<std::uint8_t> ring(kPieces * source.size());
+    for (std::size_t k = 0; k < kPieces; ++k)
+        std::memcpy(ring.data() + k * source.size(), source.data(), source.size());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        std::uint8_t* piece = ring.data() + next * source.size();
+        next = (next + 1) % kPieces;
+        benchmark::DoNotOptimize(Filter().FilterInPlace(piece, source.size(), unit, mode).length);
+        state.PauseTiming();
+        std::memcpy(piece, source.data(), source.size());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(source.size()));
+}
+
 void IntoBuffer(benchmark::State& state)
 {
     const int unit = static_cast<int>(state.range(0));
@@ -92,6 +116,7 @@ BENCHMARK(InPlace)
     ->Args({188, 1, 1})
     ->Args({204, 1, 0})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(InPlaceCold)->Args({188, 1, 0})->Args({188, 0, 0})->Args({188, 1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(IntoBuffer)->Args({188, 1, 0})->Args({188, 1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond);
 

@@ -588,12 +588,15 @@ CFileWritingThread::LoopEnd CFileWritingThread::WriteBlocks(bool durationDue, st
         bool ok = true;
         if (filtering) {
             // The block is the writer's until it is released: filtered where
-            // it lies, without a copy.
-            const PidFilterResult out = pidFilter.FilterInPlace(data, static_cast<std::size_t>(n), unit, mode);
-            std::uint64_t headWritten = 0;
-            ok = WriteAll(out.head, static_cast<std::int64_t>(out.headLength), headWritten) &&
-                 WriteAll(data, static_cast<std::int64_t>(out.length), written);
-            written += headWritten;
+            // it lies, without a copy, and written a part at a time while
+            // the part is still in cache.
+            ok = pidFilter.FilterInParts(data, static_cast<std::size_t>(n), unit, mode,
+                                         [&](const std::uint8_t* out, std::size_t length) {
+                                             std::uint64_t done = 0;
+                                             const bool all = WriteAll(out, static_cast<std::int64_t>(length), done);
+                                             written += done;
+                                             return all;
+                                         });
         } else {
             ok = WriteAll(data, n, written);
         }

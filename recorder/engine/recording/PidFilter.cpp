@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t kPidCount = 8192;
 // The PID is in bytes 1 and 2; a split packet is decided once its 4-byte header is known.
 constexpr std::size_t kDecideBytes = 4;
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t kPrefetchBytes = 4096; // about 20 packets ahead
 
 std::array<std::uint8_t, 204> MakeNullPacket()
 {
@@ -177,8 +179,13 @@ std::size_t PidFilter::Run(const std::uint8_t* in, std::size_t length, std::uint
             return o;
     }
 
-    // Whole packets.
+    // Whole packets. The data usually comes from memory, not from cache: it
+    // is fetched ahead so that reading each packet's PID does not wait for
+    // memory, and a part is then in cache for the write that follows.
+    std::size_t fetched = i;
     while (length - i >= unit) {
+        for (const std::size_t until = std::min(i + kPrefetchBytes, length); fetched < until; fetched += kCacheLine)
+            __builtin_prefetch(in + fetched);
         const Action a = static_cast<Action>(action[PacketPid(in[i + 1], in[i + 2])]);
         if (out + o == in + i && a != kDrop) {
             // In place and nothing dropped yet: a kept packet stays where it

@@ -3,18 +3,20 @@
 // listed PIDs by NULL packets (positive) or those of every other PID
 // (negative), and can drop NULL packets altogether.
 //
-// The writer owns one PidFilter and calls FilterInPlace (or FilterPids) for
-// every piece it writes while filtering is on. Pieces need not hold whole
-// packets: a packet split across two pieces is carried over, so the output
-// of consecutive calls is always a sequence of whole packets. Every call
-// consumes its whole piece. Call ResetCarry when a new file starts (after the
-// sync search), so the first piece begins at a packet start.
+// The writer owns one PidFilter and calls FilterInParts for every piece it
+// writes while filtering is on. Pieces need not hold whole packets: a packet
+// split across two pieces is carried over, so the output of consecutive
+// calls is always a sequence of whole packets. Every call consumes its whole
+// piece. Call ResetCarry when a new file starts (after the sync search), so
+// the first piece begins at a packet start.
 //
 // The range table may be replaced from another thread (SetRanges) while the
-// writer filters; each call uses one table whole.
+// writer filters; each call of FilterInPlace or FilterPids (each part of
+// FilterInParts) uses one table whole.
 
 #include "engine/recording/PidExpression.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +64,29 @@ public:
     // Filters in place; unit is the packet size (188 or 204). The filtered
     // output is data[0 .. result.length), preceded by result.head.
     PidFilterResult FilterInPlace(std::uint8_t* data, std::size_t length, int unit, PidFilterMode mode);
+
+    // A part small enough to stay in the core's cache between being filtered
+    // and being written out (a whole buffer block would be read from memory
+    // twice).
+    static constexpr std::size_t kFilterPart = 128 * 1024;
+
+    // Filters in place a part at a time and hands each part's output to
+    // write(const std::uint8_t*, std::size_t) right after filtering it; the
+    // output is the same as one FilterInPlace of the whole piece. Stops and
+    // returns false when write does.
+    template <typename Write>
+    bool FilterInParts(std::uint8_t* data, std::size_t length, int unit, PidFilterMode mode, Write&& write,
+                       std::size_t part = kFilterPart)
+    {
+        for (std::size_t at = 0; at < length;) {
+            const std::size_t n = std::min(std::max<std::size_t>(part, 1), length - at);
+            const PidFilterResult r = FilterInPlace(data + at, n, unit, mode);
+            if ((r.headLength > 0 && !write(r.head, r.headLength)) || (r.length > 0 && !write(data + at, r.length)))
+                return false;
+            at += n;
+        }
+        return true;
+    }
 
     // Filters into out (room for length + kOutputSlack bytes; must not
     // overlap data). Returns the output length; *consumed = input consumed.

@@ -525,6 +525,56 @@ TEST_F(FileWriter, FilteredStreamIsFoundAgainAfterTheBufferWasPurged)
     EXPECT_EQ(ReadAll(dir.file("rec.ts")), Concat({Slice(before, 0, cut), after}));
 }
 
+struct PartFilterCase {
+    const char* what;
+    bool positive;
+    bool dropNull;
+    int packetSize;
+};
+
+void PrintTo(const PartFilterCase& c, std::ostream* os) { *os << c.what; }
+
+class PartFilter : public WriterFixture, public ::testing::WithParamInterface<PartFilterCase> {};
+
+// The writer filters a block a part at a time, each part just before it is
+// written; the file is what filtering the whole stream at once gives, also
+// where packets straddle the parts' and the blocks' boundaries.
+TEST_P(PartFilter, FileIsTheWholeStreamFiltered)
+{
+    const PartFilterCase& c = GetParam();
+    s.SetPidFilterActive(true);
+    s.SetPidFilterPositive(c.positive);
+    s.SetPidFilterDropNull(c.dropNull);
+    const PidRange listed{0x101, 0x101};
+    writer->GetPidFilter().SetRanges(std::span<const PidRange>(&listed, 1));
+    const int count = static_cast<int>(3 * PidFilter::kFilterPart) / c.packetSize + 17;
+    std::vector<std::vector<std::uint8_t>> packets;
+    for (int i = 0; i < count; ++i)
+        packets.push_back(
+            TsPackets(1, c.packetSize, static_cast<std::uint32_t>(i), std::vector{0x101, 0x102, 0x1FFF}[i % 3]));
+    const auto stream = Concat(packets);
+    auto expected = stream;
+    PidFilter whole;
+    whole.SetRanges(std::span<const PidRange>(&listed, 1));
+    expected.resize(
+        whole.FilterInPlace(expected.data(), expected.size(), c.packetSize, {c.positive, c.dropNull}).length);
+
+    // Two parts and a bit a block, so that the second block's first part
+    // ends two bytes into a packet, before its PID is known.
+    const std::size_t part = PidFilter::kFilterPart, unit = static_cast<std::size_t>(c.packetSize);
+    const std::size_t block = 2 * part + (2 + 3 * (unit - part % unit)) % unit;
+    ASSERT_TRUE(Begin());
+    Feed(stream, block);
+    ASSERT_EQ(writer->CloseFile(), 0);
+    EXPECT_EQ(ReadAll(dir.file("rec.ts")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PartFilter,
+                         ::testing::Values(PartFilterCase{"Replacement", true, false, 188},
+                                           PartFilterCase{"KeepOnly", false, false, 204},
+                                           PartFilterCase{"NullDropping", true, true, 188}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(FileWriter, SingleFileFullEndsTheRunByItself)
 {
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);

@@ -279,6 +279,56 @@ TEST(PidFilter, PacketsSplitAcrossPiecesComeOutWhole)
     }
 }
 
+// A part at a time gives what one pass over the whole piece gives, wherever
+// the part boundaries fall in the packets (also one to three bytes into one,
+// before its PID is known); a write that fails ends the piece.
+TEST(PidFilter, PartAtATimeGivesTheOutputOfTheWholePiece)
+{
+    struct Case {
+        const char* what;
+        PidFilterMode mode;
+    };
+    const std::vector<Case> cases = {{"replacement", {true, false}},
+                                     {"keep-only", {false, false}},
+                                     {"NULL dropping", {true, true}},
+                                     {"keep-only, NULL dropping", {false, true}}};
+    std::mt19937 rng(11);
+    std::vector<unsigned> pids;
+    for (int i = 0; i < 1500; ++i) // beyond two whole parts
+        pids.push_back(std::vector<unsigned>{100, 200, 0x1FFF, 305, 8191}[rng() % 5]);
+    for (int unit : {188, 204}) {
+        const Bytes in = Stream(pids, unit);
+        for (const Case& c : cases) {
+            PidFilter whole;
+            whole.SetRanges(kTable);
+            const Bytes expected = FilterWhole(whole, in, unit, c.mode);
+            for (std::size_t part : {std::size_t{3}, std::size_t{189}, std::size_t{1001}, PidFilter::kFilterPart}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", unit " << unit << ", part " << part);
+                PidFilter f;
+                f.SetRanges(kTable);
+                Bytes work = in, out;
+                const bool all = f.FilterInParts(
+                    work.data(), work.size(), unit, c.mode,
+                    [&](const std::uint8_t* p, std::size_t n) {
+                        out.insert(out.end(), p, p + n);
+                        return true;
+                    },
+                    part);
+                EXPECT_TRUE(all);
+                EXPECT_EQ(out, expected);
+            }
+        }
+    }
+
+    PidFilter f;
+    Bytes work = Stream(pids, 188);
+    int writes = 0;
+    EXPECT_FALSE(f.FilterInParts(
+        work.data(), work.size(), 188, {true, false}, [&](const std::uint8_t*, std::size_t) { return ++writes < 2; },
+        1000));
+    EXPECT_EQ(writes, 2);
+}
+
 TEST(PidFilter, ResetCarryStartsAtAPacketStart)
 {
     PidFilter f;
