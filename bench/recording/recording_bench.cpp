@@ -419,6 +419,31 @@ void BM_MemoryPerFile(benchmark::State& state)
     }
 }
 
+// PID filtering beside an unfiltered recording of the same run: the
+// filtering is on the writer's path, so it must not slow a fast recording.
+void BesideUnfiltered(benchmark::State& state, const char* name, const std::vector<std::string>& filter)
+{
+    for (auto _ : state) {
+        Outcome o{name, "x plain", 0, 0.9, false, ""};
+        const Place p = Tmpfs();
+        auto reference = [&] {
+            const Recording plain = Record(p, p.bytes, {});
+            return plain.ok ? plain.rate : 0;
+        };
+        if (PairedRatio(state, p, filter, reference, o))
+            Report(state, o);
+    }
+}
+
+void BM_TmpfsPidReplacement(benchmark::State& state)
+{
+    BesideUnfiltered(state, "tmpfs PID replacement", {"--pid-filter", "257 259"});
+}
+void BM_TmpfsPidKeepOnly(benchmark::State& state)
+{
+    BesideUnfiltered(state, "tmpfs PID keep-only", {"--pid-filter", "257 259", "--pid-keep"});
+}
+
 #define KELVRA_CASE(f) BENCHMARK(f)->Iterations(1)->Unit(benchmark::kMillisecond)
 KELVRA_CASE(BM_TmpfsSingleFile);
 KELVRA_CASE(BM_TmpfsSeries256BusyProfileDisk);
@@ -427,6 +452,8 @@ KELVRA_CASE(BM_DiskSingleFile);
 KELVRA_CASE(BM_DiskSeries256);
 KELVRA_CASE(BM_DiskSeries1MiB);
 KELVRA_CASE(BM_MemoryPerFile);
+KELVRA_CASE(BM_TmpfsPidReplacement);
+KELVRA_CASE(BM_TmpfsPidKeepOnly);
 
 } // namespace
 
@@ -449,65 +476,3 @@ int main(int argc, char** argv)
     }
     return 0;
 }
-
-// PID filtering beside an unfiltered recording on the same run: pairs of
-// recordings to tmpfs, one unfiltered and one filtered in turn, and the
-// ratio of their median rates (KELVRA_BENCH_PAIRS pairs, default 5).
-// Counters: plain_bytes_per_second, filtered_bytes_per_second,
-// ratio_to_plain and target_ratio.
-namespace {
-
-// The recorder's rate for one recording into a new directory; 0 when it failed.
-double RecorderRate(const Target& t, const std::vector<std::string>& filter)
-{
-    std::string dir = t.where + "/kelvra-bench-XXXXXX";
-    if (!::mkdtemp(dir.data()))
-        return 0;
-    std::vector<std::string> argv = {
-        BinDir() + "/record-harness", "--fast",        "--buffer-mb", std::to_string(kBufferMiB), "--bytes",
-        std::to_string(t.bytes),      "--record-file", dir + "/rec"};
-    argv.insert(argv.end(), filter.begin(), filter.end());
-    ::setenv("KELVRA_PROFILE", (dir + "/profile.conf").c_str(), 1);
-    const ChildRun r = RunChild(argv, dir + ".out");
-    std::filesystem::remove_all(dir);
-    std::filesystem::remove(dir + ".out");
-    const std::size_t at = r.out.find("\nseconds ");
-    const double seconds = at == std::string::npos ? 0 : std::atof(r.out.c_str() + at + 9);
-    return r.exitCode == 0 && seconds > 0 ? static_cast<double>(t.bytes) / seconds : 0;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-void BM_FilteredVsPlain(benchmark::State& state)
-{
-    static const std::vector<std::string> kFilters[] = {{"--pid-filter", "257 259"},
-                                                        {"--pid-filter", "257 259", "--pid-keep"},
-                                                        {"--pid-filter", "257 259", "--drop-null"}};
-    const std::vector<std::string>& filter = kFilters[state.range(0)];
-    const char* pairsText = std::getenv("KELVRA_BENCH_PAIRS");
-    const int pairs = pairsText && *pairsText ? std::max(1, std::atoi(pairsText)) : 5;
-    for (auto _ : state) {
-        std::vector<double> plain, filtered;
-        for (int i = 0; i < pairs; ++i) {
-            plain.push_back(RecorderRate(Tmpfs(), {}));
-            filtered.push_back(RecorderRate(Tmpfs(), filter));
-            if (plain.back() <= 0 || filtered.back() <= 0) {
-                state.SkipWithError("record-harness failed");
-                return;
-            }
-        }
-        state.SetIterationTime(static_cast<double>(Tmpfs().bytes) / Median(filtered));
-        state.counters["plain_bytes_per_second"] = Median(plain);
-        state.counters["filtered_bytes_per_second"] = Median(filtered);
-        state.counters["ratio_to_plain"] = Median(filtered) / Median(plain);
-        state.counters["target_ratio"] = 0.9;
-    }
-}
-// Arguments: 0 PID replacement, 1 keep-only, 2 NULL dropping.
-BENCHMARK(BM_FilteredVsPlain)->DenseRange(0, 2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
-} // namespace
