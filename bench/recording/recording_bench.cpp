@@ -17,11 +17,10 @@
 // (default 4 GiB), KELVRA_BENCH_DIR (default /dev/shm), KELVRA_BENCH_DISK_DIR
 // (default: the build directory), KELVRA_BENCH_DISK_BYTES (default 1 GiB).
 
-#include <benchmark/benchmark.h>
+#include "common/ChildProcess.h"
+#include "common/Tools.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,17 +50,6 @@ std::string BenchDir()
     return v && *v ? v : "/dev/shm";
 }
 
-std::string BinDir()
-{
-    const char* v = std::getenv("KELVRA_BIN_DIR");
-    if (v && *v)
-        return v;
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : "./x";
-    return path.substr(0, path.rfind('/'));
-}
-
 struct ChildRun {
     int exitCode = -1;
     double seconds = 0;
@@ -74,29 +62,14 @@ ChildRun RunChild(const std::vector<std::string>& argv, const std::string& outFi
 {
     ChildRun r;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::FILE* out = std::freopen(outFile.c_str(), "w", stdout);
-        std::FILE* err = std::freopen("/dev/null", "w", stderr);
-        (void)out;
-        (void)err;
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    testsupport::TestProcess child;
+    if (!child.Start(argv, outFile, "/dev/null"))
+        return r;
+    child.WaitForExit(std::chrono::hours(1));
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakRssKiB = usage.ru_maxrss;
-    std::ifstream in(outFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
+    r.exitCode = child.Stop();
+    r.peakRssKiB = child.Usage().ru_maxrss;
+    r.out = child.Output();
     return r;
 }
 
@@ -107,8 +80,7 @@ std::string DiskDir()
     const char* v = std::getenv("KELVRA_BENCH_DISK_DIR");
     if (v && *v)
         return v;
-    const std::string bin = BinDir();
-    return bin.substr(0, bin.rfind('/'));
+    return testsupport::ToolPath("..");
 }
 
 std::int64_t DiskBytes()
@@ -157,9 +129,14 @@ void RecordBench(benchmark::State& state, const char* name, const Target& t, dou
             return;
         }
         const std::string dir = dirPattern;
-        std::vector<std::string> argv = {
-            BinDir() + "/record-harness", "--fast",        "--buffer-mb", std::to_string(kBufferMiB), "--bytes",
-            std::to_string(t.bytes),      "--record-file", dir + "/rec"};
+        std::vector<std::string> argv = {testsupport::ToolPath("record-harness"),
+                                         "--fast",
+                                         "--buffer-mb",
+                                         std::to_string(kBufferMiB),
+                                         "--bytes",
+                                         std::to_string(t.bytes),
+                                         "--record-file",
+                                         dir + "/rec"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         ::setenv("KELVRA_PROFILE", (dir + "/profile.conf").c_str(), 1);
         const ChildRun r = RunChild(argv, dir + ".out");

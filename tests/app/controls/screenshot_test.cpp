@@ -16,6 +16,7 @@
 #include "VzEdit.h"
 #include "VzIpAddr.h"
 #include "common/ChildProcess.h"
+#include "common/Tools.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -160,10 +161,7 @@ TEST_F(ScreenshotTest, EveryControlInEveryStateRendersToANonBlankImage)
 
 TEST_F(ScreenshotTest, GalleryToolWritesItsScreenshot)
 {
-    QString binDir = qEnvironmentVariable("KELVRA_BIN_DIR");
-    if (binDir.isEmpty())
-        binDir = QCoreApplication::applicationDirPath(); // tools and tests share build/bin
-    const QString bin = binDir + QStringLiteral("/ui-gallery");
+    const QString bin = QString::fromStdString(testsupport::ToolPath("ui-gallery"));
     if (!QFileInfo::exists(bin))
         GTEST_SKIP() << "ui-gallery not built";
     const QString out = dir + QStringLiteral("/gallery.png");
