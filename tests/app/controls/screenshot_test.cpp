@@ -29,7 +29,7 @@
 
 namespace {
 
-class ScreenshotTest : public testing_support::QtTest {
+class ScreenshotTest : public testsupport::QtTest {
 protected:
     ScreenshotTest() { InstallProgramResources(); }
 
@@ -47,7 +47,7 @@ protected:
         return colours.size();
     }
 
-    QString dir = testing_support::MakeTempDir();
+    QString dir = testsupport::MakeTempDir();
 };
 
 TEST_F(ScreenshotTest, EveryControlInEveryStateRendersToANonBlankImage)

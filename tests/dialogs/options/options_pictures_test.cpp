@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace options_test;
+using namespace testsupport;
 using OptionsPicturesTest = OptionsTest;
 
 QString PictureDir()

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-using namespace worker_test;
+using namespace testsupport;
 
 namespace {
 

@@ -6,7 +6,7 @@ std::unique_ptr<testsupport::SnmpWorld> MakeWindowSnmpWorld(const testsupport::T
 {
     return std::make_unique<testsupport::SnmpWorld>(
         dir, "", [](const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
-            return testing_support::WaitUntil(condition, static_cast<int>(deadline.count()));
+            return testsupport::WaitHandlingEvents(condition, static_cast<int>(deadline.count()));
         });
 }
 

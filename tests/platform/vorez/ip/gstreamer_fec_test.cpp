@@ -21,7 +21,7 @@
 #include "vorez_ip/TsIpReceiver.h"
 
 using namespace vorez::ip;
-using namespace iptest;
+using namespace testsupport;
 using std::chrono::milliseconds;
 using testsupport::ReadFile;
 
