@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The SNMP processing thread end to end: snmp-service with the agent, the
 // thread with a window that answers, net-snmp's tools as the manager and as
 // the trap receiver, and the logging thread forwarding log lines as traps.

@@ -1,3 +1,4 @@
+// test-label: snmp
 // The whole program against the agent: two `kelvra` processes (offscreen,
 // each with a profile of its own and remote control on) beside snmp-service,
 // walked apart by their instances; a program that ends gives its session

@@ -1,3 +1,4 @@
+// test-label: snmp
 // The recorder's link client against the real agent in snmp-Service().
 #include "snmp_link/SnmpLink.h"
 #include "support/AnsweringWindow.h"

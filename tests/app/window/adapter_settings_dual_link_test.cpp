@@ -1,3 +1,4 @@
+// test-label: ip
 // Dual-link reception set in the VZA-2162 dialog: a stream sent over two
 // loopback paths, each losing datagrams the other carries, is recorded whole,
 // compared datagram by datagram.

@@ -1,3 +1,4 @@
+// test-label: ip
 // FEC switched on in the IP settings dialog: datagrams lost on the way are
 // rebuilt from the FEC streams on the port + 2 and + 4, and the recording
 // holds the whole stream.

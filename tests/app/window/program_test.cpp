@@ -1,3 +1,4 @@
+// test-label: program
 // test-processors: 2
 // The whole program as a process: on a real X server (xvfb-run, the xcb
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp ip threads
 // The IP reception variables on the network port, set and read by a
 // manager through snmp-service: the reception record, the window's IP
 // controls and the profile follow; the window's title names the instance.

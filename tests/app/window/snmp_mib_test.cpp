@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The recorder's own variables through the whole chain: snmp-service with
 // the agent, the SNMP processing thread, the real window on the real engine
 // and the simulated adapters, net-snmp's tools as the manager.

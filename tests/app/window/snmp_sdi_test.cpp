@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The SDI variables through snmp-service on ports with and without SDI: the
 // SDI mode set as the operator's check box sets it (check box, store,
 // profile), the reserved variables refusing values only in SDI mode, the

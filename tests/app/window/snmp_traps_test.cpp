@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The running window's log lines as traps: snmp-service with the agent sends
 // them to a snmptrapd of the test as v1 and v2c traps, as long as the stored
 // trap switch and the options sheet's switch say so.

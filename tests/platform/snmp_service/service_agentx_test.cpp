@@ -1,3 +1,4 @@
+// test-label: snmp
 // snmp-service as an AgentX subagent of a private snmpd master.
 #include "support/SnmpServiceFixture.h"
 

@@ -1,3 +1,4 @@
+// test-label: snmp
 // Start-up and shutdown of snmp-service: command line, the example
 // configuration, a clean stop on SIGTERM and SIGINT.
 #include "support/SnmpServiceFixture.h"

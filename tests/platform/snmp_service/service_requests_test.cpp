@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // GET, GETNEXT, SET and walks through snmp-service to a fake recorder, and
 // the error codes managers see for v1 and v2c.
 #include "support/SnmpServiceFixture.h"

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // Sessions end to end: instances of several recorders, a recorder that falls
 // silent and comes back, a recorder that leaves.
 #include "support/SnmpServiceFixture.h"

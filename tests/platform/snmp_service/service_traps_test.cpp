@@ -1,3 +1,4 @@
+// test-label: snmp
 // Trap records of a recorder reach a trap receiver as v1 and v2c traps.
 #include "support/SnmpServiceFixture.h"
 

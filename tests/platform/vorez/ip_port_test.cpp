@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: ip threads
 // An IP port fed over loopback: what is sent arrives in the port's FIFO in
 // order, only while receiving, with lock, packet size and overflow; a port
 // that cannot be bound is reported and can be retried.

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: ip threads
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
