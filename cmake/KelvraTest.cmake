@@ -1,9 +1,9 @@
 include(GoogleTest)
 
-# kelvra_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [LABELS threads ...] [PROCESSORS N] [QT])
+# kelvra_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... [LABELS kind ...] [PROCESSORS N] [QT])
 # Every test gets KELVRA_BIN_DIR (build/bin); QT tests also QT_QPA_PLATFORM=offscreen.
 # A GoogleTest executable in build/bin; each test case becomes a ctest test.
-# Label "threads" marks tests that also run under ThreadSanitizer.
+# LABELS: the kinds of test it is (see kelvra_glob_tests).
 # PROCESSORS: the share of the machine one test case takes, in processors,
 # each standing for one processor and 1 GiB of memory (the least machine the
 # suite runs on has 8 GiB per 8 processors): "ctest -jN" runs tests side by
@@ -17,9 +17,6 @@ function(kelvra_add_gtest name)
   if(T_QT)
     list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
-  endif()
   if(T_PROCESSORS)
     list(APPEND props PROCESSORS ${T_PROCESSORS})
   endif()
@@ -27,14 +24,30 @@ function(kelvra_add_gtest name)
     DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."
     PROPERTIES ${props})
+  # The labels, a list, go on the discovered test cases once ctest has read them.
+  if(T_LABELS)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # kelvra_glob_tests(PREFIX LIBS lib ... [QT])
 # Every *_test.cpp of the calling folder becomes its own test executable
 # PREFIX_<stem>; every .cpp of its support/ subfolder is linked into all of them.
-# A test file that contains the line "// test-label: threads" also runs under TSan;
-# one with the line "// test-processors: N" gives its test cases that share of
-# the machine (see kelvra_add_gtest).
+# Each test case carries the labels of its kind (ctest -L KIND):
+#   unit     no widgets, no server, no network: the code itself, on real files
+#   window   widgets on the offscreen platform (every QT folder)
+#   program  the program kelvra as a child process on an X server of its own
+#   snmp     snmp-service, snmpd or snmptrapd and net-snmp's tools as managers
+#   ip       streams over UDP on loopback
+#   threads  also runs under ThreadSanitizer
+# A test file names its labels in the line "// test-label: snmp threads"; a
+# file of a QT folder is a window test unless it says program, and a file
+# with none of window, program, snmp or ip is a unit test. One with the line
+# "// test-processors: N" gives its test cases that share of the machine (see
+# kelvra_add_gtest).
 function(kelvra_glob_tests prefix)
   cmake_parse_arguments(G "QT" "" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -52,11 +65,22 @@ function(kelvra_glob_tests prefix)
   endif()
   foreach(src ${tests})
     get_filename_component(stem ${src} NAME_WE)
-    file(STRINGS ${src} marks REGEX "^// test-label: threads")
+    file(STRINGS ${src} marks REGEX "^// test-label: [a-z ]+$")
     set(labels "")
     if(marks)
-      set(labels threads)
+      string(REGEX REPLACE "^// test-label: " "" named "${marks}")
+      string(REPLACE " " ";" labels "${named}")
     endif()
+    if(G_QT AND NOT "program" IN_LIST labels)
+      list(APPEND labels window)
+    endif()
+    set(kind unit)
+    foreach(k window program snmp ip)
+      if(k IN_LIST labels)
+        set(kind "")
+      endif()
+    endforeach()
+    list(APPEND labels ${kind})
     file(STRINGS ${src} share REGEX "^// test-processors: [0-9]+$")
     set(processors "")
     if(share)

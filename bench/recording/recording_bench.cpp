@@ -25,6 +25,9 @@
 // (default /dev/shm), KELVRA_BENCH_DISK_DIR (default: the build directory),
 // KELVRA_BENCH_DISK_BYTES (default 1 GiB).
 
+#include "common/ChildProcess.h"
+#include "common/Tools.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/inotify.h>
@@ -70,19 +73,7 @@ std::int64_t EnvBytes(const char* name, std::int64_t fallback)
 
 int Pairs() { return std::max<int>(1, static_cast<int>(EnvBytes("KELVRA_BENCH_PAIRS", 3))); }
 
-std::string BinDir()
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string path = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : "./x";
-    return Env("KELVRA_BIN_DIR", path.substr(0, path.rfind('/')));
-}
-
-std::string DiskDir()
-{
-    const std::string bin = BinDir();
-    return Env("KELVRA_BENCH_DISK_DIR", bin.substr(0, bin.rfind('/')));
-}
+std::string DiskDir() { return Env("KELVRA_BENCH_DISK_DIR", testsupport::ToolPath("..")); }
 
 struct Place {
     std::string name;
@@ -110,40 +101,18 @@ struct ChildRun {
     std::string out;
 };
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& outFile)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        std::FILE* out = std::freopen(outFile.c_str(), "w", stdout);
-        std::FILE* err = std::freopen("/dev/null", "w", stderr);
-        (void)out;
-        (void)err;
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
 ChildRun RunChild(const std::vector<std::string>& argv, const std::string& outFile)
 {
     ChildRun r;
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = Spawn(argv, outFile);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    testsupport::TestProcess child;
+    if (!child.Start(argv, outFile, "/dev/null"))
+        return r;
+    child.WaitForExit(std::chrono::hours(1));
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.peakRssKiB = usage.ru_maxrss;
-    std::ifstream in(outFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.out = ss.str();
+    r.exitCode = child.Stop();
+    r.peakRssKiB = child.Usage().ru_maxrss;
+    r.out = child.Output();
     std::filesystem::remove(outFile);
     return r;
 }
@@ -165,19 +134,15 @@ double DdRate(const Place& p)
 // Keeps the work disk busy with durable writes while it lives.
 class BusyDisk {
 public:
-    BusyDisk()
-        : file(DiskDir() + "/kelvra-bench-busy"),
-          pid(Spawn(
-              {"/bin/sh", "-c", "while :; do dd if=/dev/zero of='" + file + "' bs=1M count=512 conv=fdatasync; done"},
-              "/dev/null"))
+    BusyDisk() : file(DiskDir() + "/kelvra-bench-busy")
     {
+        loop.Start(
+            {"/bin/sh", "-c", "while :; do dd if=/dev/zero of='" + file + "' bs=1M count=512 conv=fdatasync; done"},
+            "/dev/null", "/dev/null");
     }
     ~BusyDisk()
     {
-        if (pid > 0) {
-            ::kill(-pid, SIGTERM); // the loop and its dd: a group of our own
-            ::waitpid(pid, nullptr, 0);
-        }
+        loop.Stop(); // the loop and its dd: the child's group ends with it
         std::filesystem::remove(file);
     }
     BusyDisk(const BusyDisk&) = delete;
@@ -185,7 +150,7 @@ public:
 
 private:
     std::string file;
-    pid_t pid;
+    testsupport::TestProcess loop;
 };
 
 // Counts the series files in a folder while a recording runs, from the
@@ -258,9 +223,14 @@ Recording Record(const Place& p, std::int64_t bytes, const std::vector<std::stri
         return rec;
     }
     ::setenv("KELVRA_PROFILE", (profileDir + "/profile.conf").c_str(), 1);
-    std::vector<std::string> argv = {
-        BinDir() + "/record-harness", "--fast",        "--buffer-mb", std::to_string(kBufferMiB), "--bytes",
-        std::to_string(bytes),        "--record-file", dir + "/rec"};
+    std::vector<std::string> argv = {testsupport::ToolPath("record-harness"),
+                                     "--fast",
+                                     "--buffer-mb",
+                                     std::to_string(kBufferMiB),
+                                     "--bytes",
+                                     std::to_string(bytes),
+                                     "--record-file",
+                                     dir + "/rec"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ChildRun r;
     {

@@ -10,74 +10,34 @@
 //   - latency of a healthy recorder while another recorder's requests wait;
 // then the three target figures beside snmpd's, and the machine's load.
 // Usage: bench_snmp [--count N] [--seconds S]   (run from build/bin)
+#include "common/ChildProcess.h"
+#include "common/FreePort.h"
+#include "common/Tools.h"
+
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <netinet/in.h>
-#include <spawn.h>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 using Clock = std::chrono::steady_clock;
+using testsupport::FreeUdpPort;
+using testsupport::TestProcess;
+using testsupport::ToolPath;
 
 std::string g_dir;
-
-int FreeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& log)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
 
 struct Target {
     std::string name;
@@ -249,13 +209,6 @@ std::map<std::string, double> ThreadCpu(pid_t pid)
     }
     return cpu;
 }
-
-std::string BinDir(const char* argv0)
-{
-    std::string p = argv0;
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? "." : p.substr(0, slash);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -274,7 +227,6 @@ int main(int argc, char** argv)
         return 1;
     }
     g_dir = tmpl;
-    const std::string bin = BinDir(argv[0]);
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
         std::printf("load average at the start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
@@ -299,13 +251,15 @@ int main(int argc, char** argv)
     std::fprintf(f, "agentaddress udp:127.0.0.1:%d\nrocommunity public 127.0.0.1\n", snmpdPort);
     std::fclose(f);
 
-    const pid_t service = Spawn({bin + "/snmp-service", "--agent", bin + "/../lib/libTWSNMP.so", "--config", conf,
-                                 "--listen", "udp:127.0.0.1:" + std::to_string(servicePort)},
-                                g_dir + "/service.log");
-    const pid_t snmpd = Spawn({"snmpd", "-f", "-Lo", "-C", "-c", snmpdConf, "-I", "-smux", "-p", g_dir + "/snmpd.pid"},
-                              g_dir + "/snmpd.log");
+    // Each server ends with this program, also when it is killed.
+    TestProcess service, snmpd, healthy, kelvra, slow;
+    service.Start({ToolPath("snmp-service"), "--agent", ToolPath("../lib/libTWSNMP.so"), "--config", conf, "--listen",
+                   "udp:127.0.0.1:" + std::to_string(servicePort)},
+                  g_dir + "/service.log");
+    snmpd.Start({"snmpd", "-f", "-Lo", "-C", "-c", snmpdConf, "-I", "-smux", "-p", g_dir + "/snmpd.pid"},
+                g_dir + "/snmpd.log");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const pid_t healthy = Spawn({bin + "/fake-recorder"}, "/dev/null");
+    healthy.Start({ToolPath("fake-recorder")}, "/dev/null");
 
     const Target recorder{"snmp-service + recorder", "udp:127.0.0.1:" + std::to_string(servicePort),
                           Parse(".1.3.6.1.4.1.47251.4.1.2.7")};
@@ -321,12 +275,10 @@ int main(int argc, char** argv)
     const Target program{"snmp-service + kelvra", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.2.2.7")};
     const Target programTree{"", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.2")};
     int rc = 0;
-    pid_t slow = -1;
-    pid_t kelvra = -1;
     if (WaitAnswering(recorder, 15)) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("KELVRA_PROFILE", profile.c_str(), 1);
-        kelvra = Spawn({bin + "/kelvra", "-bufsize", "32"}, g_dir + "/kelvra.log");
+        kelvra.Start({ToolPath("kelvra"), "-bufsize", "32"}, g_dir + "/kelvra.log");
     }
     if (!WaitAnswering(recorder, 15) || !WaitAnswering(plain, 15) || !WaitAnswering(program, 30)) {
         std::fprintf(stderr, "bench_snmp: the servers did not answer (logs in %s)\n", g_dir.c_str());
@@ -345,12 +297,12 @@ int main(int argc, char** argv)
             r.latency = Sequential(*t, count);
             int f1 = 0, f8 = 0;
             r.one = Rate(*t, 1, seconds, f1);
-            const std::map<std::string, double> before = ThreadCpu(kelvra);
+            const std::map<std::string, double> before = ThreadCpu(kelvra.Pid());
             const auto a = Clock::now();
             r.eight = Rate(*t, 8, seconds, f8);
             if (t == &program) {
                 programRequests = r.eight * std::chrono::duration<double>(Clock::now() - a).count();
-                for (const auto& [name, us] : ThreadCpu(kelvra))
+                for (const auto& [name, us] : ThreadCpu(kelvra.Pid()))
                     programCpu[name] = us - (before.count(name) ? before.at(name) : 0.0);
             }
             std::printf("%-28s %10.3f %10.3f %12.0f %12.0f", t->name.c_str(), r.latency.median, r.latency.p90, r.one,
@@ -390,7 +342,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         // A second recorder that never answers in time: its requests wait
         // the agent's whole budget while the healthy one is asked.
-        slow = Spawn({bin + "/fake-recorder", "--delay-ms", "600000"}, "/dev/null");
+        slow.Start({ToolPath("fake-recorder"), "--delay-ms", "600000"}, "/dev/null");
         const Target stuck{"", recorder.peer, Parse(".1.3.6.1.4.1.47251.4.3.2.7")};
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         std::atomic<bool> stop{false};
@@ -406,11 +358,11 @@ int main(int argc, char** argv)
         stop = true;
         waiting.join();
     }
-    Stop(slow);
-    Stop(kelvra);
-    Stop(healthy);
-    Stop(service);
-    Stop(snmpd);
+    slow.Stop();
+    kelvra.Stop();
+    healthy.Stop();
+    service.Stop();
+    snmpd.Stop();
     if (getloadavg(load, 3) == 3)
         std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::error_code ec;

@@ -19,12 +19,9 @@
 #include <netinet/in.h>
 #include <netinet/udp.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,15 +29,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/ChildProcess.h"
+#include "common/FreePort.h"
+#include "common/Tools.h"
 #include "vorez_ip/TsIpReceiver.h"
-
-extern char** environ;
 
 namespace {
 
@@ -60,19 +59,6 @@ long NumberAfter(const std::string& text, const char* key)
 {
     const auto at = text.find(key);
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(key));
-}
-
-std::uint16_t FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof sa;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
 }
 
 // Sends RTP datagrams to 127.0.0.1:port at `gbps` (UDP payload bits) for `seconds`.
@@ -159,7 +145,7 @@ Result RunOurs(double gbps, double seconds)
     c.protocol = vorez::ip::Protocol::Rtp;
     vorez::ip::IpError e = vorez::ip::IpError::BindFailed;
     for (int i = 0; i < 5 && e == vorez::ip::IpError::BindFailed; ++i) {
-        c.primary.port = FreePort();
+        c.primary.port = testsupport::FreeUdpPort();
         e = rx.Start(c, sink);
     }
     if (e != vorez::ip::IpError::Ok) {
@@ -211,8 +197,8 @@ std::string TempDir()
 
 void RemoveDir(const std::string& dir)
 {
-    const std::string cmd = "rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0)
+    std::error_code ec;
+    if (std::filesystem::remove_all(dir, ec) == static_cast<std::uintmax_t>(-1) || ec)
         std::fprintf(stderr, "cannot remove %s\n", dir.c_str());
 }
 
@@ -239,16 +225,10 @@ bool RunMulticat(double gbps, double seconds, Result& r)
     if (dir.empty())
         return false;
     const std::string file = dir + "/out.ts";
-    const std::uint16_t port = FreePort();
+    const std::uint16_t port = testsupport::FreeUdpPort();
     const std::string input = "@127.0.0.1:" + std::to_string(port);
-    const char* argv[] = {"multicat", input.c_str(), file.c_str(), nullptr};
-    pid_t pid = 0;
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = ::posix_spawnp(&pid, "multicat", &quiet, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0)
+    testsupport::TestProcess multicat;
+    if (!multicat.Start({"multicat", input, file}, "/dev/null"))
         return false;
     // Its socket is bound once the file is there.
     while (FileSize(file) == 0 && ::access(file.c_str(), F_OK) != 0)
@@ -256,23 +236,11 @@ bool RunMulticat(double gbps, double seconds, Result& r)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     r.sent = SendPaced(port, gbps, seconds, r.seconds);
     WaitSettled(file);
-    r.cpuSeconds = ProcessCpuSeconds(pid);
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    r.cpuSeconds = ProcessCpuSeconds(multicat.Pid());
+    multicat.Stop();
     r.received = FileSize(file) / kPayload;
     RemoveDir(dir);
     return true;
-}
-
-std::string BinDir()
-{
-    const char* v = std::getenv("KELVRA_BIN_DIR");
-    if (v && *v)
-        return v;
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string path = n > 0 ? std::string(self, std::size_t(n)) : "./x";
-    return path.substr(0, path.rfind('/'));
 }
 
 // record-harness records an IP port (BENCH_IP_PORT=SERIAL:PORT, default the
@@ -284,24 +252,16 @@ bool RunEngine(double gbps, double seconds, Result& r)
     const std::string dir = TempDir();
     if (dir.empty())
         return false;
-    const std::string harness = BinDir() + "/record-harness";
     const char* inputPort = std::getenv("BENCH_IP_PORT");
-    const std::uint16_t udpPort = FreePort();
+    const std::uint16_t udpPort = testsupport::FreeUdpPort();
     const std::string ip = "127.0.0.1:" + std::to_string(udpPort), rec = dir + "/rec", out = dir + "/out.txt";
     // Room for a sender slowed by a loaded machine.
     const std::string runFor = std::to_string(2 * seconds + 6);
-    const char* argv[] = {harness.c_str(), "--port",      inputPort && *inputPort ? inputPort : "4799999000:1",
-                          "--ip",          ip.c_str(),    "--seconds",
-                          runFor.c_str(),  "--buffer-mb", "32",
-                          "--record-file", rec.c_str(),   nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, harness.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    testsupport::TestProcess harness;
+    if (!harness.Start({testsupport::ToolPath("record-harness"), "--port",
+                        inputPort && *inputPort ? inputPort : "4799999000:1", "--ip", ip, "--seconds", runFor,
+                        "--buffer-mb", "32", "--record-file", rec},
+                       out, "/dev/null")) {
         RemoveDir(dir);
         return false;
     }
@@ -310,9 +270,9 @@ bool RunEngine(double gbps, double seconds, Result& r)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     r.sent = SendPaced(udpPort, gbps, seconds, r.seconds);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    harness.WaitForExit(std::chrono::hours(1));
+    const int exitCode = harness.Stop();
+    const rusage& usage = harness.Usage();
     r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::ifstream in(out);
@@ -322,7 +282,7 @@ bool RunEngine(double gbps, double seconds, Result& r)
     r.unread = NumberAfter(text, "input unread ");
     r.received = FileSize(rec + ".ts") / kPayload;
     RemoveDir(dir);
-    if (!WIFEXITED(status) || text.find("result clean") == std::string::npos)
+    if (exitCode < 0 || text.find("result clean") == std::string::npos)
         std::fprintf(stderr, "record-harness:\n%s", text.c_str());
     return !text.empty();
 }
@@ -349,16 +309,9 @@ void Print(const char* who, double gbps, const Result& r)
 
 bool HaveMulticat()
 {
-    pid_t pid;
-    const char* argv[] = {"multicat", "-h", nullptr};
-    posix_spawn_file_actions_t a;
-    posix_spawn_file_actions_init(&a);
-    posix_spawn_file_actions_addopen(&a, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&a, 2, "/dev/null", O_WRONLY, 0);
-    const bool ok = ::posix_spawnp(&pid, "multicat", &a, nullptr, const_cast<char**>(argv), environ) == 0;
-    posix_spawn_file_actions_destroy(&a);
-    if (ok)
-        ::waitpid(pid, nullptr, 0);
+    testsupport::TestProcess multicat;
+    const bool ok = multicat.Start({"multicat", "-h"}, "/dev/null");
+    multicat.WaitForExit(std::chrono::seconds(10));
     return ok;
 }
 

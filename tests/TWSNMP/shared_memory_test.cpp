@@ -1,6 +1,7 @@
 // Shared memory: areas as files in a folder of their own (creation, modes,
 // sizes, opening without creating), the folder's checks, and where the
 // service and the other processes look for the areas.
+#include "common/ChildProcess.h"
 #include "os/SharedFolder.h"
 #include "os/SharedMemory.h"
 #include "support/TestArea.h"
@@ -11,10 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,18 +35,20 @@ mode_t ModeOf(const std::string& path)
 }
 
 // Runs `body` in a child process as the user nobody; its exit code.
-template <typename Body>
-int AsNobody(Body body)
+int AsNobody(const std::function<int()>& body)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
-            _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+    testsupport::TestProcess child;
+    if (!child.Start(
+            [&] {
+                if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
+                    return 99;
+                return body();
+            },
+            "/dev/null"))
+        return 98;
+    child.WaitForExit(std::chrono::seconds(30));
+    const int code = child.Stop();
+    return code < 0 ? 98 : code;
 }
 
 // The environment variables of the folder rule, restored afterwards.

@@ -80,18 +80,6 @@ std::vector<char*> Argv(const std::vector<std::string>& args)
     return argv;
 }
 
-bool WaitPid(pid_t pid, int& status, std::chrono::milliseconds timeout)
-{
-    return WaitUntil(
-        [&] {
-            const pid_t r = waitpid(pid, &status, WNOHANG);
-            return r == pid || r < 0;
-        },
-        timeout, std::chrono::milliseconds(5));
-}
-
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-
 } // namespace
 
 CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout)
@@ -102,7 +90,7 @@ CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seco
     CommandResult result;
     TestProcess process;
     if (process.Start(args, tmpl)) {
-        if (!WaitUntil([&] { return !process.Running(); }, timeout, std::chrono::milliseconds(5)))
+        if (!process.WaitForExit(timeout))
             process.Signal(SIGKILL);
         result.exitCode = process.Stop();
     }
@@ -214,29 +202,36 @@ bool TestProcess::Running()
 {
     if (pid <= 0)
         return false;
-    const pid_t r = waitpid(pid, &waitStatus, WNOHANG);
-    if (r == pid) {
+    const pid_t r = wait4(pid, &waitStatus, WNOHANG, &usage);
+    if (r == pid || r < 0) {
         pid = -1;
         return false;
     }
     return true;
 }
 
+bool TestProcess::WaitForExit(std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] { return !Running(); }, timeout, std::chrono::milliseconds(5));
+}
+
+int TestProcess::ExitCode() const { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+int TestProcess::EndSignal() const { return WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0; }
+
 int TestProcess::Stop(std::chrono::milliseconds timeout)
 {
     if (pid > 0) {
         kill(pid, SIGCONT);
         kill(pid, SIGTERM);
-        int status = 0;
-        if (!WaitPid(pid, status, timeout)) {
+        if (!WaitForExit(timeout)) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &waitStatus, 0, &usage);
+            pid = -1;
         }
-        pid = -1;
-        waitStatus = status;
     }
     EndGroup();
-    return ExitCode(waitStatus);
+    return ExitCode();
 }
 
 std::string TestProcess::Output() const { return ReadFile(log); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 namespace testsupport {
@@ -43,6 +44,15 @@ public:
     // ended by a signal).
     int Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
     bool Running();
+    // Waits until the child ends by itself; false when it still runs at the
+    // deadline.
+    bool WaitForExit(std::chrono::milliseconds timeout);
+    // How the ended child ended: its exit code (-1 when a signal ended it)
+    // and the signal that ended it (0 for none).
+    int ExitCode() const;
+    int EndSignal() const;
+    // What the ended child used: its CPU time and peak resident memory.
+    const rusage& Usage() const { return usage; }
     pid_t Pid() const { return pid; }
     // The process group of the child and of everything it started.
     pid_t Group() const { return watchdog; }
@@ -58,6 +68,7 @@ private:
     pid_t watchdog = -1;
     int watchdogPipe = -1; // the write end, held only by the test
     int waitStatus = 0;
+    rusage usage{};
     std::string log;
 };
 

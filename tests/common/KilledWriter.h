@@ -1,12 +1,12 @@
 #pragma once
 // What a process killed while it wrote a file leaves behind: its temporary
 // beside the file, no longer locked by anyone.
+#include "common/ChildProcess.h"
 #include "os/TempFiles.h"
 
+#include <chrono>
 #include <csignal>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -14,15 +14,16 @@ namespace testsupport {
 // it died so.
 inline bool LeaveTempOfKilledWriter(const std::string& base)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::string name;
-        if (os::CreateTempBeside(base, 0600, &name) >= 0)
-            ::raise(SIGKILL);
-        ::_exit(1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    TestProcess writer;
+    const bool started = writer.Start(
+        [&] {
+            std::string name;
+            if (os::CreateTempBeside(base, 0600, &name) >= 0)
+                ::raise(SIGKILL);
+            return 1;
+        },
+        "/dev/null");
+    return started && writer.WaitForExit(std::chrono::seconds(30)) && writer.EndSignal() == SIGKILL;
 }
 
 } // namespace testsupport

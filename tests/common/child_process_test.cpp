@@ -98,3 +98,31 @@ TEST(ChildProcess, WhatAChildStartedEndsWithItWhenTheTestStopsItAndWhenTheTestIs
         EXPECT_EQ(test.Stop(), -1);
     }
 }
+
+TEST(ChildProcess, AChildThatEndsByItselfTellsHowItEnded)
+{
+    testsupport::TempDir dir("kelvra-child");
+    struct Case {
+        std::vector<std::string> command;
+        int exitCode;
+        int signal;
+    };
+    const Case cases[] = {
+        {{"sh", "-c", "exit 3"}, 3, 0},
+        {{"sh", "-c", "kill -USR1 $$"}, -1, SIGUSR1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.back());
+        TestProcess child;
+        ASSERT_TRUE(child.Start(c.command, dir.file("child.log")));
+        ASSERT_TRUE(child.WaitForExit(std::chrono::seconds(30)));
+        EXPECT_EQ(child.ExitCode(), c.exitCode);
+        EXPECT_EQ(child.EndSignal(), c.signal);
+        EXPECT_GT(child.Usage().ru_maxrss, 0); // it has run
+        EXPECT_EQ(child.Stop(), c.exitCode);   // nothing left to stop
+    }
+    TestProcess running;
+    ASSERT_TRUE(running.Start({"sleep", "60"}, dir.file("running.log")));
+    EXPECT_FALSE(running.WaitForExit(std::chrono::milliseconds(20)));
+    EXPECT_TRUE(running.Running());
+}

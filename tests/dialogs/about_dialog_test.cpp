@@ -15,7 +15,7 @@
 
 namespace {
 
-class AboutDialogTest : public testing_support::QtTest {
+class AboutDialogTest : public testsupport::QtTest {
 protected:
     AboutDialogTest() { InstallProgramResources(); }
     FakeServices services;

@@ -15,7 +15,7 @@
 
 namespace {
 
-class AdapterInfoDialogTest : public testing_support::QtTest {
+class AdapterInfoDialogTest : public testsupport::QtTest {
 protected:
     AdapterInfoDialogTest() { InstallProgramResources(); }
 

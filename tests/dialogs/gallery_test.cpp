@@ -24,7 +24,7 @@
 
 namespace {
 
-class DialogsGalleryTest : public testing_support::QtTest {
+class DialogsGalleryTest : public testsupport::QtTest {
 protected:
     DialogsGalleryTest() { InstallProgramResources(); }
 

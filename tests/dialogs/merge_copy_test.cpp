@@ -30,7 +30,7 @@ namespace {
 
 class MergeCopyTest : public ::testing::Test {
 protected:
-    std::string dir = testing_support::MakeTempDir().toStdString() + "/";
+    std::string dir = testsupport::MakeTempDir().toStdString() + "/";
 
     std::string Make(const std::string& name, const std::string& bytes)
     {

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MergeDialogTest : public testing_support::QtTest {
+class MergeDialogTest : public testsupport::QtTest {
 protected:
     MergeDialogTest() { InstallProgramResources(); }
 
@@ -53,7 +53,7 @@ protected:
         return names;
     }
 
-    std::string dir = testing_support::MakeTempDir().toStdString() + "/";
+    std::string dir = testsupport::MakeTempDir().toStdString() + "/";
     FakeServices services;
 };
 

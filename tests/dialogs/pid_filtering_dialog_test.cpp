@@ -18,7 +18,7 @@
 
 namespace {
 
-class PidFilteringDialogTest : public testing_support::QtTest {
+class PidFilteringDialogTest : public testsupport::QtTest {
 protected:
     PidFilteringDialogTest()
     {
@@ -137,20 +137,20 @@ TEST_F(PidFilteringDialogTest, FocusLossChecksAndACorrectedExpressionTurnsBack)
     auto* other = dlg.Item<QWidget>(CPIDFilteringDlg::IDC_POSITIVE);
     dlg.activateWindow();
     edit->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return edit->hasFocus(); }));
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return edit->hasFocus(); }));
     edit->setPlainText(QStringLiteral("5a"));
     other->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return !services.boxes.empty(); }));
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return !services.boxes.empty(); }));
     EXPECT_EQ(services.boxes[0].text, "Unexpected character. Please check your expression");
     EXPECT_EQ(edit->GetBkColor(), house::kRejectedBk);
     EXPECT_EQ(dlg.Expression(), "5a");
     EXPECT_FALSE(dlg.ExpressionValid());
 
     edit->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return edit->hasFocus(); }));
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return edit->hasFocus(); }));
     edit->setPlainText(QStringLiteral("5 6"));
     other->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return dlg.ExpressionValid(); }));
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return dlg.ExpressionValid(); }));
     EXPECT_EQ(edit->GetBkColor(), house::kNormalBk);
     EXPECT_EQ(services.boxes.size(), 1u);
 }
@@ -183,7 +183,7 @@ TEST_F(PidFilteringDialogTest, EscapeWithTheFocusInAWrongExpressionChecksNothing
     const int result = Run(dlg, [&] {
         dlg.activateWindow();
         edit->setFocus();
-        focused = testing_support::WaitUntil([&] { return edit->hasFocus(); });
+        focused = testsupport::WaitHandlingEvents([&] { return edit->hasFocus(); });
         edit->setPlainText(QStringLiteral("5a"));
         dlg.RouteCommand(ui::IDCANCEL);
     });
@@ -201,7 +201,7 @@ TEST_F(PidFilteringDialogTest, ClickingCloseFromAWrongExpressionShowsOneMessage)
     Run(dlg, [&] {
         dlg.activateWindow();
         edit->setFocus();
-        testing_support::WaitUntil([&] { return edit->hasFocus(); });
+        testsupport::WaitHandlingEvents([&] { return edit->hasFocus(); });
         edit->setPlainText(QStringLiteral("5 -6"));
         close->setFocus(); // what a click on the button does first
         close->click();

@@ -1,3 +1,4 @@
+// test-label: snmp
 // fake-recorder follows the recorder's rule for an instance two recorders
 // chose at the same moment: only one acknowledge moves the slot from created
 // to connected, the other recorder takes the next free instance.

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The SNMP processing thread end to end: snmp-service with the agent, the
 // thread with a window that answers, net-snmp's tools as the manager and as
 // the trap receiver, and the logging thread forwarding log lines as traps.
@@ -65,7 +65,6 @@ protected:
         StopTimer();
         thread.Stop();
         logging.Stop();
-        receiver.Stop();
         SnmpServiceFixture::TearDown();
     }
 
@@ -140,18 +139,10 @@ protected:
 
     void StartReceiver()
     {
-        trapPort = FreeUdpPort();
-        WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-        ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
-                                    "-On", "udp:127.0.0.1:" + std::to_string(trapPort)},
-                                   Path("snmptrapd.out")));
-        ASSERT_TRUE(
-            WaitUntil([&] { return ReadFile(Path("traps.log")).find("NET-SNMP version") != std::string::npos; }, 10s))
-            << receiver.Output();
-        const std::string sink = "127.0.0.1:" + std::to_string(trapPort);
-        config += "trapsink " + sink + " traps\ntrap2sink " + sink + " traps\n";
+        ASSERT_TRUE(world->StartTrapReceiver());
+        config += world->TrapSinkLines();
     }
-    std::string Traps() { return ReadFile(Path("traps.log")); }
+    std::string Traps() { return world->Traps(); }
 
     std::string config = "rocommunity public 127.0.0.1\n";
     SettingsStore settings;
@@ -160,8 +151,6 @@ protected:
     AnsweringWindow window{thread};
     testsupport::ScopedMainWindow installed{window};
     std::unique_ptr<CWorkerThread> worker;
-    TestProcess receiver;
-    int trapPort = 0;
 
     std::thread timer;
     std::mutex timerLock;
@@ -240,7 +229,7 @@ TEST_F(ProcessingThreadTest, TheAgentRestartingIsSurvived)
     StartService();
     StartThread();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
-    service.Stop();
+    Service().Stop();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED));
     StartService();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1, 2));
@@ -252,10 +241,10 @@ TEST_F(ProcessingThreadTest, AStalledAgentIsLeftAndTheRecorderConnectsAgainOnceI
     StartService();
     StartThread();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
-    service.Signal(SIGSTOP); // its heartbeat stops, its area stays
+    Service().Signal(SIGSTOP); // its heartbeat stops, its area stays
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED));
     EXPECT_FALSE(thread.Connected());
-    service.Signal(SIGCONT);
+    Service().Signal(SIGCONT);
     ASSERT_TRUE(WaitUntil([&] { return thread.Connected(); }, 30s));
     const std::string oid = "1.3.6.1.4.1.47251.4." + std::to_string(thread.Instance()) + ".2.7";
     EXPECT_TRUE(WaitUntil([&] { return Get(oid).find("Kelvra answer") != std::string::npos; }, 10s));

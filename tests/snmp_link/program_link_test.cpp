@@ -1,3 +1,4 @@
+// test-label: snmp
 // The whole program against the agent: two `kelvra` processes (offscreen,
 // each with a profile of its own and remote control on) beside snmp-service,
 // walked apart by their instances; a program that ends gives its session
@@ -40,7 +41,7 @@ protected:
         auto p = std::make_unique<TestProcess>();
         // A small recording buffer: the automatic one is a quarter of the machine's memory, faulted in at start.
         ASSERT_TRUE(p->Start(
-            {"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + profile, BinDir() + "/kelvra", "-bufsize", "32"},
+            {"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + profile, ToolPath("kelvra"), "-bufsize", "32"},
             Path(name + ".out")));
         programs.push_back(std::move(p));
     }
@@ -106,7 +107,7 @@ TEST_F(ProgramLinkTest, TwoProgramsGetTwoInstancesAndKeepOrRegainTheirSessions)
     ASSERT_TRUE(WaitUntil([&] { return Listed(1) && Listed(2); }, 60s)) << Sessions();
 
     // The agent restarts under both: they attach again and are answered.
-    service.Stop();
+    Service().Stop();
     StartService("rocommunity public 127.0.0.1\n");
     ASSERT_TRUE(WaitUntil([&] { return Listed(1) && Listed(2); }, 60s)) << Sessions();
     EXPECT_THAT(RecordFileOf(1), HasSubstr("STRING: \""));
@@ -120,17 +121,9 @@ TEST_F(ProgramLinkTest, TwoProgramsGetTwoInstancesAndKeepOrRegainTheirSessions)
 // trap of the first one's earlier lines would have arrived before it.
 TEST_F(ProgramLinkTest, AProgramWithTrapsStoredOffSendsNoneFromItsStart)
 {
-    const int trapPort = FreeUdpPort();
-    WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-    TestProcess receiver;
-    ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"), "-On",
-                                "udp:127.0.0.1:" + std::to_string(trapPort)},
-                               Path("snmptrapd.out")));
-    auto traps = [&] { return ReadFile(Path("traps.log")); };
-    ASSERT_TRUE(WaitUntil([&] { return traps().find("NET-SNMP version") != std::string::npos; }, 10s));
-    const std::string sink = "127.0.0.1:" + std::to_string(trapPort);
-    StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\ntrapsink " + sink +
-                 " traps\ntrap2sink " + sink + " traps\n");
+    ASSERT_TRUE(world->StartTrapReceiver());
+    auto traps = [&] { return world->Traps(); };
+    StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n" + world->TrapSinkLines());
 
     // Its own folder, so that its message log is its own.
     std::filesystem::create_directories(Path("quiet"));
@@ -165,7 +158,6 @@ TEST_F(ProgramLinkTest, AProgramWithTrapsStoredOffSendsNoneFromItsStart)
         << traps();
     EXPECT_THAT(traps(), Not(HasSubstr("instance #1")));
     EXPECT_THAT(traps(), Not(HasSubstr("File created")));
-    receiver.Stop();
 }
 
 } // namespace

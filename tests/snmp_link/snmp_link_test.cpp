@@ -1,4 +1,5 @@
-// The recorder's link client against the real agent in snmp-service.
+// test-label: snmp
+// The recorder's link client against the real agent in snmp-Service().
 #include "snmp_link/SnmpLink.h"
 #include "support/AnsweringWindow.h"
 #include "support/SnmpServiceFixture.h"
@@ -136,7 +137,7 @@ TEST_F(LinkTest, AnAgentStartedAnewIsAttachedAgain)
 {
     StartService(kConfig);
     ConnectAndAck(1);
-    service.Stop();
+    Service().Stop();
     EXPECT_NE(link.Connect(kId, 1, true), LinkResult::Done);
     StartService(kConfig);
     // The old session is gone with the old agent: a new one is asked for.

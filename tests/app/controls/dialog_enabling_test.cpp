@@ -8,7 +8,7 @@
 #include "controls/VzIpAddr.h"
 #include "ui/Dialog.h"
 
-using testing_support::QtTest;
+using testsupport::QtTest;
 
 class DialogEnablingTest : public QtTest {};
 

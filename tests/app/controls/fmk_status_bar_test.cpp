@@ -7,7 +7,7 @@
 
 namespace {
 
-class FmkStatusBarTest : public testing_support::QtTest {
+class FmkStatusBarTest : public testsupport::QtTest {
 protected:
     std::vector<unsigned> Ids() const
     {

@@ -8,7 +8,7 @@
 
 #include <QTest>
 
-using testing_support::WaitUntil;
+using testsupport::WaitHandlingEvents;
 
 namespace {
 
@@ -21,7 +21,7 @@ struct LinkServices : ui::Services {
     }
 };
 
-class LabelTest : public testing_support::QtTest {
+class LabelTest : public testsupport::QtTest {
 protected:
     LabelTest() { ui::SetServices(&services); }
     ~LabelTest() override { ui::SetServices(nullptr); }
@@ -79,9 +79,9 @@ TEST_F(LabelTest, BlinkingTextVanishesIntoTheBrushOrBlackInPhaseZero)
     EXPECT_TRUE(label.IsBlinkTimerRunning());
     EXPECT_EQ(label.GetBlinkPhase(), 0);
     EXPECT_EQ(label.PaintedTextColor(), 0u); // no brush: black
-    ASSERT_TRUE(WaitUntil([&] { return label.GetBlinkPhase() == 1; }, 3000));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return label.GetBlinkPhase() == 1; }, 3000));
     EXPECT_EQ(label.PaintedTextColor(), 0x00FF00u);
-    ASSERT_TRUE(WaitUntil([&] { return label.GetBlinkPhase() == 0; }, 3000));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return label.GetBlinkPhase() == 0; }, 3000));
 
     label.SetBackground(0x123456);
     EXPECT_EQ(label.PaintedTextColor(), 0x123456u);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using LedButtonTest = testing_support::QtTest;
+using LedButtonTest = testsupport::QtTest;
 
 bool Greenish(QColor c) { return c.green() > 2 * c.red() && c.green() > 2 * c.blue(); }
 bool Reddish(QColor c) { return c.red() > 2 * c.green() && c.red() > 2 * c.blue(); }

@@ -8,7 +8,7 @@
 #include <QFont>
 #include <QImage>
 
-using testing_support::QtTest;
+using testsupport::QtTest;
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using PublishedControlsTest = testing_support::QtTest;
+using PublishedControlsTest = testsupport::QtTest;
 
 TEST_F(PublishedControlsTest, IconButtonsPressedLookIsTheProgramsOnly)
 {

@@ -16,6 +16,7 @@
 #include "controls/VzEdit.h"
 #include "controls/VzIpAddr.h"
 #include "common/ChildProcess.h"
+#include "common/Tools.h"
 #include "support/QtTestApp.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@
 
 namespace {
 
-class ScreenshotTest : public testing_support::QtTest {
+class ScreenshotTest : public testsupport::QtTest {
 protected:
     ScreenshotTest() { InstallProgramResources(); }
 
@@ -46,7 +47,7 @@ protected:
         return colours.size();
     }
 
-    QString dir = testing_support::MakeTempDir();
+    QString dir = testsupport::MakeTempDir();
 };
 
 TEST_F(ScreenshotTest, EveryControlInEveryStateRendersToANonBlankImage)
@@ -160,10 +161,7 @@ TEST_F(ScreenshotTest, EveryControlInEveryStateRendersToANonBlankImage)
 
 TEST_F(ScreenshotTest, GalleryToolWritesItsScreenshot)
 {
-    QString binDir = qEnvironmentVariable("KELVRA_BIN_DIR");
-    if (binDir.isEmpty())
-        binDir = QCoreApplication::applicationDirPath(); // tools and tests share build/bin
-    const QString bin = binDir + QStringLiteral("/ui-gallery");
+    const QString bin = QString::fromStdString(testsupport::ToolPath("ui-gallery"));
     if (!QFileInfo::exists(bin))
         GTEST_SKIP() << "ui-gallery not built";
     const QString out = dir + QStringLiteral("/gallery.png");

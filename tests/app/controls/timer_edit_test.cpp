@@ -10,7 +10,7 @@
 
 namespace {
 
-class TimerEditTest : public testing_support::QtTest {
+class TimerEditTest : public testsupport::QtTest {
 protected:
     TimerEditTest()
     {

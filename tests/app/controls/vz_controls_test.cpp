@@ -11,11 +11,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-using testing_support::WaitUntil;
+using testsupport::WaitHandlingEvents;
 
 namespace {
 
-using VzControlsTest = testing_support::QtTest;
+using VzControlsTest = testsupport::QtTest;
 
 QColor Base(const QWidget& w, QPalette::ColorGroup g = QPalette::Active)
 {
@@ -141,9 +141,9 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
 
     ip->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return ip->Field(0)->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(0)->hasFocus(); }));
     QTest::keyClicks(ip->Field(0), QStringLiteral("239")); // three digits move on
-    ASSERT_TRUE(WaitUntil([&] { return ip->Field(1)->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(1)->hasFocus(); }));
     QTest::keyClicks(ip->Field(1), QStringLiteral("1."));
     QTest::keyClicks(ip->Field(2), QStringLiteral("999.")); // above 255: held at 255
     QTest::keyClicks(ip->Field(3), QStringLiteral("4"));
@@ -151,10 +151,10 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
     EXPECT_EQ(ip->GetWindowText(), QStringLiteral("239.1.255.4"));
 
     other->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return other->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return other->hasFocus(); }));
     EXPECT_EQ(lost, 1);
     ip->Field(3)->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return ip->Field(3)->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(3)->hasFocus(); }));
     ip->Field(0)->setFocus();
     EXPECT_EQ(lost, 1);
 }

@@ -1,7 +1,8 @@
+// test-label: ip
 // Dual-link reception set in the VZA-2162 dialog: a stream sent over two
 // loopback paths, each losing datagrams the other carries, is recorded whole,
 // compared datagram by datagram.
-#include "adapter_settings_stream.h"
+#include "support/AdapterSettingsStream.h"
 
 #include "IpAdapterSettingsDlg.h"
 #include "common/WaitUntil.h"
@@ -12,7 +13,7 @@
 #include <algorithm>
 #include <sstream>
 
-using namespace adapter_settings_stream;
+using namespace testsupport;
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(AdapterSettingsDualLinkTest, TwoPathsWithDisjointLossesAreRecordedAsTheWh
     // The recorder reads whole units of packets: after the stream, as many
     // datagrams again as make one unit carry its end into the recording.
     const int padding = CTsReceiver::kReadUnit / int(kDatagramBytes) + 1;
-    const std::vector<iptest::Bytes> media = RtpMedia(count + padding);
+    const std::vector<testsupport::Bytes> media = RtpMedia(count + padding);
     // One datagram in ten and a burst are lost on each path, never the same
     // one on both.
     const auto lostOnFirst = [](int n) { return n % 10 == 3 || (n >= 500 && n < 520); };

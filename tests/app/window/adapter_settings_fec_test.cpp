@@ -1,14 +1,15 @@
+// test-label: ip
 // FEC switched on in the IP settings dialog: datagrams lost on the way are
 // rebuilt from the FEC streams on the port + 2 and + 4, and the recording
 // holds the whole stream.
-#include "adapter_settings_stream.h"
+#include "support/AdapterSettingsStream.h"
 
 #include "IpAdapterSettingsDlg.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <QAbstractButton>
 
-using namespace adapter_settings_stream;
+using namespace testsupport;
 
 class AdapterSettingsFecTest : public AdapterSettingsRecording {
 protected:
@@ -35,8 +36,8 @@ TEST_F(AdapterSettingsFecTest, LostDatagramsAreRebuiltFromTheFecStreams)
     ASSERT_EQ(StatusText(), QStringLiteral("TS over IP parameters successfully set"));
 
     const int L = 5, D = 5, matrices = 60;
-    const std::vector<iptest::Bytes> media = RtpMedia(L * D * matrices);
-    const iptest::Fec fec = iptest::MakeFec(media, L, D);
+    const std::vector<testsupport::Bytes> media = RtpMedia(L * D * matrices);
+    const testsupport::Fec fec = testsupport::MakeFec(media, L, D);
     const std::vector<std::uint8_t> bytes = RecordWhileSending(
         [&] {
             Udp tx;

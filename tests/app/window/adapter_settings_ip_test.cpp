@@ -1,7 +1,7 @@
 // The VZA-2162 dialog in the real window: every change reaches the settings
 // store, the source's profile section and the device at once; a bad port is
 // refused; a source used before brings back its settings.
-#include "adapter_settings_fixture.h"
+#include "support/AdapterSettingsFixture.h"
 
 #include "res/HouseColors.h"
 #include "IpAdapterSettingsDlg.h"

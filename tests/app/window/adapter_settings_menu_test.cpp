@@ -1,6 +1,6 @@
 // Adapter > Settings is refused while a recording starts and runs, and comes
 // back when it has ended.
-#include "adapter_settings_fixture.h"
+#include "support/AdapterSettingsFixture.h"
 
 #include "core/KelvraApp.h"
 

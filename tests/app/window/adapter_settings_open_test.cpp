@@ -1,6 +1,6 @@
 // Adapter > Settings in the real window opens the dialog of the selected
 // port's device type and port number, and is enabled exactly where one opens.
-#include "adapter_settings_fixture.h"
+#include "support/AdapterSettingsFixture.h"
 
 #include "engine/adapters/AdapterManager.h"
 

@@ -2,7 +2,7 @@
 // channel reaching the simulated tuner through the main window's controls,
 // the lock and MER from the simulated statistics, and the five tuning values
 // written when the dialog ends by "Close" or Escape.
-#include "adapter_settings_fixture.h"
+#include "support/AdapterSettingsFixture.h"
 #include "support/SimTrace.h"
 
 #include "DvbtAdapterSettingsDlg.h"

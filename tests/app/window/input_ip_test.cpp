@@ -1,3 +1,4 @@
+// test-label: ip
 // TS over IP from the window: the address and port typed into the controls,
 // a stream sent over loopback recorded byte for byte, the per-source profile
 // section, and bad entries refused with the red field.

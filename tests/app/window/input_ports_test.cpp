@@ -1,3 +1,4 @@
+// test-label: ip
 // Every input kind of the built-in simulated set, selected and set up from
 // the window: the controls shown as the layout says, the receiver configured
 // with what the controls hold, and a recording that holds what the port

@@ -2,7 +2,7 @@
 // key, is what the window shows, stores and hands to the device: in the main
 // window and in the adapter settings dialog, leaving a field or pressing
 // Enter alike.
-#include "adapter_settings_fixture.h"
+#include "support/AdapterSettingsFixture.h"
 
 #include "IpAdapterSettingsDlg.h"
 #include "support/SimTrace.h"

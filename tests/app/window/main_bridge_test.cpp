@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-class MainBridgeTest : public testing_support::QtTest {};
+class MainBridgeTest : public testsupport::QtTest {};
 
 TEST_F(MainBridgeTest, PostsArriveWithTheirPayloadsAndUnhandledOnesAreFreed)
 {
@@ -29,7 +29,7 @@ TEST_F(MainBridgeTest, PostsArriveWithTheirPayloadsAndUnhandledOnesAreFreed)
     MainWindowHolder::SetWindow(bridge.get());
 
     ASSERT_EQ(MainWindowHolder::Post(WM_STATUS_TEXT, 0, NewPayload<std::string>("from the worker")), 1);
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return shown == "from the worker"; }));
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return shown == "from the worker"; }));
 
     // Posts still queued when the window goes are handed back and freed.
     ASSERT_EQ(MainWindowHolder::Post(WM_STATUS_TEXT, 0, NewPayload<std::string>("never shown")), 1);

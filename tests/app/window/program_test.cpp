@@ -1,3 +1,4 @@
+// test-label: program
 // test-processors: 2
 // The whole program as a process: on a real X server (xvfb-run, the xcb
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM
@@ -30,12 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string Bin(const std::string& name)
-{
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    return std::string(bin ? bin : ".") + "/" + name;
-}
 
 // The child of parent whose command name is name; -1 when there is none.
 pid_t ChildNamed(pid_t parent, const std::string& name)
@@ -93,7 +88,7 @@ bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile
                                        "sh"});
     }
     command.insert(command.end(), {"env", "-C", workingFolder, "QT_QPA_PLATFORM=xcb", "KELVRA_PROFILE=" + profile,
-                                   "KELVRA_WINDOW_PICTURE=" + picture, Bin("kelvra")});
+                                   "KELVRA_WINDOW_PICTURE=" + picture, testsupport::ToolPath("kelvra")});
     command.insert(command.end(), args.begin(), args.end());
     return runner.Start(command, log);
 }
@@ -314,7 +309,7 @@ TEST(Program, ARefusedDriverIsReportedAndNoWindowIsShown)
     testsupport::TestProcess program;
     ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
                                "VOREZ_SIM_CONFIG=" + dir.file("adapters.ini"), "KELVRA_WINDOW_PICTURE=" + picture,
-                               Bin("kelvra")},
+                               testsupport::ToolPath("kelvra")},
                               dir.file("output.txt")));
     // The text goes to the debug output, then into a box, which the signal closes.
     ASSERT_TRUE(
@@ -395,7 +390,7 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
     }
     testsupport::TestProcess program;
     ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
-                               Bin("kelvra"), "-autostart", kSmallBuffer[0], kSmallBuffer[1]},
+                               testsupport::ToolPath("kelvra"), "-autostart", kSmallBuffer[0], kSmallBuffer[1]},
                               dir.file("output.txt")));
     if (c.loop) {
         // Wrapped: the start of the file holds later packets than it did.
@@ -422,8 +417,7 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
                                        std::chrono::milliseconds(20)))
         << program.Output();
     EXPECT_EQ(program.Stop(), 0) << program.Output();
-    const std::string report =
-        testsupport::RunCommand({Bin("vorez-sim"), "verify", file}, std::chrono::seconds(60)).output;
+    const std::string report = testsupport::VerifyReport(file);
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
     EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
 }
@@ -501,7 +495,7 @@ TEST(ProgramRecording, AFifoAsTheRecordFileIsRefusedAndSigtermStillEndsTheProgra
     }
     testsupport::TestProcess program;
     ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
-                               Bin("kelvra"), "-autostart", "-bufsize", "32"},
+                               testsupport::ToolPath("kelvra"), "-autostart", "-bufsize", "32"},
                               dir.file("output.txt")));
     // The refusal reaches the message log beside the record file.
     ASSERT_TRUE(testsupport::WaitUntil(

@@ -394,7 +394,7 @@ const ExtensionCase kExtensionCases[] = {
      ".l3"},
     {"DabMpegAudio", "4702138000_04", "Frequency=i:223936\n",
      [](CKelvraDlg& d) {
-         ASSERT_TRUE(testing_support::WaitUntil([&] { return !d.dabServices.empty(); }, 10000));
+         ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return !d.dabServices.empty(); }, 10000));
          const auto mpeg = std::find_if(d.dabServices.begin(), d.dabServices.end(),
                                         [](const DabServiceEntry& e) { return e.kind == DAB_KIND_MPEG; });
          ASSERT_NE(mpeg, d.dabServices.end());

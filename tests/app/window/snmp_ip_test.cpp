@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp ip threads
 // The IP reception variables on the network port, set and read by a
 // manager through snmp-service: the reception record, the window's IP
 // controls and the profile follow; the window's title names the instance.
@@ -25,7 +25,7 @@ constexpr const char* kIp = ".1.3.6.1.4.1.47251.4.1.2.1.4.";
 class SnmpIpTest : public SnmpWindowTest {
 protected:
     std::string PortKey() const override { return "4799999000_01"; }
-    SnmpWorld::Result SetIp(const std::string& n, char type, const std::string& value)
+    testsupport::CommandResult SetIp(const std::string& n, char type, const std::string& value)
     {
         return Set("2.1.4." + n, type, value);
     }
@@ -64,7 +64,7 @@ TEST_F(SnmpIpTest, TheIpVariablesSetTheReceptionRecordTheControlsAndTheProfile)
     EXPECT_EQ(ProfileSection::ReadIntIn(PortKey(), "VZIP Source Filter Port"), 7000);
     EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2.3:" + portText);
 
-    const SnmpWorld::Result walk = world->Run("snmpwalk", "2c", "public", {".1.3.6.1.4.1.47251.4.1.2.1.4"});
+    const testsupport::CommandResult walk = world->Run("snmpwalk", "2c", "public", {".1.3.6.1.4.1.47251.4.1.2.1.4"});
     EXPECT_THAT(walk.output, HasSubstr(std::string(kIp) + "1 = INTEGER: 1\n"));
     EXPECT_THAT(walk.output, HasSubstr(std::string(kIp) + "2 = STRING: \"239.1.2.3\""));
     EXPECT_THAT(walk.output, HasSubstr(std::string(kIp) + "3 = INTEGER: " + portText));
@@ -75,10 +75,10 @@ TEST_F(SnmpIpTest, TheIpVariablesSetTheReceptionRecordTheControlsAndTheProfile)
     // Refused: nothing applied or stored.
     for (const auto& [n, value] :
          std::vector<std::pair<std::string, std::string>>{{"2", "1.2.3"}, {"5", "1.2.3.4.5"}}) {
-        const SnmpWorld::Result r = SetIp(n, 's', value);
+        const testsupport::CommandResult r = SetIp(n, 's', value);
         EXPECT_THAT(r.output, HasSubstr("wrongValue")) << value;
     }
-    const SnmpWorld::Result protocol = SetIp("1", 'i', "3");
+    const testsupport::CommandResult protocol = SetIp("1", 'i', "3");
     EXPECT_THAT(protocol.output, HasSubstr("wrongValue"));
     // The combo box lists protocols here, not capture methods: reading the
     // capture method leaves the stored one alone.
@@ -101,7 +101,7 @@ TEST_F(SnmpIpTest, TheTitleNamesTheInstanceOnceConnected)
 // refused, nothing stored; the manager gives the port first.
 TEST_F(SnmpIpTest, TheAddressAloneIsRefusedWhileTheRecordHasNoPort)
 {
-    const SnmpWorld::Result r = SetIp("2", 's', "239.1.2.3");
+    const testsupport::CommandResult r = SetIp("2", 's', "239.1.2.3");
     EXPECT_THAT(r.output, HasSubstr("wrongValue"));
     const VzTsIpPars& ip = *GetSettingsStore().GetIpParameters();
     EXPECT_EQ(std::vector<int>(ip.ip, ip.ip + 4), (std::vector<int>{0, 0, 0, 0}));
@@ -128,7 +128,7 @@ TEST_F(SnmpStoredIpTest, TheStoredSourceIsAnsweredAndTheAddressAloneCanBeSet)
 {
     EXPECT_THAT(world->Run("snmpget", "2c", "public", {std::string(kIp) + "2", std::string(kIp) + "3"}).output,
                 AllOf(HasSubstr("STRING: \"239.1.1.9\""), HasSubstr("INTEGER: " + portText)));
-    const SnmpWorld::Result r = SetIp("2", 's', "239.1.1.10");
+    const testsupport::CommandResult r = SetIp("2", 's', "239.1.1.10");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const VzTsIpPars& ip = *GetSettingsStore().GetIpParameters();
     EXPECT_EQ(std::vector<int>(ip.ip, ip.ip + 4), (std::vector<int>{239, 1, 1, 10}));

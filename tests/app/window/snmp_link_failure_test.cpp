@@ -1,7 +1,7 @@
 // Remote control on while the SNMP service cannot be reached: the failure
 // is shown once, not again every two seconds over whatever the status bar
 // shows since.
-#include "support/SnmpWorld.h"
+#include "support/WindowSnmpWorld.h"
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         // Private names, and no service behind them.
-        world = std::make_unique<SnmpWorld>(dir);
+        world = MakeWindowSnmpWorld(dir);
         WindowFixture::SetUp();
     }
     void TearDown() override
@@ -43,7 +43,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::unique_ptr<SnmpWorld> world;
+    std::unique_ptr<testsupport::SnmpWorld> world;
 };
 
 TEST_F(SnmpLinkFailureTest, TheFailureIsShownOnceAndLaterTextsStay)

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The recorder's own variables through the whole chain: snmp-service with
 // the agent, the SNMP processing thread, the real window on the real engine
 // and the simulated adapters, net-snmp's tools as the manager.
@@ -7,6 +7,7 @@
 #include "KelvraDlgIds.h"
 #include "controls/ProgramResources.h"
 #include "window_logic/ScheduleStore.h"
+#include "common/Tools.h"
 #include "core/KelvraApp.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -39,7 +40,7 @@ protected:
         for (const RefusedCase& c : cases) {
             for (const char* version : {"2c", "1"}) {
                 SCOPED_TRACE(std::string("v") + version + " " + c.path + " = " + c.value);
-                const SnmpWorld::Result r = Set(c.path, c.type, c.value, version);
+                const testsupport::CommandResult r = Set(c.path, c.type, c.value, version);
                 EXPECT_NE(r.exitCode, 0);
                 EXPECT_THAT(r.output, ::testing::HasSubstr(std::string(version) == "1" ? c.v1 : c.v2c));
             }
@@ -123,7 +124,7 @@ TEST_F(SnmpMibTest, AWalkAnswersEveryVariableInTableOrderWithItsTypeAndEndsClean
 {
     const std::vector<WalkLine> expected = ExpectedWalk(Escaped(RecordFile()));
     for (const char* version : {"2c", "1"}) {
-        const SnmpWorld::Result walk = world->Run("snmpwalk", version, "public", {"1.3.6.1.4.1.47251.4.1"});
+        const testsupport::CommandResult walk = world->Run("snmpwalk", version, "public", {"1.3.6.1.4.1.47251.4.1"});
         ASSERT_EQ(walk.exitCode, 0) << walk.output;
         std::istringstream lines(walk.output);
         std::string line;
@@ -153,7 +154,8 @@ TEST_F(SnmpMibTest, AGetNextFromBetweenVariablesAnswersTheNextOne)
                           {"2.5.9", "2.6 = STRING: "}};
     for (const Case& c : cases) {
         for (const char* version : {"2c", "1"}) {
-            const SnmpWorld::Result r = world->Run("snmpgetnext", version, "public", {kBase + std::string(c.from)});
+            const testsupport::CommandResult r =
+                world->Run("snmpgetnext", version, "public", {kBase + std::string(c.from)});
             EXPECT_EQ(r.exitCode, 0) << c.from << " v" << version << ": " << r.output;
             EXPECT_THAT(r.output, ::testing::StartsWith(kBase + std::string(c.next))) << c.from << " v" << version;
         }
@@ -288,7 +290,7 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " = " + c.value);
-        const SnmpWorld::Result r = Set(c.path, c.type, c.value);
+        const testsupport::CommandResult r = Set(c.path, c.type, c.value);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         c.check(*dlg);
         // A GET reads back what was set.
@@ -338,7 +340,7 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
 TEST_F(SnmpMibTest, AnUnknownRecordOptionIsTakenAndChangesNoOption)
 {
     ASSERT_EQ(Set("2.2.5", 'i', "1").exitCode, 0);
-    const SnmpWorld::Result r = Set("2.2.5", 'i', "7");
+    const testsupport::CommandResult r = Set("2.2.5", 'i', "7");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(GetSettingsStore().GetRecordOption(), IDC_OPTION_MULTIPLE);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_MULTIPLE), ui::BST_CHECKED);
@@ -352,21 +354,19 @@ TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWer
     ASSERT_EQ(Set("2.2.1", 's', file).exitCode, 0);
     ASSERT_EQ(Set("2.2.4", 'i', "2").exitCode, 0);
     ASSERT_EQ(Set("2.2.2", 'i', "1").exitCode, 0); // File Size
-    const SnmpWorld::Result start = Set("2.5.1", 'i', "1");
+    const testsupport::CommandResult start = Set("2.5.1", 'i', "1");
     ASSERT_EQ(start.exitCode, 0) << start.output;
     ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
     EXPECT_THAT(Get("2.5.1"), ::testing::HasSubstr("INTEGER: 1"));
     const std::string recorded = file + ".ts";
     ASSERT_TRUE(Until([&] { return fs::exists(recorded) && fs::file_size(recorded) > 188 * 1000; }, 20000));
-    const SnmpWorld::Result stop = Set("2.5.1", 'i', "0");
+    const testsupport::CommandResult stop = Set("2.5.1", 'i', "0");
     ASSERT_EQ(stop.exitCode, 0) << stop.output;
     ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
     EXPECT_THAT(Get("2.5.1"), ::testing::HasSubstr("INTEGER: 0"));
     // File Size mode: one file of at most 2 MB.
     EXPECT_LE(fs::file_size(recorded), 2u * 1024 * 1024 + 188);
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    const std::string report =
-        testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", recorded}).output;
+    const std::string report = testsupport::VerifyReport(recorded);
     EXPECT_THAT(report, ::testing::HasSubstr("result: intact")) << report;
     EXPECT_THAT(report, ::testing::HasSubstr("duplicates: 0")) << report;
 }
@@ -418,7 +418,7 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     // The values in force, and a start of the recording that runs.
     for (const auto& [path, value] : std::vector<std::pair<const char*, const char*>>{
              {"2.2.2", "2"}, {"2.2.5", "0"}, {"2.2.6", "0"}, {"2.2.7", "0"}, {"2.2.8", "0"}, {"2.5.1", "1"}}) {
-        const SnmpWorld::Result r = Set(path, 'i', value);
+        const testsupport::CommandResult r = Set(path, 'i', value);
         EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
     }
     EXPECT_EQ(dlg->fileStartTime, fileStart);
@@ -439,10 +439,10 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     // Within the operator's limits the size and duration are taken.
     // (The file being written grows meanwhile: well above it.)
     const std::int32_t larger = dlg->fileSizeMb + 1000;
-    const SnmpWorld::Result size = Set("2.2.4", 'i', std::to_string(larger));
+    const testsupport::CommandResult size = Set("2.2.4", 'i', std::to_string(larger));
     EXPECT_EQ(size.exitCode, 0) << size.output;
     EXPECT_EQ(dlg->maxSizeMb, larger);
-    const SnmpWorld::Result duration = Set("2.2.3", 'i', "3600");
+    const testsupport::CommandResult duration = Set("2.2.3", 'i', "3600");
     EXPECT_EQ(duration.exitCode, 0) << duration.output;
     EXPECT_EQ(dlg->fileDurationSec, 3600u);
 
@@ -455,15 +455,13 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
         if (e.path().filename().string().starts_with("one-take"))
             takes.push_back(e.path().filename().string());
     EXPECT_EQ(takes, std::vector<std::string>{"one-take.ts"});
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    const std::string report =
-        testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", recorded}).output;
+    const std::string report = testsupport::VerifyReport(recorded);
     EXPECT_THAT(report, ::testing::HasSubstr("result: intact")) << report;
 
     // Ready again: the same SETs do what the controls do.
     for (const auto& [path, value] :
          std::vector<std::pair<const char*, const char*>>{{"2.2.6", "1"}, {"2.2.7", "3"}, {"2.2.9", "2"}}) {
-        const SnmpWorld::Result r = Set(path, 'i', value);
+        const testsupport::CommandResult r = Set(path, 'i', value);
         EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
     }
     EXPECT_TRUE(s.GetLoopFile());
@@ -477,10 +475,7 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
 TEST_F(SnmpMibTest, ARecordFileSetWhileRecordingLeavesTheRunningFileWholeAndNamesTheNextRecording)
 {
     const std::string first = dir.file("first-take"), second = dir.file("second-take");
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    auto verify = [&](const std::string& file) {
-        return testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", file}).output;
-    };
+    auto verify = [](const std::string& file) { return testsupport::VerifyReport(file); };
     auto size = [](const std::string& file) {
         std::error_code ec;
         const auto n = fs::file_size(file, ec);
@@ -491,7 +486,7 @@ TEST_F(SnmpMibTest, ARecordFileSetWhileRecordingLeavesTheRunningFileWholeAndName
     ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
     ASSERT_TRUE(Until([&] { return size(first + ".ts") > 188 * 1000; }, 20000));
 
-    const SnmpWorld::Result set = Set("2.2.1", 's', second);
+    const testsupport::CommandResult set = Set("2.2.1", 's', second);
     ASSERT_EQ(set.exitCode, 0) << set.output;
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_RECORDING);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
@@ -516,7 +511,7 @@ TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBackAs
 {
     const std::string path = dir.file("sched, with comma");
     const std::string fields = "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0";
-    const SnmpWorld::Result r = Set("2.3.1.5", 's', fields + ",\"" + path + "\"");
+    const testsupport::CommandResult r = Set("2.3.1.5", 's', fields + ",\"" + path + "\"");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string stored = fields;
     std::replace(stored.begin(), stored.end(), ',', '|');
@@ -587,7 +582,7 @@ TEST_F(SnmpMibTest, AScheduleModeSetSwitchesScheduleModeAsTheButtonDoes)
 
 TEST_F(SnmpMibTest, RemoteControlSetOffEndsTheSessionBeforeTheAnswer)
 {
-    const SnmpWorld::Result r = Set("2.5.3", 'i', "0");
+    const testsupport::CommandResult r = Set("2.5.3", 'i', "0");
     // The link is given up before the response could be written.
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_FALSE(dlg->remoteControl);

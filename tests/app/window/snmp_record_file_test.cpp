@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The record file set by a manager through snmp-service: its extension is
 // cut once, and the name it reads back and sets again stays as it is.
 #include "support/SnmpWindowTest.h"

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // The SDI variables through snmp-service on ports with and without SDI: the
 // SDI mode set as the operator's check box sets it (check box, store,
 // profile), the reserved variables refusing values only in SDI mode, the
@@ -23,7 +23,7 @@ protected:
     void ExpectRefused(const std::string& path, const std::string& value)
     {
         for (const char* version : {"2c", "1"}) {
-            const SnmpWorld::Result r = Set(path, 'i', value, version);
+            const testsupport::CommandResult r = Set(path, 'i', value, version);
             EXPECT_NE(r.exitCode, 0) << path << " = " << value;
             EXPECT_THAT(r.output, HasSubstr(std::string(version) == "1" ? "badValue" : "wrongValue"))
                 << path << " = " << value;
@@ -31,7 +31,7 @@ protected:
     }
     void ExpectAccepted(const std::string& path, const std::string& value)
     {
-        const SnmpWorld::Result r = Set(path, 'i', value);
+        const testsupport::CommandResult r = Set(path, 'i', value);
         EXPECT_EQ(r.exitCode, 0) << path << " = " << value << "\n" << r.output;
     }
 };

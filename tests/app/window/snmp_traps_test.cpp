@@ -1,8 +1,8 @@
-// test-label: threads
+// test-label: snmp threads
 // The running window's log lines as traps: snmp-service with the agent sends
 // them to a snmptrapd of the test as v1 and v2c traps, as long as the stored
 // trap switch and the options sheet's switch say so.
-#include "support/SnmpWorld.h"
+#include "support/WindowSnmpWorld.h"
 #include "common/Files.h"
 #include "support/WindowFixture.h"
 
@@ -37,9 +37,9 @@ protected:
     }
     void SetUp() override
     {
-        world = std::make_unique<SnmpWorld>(dir);
+        world = MakeWindowSnmpWorld(dir);
         ASSERT_TRUE(world->StartTrapReceiver());
-        ASSERT_TRUE(world->StartService("rocommunity public 127.0.0.1\n"));
+        ASSERT_TRUE(world->StartService("rocommunity public 127.0.0.1\n" + world->TrapSinkLines()));
         WindowFixture::SetUp();
         ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000)) << world->Sessions();
         // Log lines are forwarded once the link is connected.
@@ -93,7 +93,7 @@ protected:
         CLoggingThread::GetInstance().SendToThread(WM_TRAP_SENDING, 0, 0);
         ask();
     }
-    std::unique_ptr<SnmpWorld> world;
+    std::unique_ptr<testsupport::SnmpWorld> world;
 };
 
 class SnmpTrapsOffTest : public SnmpTrapsTest {

@@ -5,7 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "common/ChildProcess.h"
+#include "common/Tools.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/recording/WorkerThread.h"
@@ -151,10 +151,7 @@ TEST_F(StateStopTest, TheDiskBelowTheErrorLevelStopsTheRecordingOnceAndTheFileIs
     EXPECT_EQ(app.appState.load(), APP_READY);
 
     ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    const std::string report =
-        testsupport::RunCommand({std::string(bin ? bin : ".") + "/vorez-sim", "verify", file}, std::chrono::seconds(60))
-            .output;
+    const std::string report = testsupport::VerifyReport(file);
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 using C = CDta160AdapterSettingsDlg;
 
-class IpSettingsDialogTest : public testing_support::QtTest {
+class IpSettingsDialogTest : public testsupport::QtTest {
 protected:
     IpSettingsDialogTest()
     {

@@ -41,7 +41,7 @@ struct Report {
     bool toStatusBar, toLog;
 };
 
-class TunerSettingsDialogTest : public testing_support::QtTest {
+class TunerSettingsDialogTest : public testsupport::QtTest {
 protected:
     TunerSettingsDialogTest() { InstallProgramResources(); }
 

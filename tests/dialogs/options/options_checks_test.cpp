@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace options_test;
+using namespace testsupport;
 using Log = COptionLogPropertyPage;
 using Disk = COptionDiskMonPropertyPage;
 

@@ -14,14 +14,12 @@
 
 namespace {
 
-using namespace options_test;
+using namespace testsupport;
 using OptionsPicturesTest = OptionsTest;
 
 QString PictureDir()
 {
-    const QByteArray bin = qgetenv("KELVRA_BIN_DIR");
-    const QString dir =
-        (bin.isEmpty() ? QDir::currentPath() : QString::fromLocal8Bit(bin)) + QStringLiteral("/../options-pages");
+    const QString dir = QStringLiteral(KELVRA_BUILD_DIR "/options-pages");
     QDir().mkpath(dir);
     return QDir(dir).absolutePath();
 }

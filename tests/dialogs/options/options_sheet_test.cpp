@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace options_test;
+using namespace testsupport;
 using Log = COptionLogPropertyPage;
 using Disk = COptionDiskMonPropertyPage;
 using File = COptionFileNamePropertyPage;

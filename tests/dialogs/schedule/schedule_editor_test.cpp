@@ -58,7 +58,7 @@ public:
     std::vector<ui::FileDialogRequest> requests;
 };
 
-class ScheduleEditor : public testing_support::QtTest {
+class ScheduleEditor : public testsupport::QtTest {
 protected:
     ScheduleEditor()
     {
@@ -314,10 +314,10 @@ TEST_F(ScheduleEditor, NumbersAreClampedWhenTheirFieldIsLeft)
         d->EnableWindow(c.id, true);
         auto* edit = d->Item<QLineEdit>(c.id);
         edit->setFocus();
-        ASSERT_TRUE(testing_support::WaitUntil([&] { return edit->hasFocus(); }));
+        ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return edit->hasFocus(); }));
         edit->setText(QString::fromLatin1(c.typed));
         d->Item<QLineEdit>(IDC_SCHED_PATH)->setFocus();
-        EXPECT_TRUE(testing_support::WaitUntil([&] { return edit->text() == QLatin1String(c.shown); }))
+        EXPECT_TRUE(testsupport::WaitHandlingEvents([&] { return edit->text() == QLatin1String(c.shown); }))
             << c.typed << " gave " << edit->text().toStdString();
     }
 }

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: ip threads
 // Transport stream over IP on the recording road: a stream sent over
 // loopback is recorded byte for byte by record-harness.
 #include "common/FreePort.h"
@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-using namespace worker_test;
+using namespace testsupport;
 
 namespace {
 

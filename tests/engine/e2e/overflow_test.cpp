@@ -23,7 +23,7 @@
 
 #include <algorithm>
 
-using namespace worker_test;
+using namespace testsupport;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using namespace worker_test;
+using namespace testsupport;
 
 namespace {
 

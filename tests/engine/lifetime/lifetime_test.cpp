@@ -54,8 +54,8 @@ protected:
     }
 
     testsupport::TempDir dir;
-    worker_test::FakeSnmpThread snmp;
-    worker_test::ReportListener listener;
+    testsupport::FakeSnmpThread snmp;
+    testsupport::ReportListener listener;
     CFileWritingThread writer;
     CFileManagementThread fileManager;
     CLoggingThread logging{{&settings}};

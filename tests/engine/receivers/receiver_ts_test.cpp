@@ -1,3 +1,4 @@
+// test-label: ip
 #include "common/FreePort.h"
 #include "engine/receivers/IpTsReceiver.h"
 #include "engine/receivers/TsReceiver.h"

@@ -31,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using pidfm::RecordingWorker;
 using testsupport::RecordingMainWindow;
+using testsupport::RecordingWorker;
 using testsupport::ScopedMainWindow;
 using testsupport::TempDir;
 

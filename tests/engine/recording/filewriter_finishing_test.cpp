@@ -28,7 +28,7 @@
 
 namespace {
 
-using namespace writer_test;
+using namespace testsupport;
 using namespace std::chrono_literals;
 
 // A door that threads wait at until the test opens it.

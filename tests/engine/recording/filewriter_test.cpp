@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace writer_test;
+using namespace testsupport;
 
 std::vector<std::uint8_t> Concat(const std::vector<std::vector<std::uint8_t>>& parts)
 {

@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace writer_test;
+using namespace testsupport;
 using namespace std::chrono_literals;
 
 const std::vector<std::uint8_t> kEarlier = TsPackets(5, 188, 7000); // what files already there hold

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace writer_test;
+using namespace testsupport;
 
 std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::size_t from, std::size_t n)
 {

@@ -129,8 +129,8 @@ TEST(PathParts, RefusesNullAndOverlongPathsInsteadOfCuttingThem)
 
 // --- Opening files through the writer -----------------------------------------
 
-using writer_test::TsPackets;
-using writer_test::WriterFixture;
+using testsupport::TsPackets;
+using testsupport::WriterFixture;
 
 struct OpenCase {
     const char* what;
@@ -178,7 +178,7 @@ TEST_F(WriterFixture, OpeningAnnouncesSeriesFilesAndEmptiesTheBuffer)
     s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
     SetProfileIndex(3);
     const auto stale = TsPackets(100, 188);
-    writer_test::Commit(Buffer(), stale.data(), stale.size(), stale.size());
+    testsupport::Commit(Buffer(), stale.data(), stale.size(), stale.size());
     ASSERT_TRUE(Begin());
     std::int32_t length = 0;
     EXPECT_EQ(Buffer().Peek(length), nullptr); // read before the run: dropped

@@ -24,7 +24,7 @@
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-using namespace worker_test;
+using namespace testsupport;
 using testsupport::PostedMessage;
 
 namespace {
@@ -62,7 +62,7 @@ class WorkerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        writer_test::UseSingleTsRecording(s, dir);
+        testsupport::UseSingleTsRecording(s, dir);
         s.SetMaxFiles(10);
         s.SetPidFilterActive(false);
         s.SetPidFilterString("");
@@ -232,7 +232,7 @@ TEST_F(WorkerTest, StartAndStopOfAPortAndOfAnAlwaysReceivingInput)
         // Everything read reached the file, and the counts say so.
         const auto stopped = window.Of(WM_RECORDING_STOPPED);
         ASSERT_EQ(stopped.size(), 1u);
-        const auto bytes = writer_test::ReadAll(dir.file(c.dab ? "rec.eti" : "rec.ts"));
+        const auto bytes = testsupport::ReadAll(dir.file(c.dab ? "rec.eti" : "rec.ts"));
         EXPECT_EQ(stopped[0].lValue, bytes.size());
         EXPECT_EQ(stopped[0].wValue, 0u);
         EXPECT_GT(bytes.size(), 0u);
@@ -623,7 +623,7 @@ TEST_F(WorkerTest, ThreadStartsItsPartsRecordsAndStops)
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !window.Of(WM_RECORDING_STOPPED).empty(); }));
 
     const auto stopped = window.Of(WM_RECORDING_STOPPED)[0];
-    const auto bytes = writer_test::ReadAll(dir.file("rec.ts"));
+    const auto bytes = testsupport::ReadAll(dir.file("rec.ts"));
     ASSERT_EQ(bytes.size(), 188u * 60000);
     EXPECT_EQ(stopped.lValue, bytes.size());
     std::uint64_t wrong = 0;

@@ -1,5 +1,6 @@
 #include "engine/profile/FileProfileStore.h"
 
+#include "common/ChildProcess.h"
 #include "common/Files.h"
 #include "common/KilledWriter.h"
 #include "common/TempDir.h"
@@ -10,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -374,29 +375,23 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& check)
 {
     if (::geteuid() != 0)
         return check();
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string wrong = "cannot become nobody";
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-            ::setresuid(65534, 65534, 65534) == 0)
-            wrong = check();
-        if (::write(pipeFds[1], wrong.data(), wrong.size()) < 0)
-            ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    std::string wrong;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
-        wrong.append(buf, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const TempDir out("kelvra-as-nobody");
+    testsupport::TestProcess child;
+    // What the check found goes to the child's standard output.
+    if (!child.Start(
+            [&] {
+                std::string wrong = "cannot become nobody";
+                if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+                    ::setresuid(65534, 65534, 65534) == 0)
+                    wrong = check();
+                return std::fwrite(wrong.data(), 1, wrong.size(), stdout) == wrong.size() ? 0 : 2;
+            },
+            out.file("found")))
+        return "no child";
+    child.WaitForExit(std::chrono::seconds(60));
+    const int code = child.Stop();
+    std::string wrong = child.Output();
+    if (code != 0)
         wrong += " (the child did not end normally)";
     return wrong;
 }

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-namespace pidfm {
+namespace testsupport {
 
 // Stands for the worker: answers WM_OLD_FILE_DELETED and keeps the lengths.
 class RecordingWorker : public VzBaseThread {
@@ -39,4 +39,4 @@ private:
     std::vector<std::uint64_t> lengths;
 };
 
-} // namespace pidfm
+} // namespace testsupport

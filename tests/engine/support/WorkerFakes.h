@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace worker_test {
+namespace testsupport {
 
 // Byte p of the test stream: 188-byte packets of PID 0x100 whose payload
 // bytes depend on the packet number.
@@ -204,4 +204,4 @@ public:
     int stops = 0;
 };
 
-} // namespace worker_test
+} // namespace testsupport

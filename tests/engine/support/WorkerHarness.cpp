@@ -11,7 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace worker_test {
+namespace testsupport {
 
 bool HarnessProcess::Start(const std::string& workDir, const std::vector<std::string>& args,
                            const std::vector<std::string>& env)
@@ -104,4 +104,4 @@ VerifyResult VerifyWithTool(const std::string& file)
     return v;
 }
 
-} // namespace worker_test
+} // namespace testsupport

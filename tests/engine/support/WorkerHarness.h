@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace worker_test {
+namespace testsupport {
 
 struct HarnessFile {
     std::string path;
@@ -57,4 +57,4 @@ struct VerifyResult {
 };
 VerifyResult VerifyWithTool(const std::string& file);
 
-} // namespace worker_test
+} // namespace testsupport

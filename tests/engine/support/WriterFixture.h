@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace writer_test {
+namespace testsupport {
 
 inline std::string FileIndexValue() { return ResString(1365); }
 
@@ -106,4 +106,4 @@ protected:
     std::unique_ptr<CFileWritingThread> writer;
 };
 
-} // namespace writer_test
+} // namespace testsupport

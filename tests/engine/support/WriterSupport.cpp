@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace writer_test {
+namespace testsupport {
 
 bool ProbeThread::PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam)
 {
@@ -86,4 +86,4 @@ void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-} // namespace writer_test
+} // namespace testsupport

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace writer_test {
+namespace testsupport {
 
 // Stands for the worker: records what is posted to it.
 class ProbeThread : public VzBaseThread {
@@ -49,4 +49,4 @@ std::size_t Commit(RawByteBuffer& buffer, const std::uint8_t* data, std::size_t 
 std::vector<std::uint8_t> ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-} // namespace writer_test
+} // namespace testsupport

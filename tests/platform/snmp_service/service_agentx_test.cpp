@@ -1,3 +1,4 @@
+// test-label: snmp
 // snmp-service as an AgentX subagent of a private snmpd master.
 #include "support/SnmpServiceFixture.h"
 
@@ -12,28 +13,22 @@ protected:
     {
         subagent.Stop();
         master.Stop();
-        receiver.Stop();
         SnmpServiceFixture::TearDown();
     }
-    TestProcess master, subagent, receiver;
+    TestProcess master, subagent;
 };
 
 TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
 {
-    const int trapPort = FreeUdpPort();
-    WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-    ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"), "-On",
-                                "udp:127.0.0.1:" + std::to_string(trapPort)},
-                               Path("snmptrapd.out")));
+    ASSERT_TRUE(world->StartTrapReceiver());
 
-    port = FreeUdpPort();
+    const std::string target = "127.0.0.1:" + std::to_string(FreeUdpPort());
     const std::string socket = Path("agentx.sock");
-    WriteFile(Path("snmpd.conf"), "agentaddress udp:127.0.0.1:" + std::to_string(port) +
-                                      "\nmaster agentx\nagentXSocket " + socket +
+    WriteFile(Path("snmpd.conf"), "agentaddress udp:" + target + "\nmaster agentx\nagentXSocket " + socket +
                                       "\nagentXPerms 0600 0700\nagentXTimeout 5\n"
                                       "rocommunity public 127.0.0.1\n"
-                                      "trap2sink 127.0.0.1:" +
-                                      std::to_string(trapPort) + " traps\n");
+                                      "trap2sink " +
+                                      world->TrapSink() + " traps\n");
     ASSERT_TRUE(
         master.Start({"snmpd", "-f", "-Lo", "-C", "-c", Path("snmpd.conf"), "-I", "-smux", "-p", Path("snmpd.pid")},
                      Path("snmpd.log")));
@@ -41,18 +36,19 @@ TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
 
     WriteFile(Path("subagent.conf"), "# access rules come from the master\n");
     ASSERT_TRUE(subagent.Start(
-        {BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("subagent.conf"), "--agentx", socket},
+        {ToolPath("snmp-service"), "--agent", AgentLibrary(), "--config", Path("subagent.conf"), "--agentx", socket},
         Path("subagent.log")));
     StartRecorder({"--trap", "via the master"});
 
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output.find("Version 2.38.24") !=
-                   std::string::npos;
+            return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}, target)
+                       .output.find("Version 2.38.24") != std::string::npos;
         },
         15s))
         << subagent.Output() << master.Output();
-    EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"}).output, HasSubstr("S[0]: Up(2) Pen(47251)"));
-    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("traps.log")).find("via the master") != std::string::npos; }, 15s))
-        << ReadFile(Path("traps.log"));
+    EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"}, target).output,
+                HasSubstr("S[0]: Up(2) Pen(47251)"));
+    EXPECT_TRUE(WaitUntil([&] { return world->Traps().find("via the master") != std::string::npos; }, 15s))
+        << world->Traps();
 }

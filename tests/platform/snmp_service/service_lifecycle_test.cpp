@@ -1,3 +1,4 @@
+// test-label: snmp
 // Start-up and shutdown of snmp-service: command line, the example
 // configuration, a clean stop on SIGTERM and SIGINT.
 #include "support/SnmpServiceFixture.h"
@@ -19,7 +20,7 @@ class ServiceLifecycle : public SnmpServiceFixture {};
 
 TEST_F(ServiceLifecycle, BadCommandLinesAreRefusedWithUsage)
 {
-    const std::string svc = BinDir() + "/snmp-service";
+    const std::string svc = ToolPath("snmp-service");
     WriteFile(Path("c.conf"), "");
     const std::vector<std::vector<std::string>> bad = {
         {svc},
@@ -38,7 +39,7 @@ TEST_F(ServiceLifecycle, BadCommandLinesAreRefusedWithUsage)
 
 TEST_F(ServiceLifecycle, TheExampleConfigurationGrantsReadOnlyAccessFromLocalhost)
 {
-    StartService(ReadFile(BinDir() + "/snmp-service.conf.example"));
+    StartService(ReadFile(ToolPath("snmp-service.conf.example")));
     StartRecorder();
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output,
                 HasSubstr("Version 2.38.24 Build 385"));
@@ -53,7 +54,7 @@ TEST_F(ServiceLifecycle, AnSnmpV3UserGetsExactlyTheAccessTheConfigurationGives)
     StartService("createUser kelvra SHA \"auth-pass-phrase\" AES \"priv-pass-phrase\"\n"
                  "rwuser kelvra priv .1.3.6.1.4.1.47251\n");
     StartRecorder();
-    const std::string target = "127.0.0.1:" + std::to_string(port);
+    const std::string target = "127.0.0.1:" + std::to_string(world->Port());
     auto v3 = [&](const std::string& tool, const std::string& level, std::vector<std::string> rest) {
         std::vector<std::string> cmd{
             tool, "-v3", "-u", "kelvra",           "-l",  level, "-a", "SHA", "-A", "auth-pass-phrase",
@@ -73,9 +74,9 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
     for (int sig : {SIGTERM, SIGINT}) {
         StartService("rocommunity public 127.0.0.1\n");
         TestProcess& rec = StartRecorder();
-        service.Signal(sig);
-        EXPECT_TRUE(service.WaitForOutput("snmp-service: stopped", 10s)) << service.Output();
-        EXPECT_EQ(service.Stop(), 0);
+        Service().Signal(sig);
+        EXPECT_TRUE(Service().WaitForOutput("snmp-service: stopped", 10s)) << Service().Output();
+        EXPECT_EQ(Service().Stop(), 0);
         // the agent said it is down, cleared its sessions and removed their areas
         os::SharedMemory main;
         ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
@@ -89,7 +90,7 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
 
 TEST_F(ServiceLifecycle, AConfigurationThatIsNoFileOrHasErrorsStopsTheStart)
 {
-    const std::string svc = BinDir() + "/snmp-service";
+    const std::string svc = ToolPath("snmp-service");
     std::filesystem::create_directories(Path("conf.d"));
     WriteFile(Path("unknown.conf"), "rocommunity public 127.0.0.1\nrocomunity private\n");
     WriteFile(Path("incomplete.conf"), "rocommunity\n");
@@ -106,7 +107,7 @@ TEST_F(ServiceLifecycle, AConfigurationThatIsNoFileOrHasErrorsStopsTheStart)
 TEST_F(ServiceLifecycle, HelpPrintsTheUsageAndSucceeds)
 {
     for (const std::string tool : {"snmp-service", "fake-recorder"}) {
-        const CommandResult r = RunCommand({BinDir() + "/" + tool, "--help"});
+        const CommandResult r = RunCommand({ToolPath(tool), "--help"});
         EXPECT_EQ(r.exitCode, 0) << tool << "\n" << r.output;
         EXPECT_THAT(r.output, HasSubstr("usage: " + tool)) << r.output;
     }
@@ -116,12 +117,12 @@ TEST_F(ServiceLifecycle, OpensOnlyItsListenerAndReadsNoMibModules)
 {
     unsetenv("MIBS");
     StartService("rocommunity public 127.0.0.1\n");
-    EXPECT_THAT(service.Output(), Not(HasSubstr("Cannot find module")));
-    EXPECT_THAT(service.Output(), Not(HasSubstr("MIB search path")));
+    EXPECT_THAT(Service().Output(), Not(HasSubstr("Cannot find module")));
+    EXPECT_THAT(Service().Output(), Not(HasSubstr("MIB search path")));
     // the sockets of the service: one UDP socket on its port, no TCP
     // listener (net-snmp's SMUX would listen on every address)
     std::set<std::string> inodes;
-    const std::string fds = "/proc/" + std::to_string(service.Pid()) + "/fd";
+    const std::string fds = "/proc/" + std::to_string(Service().Pid()) + "/fd";
     for (const auto& e : std::filesystem::directory_iterator(fds)) {
         std::error_code ec;
         const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
@@ -145,7 +146,7 @@ TEST_F(ServiceLifecycle, ASecondServiceOnTheSameAreasRefusesWhileTheFirstRuns)
     StartService("rocommunity public 127.0.0.1\n");
     StartRecorder();
     const CommandResult second =
-        RunCommand({BinDir() + "/snmp-service", "--agent", AgentLibrary(), "--config", Path("service.conf"), "--listen",
+        RunCommand({ToolPath("snmp-service"), "--agent", AgentLibrary(), "--config", Path("service.conf"), "--listen",
                     "udp:127.0.0.1:" + std::to_string(FreeUdpPort())},
                    std::chrono::seconds(20));
     EXPECT_EQ(second.exitCode, 1) << second.output;

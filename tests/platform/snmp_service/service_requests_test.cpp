@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // GET, GETNEXT, SET and walks through snmp-service to a fake recorder, and
 // the error codes managers see for v1 and v2c.
 #include "support/SnmpServiceFixture.h"
@@ -172,7 +172,7 @@ TEST_F(ServiceTwoRecorders, AHealthyRecorderIsAnsweredWhileAnotherOnesRequestWai
     StartRecorder();                                           // instance 2 answers at once
     TestProcess pending;
     ASSERT_TRUE(pending.Start({"snmpget", "-v2c", "-c", "public", "-On", "-t", "5", "-r", "0",
-                               "127.0.0.1:" + std::to_string(port), Oid("2.7")},
+                               "127.0.0.1:" + std::to_string(world->Port()), Oid("2.7")},
                               Path("pending.log")));
     ASSERT_TRUE(slow.WaitForOutput("request", 10s)) << slow.Output();
     // the slow recorder holds its request; the other one is served meanwhile

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: snmp threads
 // Sessions end to end: instances of several recorders, a recorder that falls
 // silent and comes back, a recorder that leaves.
 #include "support/SnmpServiceFixture.h"
@@ -121,5 +121,5 @@ TEST_F(ServiceSessions, AnAreaNameAnotherUserHoldsLocksNoRecorderOut)
     EXPECT_THAT(SessionList(), HasSubstr("\"S[1]: Up(2) Pen(47251) ApId(4) ApInst(1)   \""));
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output,
                 HasSubstr("Version 2.38.24 Build 385"));
-    EXPECT_THAT(service.Output(), HasSubstr("Session slot 0 refused: " + squatted));
+    EXPECT_THAT(Service().Output(), HasSubstr("Session slot 0 refused: " + squatted));
 }

@@ -1,3 +1,4 @@
+// test-label: snmp
 // Trap records of a recorder reach a trap receiver as v1 and v2c traps.
 #include "support/SnmpServiceFixture.h"
 
@@ -8,26 +9,8 @@ using ::testing::HasSubstr;
 
 class ServiceTraps : public SnmpServiceFixture {
 protected:
-    void StartReceiver()
-    {
-        trapPort = FreeUdpPort();
-        WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
-        ASSERT_TRUE(receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"),
-                                    "-On", "udp:127.0.0.1:" + std::to_string(trapPort)},
-                                   Path("snmptrapd.out")));
-        ASSERT_TRUE(
-            WaitUntil([&] { return ReadFile(Path("traps.log")).find("NET-SNMP version") != std::string::npos; }, 10s))
-            << receiver.Output();
-    }
-    void TearDown() override
-    {
-        receiver.Stop();
-        SnmpServiceFixture::TearDown();
-    }
-    std::string Sink() const { return "127.0.0.1:" + std::to_string(trapPort); }
-
-    int trapPort = 0;
-    TestProcess receiver;
+    void StartReceiver() { ASSERT_TRUE(world->StartTrapReceiver()); }
+    std::string Sink() const { return world->TrapSink(); }
 };
 
 TEST_F(ServiceTraps, ATrapRecordArrivesAsVersion1AndVersion2cTrap)

@@ -13,8 +13,8 @@
 #include <tuple>
 #include <vector>
 
-using testing_support::QtTest;
-using testing_support::WaitUntil;
+using testsupport::QtTest;
+using testsupport::WaitHandlingEvents;
 
 namespace {
 
@@ -86,7 +86,7 @@ TEST_F(SignalTest, TerminationClosesTheBoxAboveTheWindowAndThenTheWindowAsItsClo
         std::raise(SIGTERM);
     });
     QObject::connect(&box, &QDialog::finished, [&] { boxEnded = true; });
-    EXPECT_TRUE(WaitUntil([&] { return boxEnded && closed == 1; }));
+    EXPECT_TRUE(WaitHandlingEvents([&] { return boxEnded && closed == 1; }));
     EXPECT_FALSE(main.isVisible());
     ui::SetMainWindow(nullptr);
 }
@@ -106,7 +106,7 @@ TEST_P(OtherSignalTest, ClosesTheWindowToo)
     ASSERT_TRUE(ui::RouteTerminationSignals());
     main.show();
     std::raise(GetParam());
-    EXPECT_TRUE(WaitUntil([&] { return closed == 1; }));
+    EXPECT_TRUE(WaitHandlingEvents([&] { return closed == 1; }));
     ui::SetMainWindow(nullptr);
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-using DialogTemplateTest = testing_support::QtTest;
+using DialogTemplateTest = testsupport::QtTest;
 
 struct Special : QLineEdit {
     using QLineEdit::QLineEdit;

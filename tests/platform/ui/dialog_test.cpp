@@ -19,11 +19,11 @@
 
 #include <vector>
 
-using testing_support::WaitUntil;
+using testsupport::WaitHandlingEvents;
 
 namespace {
 
-class DialogTest : public testing_support::QtTest {
+class DialogTest : public testsupport::QtTest {
 protected:
     template <class W>
     W* Add(int id)
@@ -232,12 +232,12 @@ TEST_F(DialogTest, FocusLossFiresOnLeavingAnUnchangedField)
     ASSERT_TRUE(ShowActive());
 
     a->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return a->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return a->hasFocus(); }));
     b->setFocus(); // nothing typed
-    ASSERT_TRUE(WaitUntil([&] { return b->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return b->hasFocus(); }));
     EXPECT_EQ(lost, (std::vector<int>{1109}));
     a->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return a->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return a->hasFocus(); }));
     EXPECT_EQ(lost, (std::vector<int>{1109, 1110}));
 }
 
@@ -250,14 +250,14 @@ TEST_F(DialogTest, OpeningAComboListIsNoFocusLoss)
     dlg.OnKillFocus(1431, [&] { ++lost; });
     ASSERT_TRUE(ShowActive());
     combo->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return combo->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return combo->hasFocus(); }));
     combo->showPopup();
-    ASSERT_TRUE(WaitUntil([&] { return dlg.ComboGetDroppedState(1431); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return dlg.ComboGetDroppedState(1431); }));
     combo->hidePopup();
-    ASSERT_TRUE(WaitUntil([&] { return !dlg.ComboGetDroppedState(1431); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return !dlg.ComboGetDroppedState(1431); }));
     EXPECT_EQ(lost, 0);
     other->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return other->hasFocus(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return other->hasFocus(); }));
     EXPECT_EQ(lost, 1);
 }
 
@@ -268,7 +268,7 @@ TEST_F(DialogTest, TimersFireWithTheirOwnIdsUntilKilled)
     dlg.SetTimer(3, 5);
     dlg.SetTimer(7, 5);
     auto count = [&](int id) { return std::count(fired.begin(), fired.end(), id); };
-    ASSERT_TRUE(WaitUntil([&] { return count(3) >= 3 && count(7) >= 3; }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return count(3) >= 3 && count(7) >= 3; }));
     EXPECT_EQ(size_t(count(3) + count(7)), fired.size());
 
     dlg.KillTimer(3);
@@ -276,7 +276,7 @@ TEST_F(DialogTest, TimersFireWithTheirOwnIdsUntilKilled)
     EXPECT_TRUE(dlg.IsTimerRunning(7));
     const auto threes = count(3);
     const auto sevens = count(7);
-    ASSERT_TRUE(WaitUntil([&] { return count(7) >= sevens + 3; }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return count(7) >= sevens + 3; }));
     EXPECT_EQ(count(3), threes);
 }
 
@@ -297,7 +297,7 @@ TEST_F(DialogTest, RestoredPositionIsTheFrameCornerAndSetWindowPosMovesAndShows)
     dlg.resize(200, 100);
     dlg.SetWindowPos(40, 30);
     EXPECT_TRUE(dlg.isVisible());
-    ASSERT_TRUE(WaitUntil([&] { return dlg.pos() == QPoint(40, 30); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return dlg.pos() == QPoint(40, 30); }));
     EXPECT_EQ(dlg.GetRestoredPosition(), QPoint(40, 30));
 }
 

@@ -14,14 +14,14 @@
 #include <thread>
 #include <vector>
 
-using testing_support::WaitUntil;
+using testsupport::WaitHandlingEvents;
 
 namespace {
 
 constexpr int kMsgA = 0x8001;
 constexpr int kMsgB = 0x8002;
 
-using MessagePortTest = testing_support::QtTest;
+using MessagePortTest = testsupport::QtTest;
 
 TEST_F(MessagePortTest, PostsFromManyThreadsArriveInEachThreadsOrderOnTheUiThread)
 {
@@ -53,7 +53,7 @@ TEST_F(MessagePortTest, PostsFromManyThreadsArriveInEachThreadsOrderOnTheUiThrea
     }
     for (auto& p : posters)
         p.join();
-    ASSERT_TRUE(WaitUntil([&] { return got.size() == size_t(kThreads * kEach); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return got.size() == size_t(kThreads * kEach); }));
 
     std::vector<ui::LPARAM> next(kThreads, 0);
     for (const Got& g : got) {
@@ -84,7 +84,7 @@ TEST_F(MessagePortTest, SendWaitsForTheHandlersResultAndRunsDirectlyOnTheUiThrea
         done = true;
     });
     // The sender stays blocked until the UI thread handles the message.
-    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return done.load(); }));
     sender.join();
     EXPECT_EQ(result.load(), 73);
     EXPECT_EQ(calls.load(), 2);
@@ -106,7 +106,7 @@ TEST_F(MessagePortTest, PostsAndSendsInterleavedKeepTheirOrder)
         port->Post(kMsgA, 0, 4);
         done = true;
     });
-    ASSERT_TRUE(WaitUntil([&] { return done.load() && order.size() == 4; }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return done.load() && order.size() == 4; }));
     t.join();
     EXPECT_EQ(order, (std::vector<ui::LPARAM>{1, 2, 3, 4}));
 }
@@ -169,7 +169,7 @@ TEST_F(MessagePortTest, AHandlerThatRunsANestedLoopStillSeesLaterPostsInOrder)
     dlg.OnMessage(kMsgA, [&](ui::WPARAM, ui::LPARAM l) {
         order.push_back(l);
         if (l == 1) // like a modal box: later messages are handled meanwhile
-            WaitUntil([&] { return order.size() == 3; });
+            WaitHandlingEvents([&] { return order.size() == 3; });
         return ui::LRESULT(0);
     });
     std::thread t([port = dlg.Port()] {
@@ -177,7 +177,7 @@ TEST_F(MessagePortTest, AHandlerThatRunsANestedLoopStillSeesLaterPostsInOrder)
             port->Post(kMsgA, 0, i);
     });
     t.join();
-    ASSERT_TRUE(WaitUntil([&] { return order.size() == 3; }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (std::vector<ui::LPARAM>{1, 2, 3}));
 }
 

@@ -40,7 +40,7 @@ struct Page : ui::PropertyPage {
     bool allowLeave = true;
 };
 
-using PropertySheetTest = testing_support::QtTest;
+using PropertySheetTest = testsupport::QtTest;
 
 TEST_F(PropertySheetTest, PagesAreInitialisedOnFirstShowAndMayRefuseToBeLeft)
 {

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <thread>
 
-using testing_support::WaitUntil;
+using testsupport::WaitHandlingEvents;
 
 namespace {
 
@@ -48,7 +48,7 @@ struct FakeServices : ui::Services {
     std::vector<ui::FileDialogRequest> requests;
 };
 
-class ServicesTest : public testing_support::QtTest {
+class ServicesTest : public testsupport::QtTest {
 protected:
     ServicesTest() { ui::SetServices(&fake); }
     ~ServicesTest() override { ui::SetServices(nullptr); }
@@ -110,7 +110,7 @@ TEST_F(ServicesTest, ABoxAskedForByAnotherThreadIsShownOnTheUiThreadWithoutWaiti
     worker.join(); // returned without any box having been shown
     EXPECT_EQ(answer.load(), ui::IDOK);
     EXPECT_TRUE(fake.boxes.empty());
-    ASSERT_TRUE(WaitUntil([&] { return fake.boxes.size() == 1; }));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return fake.boxes.size() == 1; }));
     EXPECT_TRUE(fake.boxes[0].onUiThread);
     EXPECT_EQ(fake.boxes[0].text, QStringLiteral("Failed to write to disk"));
 }

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-using testing_support::QtTest;
+using testsupport::QtTest;
 
 TEST(PlaceOnScreen, APositionOnAScreenStaysAndOneOutsideAllComesBack)
 {
@@ -66,10 +66,10 @@ TEST_F(WindowLayerTest, TheFocusInAChildFieldReportsTheEnclosingControl)
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     part->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return part->hasFocus(); }));
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return part->hasFocus(); }));
     EXPECT_EQ(ui::FocusedControlId(&d), 1128);
     plain->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return plain->hasFocus(); }));
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return plain->hasFocus(); }));
     EXPECT_EQ(ui::FocusedControlId(&d), 1109);
     ui::Dialog other;
     EXPECT_EQ(ui::FocusedControlId(&other), 0);

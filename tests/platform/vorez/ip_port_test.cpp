@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: ip threads
 // An IP port fed over loopback: what is sent arrives in the port's FIFO in
 // order, only while receiving, with lock, packet size and overflow; a port
 // that cannot be bound is reported and can be retried.
@@ -6,6 +6,7 @@
 #include "common/Files.h"
 #include "common/FreePort.h"
 #include "common/TempDir.h"
+#include "common/Tools.h"
 #include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -360,14 +361,12 @@ TEST_F(VzSimIpPort, PortTakenIsReportedAndACorrectedRetryWorks)
 
 TEST_F(VzSimIpPort, VorezSimReadCapturesFromTheNetwork)
 {
-    const char* bin = std::getenv("KELVRA_BIN_DIR");
-    ASSERT_NE(bin, nullptr);
     const testsupport::TempDir dir("vzip");
     const std::string out = dir.file("cap.ts");
     const int bytes = 188 * 7 * 200;
     testsupport::TestProcess tool;
-    ASSERT_TRUE(tool.Start({std::string(bin) + "/vorez-sim", "read", "4702160000", "4", std::to_string(bytes), "--ip",
-                            "127.0.0.1:" + std::to_string(port), "--protocol", "udp", "--timeout", "10"},
+    ASSERT_TRUE(tool.Start({testsupport::ToolPath("vorez-sim"), "read", "4702160000", "4", std::to_string(bytes),
+                            "--ip", "127.0.0.1:" + std::to_string(port), "--protocol", "udp", "--timeout", "10"},
                            out, dir.file("err")));
     // Keep sending until the tool has what it wants.
     const auto ts = MakeTs(7 * 200);

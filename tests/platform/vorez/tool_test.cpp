@@ -2,6 +2,7 @@
 #include "common/ChildProcess.h"
 #include "common/Files.h"
 #include "common/TempDir.h"
+#include "common/Tools.h"
 #include "common/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,7 @@ class VzSimTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* bin = std::getenv("KELVRA_BIN_DIR");
-        ASSERT_NE(bin, nullptr);
-        tool = std::string(bin) + "/vorez-sim";
+        tool = testsupport::ToolPath("vorez-sim");
         ASSERT_EQ(access(tool.c_str(), X_OK), 0) << tool;
     }
     // Runs the tool with env ("NAME=value", if any); returns its exit status, standard output in out,

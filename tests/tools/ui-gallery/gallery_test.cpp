@@ -27,7 +27,7 @@ bool TouchesTheEdge(const QImage& image)
 
 TEST(GalleryRotatedLabel, TheTurnedTextFitsInsideTheLabel)
 {
-    testing_support::EnsureApp();
+    testsupport::EnsureApp();
     for (int degrees : {30, 45, 90, -30}) {
         SCOPED_TRACE(degrees);
         std::unique_ptr<CLabel> label(RotatedLabel(QStringLiteral("Rotated"), degrees));

@@ -3,7 +3,7 @@
 // community "public", write community "private"): SetUp returns once the
 // link is connected; the recorder's variables are read and set by path below
 // 1.3.6.1.4.1.47251.4.1.
-#include "support/SnmpWorld.h"
+#include "support/WindowSnmpWorld.h"
 #include "support/WindowFixture.h"
 
 #include "engine/profile/ProfileSection.h"
@@ -23,7 +23,7 @@ protected:
     }
     void SetUp() override
     {
-        world = std::make_unique<SnmpWorld>(dir);
+        world = MakeWindowSnmpWorld(dir);
         ASSERT_TRUE(world->StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n"));
         WindowFixture::SetUp();
         ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000)) << world->Sessions();
@@ -34,8 +34,8 @@ protected:
         world.reset();
     }
 
-    SnmpWorld::Result Set(const std::string& path, char type, const std::string& value,
-                          const std::string& version = "2c")
+    testsupport::CommandResult Set(const std::string& path, char type, const std::string& value,
+                                   const std::string& version = "2c")
     {
         return world->Run("snmpset", version, "private", {kBase + path, std::string(1, type), value});
     }
@@ -58,5 +58,5 @@ protected:
     }
     int Profile(const std::string& name) const { return ProfileSection::ReadIntIn(PortKey(), name); }
 
-    std::unique_ptr<SnmpWorld> world;
+    std::unique_ptr<testsupport::SnmpWorld> world;
 };

@@ -64,7 +64,7 @@ void WindowFixture::TearDown()
 
 bool WindowFixture::Until(const std::function<bool()>& pred, int timeoutMs)
 {
-    return testing_support::WaitUntil(pred, timeoutMs);
+    return testsupport::WaitHandlingEvents(pred, timeoutMs);
 }
 
 void WindowFixture::PostAndHandle(int msg, std::uint64_t wParam, std::uint64_t lParam)

@@ -41,7 +41,7 @@ public:
     std::vector<ui::FileDialogRequest> fileRequests;
 };
 
-class WindowFixture : public testing_support::QtTest {
+class WindowFixture : public testsupport::QtTest {
 protected:
     // The profile's port section for the first ASI port of the built-in set.
     static constexpr const char* kPortSection = "4702145000_01";

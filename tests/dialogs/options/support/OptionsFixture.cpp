@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace options_test {
+namespace testsupport {
 
 bool ListingStore::WriteInt(const std::string& section, const std::string& name, std::int32_t value)
 {
@@ -80,7 +80,7 @@ void OptionsTest::Type(ui::Dialog& page, int id, const QString& text, bool leave
     auto* e = page.Item<QLineEdit>(id);
     ASSERT_NE(e, nullptr) << id;
     e->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return e->hasFocus(); })) << id;
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return e->hasFocus(); })) << id;
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
     QTest::keyClicks(e, text);
@@ -90,7 +90,7 @@ void OptionsTest::Type(ui::Dialog& page, int id, const QString& text, bool leave
     while (next != e && (!next->isEnabled() || next->focusPolicy() == Qt::NoFocus || !next->isVisible()))
         next = next->nextInFocusChain();
     next->setFocus();
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return !e->hasFocus(); })) << id;
+    ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return !e->hasFocus(); })) << id;
 }
 
 std::string OptionsTest::Written(const std::string& name, const std::string& section) const
@@ -102,4 +102,4 @@ std::string OptionsTest::Written(const std::string& name, const std::string& sec
     return v == s->second.end() ? "" : v->second;
 }
 
-} // namespace options_test
+} // namespace testsupport

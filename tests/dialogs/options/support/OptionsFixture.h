@@ -16,7 +16,7 @@
 
 class QWidget;
 
-namespace options_test {
+namespace testsupport {
 
 inline constexpr const char* kSection = "4711_01";
 
@@ -40,7 +40,7 @@ struct FakeServices : ui::Services {
     QStringList fileAnswer;
 };
 
-class OptionsTest : public testing_support::QtTest {
+class OptionsTest : public testsupport::QtTest {
 protected:
     OptionsTest();
     ~OptionsTest() override;
@@ -69,4 +69,4 @@ protected:
     std::unique_ptr<COptionsSheet> sheet;
 };
 
-} // namespace options_test
+} // namespace testsupport

@@ -12,7 +12,7 @@
 // Fontconfig keeps a cache it never frees; that is not ours to report.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-namespace testing_support {
+namespace testsupport {
 
 QApplication& EnsureApp()
 {
@@ -32,7 +32,7 @@ QApplication& EnsureApp()
     return *app;
 }
 
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs)
+bool WaitHandlingEvents(const std::function<bool()>& pred, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
@@ -52,4 +52,4 @@ QString MakeTempDir()
     return QString::fromStdString(dirs.back()->path());
 }
 
-} // namespace testing_support
+} // namespace testsupport

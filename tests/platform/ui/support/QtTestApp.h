@@ -7,11 +7,11 @@
 
 #include <functional>
 
-namespace testing_support {
+namespace testsupport {
 
 QApplication& EnsureApp();
 // Processes events until pred holds or timeoutMs passed; returns pred().
-bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool WaitHandlingEvents(const std::function<bool()>& pred, int timeoutMs = 5000);
 // A fresh private directory (mkdtemp), removed at exit.
 QString MakeTempDir();
 
@@ -21,4 +21,4 @@ protected:
     QtTest() { EnsureApp(); }
 };
 
-} // namespace testing_support
+} // namespace testsupport

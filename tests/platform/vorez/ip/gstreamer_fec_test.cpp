@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: ip threads
 // FEC recovery checked against an encoder written elsewhere: GStreamer's
 // rtpst2022-1-fecenc, fed by a known stream, with datagrams dropped on the
 // way from the encoder to the receiver.
@@ -21,7 +21,7 @@
 #include "vorez_ip/TsIpReceiver.h"
 
 using namespace vorez::ip;
-using namespace iptest;
+using namespace testsupport;
 using std::chrono::milliseconds;
 using testsupport::ReadFile;
 

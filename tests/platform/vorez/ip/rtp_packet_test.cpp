@@ -5,7 +5,7 @@
 #include "vorez_ip/RtpPacket.h"
 
 using namespace vorez::ip;
-using iptest::Bytes;
+using testsupport::Bytes;
 
 TEST(TsPacketSizeOf, AcceptsOneToSevenWholePacketsOfEitherSize)
 {
@@ -24,16 +24,16 @@ TEST(TsPacketSizeOf, AcceptsOneToSevenWholePacketsOfEitherSize)
 
 TEST(ParseRtp, FindsThePayloadBehindCsrcsExtensionAndPadding)
 {
-    const Bytes payload = iptest::TsPayloads(1, 2, 188)[0];
+    const Bytes payload = testsupport::TsPayloads(1, 2, 188)[0];
     struct Case {
         int csrc, extension, padding;
     } cases[] = {{0, -1, 0}, {3, -1, 0}, {0, 2, 0}, {0, 0, 0}, {2, 1, 4}, {0, -1, 1}};
     for (const Case& c : cases) {
-        iptest::RtpOptions o;
+        testsupport::RtpOptions o;
         o.csrcCount = c.csrc;
         o.extensionWords = c.extension;
         o.padding = c.padding;
-        const Bytes d = iptest::RtpWrap(payload, 0xfffe, o);
+        const Bytes d = testsupport::RtpWrap(payload, 0xfffe, o);
         RtpView v;
         ASSERT_TRUE(ParseRtp(d.data(), d.size(), v)) << c.csrc << " " << c.extension << " " << c.padding;
         EXPECT_EQ(v.seq, 0xfffe);
@@ -45,7 +45,7 @@ TEST(ParseRtp, FindsThePayloadBehindCsrcsExtensionAndPadding)
 
 TEST(ParseRtp, RefusesMalformedDatagrams)
 {
-    const Bytes good = iptest::RtpWrap(iptest::TsPayloads(1, 1, 188)[0], 1);
+    const Bytes good = testsupport::RtpWrap(testsupport::TsPayloads(1, 1, 188)[0], 1);
     Bytes version1 = good;
     version1[0] = 0x40;
     Bytes csrcBeyondEnd(good.begin(), good.begin() + 16);
@@ -68,8 +68,8 @@ TEST(ParseRtp, RefusesMalformedDatagrams)
 
 TEST(ParseFec, ReadsColumnAndRowHeaders)
 {
-    const auto media = iptest::RtpWrapAll(iptest::TsPayloads(12, 7, 188), 65530);
-    const iptest::Fec fec = iptest::MakeFec(media, 4, 3);
+    const auto media = testsupport::RtpWrapAll(testsupport::TsPayloads(12, 7, 188), 65530);
+    const testsupport::Fec fec = testsupport::MakeFec(media, 4, 3);
     ASSERT_EQ(fec.columns.size(), 4u);
     ASSERT_EQ(fec.rows.size(), 3u);
     FecView c, r;

@@ -7,8 +7,8 @@
 #include "vorez_ip/StreamAssembler.h"
 
 using namespace vorez::ip;
-using iptest::Bytes;
 using std::chrono::milliseconds;
+using testsupport::Bytes;
 
 namespace {
 
@@ -26,7 +26,7 @@ protected:
     // Past the hold of the first datagrams and any wait for a missing one.
     void Settle() { Advance(milliseconds(50)); }
 
-    iptest::CollectingSink sink;
+    testsupport::CollectingSink sink;
     std::unique_ptr<StreamAssembler> assembler;
     StreamAssembler::TimePoint now = std::chrono::steady_clock::now();
 };
@@ -47,13 +47,13 @@ TEST_F(Assembler, PassesUdpAndRtpOfEitherPacketSizeThroughUnchanged)
             for (int per : {1, 4, 7}) {
                 Make();
                 sink.Clear();
-                const auto payloads = iptest::TsPayloads(30, per, size);
-                for (const Bytes& d : rtp ? iptest::RtpWrapAll(payloads, 100) : payloads)
+                const auto payloads = testsupport::TsPayloads(30, per, size);
+                for (const Bytes& d : rtp ? testsupport::RtpWrapAll(payloads, 100) : payloads)
                     Push(d);
                 Settle();
                 const auto st = Stats();
                 SCOPED_TRACE(testing::Message() << "rtp " << rtp << " size " << size << " per " << per);
-                EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+                EXPECT_EQ(sink.Data(), testsupport::Concat(payloads));
                 EXPECT_EQ(st.protocol, rtp ? DetectedProtocol::Rtp : DetectedProtocol::Udp);
                 EXPECT_EQ(st.packetSize, size);
                 EXPECT_EQ(st.datagrams, 30u);
@@ -63,8 +63,8 @@ TEST_F(Assembler, PassesUdpAndRtpOfEitherPacketSizeThroughUnchanged)
 
 TEST_F(Assembler, AFixedProtocolRefusesTheOtherKind)
 {
-    const auto payloads = iptest::TsPayloads(5, 7, 188);
-    const auto rtp = iptest::RtpWrapAll(payloads, 1);
+    const auto payloads = testsupport::TsPayloads(5, 7, 188);
+    const auto rtp = testsupport::RtpWrapAll(payloads, 1);
     for (Protocol p : {Protocol::Udp, Protocol::Rtp}) {
         AssemblerSettings s;
         s.protocol = p;
@@ -77,15 +77,15 @@ TEST_F(Assembler, AFixedProtocolRefusesTheOtherKind)
         Bytes junk(1316, 0x00);
         Push(junk);
         Settle();
-        EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+        EXPECT_EQ(sink.Data(), testsupport::Concat(payloads));
         EXPECT_EQ(Stats().invalid, 6u);
     }
 }
 
 TEST_F(Assembler, PutsReorderedDatagramsRight)
 {
-    const auto payloads = iptest::TsPayloads(200, 7, 188);
-    const auto media = iptest::RtpWrapAll(payloads, 65400); // crosses the sequence wrap
+    const auto payloads = testsupport::TsPayloads(200, 7, 188);
+    const auto media = testsupport::RtpWrapAll(payloads, 65400); // crosses the sequence wrap
     std::vector<std::vector<int>> orders;
     std::vector<int> pairs, blocks, oneLate;
     for (int i = 0; i < 200; i += 2)
@@ -102,7 +102,7 @@ TEST_F(Assembler, PutsReorderedDatagramsRight)
         sink.Clear();
         for (int i : order)
             Push(media[std::size_t(i)]);
-        EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+        EXPECT_EQ(sink.Data(), testsupport::Concat(payloads));
         EXPECT_EQ(Stats().lost, 0u);
         EXPECT_GT(Stats().reordered, 0u);
     }
@@ -111,8 +111,8 @@ TEST_F(Assembler, PutsReorderedDatagramsRight)
 TEST_F(Assembler, CountsLossDuplicatesAndLateArrivals)
 {
     Make();
-    const auto payloads = iptest::TsPayloads(300, 7, 204);
-    const auto media = iptest::RtpWrapAll(payloads, 7);
+    const auto payloads = testsupport::TsPayloads(300, 7, 204);
+    const auto media = testsupport::RtpWrapAll(payloads, 7);
     const std::set<int> dropped = {10, 50, 51, 52, 280};
     for (int i = 0; i < 300; ++i) {
         if (dropped.count(i))
@@ -132,17 +132,17 @@ TEST_F(Assembler, CountsLossDuplicatesAndLateArrivals)
     EXPECT_EQ(st.lost, 5u);
     EXPECT_EQ(st.duplicates, 1u);
     EXPECT_EQ(st.late, 1u);
-    EXPECT_EQ(sink.Data(), iptest::Concat(payloads, dropped));
+    EXPECT_EQ(sink.Data(), testsupport::Concat(payloads, dropped));
 }
 
 TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
 {
     Make();
-    const auto payloads = iptest::TsPayloads(60, 7, 188);
+    const auto payloads = testsupport::TsPayloads(60, 7, 188);
     auto part = [&](int from, int to, std::uint16_t seq, std::uint32_t ssrc) {
-        iptest::RtpOptions o;
+        testsupport::RtpOptions o;
         o.ssrc = ssrc;
-        return iptest::RtpWrapAll({payloads.begin() + from, payloads.begin() + to}, seq, o);
+        return testsupport::RtpWrapAll({payloads.begin() + from, payloads.begin() + to}, seq, o);
     };
     // Same numbers again after a new sender; a jump ahead; a jump back.
     const std::vector<std::vector<Bytes>> parts = {part(0, 20, 1000, 1), part(20, 30, 1000, 2),
@@ -154,7 +154,7 @@ TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
     Settle();
     // Going back takes a run of three: the first two of that part are dropped,
     // and count as lost; the stray is only late.
-    EXPECT_EQ(sink.Data(), iptest::Concat(payloads, {40, 41}));
+    EXPECT_EQ(sink.Data(), testsupport::Concat(payloads, {40, 41}));
     const auto st = Stats();
     EXPECT_EQ(st.resyncs, 3u);
     EXPECT_EQ(st.late, 1u);
@@ -181,14 +181,14 @@ TEST_F(Assembler, LossTheSequenceCannotShowIsCountedAtTheResync)
         {"a drop run looking like a jump back", 40000, true, 40002, 1}, // and the two set aside
         {"a drop run of exactly 65536", 65536, true, 65536, 0},
     };
-    const auto payloads = iptest::TsPayloads(40, 1, 188);
+    const auto payloads = testsupport::TsPayloads(40, 1, 188);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Make();
         sink.Clear();
-        const auto before = iptest::RtpWrapAll({payloads.begin(), payloads.begin() + 20}, 500);
+        const auto before = testsupport::RtpWrapAll({payloads.begin(), payloads.begin() + 20}, 500);
         const auto after =
-            iptest::RtpWrapAll({payloads.begin() + 20, payloads.end()}, std::uint16_t(500 + 20 + c.missing));
+            testsupport::RtpWrapAll({payloads.begin() + 20, payloads.end()}, std::uint16_t(500 + 20 + c.missing));
         for (const Bytes& d : before)
             Push(d);
         if (c.told)
@@ -203,7 +203,7 @@ TEST_F(Assembler, LossTheSequenceCannotShowIsCountedAtTheResync)
         EXPECT_EQ(sink.Losses() > 0, c.lost > 0);
         // A jump back takes a run of three to follow: two datagrams fewer.
         const std::set<int> setAside = c.missing == 40000 ? std::set<int>{20, 21} : std::set<int>{};
-        EXPECT_EQ(sink.Data(), iptest::Concat(payloads, setAside));
+        EXPECT_EQ(sink.Data(), testsupport::Concat(payloads, setAside));
     }
 }
 
@@ -235,9 +235,9 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec)
         Make(Fec());
         sink.Clear();
         const int count = c.L * c.D * 3;
-        const auto payloads = iptest::TsPayloads(count, 7, 188);
-        const auto media = iptest::RtpWrapAll(payloads, 65500);
-        const iptest::Fec fec = iptest::MakeFec(media, c.L, c.D);
+        const auto payloads = testsupport::TsPayloads(count, 7, 188);
+        const auto media = testsupport::RtpWrapAll(payloads, 65500);
+        const testsupport::Fec fec = testsupport::MakeFec(media, c.L, c.D);
         auto sendFec = [&](int matrix) {
             for (int k = 0; k < c.L && c.columns; ++k)
                 PushFec(fec.columns[std::size_t(matrix * c.L + k)]);
@@ -259,7 +259,7 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec)
         EXPECT_EQ(sink.Losses(), c.lost) << "only what FEC could not rebuild is reported lost";
         EXPECT_EQ(st.recovered, c.dropped.size() - c.lost);
         if (c.lost == 0) {
-            EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+            EXPECT_EQ(sink.Data(), testsupport::Concat(payloads));
         }
         EXPECT_EQ(st.fecPackets, std::uint64_t((c.columns ? c.L : 0) + (c.rows ? c.D : 0)) * 3);
     }
@@ -268,16 +268,16 @@ TEST_F(Assembler, RebuildsLostDatagramsFromFec)
 TEST_F(Assembler, RebuildsHeaderExtensionsPaddingAnd204ByteDatagrams)
 {
     Make(Fec());
-    const auto payloads = iptest::TsPayloads(16, 7, 204);
+    const auto payloads = testsupport::TsPayloads(16, 7, 204);
     std::vector<Bytes> media;
     for (int i = 0; i < 16; ++i) {
-        iptest::RtpOptions o;
+        testsupport::RtpOptions o;
         o.csrcCount = i % 3;
         o.extensionWords = i % 4 == 0 ? 2 : -1;
         o.padding = i % 5;
-        media.push_back(iptest::RtpWrap(payloads[std::size_t(i)], std::uint16_t(300 + i), o));
+        media.push_back(testsupport::RtpWrap(payloads[std::size_t(i)], std::uint16_t(300 + i), o));
     }
-    const iptest::Fec fec = iptest::MakeFec(media, 4, 4);
+    const testsupport::Fec fec = testsupport::MakeFec(media, 4, 4);
     const std::set<int> dropped = {1, 6, 11, 12};
     for (int i = 0; i < 16; ++i)
         if (!dropped.count(i))
@@ -286,16 +286,16 @@ TEST_F(Assembler, RebuildsHeaderExtensionsPaddingAnd204ByteDatagrams)
         PushFec(f);
     Settle();
     EXPECT_EQ(Stats().recovered, 4u);
-    EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+    EXPECT_EQ(sink.Data(), testsupport::Concat(payloads));
 }
 
 TEST_F(Assembler, GivesUpAMissingDatagramAfterTwoFecMatrices)
 {
     Make(Fec());
     const int L = 4, D = 4, matrix = L * D;
-    const auto payloads = iptest::TsPayloads(matrix * 6, 7, 188);
-    const auto media = iptest::RtpWrapAll(payloads, 0);
-    const iptest::Fec fec = iptest::MakeFec(media, L, D);
+    const auto payloads = testsupport::TsPayloads(matrix * 6, 7, 188);
+    const auto media = testsupport::RtpWrapAll(payloads, 0);
+    const testsupport::Fec fec = testsupport::MakeFec(media, L, D);
     auto sendFec = [&](int m) {
         for (int k = 0; k < L; ++k)
             PushFec(fec.columns[std::size_t(m * L + k)]);
@@ -324,9 +324,9 @@ TEST_F(Assembler, WaitsForFecStreamsThatTrailTheMedia)
 {
     Make(Fec());
     const int L = 5, D = 5, matrix = L * D;
-    const auto payloads = iptest::TsPayloads(matrix * 6, 7, 188);
-    const auto media = iptest::RtpWrapAll(payloads, 0);
-    const iptest::Fec fec = iptest::MakeFec(media, L, D);
+    const auto payloads = testsupport::TsPayloads(matrix * 6, 7, 188);
+    const auto media = testsupport::RtpWrapAll(payloads, 0);
+    const testsupport::Fec fec = testsupport::MakeFec(media, L, D);
     const std::set<int> dropped = {30, 31, 32, 33, 34, 60};
     for (std::size_t i = 0; i < media.size(); ++i)
         if (!dropped.count(int(i)))
@@ -337,7 +337,7 @@ TEST_F(Assembler, WaitsForFecStreamsThatTrailTheMedia)
         PushFec(f);
     EXPECT_EQ(Stats().lost, 0u);
     EXPECT_EQ(Stats().recovered, dropped.size());
-    EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+    EXPECT_EQ(sink.Data(), testsupport::Concat(payloads));
 }
 
 TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream)
@@ -345,8 +345,8 @@ TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream)
     // FEC is on but no FEC stream comes, and time stands still: the gap goes
     // when the buffer is full, and the stream flows on without a restart.
     Make(Fec());
-    const auto payloads = iptest::TsPayloads(6000, 1, 188);
-    const auto media = iptest::RtpWrapAll(payloads, 0);
+    const auto payloads = testsupport::TsPayloads(6000, 1, 188);
+    const auto media = testsupport::RtpWrapAll(payloads, 0);
     for (std::size_t i = 0; i < media.size(); ++i) {
         if (i == 4105) {
             EXPECT_EQ(sink.Size(), 10u * 188); // held while the buffer has room
@@ -357,7 +357,7 @@ TEST_F(Assembler, AGapWithoutFecNeverStallsTheStream)
     const auto st = Stats();
     EXPECT_EQ(st.lost, 1u);
     EXPECT_EQ(st.resyncs, 0u);
-    EXPECT_EQ(sink.Data(), iptest::Concat(payloads, {10}));
+    EXPECT_EQ(sink.Data(), testsupport::Concat(payloads, {10}));
 }
 
 namespace {
@@ -405,8 +405,8 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay)
         s.dualLink = true;
         Make(s);
         sink.Clear();
-        const auto payloads = iptest::TsPayloads(400, 7, 188);
-        const auto media = iptest::RtpWrapAll(payloads, 65000);
+        const auto payloads = testsupport::TsPayloads(400, 7, 188);
+        const auto media = testsupport::RtpWrapAll(payloads, 65000);
         const auto start = now;
         for (const Arrival& a : TwoPaths(400, c.delay, c.lostA, c.lostB, c.pathADiesAt)) {
             const auto at = start + milliseconds(a.ms + 100);
@@ -422,7 +422,7 @@ TEST_F(Assembler, MergesTwoPathsWithDisjointLossesAndDelay)
         for (int i : c.lostA)
             if (c.lostB.count(i))
                 missing.insert(i);
-        EXPECT_EQ(sink.Data(), iptest::Concat(payloads, missing));
+        EXPECT_EQ(sink.Data(), testsupport::Concat(payloads, missing));
         EXPECT_EQ(st.pathDatagrams[0] + st.pathDatagrams[1], st.datagrams);
         EXPECT_EQ(st.datagrams - st.duplicates - st.late, 400u - missing.size());
     }
@@ -438,8 +438,8 @@ TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream)
     s.dualLink = true;
     Make(s);
     constexpr int kCount = 20000, kLag = 17000, kBatch = 64;
-    const auto payloads = iptest::TsPayloads(kCount, 1, 188);
-    const auto media = iptest::RtpWrapAll(payloads, 0);
+    const auto payloads = testsupport::TsPayloads(kCount, 1, 188);
+    const auto media = testsupport::RtpWrapAll(payloads, 0);
     for (int b = 0; b < kCount; b += kBatch) {
         for (int i = b; i < b + kBatch; ++i)
             Push(media[std::size_t(i)], 0);
@@ -452,13 +452,13 @@ TEST_F(Assembler, ASecondPathLaggingBeyondTheBufferNeverRepeatsTheStream)
     const auto st = Stats();
     EXPECT_EQ(st.resyncs, 0u);
     EXPECT_EQ(st.lost, 0u);
-    EXPECT_TRUE(sink.Data() == iptest::Concat(payloads));
+    EXPECT_TRUE(sink.Data() == testsupport::Concat(payloads));
 
     // Both paths start again lower: once the stream followed has gone quiet,
     // that is a new stream.
     sink.Clear();
     const std::uint64_t resyncs = st.resyncs;
-    const auto again = iptest::RtpWrapAll(iptest::TsPayloads(200, 1, 188, 7), 100);
+    const auto again = testsupport::RtpWrapAll(testsupport::TsPayloads(200, 1, 188, 7), 100);
     for (int i = 0; i < 200; ++i) {
         Push(again[std::size_t(i)], 0);
         Push(again[std::size_t(i)], 1);
@@ -474,12 +474,12 @@ TEST_F(Assembler, IgnoresASecondPathWithoutRtp)
     AssemblerSettings s;
     s.dualLink = true;
     Make(s);
-    const auto payloads = iptest::TsPayloads(10, 7, 188);
+    const auto payloads = testsupport::TsPayloads(10, 7, 188);
     for (const Bytes& d : payloads) {
         Push(d, 0);
         Push(d, 1);
     }
-    EXPECT_EQ(sink.Data(), iptest::Concat(payloads));
+    EXPECT_EQ(sink.Data(), testsupport::Concat(payloads));
     const auto warnings = assembler->TakeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("second path"), std::string::npos);
@@ -492,7 +492,7 @@ TEST_F(Assembler, ReportsLockAndTheMeasuredRate)
     s.lockHold = milliseconds(500);
     Make(s);
     EXPECT_FALSE(Stats().locked);
-    const auto media = iptest::RtpWrapAll(iptest::TsPayloads(200, 7, 188), 0);
+    const auto media = testsupport::RtpWrapAll(testsupport::TsPayloads(200, 7, 188), 0);
     for (const Bytes& d : media) {
         Push(d);
         Advance(milliseconds(10)); // 100 datagrams of 1316 bytes a second
@@ -511,7 +511,7 @@ TEST_F(Assembler, SocketDropsAreLossOnlyWhereNoSequenceNumbersCanTellMore)
 {
     // Bare UDP: whatever the kernel dropped is gone.
     Make();
-    for (const Bytes& d : iptest::TsPayloads(3, 7, 188))
+    for (const Bytes& d : testsupport::TsPayloads(3, 7, 188))
         Push(d);
     assembler->OnSocketDrops(0);
     EXPECT_EQ(sink.Losses(), 0u);
@@ -522,7 +522,7 @@ TEST_F(Assembler, SocketDropsAreLossOnlyWhereNoSequenceNumbersCanTellMore)
     // RTP: the drops show as gaps, and only a gap that stays open is loss.
     Make();
     sink.Clear();
-    const auto media = iptest::RtpWrapAll(iptest::TsPayloads(200, 7, 188), 10);
+    const auto media = testsupport::RtpWrapAll(testsupport::TsPayloads(200, 7, 188), 10);
     for (int i = 0; i < 200; ++i)
         if (i < 50 || i >= 53)
             Push(media[std::size_t(i)]);

@@ -1,4 +1,4 @@
-// test-label: threads
+// test-label: ip threads
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,7 +17,7 @@
 #include "vorez_ip/TsIpReceiver.h"
 
 using namespace vorez::ip;
-using namespace iptest;
+using namespace testsupport;
 using std::chrono::milliseconds;
 
 namespace {

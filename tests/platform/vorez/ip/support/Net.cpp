@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace iptest {
+namespace testsupport {
 
 namespace {
 
@@ -135,4 +135,4 @@ vorez::ip::ReceiverConfig LoopbackConfig(std::uint16_t port, vorez::ip::Protocol
     return c;
 }
 
-} // namespace iptest
+} // namespace testsupport

@@ -11,7 +11,7 @@
 #include "support/TestStream.h"
 #include "vorez_ip/TsIpReceiver.h"
 
-namespace iptest {
+namespace testsupport {
 
 class UdpSender {
 public:
@@ -54,4 +54,4 @@ std::uint16_t FreePort();
 
 vorez::ip::ReceiverConfig LoopbackConfig(std::uint16_t port, vorez::ip::Protocol protocol = vorez::ip::Protocol::Auto);
 
-} // namespace iptest
+} // namespace testsupport

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace iptest {
+namespace testsupport {
 
 Bytes TsPacket(std::uint32_t index, int packetSize)
 {
@@ -149,4 +149,4 @@ Bytes Concat(const std::vector<Bytes>& payloads, const std::set<int>& skip)
     return out;
 }
 
-} // namespace iptest
+} // namespace testsupport

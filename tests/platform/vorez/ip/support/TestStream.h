@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace iptest {
+namespace testsupport {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -38,4 +38,4 @@ Fec MakeFec(const std::vector<Bytes>& media, int columns, int rows);
 // The payloads in order, leaving out the datagrams numbered in `skip`.
 Bytes Concat(const std::vector<Bytes>& payloads, const std::set<int>& skip = {});
 
-} // namespace iptest
+} // namespace testsupport

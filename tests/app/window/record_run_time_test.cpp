@@ -10,13 +10,13 @@
 
 namespace {
 
-class AuditRunTimeTest : public WindowFixture {
+class RecordRunTimeTest : public WindowFixture {
 protected:
-    AuditRunTimeTest() { windowClock = &clock; }
+    RecordRunTimeTest() { windowClock = &clock; }
     testsupport::FakeClock clock;
 };
 
-TEST_F(AuditRunTimeTest, TheFileDisplayShowsTheWholeRunWhenTheRecordingEnds)
+TEST_F(RecordRunTimeTest, TheFileDisplayShowsTheWholeRunWhenTheRecordingEnds)
 {
     CKelvraApp& app = GetKelvraApp();
     dlg->RouteCommand(IDC_RECORD);

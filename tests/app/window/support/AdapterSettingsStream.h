@@ -2,7 +2,7 @@
 // A transport stream in RTP datagrams over loopback, every byte known from its
 // packet number, and a recording of it made through the window while it is
 // sent: for the dual-link and FEC tests of the IP settings dialogs.
-#include "adapter_settings_fixture.h"
+#include "support/AdapterSettingsFixture.h"
 
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"
@@ -19,27 +19,27 @@
 #include <fstream>
 #include <thread>
 
-namespace adapter_settings_stream {
+namespace testsupport {
 
 // Datagram n carries the packets 7n to 7n + 6 of the known stream.
-inline std::vector<iptest::Bytes> RtpMedia(int datagrams)
+inline std::vector<testsupport::Bytes> RtpMedia(int datagrams)
 {
-    std::vector<iptest::Bytes> payloads;
+    std::vector<testsupport::Bytes> payloads;
     for (int n = 0; n < datagrams; ++n) {
-        iptest::Bytes p(188 * testsupport::kPacketsPerDatagram);
+        testsupport::Bytes p(188 * testsupport::kPacketsPerDatagram);
         for (int i = 0; i < testsupport::kPacketsPerDatagram; ++i)
             testsupport::MakePacket(std::uint64_t(n) * testsupport::kPacketsPerDatagram + std::uint64_t(i),
                                     p.data() + 188 * i);
         payloads.push_back(std::move(p));
     }
-    return iptest::RtpWrapAll(payloads, 64000);
+    return testsupport::RtpWrapAll(payloads, 64000);
 }
 
 class Udp {
 public:
     Udp() : fd(::socket(AF_INET, SOCK_DGRAM, 0)) {}
     ~Udp() { ::close(fd); }
-    void SendTo(int port, const iptest::Bytes& datagram) const
+    void SendTo(int port, const testsupport::Bytes& datagram) const
     {
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -85,7 +85,7 @@ inline std::uintmax_t FileSize(const std::string& file)
     return ec ? 0 : size;
 }
 
-} // namespace adapter_settings_stream
+} // namespace testsupport
 
 class AdapterSettingsRecording : public AdapterSettingsWindow {
 protected:
@@ -94,7 +94,7 @@ protected:
     // least minBytes; the recorded bytes.
     std::vector<std::uint8_t> RecordWhileSending(const std::function<void()>& send, std::uintmax_t minBytes)
     {
-        using adapter_settings_stream::FileSize;
+        using testsupport::FileSize;
         const std::string file = RecordFile() + ".ts";
         dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(file));
         dlg->OnKillfocusRecordFile();

@@ -14,7 +14,7 @@
 
 namespace {
 
-class AuditEnterKeysTest : public WindowFixture {
+class RecordEnterKeysTest : public WindowFixture {
 protected:
     // Gives the field the focus and presses Enter in it.
     void EnterIn(QWidget* field)
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(AuditEnterKeysTest, EnterCommitsTheRecordFileTheSizesAndTheCounts)
+TEST_F(RecordEnterKeysTest, EnterCommitsTheRecordFileTheSizesAndTheCounts)
 {
     SettingsStore& s = GetSettingsStore();
 

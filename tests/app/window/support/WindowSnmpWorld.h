@@ -1,0 +1,9 @@
+#pragma once
+// The SNMP world of a window test: it waits handling the window's events,
+// since the window answers the requests on the test's own thread.
+#include "common/SnmpWorld.h"
+#include "common/TempDir.h"
+
+#include <memory>
+
+std::unique_ptr<testsupport::SnmpWorld> MakeWindowSnmpWorld(const testsupport::TempDir& dir);

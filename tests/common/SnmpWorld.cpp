@@ -1,0 +1,92 @@
+#include "common/SnmpWorld.h"
+
+#include "common/Files.h"
+#include "common/FreePort.h"
+#include "common/Tools.h"
+#include "common/WaitUntil.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+
+SnmpWorld::SnmpWorld(const TempDir& d, const std::string& shmPrefix, Waiter w) : dir(d), wait(std::move(w))
+{
+    if (!wait)
+        wait = [](const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+            return WaitUntil(condition, deadline);
+        };
+    std::filesystem::create_directories(Path("persist"));
+    setenv("MIBS", "", 1);
+    setenv("SNMP_PERSISTENT_DIR", Path("persist").c_str(), 1);
+    setenv("SNMPCONFPATH", Path("persist").c_str(), 1);
+    if (shmPrefix.empty())
+        unsetenv("TWSNMP_SHM_PREFIX");
+    else
+        setenv("TWSNMP_SHM_PREFIX", shmPrefix.c_str(), 1);
+    setenv("TWSNMP_SHM_DIR", Path("shm").c_str(), 1);
+    unsetenv("TWSNMP_DEBUG_DIR");
+}
+
+SnmpWorld::~SnmpWorld()
+{
+    receiver.Stop();
+    StopService();
+}
+
+std::string SnmpWorld::AgentLibrary() { return ToolPath("../lib/libTWSNMP.so"); }
+
+bool SnmpWorld::StartService(const std::string& config)
+{
+    port = FreeUdpPort();
+    WriteFile(Path("service.conf"), config);
+    if (!service.Start({ToolPath("snmp-service"), "--agent", AgentLibrary(), "--config", Path("service.conf"),
+                        "--listen", "udp:127.0.0.1:" + std::to_string(port)},
+                       Path("service.log")))
+        return false;
+    return wait([&] { return service.Output().find("snmp-service: ready") != std::string::npos; }, 10s);
+}
+
+void SnmpWorld::StopService() { service.Stop(); }
+
+bool SnmpWorld::StartTrapReceiver()
+{
+    trapPort = FreeUdpPort();
+    WriteFile(Path("snmptrapd.conf"), "authCommunity log traps\n");
+    if (!receiver.Start({"snmptrapd", "-f", "-C", "-c", Path("snmptrapd.conf"), "-Lf", Path("traps.log"), "-On",
+                         "udp:127.0.0.1:" + std::to_string(trapPort)},
+                        Path("snmptrapd.out")))
+        return false;
+    return wait([&] { return Traps().find("NET-SNMP version") != std::string::npos; }, 10s);
+}
+
+std::string SnmpWorld::TrapSinkLines() const
+{
+    return "trapsink " + TrapSink() + " traps\ntrap2sink " + TrapSink() + " traps\n";
+}
+
+std::string SnmpWorld::Traps() const { return ReadFile(Path("traps.log")); }
+
+CommandResult SnmpWorld::Run(const std::string& tool, const std::string& version, const std::string& community,
+                             const std::vector<std::string>& args, const std::vector<std::string>& options,
+                             const std::string& target)
+{
+    std::vector<std::string> cmd{tool, "-v" + version, "-c", community, "-On", "-t", "5", "-r", "0"};
+    cmd.insert(cmd.end(), options.begin(), options.end());
+    cmd.push_back(target.empty() ? "127.0.0.1:" + std::to_string(port) : target);
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    TestProcess manager;
+    CommandResult result;
+    if (!manager.Start(cmd, Path("manager" + std::to_string(++runs) + ".out")))
+        return result;
+    wait([&] { return !manager.Running(); }, 60s);
+    result.exitCode = manager.Stop();
+    result.output = manager.Output();
+    return result;
+}
+
+std::string SnmpWorld::Sessions() { return Run("snmpget", "2c", "public", {"1.3.6.1.4.1.52917"}).output; }
+
+} // namespace testsupport
