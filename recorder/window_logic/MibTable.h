@@ -2,7 +2,7 @@
 // The recorder's own variables under 1.3.6.1.4.1.47251.<id>.<instance>: the
 // table in walk order, the visiting rule that finds the variable a GET,
 // GETNEXT or SET names, and the value encoding. What a variable reads and
-// what a SET does belongs to the MibTarget (the main window).
+// what a SET does belongs to the MibTarget (WindowMib, over the main window).
 #include "twsnmp/SnmpProtocol.h"
 
 #include <cstdint>

@@ -1,0 +1,437 @@
+#include "window_logic/WindowMib.h"
+
+#include "core/DeviceTypes.h"
+
+#include "window_logic/MibValues.h"
+#include "window_logic/RecordFilePath.h"
+#include "window_logic/RecordOptions.h"
+#include "window_logic/ScheduleStore.h"
+#include "engine/adapters/AdapterManager.h"
+#include "engine/recording/PidExpression.h"
+#include "engine/profile/ProfileSection.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/TempString.h"
+#include "res/StringIds.h"
+#include "res/StringTable.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::uint8_t kMibStatusOk = SNMP_ST_OK;
+constexpr std::uint8_t kMibBadValue = SNMP_ST_BADVALUE;
+constexpr std::uint8_t kMibGenErr = SNMP_ST_GENERR;
+
+MibValue Number(std::int32_t n) { return MibValue{n, {}}; }
+MibValue Text(std::string text) { return MibValue{0, std::move(text)}; }
+
+} // namespace
+
+std::string MibAdapterInfoText(const MibAdapterIdentity& identity)
+{
+    std::string text = "Adapter Info: ";
+    if (!identity.hasInputPort)
+        return text + "No input adapter available";
+    text += TempString("Type: %s %s. ", identity.partNumber.value_or("PN resource not found").c_str(),
+                       identity.changeLevel.value_or("").c_str())
+                .str();
+    if (identity.location)
+        text += TempString("Location: %s. ", identity.location->c_str()).str();
+    if (identity.firmware)
+        text += TempString("Firmware: V%d. ", *identity.firmware).str();
+    if (identity.serialNumber)
+        text += TempString("Serial#: %s. ", identity.serialNumber->c_str()).str();
+    if (identity.crystal)
+        text += TempString("Crystal: %s. ", identity.crystal->c_str()).str();
+    return text;
+}
+
+void WindowMib::EnterIpGroup() { work = *window.Store().GetIpParameters(); }
+
+// The capture combo box's choice becomes the stored capture method; in SDI
+// mode only, where the combo box holds the capture methods (otherwise it
+// holds channels or protocols).
+std::int32_t WindowMib::StoreCaptureMethod()
+{
+    SettingsStore& s = window.Store();
+    const int choice = window.Values().captureChoice;
+    if (s.GetSdiMode() && choice >= 0)
+        s.SetSdiCaptureMethod(choice);
+    return s.GetSdiCaptureMethod();
+}
+
+MibValue WindowMib::Get(MibVar var, int index)
+{
+    SettingsStore& s = window.Store();
+    const MibWindowValues v = window.Values();
+    const std::int32_t packetCode = v.packetSizeCode;
+
+    switch (var) {
+    case MibVar::AdapterList: {
+        std::string list;
+        for (const std::string& entry : v.adapterEntries)
+            list += entry + " ";
+        return Text(list);
+    }
+    case MibVar::AdapterIndex:
+        return Number(std::max(v.selectedAdapter, -1) + 1);
+    case MibVar::AdapterInfo:
+        return Text(MibAdapterInfoText(window.AdapterIdentity()));
+    case MibVar::TsSignal:
+        return Number(s.IsTsMode() && !v.signalIndicatorSet ? 1 : 0);
+    case MibVar::TsSync:
+        return Number(packetCode == 2 || packetCode == 3 ? 1 : 0);
+    case MibVar::TsPacketSize:
+        return Number(packetCode == 2 ? 188 : packetCode == 3 ? 204 : 0);
+    case MibVar::TsRate:
+    case MibVar::SdiRate:
+        return Text(std::to_string(static_cast<long long>(v.inputRate)));
+    case MibVar::SdiMode:
+        return Number(v.sdiChecked ? 1 : 0);
+    case MibVar::SdiReserved:
+        return Number(s.GetSdiCompression() ? 1 : 0);
+    case MibVar::SdiCaptureMethod: {
+        const std::int32_t method = StoreCaptureMethod();
+        return Number(method == 0 || method == 2 ? 1 : 0);
+    }
+    case MibVar::SdiReserved2:
+        StoreCaptureMethod();
+        return Number(1);
+    case MibVar::SdiSignal:
+        return Number(s.GetSdiMode() && !v.signalIndicatorSet ? 1 : 0);
+    case MibVar::SdiLock:
+        return Number(s.GetSdiMode() && !v.tsSyncIndicatorSet ? 1 : 0);
+    case MibVar::SdiVideoLines:
+        return Number(MibVideoLines(s.GetIoSubStandard()));
+    case MibVar::IpProtocol:
+        return Number(MibIpProtocol(work.protocol));
+    case MibVar::IpAddress:
+        return Text(MibIpText(work.ip));
+    case MibVar::IpPort:
+        return Number(work.port);
+    case MibVar::IpFecMode:
+        return Number(work.fecMode);
+    case MibVar::IpSourceFilterAddress:
+        return Text(MibIpText(work.srcIp));
+    case MibVar::IpSourceFilterPort:
+        return Number(work.srcPort);
+    case MibVar::RecordFile:
+        return Text(s.GetRecordFile());
+    case MibVar::RecordMode:
+        return Number(s.GetRecordMode() - RECORD_MODE_FILE_DURATION);
+    case MibVar::FileDuration:
+        return Number(static_cast<std::int32_t>(v.fileDurationSec));
+    case MibVar::FileSizeMb:
+        return Number(v.maxSizeMb);
+    case MibVar::RecordOption:
+        return Number(s.GetRecordOption() - RECORD_OPTION_SINGLE_FILE);
+    case MibVar::LoopFile:
+        return Number(s.GetLoopFile() ? 1 : 0);
+    case MibVar::MaxFiles:
+        return Number(s.GetMaxFiles());
+    case MibVar::AutoErase: {
+        const std::int32_t method = s.GetDeletionMethod();
+        return Number(method == DELETION_BY_COUNT ? 1 : method == DELETION_BY_AGE ? 2 : 0);
+    }
+    case MibVar::EraseAgeHours:
+        return Number(s.GetEraseAgeHours());
+    case MibVar::DiskFreeMb:
+        return Number(window.CheckDiskSpace());
+    case MibVar::DiskUsedMb:
+        return Number(v.usedSpaceMb);
+    case MibVar::FileSizeNowMb:
+        return Number(v.fileSizeMb);
+    case MibVar::FileRecordedTime:
+        return Text(v.fileRunTimeText);
+    case MibVar::ScheduleEntry:
+        return Text(ScheduleCommaForm(ProfileSection::ReadScheduleEntry(index)));
+    case MibVar::ScheduleList: {
+        std::array<std::string, kMibScheduleEntries> stored;
+        for (int n = 1; n <= kMibScheduleEntries; ++n)
+            stored[std::size_t(n - 1)] = ProfileSection::ReadScheduleEntry(n);
+        return Text(ScheduleListText(stored));
+    }
+    case MibVar::ScheduleFreeIndex: {
+        int n = 1;
+        while (n <= kMibScheduleEntries && !ProfileSection::ReadScheduleEntry(n).empty())
+            ++n;
+        return Number(n);
+    }
+    case MibVar::PidFilterActive:
+        return Number(s.GetPidFilterActive() ? 1 : 0);
+    case MibVar::PidFilterPositive:
+        return Number(s.GetPidFilterPositive() ? 1 : 0);
+    case MibVar::PidFilterExpression:
+        return Text(s.GetPidFilterString());
+    case MibVar::PidFilterDropNull:
+        return Number(s.GetPidFilterDropNull() ? 1 : 0);
+    case MibVar::Recording: {
+        const AppState state = window.State();
+        return Number(state == APP_STARTING || state == APP_RECORDING ? 1 : 0);
+    }
+    case MibVar::ScheduleMode:
+        return Number(v.scheduleMode ? 1 : 0);
+    case MibVar::RemoteControl:
+        return Number(v.remoteControl ? 1 : 0);
+    case MibVar::TotalRunTime:
+        return Text(v.taskRunTimeText);
+    case MibVar::OptionInfo:
+        return Text("No Option available yet");
+    case MibVar::VersionInfo:
+        return Text(MibVersionText());
+    }
+    return {};
+}
+
+// The working record on the port: a network device's reception is halted
+// around the change. False when the receiver refused the record.
+bool WindowMib::ApplyIp()
+{
+    const bool network = window.Values().deviceType == DEVICE_TYPE_NETWORK;
+    if (network && !window.StopReception())
+        window.ShowAlarm("Error: failed to halt Ethernet port reception");
+    const bool applied = window.SetIpParameters(work);
+    if (network && !window.StartReception())
+        window.ShowAlarm("Error: failed to start Ethernet port reception");
+    return applied;
+}
+
+std::uint8_t WindowMib::SetIp(MibVar var, const MibValue& value)
+{
+    const std::int32_t n = value.number;
+    switch (var) {
+    case MibVar::IpProtocol:
+        work.protocol = *RecordIpProtocol(n);
+        break;
+    case MibVar::IpAddress:
+    case MibVar::IpSourceFilterAddress: {
+        const auto address = ParseMibIpText(value.text);
+        if (!address)
+            return kMibBadValue;
+        std::copy(address->begin(), address->end(), var == MibVar::IpAddress ? work.ip : work.srcIp);
+        break;
+    }
+    case MibVar::IpPort:
+        work.port = static_cast<std::uint16_t>(n);
+        break;
+    case MibVar::IpFecMode:
+        work.fecMode = n;
+        break;
+    case MibVar::IpSourceFilterPort:
+        work.srcPort = static_cast<std::uint16_t>(n);
+        break;
+    default:
+        return kMibBadValue;
+    }
+    if (!ApplyIp())
+        return kMibBadValue;
+
+    const bool ipDevice = IsSnmpIpDeviceType(window.Values().deviceType);
+    const bool showsInControls = var == MibVar::IpProtocol || var == MibVar::IpAddress || var == MibVar::IpPort;
+    if (showsInControls && !ipDevice)
+        return kMibStatusOk;
+    *window.Store().GetIpParameters() = work;
+    switch (var) {
+    case MibVar::IpProtocol:
+        window.ShowIpProtocol(n);
+        break;
+    case MibVar::IpAddress:
+        window.ShowIpAddress(work.ip);
+        break;
+    case MibVar::IpPort:
+        window.ShowIpPort(work.port);
+        break;
+    case MibVar::IpFecMode:
+        ProfileSection::WriteInt(ResString(IDS_IP_FEC_MODE), work.fecMode);
+        break;
+    case MibVar::IpSourceFilterAddress:
+        for (unsigned i = 0; i < 4; ++i)
+            ProfileSection::WriteInt(ResString(92 + i), work.srcIp[i]);
+        break;
+    case MibVar::IpSourceFilterPort:
+        ProfileSection::WriteInt(ResString(91), work.srcPort);
+        break;
+    default:
+        break;
+    }
+    // The operator's entry reads the controls again and makes the protocol
+    // automatic; the protocol just set would be lost, so it is kept as applied.
+    if (var != MibVar::IpProtocol)
+        window.OnKillfocusIpAddress();
+    return kMibStatusOk;
+}
+
+// The expression is checked here: a refused one never reaches the worker,
+// which would show the operator a box for it.
+std::uint8_t WindowMib::SetPidExpression(const std::string& text)
+{
+    const PidExpressionResult parsed = ParsePidExpression(text);
+    if (!parsed.accepted || parsed.unexpectedCharacters > 0)
+        return kMibBadValue;
+    SettingsStore& s = window.Store();
+    s.SetPidFilterString(text);
+    ProfileSection::WriteString(ResString(IDS_PID_FILTER_STRING), text);
+    window.OnRecordOption(s.GetRecordOption());
+    window.ParsePidFilter();
+    // An empty expression while filtering is on switches filtering off.
+    if (text.empty() && s.GetPidFilterActive())
+        window.OnPidFilterButton();
+    return kMibStatusOk;
+}
+
+std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
+{
+    SettingsStore& s = window.Store();
+    const std::int32_t n = value.number;
+    const bool isText = PrivateMibTable()[std::size_t(var)].asnType == SNMP_ASN_OCTETSTRING;
+    if (!isText && !MibSetValueAccepted(var, n)) {
+        if (var == MibVar::PidFilterActive)
+            ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), s.GetPidFilterActive() ? 1 : 0);
+        return kMibBadValue;
+    }
+
+    // While a recording is requested a remote change obeys the operator's
+    // rules: what the window's controls refuse is refused here as well.
+    const AppState state = window.State();
+    const MibWindowValues v = window.Values();
+    if (v.recordRequested && MibLockedWhileRecording(var))
+        return MibSetNamesValueInForce(var, n, Get(var, index).number) ? kMibStatusOk : kMibBadValue;
+    if (var == MibVar::FileSizeMb && !FileSizeAccepted(n, state, v.maxSizeMbAtStart, v.fileSizeMb))
+        return kMibBadValue;
+    if (var == MibVar::FileDuration &&
+        !FileDurationAccepted(static_cast<std::uint32_t>(n), state, v.fileStartTime, v.now))
+        return kMibBadValue;
+
+    switch (var) {
+    case MibVar::AdapterIndex:
+        if (n > static_cast<std::int32_t>(v.adapterEntries.size()))
+            return kMibBadValue;
+        return window.ChooseAdapter(n - 1) ? kMibStatusOk : kMibGenErr;
+    case MibVar::SdiMode:
+        // A port without SDI takes any value and changes nothing.
+        if (!v.portHasSdi)
+            return kMibStatusOk;
+        if (n != 0 && n != 1)
+            return kMibBadValue;
+        window.ChooseSdiMode(n == 1);
+        return kMibStatusOk;
+    case MibVar::SdiReserved:
+    case MibVar::SdiReserved2:
+        return s.GetSdiMode() && n > 1 ? kMibBadValue : kMibStatusOk;
+    case MibVar::SdiCaptureMethod:
+        return n == 0 || n == 1 ? kMibStatusOk : kMibBadValue;
+    case MibVar::IpProtocol:
+    case MibVar::IpAddress:
+    case MibVar::IpPort:
+    case MibVar::IpFecMode:
+    case MibVar::IpSourceFilterAddress:
+    case MibVar::IpSourceFilterPort:
+        return SetIp(var, value);
+    case MibVar::RecordFile:
+        s.SetRecordFile(RecordFileFromText(value.text, s.GetRecordFile()));
+        window.ChooseRecordFile(value.text);
+        return kMibStatusOk;
+    case MibVar::RecordMode: {
+        const int mode = RECORD_MODE_FILE_DURATION + n;
+        s.SetRecordMode(mode);
+        window.ChooseRecordMode(mode);
+        return kMibStatusOk;
+    }
+    case MibVar::FileDuration:
+        window.SetFileDuration(static_cast<std::uint32_t>(n));
+        ProfileSection::WriteInt(ResString(54), n);
+        window.OnRecordMode(s.GetRecordMode());
+        return kMibStatusOk;
+    case MibVar::FileSizeMb:
+        window.SetMaxSizeMb(n);
+        ProfileSection::WriteInt(ResString(53), n);
+        window.OnRecordMode(s.GetRecordMode());
+        return kMibStatusOk;
+    case MibVar::RecordOption:
+        // Other values change no option but are not refused.
+        if (n == 0 || n == 1)
+            window.ChooseRecordOption(RECORD_OPTION_SINGLE_FILE + n);
+        window.OnSelchangeAdapter();
+        return kMibStatusOk;
+    case MibVar::LoopFile:
+        s.SetLoopFile(n != 0);
+        window.ShowLoopFile(n != 0);
+        window.OnRecordMode(s.GetRecordMode());
+        ProfileSection::WriteInt(ResString(49), n != 0 ? 1 : 0);
+        return kMibStatusOk;
+    case MibVar::MaxFiles:
+        s.SetMaxFiles(n);
+        window.ShowMaxFiles(n);
+        ProfileSection::WriteInt(ResString(50), n);
+        window.OnRecordMode(s.GetRecordMode());
+        return kMibStatusOk;
+    case MibVar::AutoErase:
+        if (n == 0) {
+            window.ClearEraseChecks();
+            window.SetDeletionMethod(DELETION_NONE);
+        } else if (n == 1) {
+            window.SetDeletionMethod(DELETION_BY_COUNT);
+            window.CheckEraseByCount();
+        } else {
+            window.SetDeletionMethod(DELETION_BY_AGE);
+            window.CheckEraseByAge();
+        }
+        return kMibStatusOk;
+    case MibVar::EraseAgeHours:
+        s.SetEraseAgeHours(n);
+        window.ShowEraseAgeHours(n);
+        ProfileSection::WriteInt(ResString(47), n);
+        window.SetDeletionMethod(s.GetDeletionMethod());
+        return kMibStatusOk;
+    case MibVar::ScheduleEntry: {
+        if (value.text.empty()) {
+            const bool gone =
+                ProfileSection::DeleteScheduleEntry(index) || ProfileSection::ReadScheduleEntry(index).empty();
+            UpdateScheduleCounter();
+            return gone ? kMibStatusOk : kMibGenErr;
+        }
+        const std::optional<std::string> stored = ScheduleFromCommaForm(value.text);
+        if (!stored)
+            return kMibBadValue;
+        const bool written = ProfileSection::WriteScheduleEntry(index, *stored);
+        UpdateScheduleCounter();
+        return written ? kMibStatusOk : kMibGenErr;
+    }
+    case MibVar::PidFilterActive:
+        if ((n != 0) != s.GetPidFilterActive())
+            window.OnPidFilterButton();
+        ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), s.GetPidFilterActive() ? 1 : 0);
+        return kMibStatusOk;
+    case MibVar::PidFilterPositive:
+        s.SetPidFilterPositive(n != 0);
+        ProfileSection::WriteInt(ResString(IDS_PID_FILTER_POSITIVE), n);
+        return kMibStatusOk;
+    case MibVar::PidFilterExpression:
+        return SetPidExpression(value.text);
+    case MibVar::PidFilterDropNull:
+        s.SetPidFilterDropNull(n != 0);
+        ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), n);
+        return kMibStatusOk;
+    case MibVar::Recording:
+        // A recording on its way goes on as it is (a start would restart
+        // its file times).
+        if (n == 1 && (state == APP_STARTING || state == APP_RECORDING))
+            return kMibStatusOk;
+        if (n == 1)
+            return window.StartRecording() ? kMibStatusOk : kMibGenErr;
+        if (n == 0 && state != APP_STOPPING)
+            window.OnStop();
+        return kMibStatusOk;
+    case MibVar::ScheduleMode:
+        if ((n != 0) != v.scheduleMode)
+            window.OnScheduleButton();
+        return kMibStatusOk;
+    case MibVar::RemoteControl:
+        if ((n != 0) != v.remoteControl)
+            window.OnRemoteControlButton();
+        return kMibStatusOk;
+    default:
+        return kMibBadValue;
+    }
+}
