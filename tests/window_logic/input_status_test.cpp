@@ -1,6 +1,6 @@
 #include "window_logic/InputStatusModel.h"
 
-#include "input_message_print.h"
+#include "support/InputMessagePrint.h"
 
 #include <gtest/gtest.h>
 
