@@ -116,7 +116,7 @@ public:
     void OnRemoteControlButton();
     void OnPidFilterButton();
 
-    // ---- Application state, thread notifications and alarms ----
+    // ---- Application state ----
     void SetState(int state);
     void UpdateControlsForState(int state);
     // The enabling of the current state applied again after a setting
@@ -124,8 +124,11 @@ public:
     void RefreshControls();
     // Record's rule in the Ready state.
     bool RecordOffered() const;
+
+    // ---- What the recording threads report ----
     ui::LRESULT OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnHwOverflow(ui::WPARAM wParam, ui::LPARAM lParam);
+    void OnBufferOverflow();
     ui::LRESULT OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnNewFileCreated(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnReorderBegin(ui::WPARAM wParam, ui::LPARAM lParam);
@@ -136,13 +139,12 @@ public:
     ui::LRESULT OnFileTimeReset(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnResetFileIndex(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnStatusText(ui::WPARAM wParam, ui::LPARAM lParam);
-    ui::LRESULT OnSnmpForwardOn(ui::WPARAM wParam, ui::LPARAM lParam);
-    ui::LRESULT OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnShowMessageBox(ui::WPARAM wParam, ui::LPARAM lParam);
+
+    // ---- Recording displays: sizes, free space, buffer load, PID LED ----
     void ShowSizes(std::uint64_t currentFileBytes, std::uint64_t otherBytes);
     int CheckDiskSpace();
     void ShowBufferLoad();
-    void OnBufferOverflow();
     void BlinkPidLed();
     void OnCtlColor();
 
@@ -222,6 +224,8 @@ public:
     static bool PostToSnmpThread(int id, std::uint64_t wParam, std::uint64_t lParam);
     // The trap switch (trapSending) to the SNMP processing thread.
     void PostTrapSending();
+    ui::LRESULT OnSnmpForwardOn(ui::WPARAM wParam, ui::LPARAM lParam);
+    ui::LRESULT OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam);
 
     // ---- Members ----
     // Controls bound by DoDataExchange.

@@ -240,3 +240,19 @@ void CKelvraDlg::PostTrapSending()
 {
     PostToSnmpThread(WM_TRAP_SENDING, 0, NewPayload<std::uint8_t>(trapSending ? 1 : 0));
 }
+
+ui::LRESULT CKelvraDlg::OnSnmpForwardOn(ui::WPARAM, ui::LPARAM)
+{
+    CLoggingThread::GetInstance().PostToThread(WM_SNMP_FORWARD_ON, 0, 0);
+    return 0;
+}
+
+ui::LRESULT CKelvraDlg::OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam)
+{
+    auto flag = TakePayload<std::uint8_t>(wParam);
+    auto instance = TakePayload<std::int32_t>(static_cast<std::uint64_t>(lParam));
+    remoteControlButton->SetIcon(flag && *flag ? IDI_SNMP_CONNECTED : IDI_SNMP_WAITING);
+    SetWindowText(QString::asprintf(ui::LoadString(27).toUtf8().constData(), instance ? *instance : 0,
+                                    RecordFileName().toUtf8().constData()));
+    return 0;
+}
