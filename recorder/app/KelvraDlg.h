@@ -342,6 +342,23 @@ private:
     QLayout* BuildRunDisplays(const ControlMaker& make, QWidget* rec);
     QLayout* BuildBufferRow(const ControlMaker& make, QWidget* rec);
     QLayout* BuildButtonRow(const ControlMaker& make, QWidget* client);
+    // The steps of OnInitDialog, in the order it takes them.
+    void SetUpFrame();
+    void SetUpButtonsAndLeds();
+    void ResetTimeDisplays();
+    void ResetRunState();
+    void SetUpAlarmLed();
+    void SetUpBars();
+    void FillFixedLists();
+    void ResetReceptionFlags();
+    bool ListAdapters(class CKelvraApp& app, class AdapterManager& manager);
+    void ApplySnmpSwitches();
+    void LoadSettingsForInput(bool attached, const VzHwFuncDesc* port, const std::string& section);
+    void CreateAdapterInfoWindow();
+    void StartTimers();
+    void ApplyRecordModeControls();
+    void PrepareSchedules();
+    void RestoreWindowPosition();
     void ShowStatusRest(const InputStatusView& view, bool sdiMode);
     void WireMessageMap();
     void SetButtonPressed(int id, bool pressed);
