@@ -222,19 +222,47 @@ void CKelvraDlg::OnInitDialog()
     CKelvraApp& app = GetKelvraApp();
     AdapterManager& manager = AdapterManager::GetInstance();
 
-    // 2. The window menu's About entry.
+    SetUpFrame();
+    SetUpButtonsAndLeds();
+    ResetTimeDisplays();
+    ResetRunState();
+    SetUpAlarmLed();
+    SetUpBars();
+    FillFixedLists();
+    ResetReceptionFlags();
+    const bool attached = ListAdapters(app, manager);
+    const VzHwFuncDesc* port = attached ? manager.GetSelectedFunction() : nullptr;
+    ShowSelectedDevice(port);
+    const std::string section = ProfileSection::Get();
+    ApplySnmpSwitches();
+    LoadSettingsForInput(attached, port, section);
+    ApplyRecordFile();
+    ShowSizes(0, 0);
+    // The information window exists before the first timer can reach it.
+    CreateAdapterInfoWindow();
+    StartTimers();
+    ApplyRecordModeControls();
+    PrepareSchedules();
+    RestoreWindowPosition();
+    if (app.autostart)
+        OnRecordButton();
+}
+
+void CKelvraDlg::SetUpFrame()
+{
+    // The window menu's About entry.
     if (const QString about = ui::LoadString(17); !about.isEmpty())
         ui::AddSystemMenuItem(*this, ID_SYS_ABOUT, about);
-    // 3. Icons.
     setWindowIcon(bigIcon);
-    // 4. Status bar.
     statusBar = new CFmkStatusBar(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     ui::SetDlgCtrlID(statusBar, ID_STATUS_BAR);
     RootLayout()->addWidget(statusBar);
     statusBar->SetMessageText(ui::LoadString(72));
+}
 
-    // 5. Buttons and LEDs.
+void CKelvraDlg::SetUpButtonsAndLeds()
+{
     saveAsButton->SetIcon(IDI_SET_FILE);
     saveAsButton->SetTooltipText(QStringLiteral("Set File"));
     adapterInfoButton->SetIcon(IDI_ADAPTER_INFO);
@@ -243,13 +271,13 @@ void CKelvraDlg::OnInitDialog()
         led->LoadLedBitmap(IDB_LED_GREEN_RED);
         led->SetCheck(1);
     }
-    // 6. Read-only look.
+    // Read-only look.
     for (VzEdit* e : {packetSizeEdit, bitRateEdit, unusedIpEdit, sizeDisplay, static_cast<VzEdit*>(durationDisplay),
                       static_cast<VzEdit*>(requiredSizeDisplay)}) {
         e->SetBkColor(house::kReadOnlyBk);
         e->ResetTextColor();
     }
-    // 7. The button row.
+    // The button row.
     recordButton->SetIcon(IDI_RECORD);
     recordButton->SetTooltipText(QStringLiteral("Record"));
     stopButton->SetIcon(IDI_STOP);
@@ -260,8 +288,10 @@ void CKelvraDlg::OnInitDialog()
     remoteControlButton->SetTooltipText(QStringLiteral("SNMP Control"));
     pidFilterButton->SetIcon(IDI_PID_OFF);
     pidFilterButton->SetTooltipText(QStringLiteral("Pid Filtering Control"));
+}
 
-    // 8. Time displays.
+void CKelvraDlg::ResetTimeDisplays()
+{
     const QString zero = QString::asprintf(ui::LoadString(46).toUtf8().constData(), 0, 0, 0);
     for (CDigiStatic* d : {fileRunTimeDisplay, taskRunTimeDisplay}) {
         d->SetBkColor(kTimeDisplayBk);
@@ -271,22 +301,28 @@ void CKelvraDlg::OnInitDialog()
     fileRunTimeText = zero;
     taskRunTimeText = zero;
     ShowSizes(0, 0);
+}
 
-    // 9. State.
+void CKelvraDlg::ResetRunState()
+{
     signalDetected = sdiSignalValid = plpListFilled = plpApplied = t2miPlpApplied = false;
     diskMonitorEnabled = cancelStartIfShort = true;
     diskInfoMb = 2000;
     diskWarnMb = 200;
     diskErrorMb = 100;
     recordRequested = false;
+}
 
-    // 10. Alarm LED.
+void CKelvraDlg::SetUpAlarmLed()
+{
     overflowLed->LoadLedBitmap(IDB_LED_GREEN_ORANGE);
     overflowLed->SetWindowText(QStringLiteral("Ok"));
     overflowLed->SetCheck(0);
     EnableWindow(IDC_CLEAR_ALARM, false);
+}
 
-    // 11, 12. Bars.
+void CKelvraDlg::SetUpBars()
+{
     bufferBar->SetRange(0, 100);
     bufferBar->SetTextFormat(QStringLiteral("%d%%"));
     bufferBar->SetGradientColors(0x00FF00, 0x0000FF);
@@ -295,8 +331,10 @@ void CKelvraDlg::OnInitDialog()
     rfLevelBar->SetTextFormat(QStringLiteral("%d dBmV"));
     rfLevelBar->SetGradientColors(0x0096E6, 0x00FF00);
     rfLevelBar->SetBkColor(house::kReadOnlyBk);
+}
 
-    // 13, 14. Lists.
+void CKelvraDlg::FillFixedLists()
+{
     for (const char* b : {"5M Hz", "10M Hz", "20M Hz", "40M Hz", "80M Hz", "160M Hz"})
         ComboAddString(IDC_BANDWIDTH, QString::fromLatin1(b));
     ComboSetCurSel(IDC_BANDWIDTH, 0);
@@ -305,13 +343,17 @@ void CKelvraDlg::OnInitDialog()
                           "DVB-S2X 256APSK", "DVB-S2X  256APSK_L"})
         ComboAddString(IDC_CONSTELLATION, QString::fromLatin1(c));
     ComboSetCurSel(IDC_CONSTELLATION, 0);
+}
 
-    // 15.
+void CKelvraDlg::ResetReceptionFlags()
+{
     maxFileSizeBytes = 0;
     receptionReady = false;
     loggingEnabled = true;
+}
 
-    // 16, 17. Adapters.
+bool CKelvraDlg::ListAdapters(CKelvraApp& app, AdapterManager& manager)
+{
     AdapterListModel list;
     manager.FillAdapterCombo(list);
     ComboResetContent(IDC_ADAPTER);
@@ -325,12 +367,11 @@ void CKelvraDlg::OnInitDialog()
     } else {
         app.SetFlag(APP_FLAG_NO_ADAPTER);
     }
-    // 18.
-    const VzHwFuncDesc* port = attached ? manager.GetSelectedFunction() : nullptr;
-    ShowSelectedDevice(port);
+    return attached;
+}
 
-    // 19. SNMP switches.
-    const std::string section = ProfileSection::Get();
+void CKelvraDlg::ApplySnmpSwitches()
+{
     MainSettings snmp;
     SettingsProfile::LoadSnmpSwitches(snmp);
     trapSending = snmp.trapSending;
@@ -338,8 +379,12 @@ void CKelvraDlg::OnInitDialog()
     PostTrapSending();
     if (snmp.remoteControl)
         OnRemoteControlButton();
+}
 
-    // 20-22. Settings and the input.
+// An IP input keeps its settings in a section of its own, named after the
+// section in use before and the source address.
+void CKelvraDlg::LoadSettingsForInput(bool attached, const VzHwFuncDesc* port, const std::string& section)
+{
     LoadSettings();
     if (attached) {
         UpdateInputControls(false);
@@ -357,19 +402,23 @@ void CKelvraDlg::OnInitDialog()
         MigrateLegacySchedules();
         LoadSettings();
     }
-    // 23.
-    ApplyRecordFile();
-    ShowSizes(0, 0);
+}
 
-    // The information window exists before the first timer can reach it.
+void CKelvraDlg::CreateAdapterInfoWindow()
+{
     adapterInfoDlg = new CAdapterInfoDlg(this);
     adapterInfoDlg->InitDialog();
-    // 24. Timers.
+}
+
+void CKelvraDlg::StartTimers()
+{
     for (const MainTimer& t : kMainTimers)
         SetTimer(t.id, t.periodMs);
-    // 25.
     diskWarnShown = diskInfoShown = false;
-    // 26. Record-mode controls.
+}
+
+void CKelvraDlg::ApplyRecordModeControls()
+{
     const SettingsStore& s = GetSettingsStore();
     EnableWindow(IDC_FILE_DURATION, s.GetRecordMode() == IDC_MODE_DURATION);
     EnableWindow(IDC_FILE_SIZE, s.GetRecordMode() == IDC_MODE_SIZE);
@@ -380,24 +429,28 @@ void CKelvraDlg::OnInitDialog()
         EnableWindow(IDC_MAX_FILES, !byAge);
         EnableWindow(IDC_FILE_LABEL, !byAge);
     }
-    // 27.
+}
+
+void CKelvraDlg::PrepareSchedules()
+{
     scheduledStartActive = false;
-    savedRecordFile = s.GetRecordFile();
-    // 28. Nothing runs yet: a flag left by an earlier run of the program
-    // would keep its schedule from ever starting again.
+    savedRecordFile = GetSettingsStore().GetRecordFile();
+    // Nothing runs yet: a flag left by an earlier run of the program would
+    // keep its schedule from ever starting again.
     ClearScheduleRunFlags();
     resumeEntryIndex = 0;
     ReloadScheduleTable();
     if (scheduleMode && scheduleResume)
         resumeEntryIndex = CreateResumeEntry();
-    // 29. Window position, brought back onto a screen of this display.
+}
+
+// Brought back onto a screen of this display.
+void CKelvraDlg::RestoreWindowPosition()
+{
     if (const auto stored = SettingsProfile::LoadWindowPosition()) {
         const QPoint p = ui::PlaceOnScreen(QPoint(stored->x, stored->y), frameGeometry().size());
         SetWindowPos(p.x(), p.y());
     }
-    // 31.
-    if (app.autostart)
-        OnRecordButton();
 }
 
 void CKelvraDlg::paintEvent(QPaintEvent* e)

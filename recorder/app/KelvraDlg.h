@@ -332,6 +332,37 @@ protected:
 
 private:
     void BuildControls();
+    // One per group of controls; each returns its group's widget or layout.
+    struct ControlMaker;
+    QWidget* BuildInputGroup(const ControlMaker& make, QWidget* client);
+    QLayout* BuildAdapterRow(const ControlMaker& make, QWidget* input, int labelColumn);
+    void BuildTuningRows(const ControlMaker& make, QWidget* input, class QGridLayout* grid);
+    void BuildSignalRow(const ControlMaker& make, QWidget* input, class QGridLayout* grid);
+    QWidget* BuildRecordingGroup(const ControlMaker& make, QWidget* client);
+    QLayout* BuildRecordFileRow(const ControlMaker& make, QWidget* rec);
+    QLayout* BuildRecordModeColumn(const ControlMaker& make, QWidget* rec);
+    QLayout* BuildRecordOptionColumn(const ControlMaker& make, QWidget* rec);
+    QLayout* BuildEstimateColumn(const ControlMaker& make, QWidget* rec);
+    QLayout* BuildRunDisplays(const ControlMaker& make, QWidget* rec);
+    QLayout* BuildBufferRow(const ControlMaker& make, QWidget* rec);
+    QLayout* BuildButtonRow(const ControlMaker& make, QWidget* client);
+    // The steps of OnInitDialog, in the order it takes them.
+    void SetUpFrame();
+    void SetUpButtonsAndLeds();
+    void ResetTimeDisplays();
+    void ResetRunState();
+    void SetUpAlarmLed();
+    void SetUpBars();
+    void FillFixedLists();
+    void ResetReceptionFlags();
+    bool ListAdapters(class CKelvraApp& app, class AdapterManager& manager);
+    void ApplySnmpSwitches();
+    void LoadSettingsForInput(bool attached, const VzHwFuncDesc* port, const std::string& section);
+    void CreateAdapterInfoWindow();
+    void StartTimers();
+    void ApplyRecordModeControls();
+    void PrepareSchedules();
+    void RestoreWindowPosition();
     void ShowStatusRest(const InputStatusView& view, bool sdiMode);
     void WireMessageMap();
     void SetButtonPressed(int id, bool pressed);

@@ -117,94 +117,83 @@ void DigitsOnly(QLineEdit* e)
 
 } // namespace
 
+// Makes a control of each kind the window shows and files it under its id.
+struct CKelvraDlg::ControlMaker {
+    CKelvraDlg& dlg;
+
+    template <class T>
+    T* add(int id, T* w) const
+    {
+        dlg.AddControl(id, w);
+        return w;
+    }
+    QLabel* label(int id, const char* text, QWidget* parent) const { return add(id, Caption(text, parent)); }
+    VzCombo* combo(int id, QWidget* parent) const { return add(id, new VzCombo(parent)); }
+    VzEdit* edit(int id, QWidget* parent) const { return add(id, new VzEdit(parent)); }
+    QPushButton* button(int id, const char* text, QWidget* parent) const
+    {
+        auto* b = new QPushButton(QString::fromUtf8(text), parent);
+        b->setAutoDefault(false);
+        return add(id, b);
+    }
+    QCheckBox* check(int id, const char* text, QWidget* parent) const
+    {
+        return add(id, new QCheckBox(QString::fromUtf8(text), parent));
+    }
+    QRadioButton* radio(int id, const char* text, QWidget* parent) const
+    {
+        auto* b = new QRadioButton(QString::fromUtf8(text), parent);
+        b->setAutoExclusive(false);
+        return add(id, b);
+    }
+    CLedButton* led(int id, const char* text, QWidget* parent) const
+    {
+        auto* b = new CLedButton(parent);
+        b->SetWindowText(QString::fromUtf8(text));
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->GetWindowText()) + 32);
+        return add(id, b);
+    }
+    CButtonST* iconButton(int id, QWidget* parent, int size) const
+    {
+        auto* b = new CButtonST(parent);
+        b->setFixedSize(size, size);
+        b->setIconSize(QSize(size - 8, size - 8));
+        return add(id, b);
+    }
+    CDigiStatic* digits(int id, QWidget* parent, int chars) const
+    {
+        auto* d = new CDigiStatic(parent);
+        d->setMinimumSize(chars * 15 + 8, 30);
+        d->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        return add(id, d);
+    }
+};
+
 void CKelvraDlg::BuildControls()
 {
     auto* client = new CompactArea(this);
     auto* outer = new QVBoxLayout(client);
     outer->setContentsMargins(10, 8, 10, 6);
     outer->setSpacing(8);
+    const ControlMaker make{*this};
+    outer->addWidget(BuildInputGroup(make, client));
+    outer->addWidget(BuildRecordingGroup(make, client));
+    outer->addLayout(BuildButtonRow(make, client));
+    RootLayout()->addWidget(client, 1);
+    new FitToContents(this);
+}
 
-    auto add = [this](int id, QWidget* w) {
-        AddControl(id, w);
-        return w;
-    };
-    auto label = [&](int id, const char* text, QWidget* parent) {
-        auto* l = Caption(text, parent);
-        add(id, l);
-        return l;
-    };
-    auto combo = [&](int id, QWidget* parent) {
-        auto* c = new VzCombo(parent);
-        add(id, c);
-        return c;
-    };
-    auto edit = [&](int id, QWidget* parent) {
-        auto* e = new VzEdit(parent);
-        add(id, e);
-        return e;
-    };
-    auto button = [&](int id, const char* text, QWidget* parent) {
-        auto* b = new QPushButton(QString::fromUtf8(text), parent);
-        b->setAutoDefault(false);
-        add(id, b);
-        return b;
-    };
-    auto check = [&](int id, const char* text, QWidget* parent) {
-        auto* b = new QCheckBox(QString::fromUtf8(text), parent);
-        add(id, b);
-        return b;
-    };
-    auto radio = [&](int id, const char* text, QWidget* parent) {
-        auto* b = new QRadioButton(QString::fromUtf8(text), parent);
-        b->setAutoExclusive(false);
-        add(id, b);
-        return b;
-    };
-    auto led = [&](int id, const char* text, QWidget* parent) {
-        auto* b = new CLedButton(parent);
-        b->SetWindowText(QString::fromUtf8(text));
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->GetWindowText()) + 32);
-        add(id, b);
-        return b;
-    };
-    auto iconButton = [&](int id, QWidget* parent, int size) {
-        auto* b = new CButtonST(parent);
-        b->setFixedSize(size, size);
-        b->setIconSize(QSize(size - 8, size - 8));
-        add(id, b);
-        return b;
-    };
-    auto digits = [&](int id, QWidget* parent, int chars) {
-        auto* d = new CDigiStatic(parent);
-        d->setMinimumSize(chars * 15 + 8, 30);
-        d->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-        add(id, d);
-        return d;
-    };
-
-    // ---- Input ----
+QWidget* CKelvraDlg::BuildInputGroup(const ControlMaker& make, QWidget* client)
+{
     // The labels' column is as wide as its widest text, so that neither it
     // nor the adapter list changes width from port to port.
-    auto* input = new QGroupBox(QStringLiteral("Input"), client);
-    add(IDC_INPUT_GROUP, input);
+    auto* input = make.add(IDC_INPUT_GROUP, new QGroupBox(QStringLiteral("Input"), client));
     auto* iv = new QVBoxLayout(input);
     iv->setSpacing(6);
     int labelColumn = 0;
     for (const char* text : {"Adapter:", "IP Addr:", "Channel:", "Symbol Rate:", "Output TS PID:", "Sample Rate:"})
         labelColumn = std::max(labelColumn, input->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + 4);
-
-    auto* adapterRow = new QHBoxLayout;
-    adapterRow->setSpacing(8);
-    auto* adapterLabel = Caption("Adapter:", input);
-    adapterLabel->setFixedWidth(labelColumn);
-    adapterRow->addWidget(adapterLabel);
-    adapterCombo = combo(IDC_ADAPTER, input);
-    adapterCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    adapterCombo->setMinimumContentsLength(30);
-    adapterRow->addWidget(adapterCombo, 1);
-    adapterInfoButton = iconButton(IDC_ADAPTER_INFO, input, 30);
-    adapterRow->addWidget(adapterInfoButton);
-    iv->addLayout(adapterRow);
+    iv->addLayout(BuildAdapterRow(make, input, labelColumn));
 
     auto* ig = new QGridLayout;
     iv->addLayout(ig);
@@ -213,185 +202,232 @@ void CKelvraDlg::BuildControls()
     ig->setColumnMinimumWidth(0, labelColumn);
     ig->setColumnStretch(1, 3);
     ig->setColumnStretch(4, 2);
+    BuildTuningRows(make, input, ig);
+    BuildSignalRow(make, input, ig);
+    return input;
+}
 
+QLayout* CKelvraDlg::BuildAdapterRow(const ControlMaker& make, QWidget* input, int labelColumn)
+{
+    auto* adapterRow = new QHBoxLayout;
+    adapterRow->setSpacing(8);
+    auto* adapterLabel = Caption("Adapter:", input);
+    adapterLabel->setFixedWidth(labelColumn);
+    adapterRow->addWidget(adapterLabel);
+    adapterCombo = make.combo(IDC_ADAPTER, input);
+    adapterCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    adapterCombo->setMinimumContentsLength(30);
+    adapterRow->addWidget(adapterCombo, 1);
+    adapterInfoButton = make.iconButton(IDC_ADAPTER_INFO, input, 30);
+    adapterRow->addWidget(adapterInfoButton);
+    return adapterRow;
+}
+
+void CKelvraDlg::BuildTuningRows(const ControlMaker& make, QWidget* input, QGridLayout* ig)
+{
     // One place beside "IP Addr:" or "Mod:" for the controls that no port
     // shows together: the address, the field no input uses, the modulation
     // list, the SDI check box.
-    ig->addWidget(label(IDC_IP_LABEL, "IP Addr:", input), 1, 0);
+    ig->addWidget(make.label(IDC_IP_LABEL, "IP Addr:", input), 1, 0);
     auto* ipCell = new QWidget(input);
     auto* ipStack = new QHBoxLayout(ipCell);
     ipStack->setContentsMargins(0, 0, 0, 0);
     ipAddress = new VzIpAddr(ipCell);
     ipAddress->setMinimumSize(150, 24);
-    add(IDC_IP_ADDRESS, ipAddress);
-    unusedIpEdit = edit(IDC_UNUSED_IP_EDIT, ipCell);
+    make.add(IDC_IP_ADDRESS, ipAddress);
+    unusedIpEdit = make.edit(IDC_UNUSED_IP_EDIT, ipCell);
     unusedIpEdit->hide();
-    modulationCombo = combo(IDC_MODULATION, ipCell);
-    auto* sdi = check(IDC_SDI_CHECK, "SDI", ipCell);
+    modulationCombo = make.combo(IDC_MODULATION, ipCell);
+    auto* sdi = make.check(IDC_SDI_CHECK, "SDI", ipCell);
     sdi->hide();
     for (QWidget* w : {static_cast<QWidget*>(ipAddress), static_cast<QWidget*>(unusedIpEdit),
                        static_cast<QWidget*>(modulationCombo), static_cast<QWidget*>(sdi)})
         ipStack->addWidget(w);
     ShownWithItsControls(ipCell);
     ig->addWidget(ipCell, 1, 1);
-    modulationOptionCombo = combo(IDC_MODULATION_OPTION, input);
+    modulationOptionCombo = make.combo(IDC_MODULATION_OPTION, input);
     ig->addWidget(modulationOptionCombo, 1, 2, 1, 3);
 
-    ig->addWidget(label(IDC_CHANNEL_LABEL, "Channel:", input), 2, 0);
-    channelCombo = combo(IDC_CHANNEL, input);
+    ig->addWidget(make.label(IDC_CHANNEL_LABEL, "Channel:", input), 2, 0);
+    channelCombo = make.combo(IDC_CHANNEL, input);
     ig->addWidget(channelCombo, 2, 1);
-    ig->addWidget(label(IDC_PORT_LABEL, "Port:", input), 2, 2, Qt::AlignRight);
-    frequencyEdit = edit(IDC_FREQUENCY, input);
+    ig->addWidget(make.label(IDC_PORT_LABEL, "Port:", input), 2, 2, Qt::AlignRight);
+    frequencyEdit = make.edit(IDC_FREQUENCY, input);
     ig->addWidget(frequencyEdit, 2, 3, 1, 2);
-    ig->addWidget(label(IDC_MHZ_LABEL, "Mhz", input), 2, 5);
+    ig->addWidget(make.label(IDC_MHZ_LABEL, "Mhz", input), 2, 5);
 
-    ig->addWidget(label(IDC_SYMBOL_RATE_LABEL, "Symbol Rate:", input), 3, 0);
-    symbolRateEdit = edit(IDC_SYMBOL_RATE, input);
+    ig->addWidget(make.label(IDC_SYMBOL_RATE_LABEL, "Symbol Rate:", input), 3, 0);
+    symbolRateEdit = make.edit(IDC_SYMBOL_RATE, input);
     ig->addWidget(symbolRateEdit, 3, 1);
-    ig->addWidget(label(IDC_SYMBOL_RATE_UNIT, "baud", input), 3, 2);
-    ig->addWidget(check(IDC_APSK, "Enable APSK", input), 3, 3, 1, 2);
+    ig->addWidget(make.label(IDC_SYMBOL_RATE_UNIT, "baud", input), 3, 2);
+    ig->addWidget(make.check(IDC_APSK, "Enable APSK", input), 3, 3, 1, 2);
     auto* defaults = new QWidget(input);
     auto* dh = new QHBoxLayout(defaults);
     dh->setContentsMargins(0, 0, 0, 0);
-    dh->addWidget(button(IDC_DEFAULT, "Default", defaults));
-    dh->addWidget(button(IDC_AUTO, "Auto", defaults));
+    dh->addWidget(make.button(IDC_DEFAULT, "Default", defaults));
+    dh->addWidget(make.button(IDC_AUTO, "Auto", defaults));
     ShownWithItsControls(defaults);
     ig->addWidget(defaults, 3, 5, 1, 2);
 
-    ig->addWidget(label(IDC_PLP_LABEL, "PLP:", input), 4, 0);
+    ig->addWidget(make.label(IDC_PLP_LABEL, "PLP:", input), 4, 0);
     auto* plpCell = new QWidget(input);
     auto* plpRow = new QHBoxLayout(plpCell);
     plpRow->setContentsMargins(0, 0, 0, 0);
-    plpCombo = combo(IDC_PLP, plpCell);
-    plpEdit = edit(IDC_PLP_EDIT, plpCell);
+    plpCombo = make.combo(IDC_PLP, plpCell);
+    plpEdit = make.edit(IDC_PLP_EDIT, plpCell);
     plpEdit->setMaximumWidth(60);
     plpRow->addWidget(plpCombo, 1);
     plpRow->addWidget(plpEdit);
     plpRow->addStretch();
     ShownWithItsControls(plpCell);
     ig->addWidget(plpCell, 4, 1);
-    ig->addWidget(label(IDC_DATA_SLICE_LABEL, "Dataslice:", input), 4, 2, Qt::AlignRight);
-    dataSliceCombo = combo(IDC_DATA_SLICE, input);
+    ig->addWidget(make.label(IDC_DATA_SLICE_LABEL, "Dataslice:", input), 4, 2, Qt::AlignRight);
+    dataSliceCombo = make.combo(IDC_DATA_SLICE, input);
     ig->addWidget(dataSliceCombo, 4, 3, 1, 2);
 
-    ig->addWidget(label(IDC_BIT_RATE_LABEL, "Bit Rate:", input), 5, 0);
-    bitRateEdit = edit(IDC_BIT_RATE, input);
+    ig->addWidget(make.label(IDC_BIT_RATE_LABEL, "Bit Rate:", input), 5, 0);
+    bitRateEdit = make.edit(IDC_BIT_RATE, input);
     ig->addWidget(bitRateEdit, 5, 1);
-    ig->addWidget(label(IDC_BIT_RATE_UNIT, "Mbps", input), 5, 2);
-    ig->addWidget(label(IDC_PACKET_SIZE_LABEL, "Packet Size:", input), 5, 3, Qt::AlignRight);
-    packetSizeEdit = edit(IDC_PACKET_SIZE, input);
+    ig->addWidget(make.label(IDC_BIT_RATE_UNIT, "Mbps", input), 5, 2);
+    ig->addWidget(make.label(IDC_PACKET_SIZE_LABEL, "Packet Size:", input), 5, 3, Qt::AlignRight);
+    packetSizeEdit = make.edit(IDC_PACKET_SIZE, input);
     ig->addWidget(packetSizeEdit, 5, 4);
-    ig->addWidget(label(IDC_PACKET_SIZE_UNIT, "Byte", input), 5, 5);
+    ig->addWidget(make.label(IDC_PACKET_SIZE_UNIT, "Byte", input), 5, 5);
+}
 
+void CKelvraDlg::BuildSignalRow(const ControlMaker& make, QWidget* input, QGridLayout* ig)
+{
     auto* leds = new QWidget(input);
     auto* lh = new QHBoxLayout(leds);
     lh->setContentsMargins(0, 0, 0, 0);
-    signalLed = led(IDC_SIGNAL_LED, "Signal", leds);
-    tsSyncLed = led(IDC_TS_SYNC_LED, "TS Sync", leds);
+    signalLed = make.led(IDC_SIGNAL_LED, "Signal", leds);
+    tsSyncLed = make.led(IDC_TS_SYNC_LED, "TS Sync", leds);
     lh->addWidget(signalLed);
     lh->addWidget(tsSyncLed);
     lh->addStretch();
     ig->addWidget(leds, 6, 0, 1, 2);
-    auto* levelLabel = label(IDC_RF_LEVEL_LABEL, "Level:", input);
+    auto* levelLabel = make.label(IDC_RF_LEVEL_LABEL, "Level:", input);
     levelLabel->hide();
     ig->addWidget(levelLabel, 6, 2, Qt::AlignRight);
     rfLevelBar = new CProgressCtrlX(input);
     rfLevelBar->setMinimumHeight(20);
-    add(IDC_RF_LEVEL, rfLevelBar);
+    make.add(IDC_RF_LEVEL, rfLevelBar);
     ig->addWidget(rfLevelBar, 6, 3, 1, 4);
 
     // Entry fields and lists that the input set-up shows only for some ports.
-    hiddenEdit = edit(IDC_HIDDEN_EDIT, input);
-    bandwidthCombo = combo(IDC_BANDWIDTH, input);
-    constellationCombo = combo(IDC_CONSTELLATION, input);
+    hiddenEdit = make.edit(IDC_HIDDEN_EDIT, input);
+    bandwidthCombo = make.combo(IDC_BANDWIDTH, input);
+    constellationCombo = make.combo(IDC_CONSTELLATION, input);
     for (QWidget* w : {static_cast<QWidget*>(hiddenEdit), static_cast<QWidget*>(bandwidthCombo),
                        static_cast<QWidget*>(constellationCombo)})
         w->hide();
     ig->addWidget(hiddenEdit, 7, 1);
     ig->addWidget(bandwidthCombo, 7, 3, 1, 2);
     ig->addWidget(constellationCombo, 7, 5, 1, 2);
-    outer->addWidget(input);
+}
 
-    // ---- Recording ----
-    auto* rec = new QGroupBox(QStringLiteral("Recording"), client);
-    add(IDC_RECORDING_GROUP, rec);
+QWidget* CKelvraDlg::BuildRecordingGroup(const ControlMaker& make, QWidget* client)
+{
+    auto* rec = make.add(IDC_RECORDING_GROUP, new QGroupBox(QStringLiteral("Recording"), client));
     auto* rv = new QVBoxLayout(rec);
     rv->setSpacing(8);
+    rv->addLayout(BuildRecordFileRow(make, rec));
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(18);
+    columns->addLayout(BuildRecordModeColumn(make, rec));
+    columns->addLayout(BuildRecordOptionColumn(make, rec));
+    columns->addLayout(BuildEstimateColumn(make, rec));
+    rv->addLayout(columns);
+    rv->addLayout(BuildRunDisplays(make, rec));
+    rv->addLayout(BuildBufferRow(make, rec));
+    return rec;
+}
 
+QLayout* CKelvraDlg::BuildRecordFileRow(const ControlMaker& make, QWidget* rec)
+{
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(Caption("Record File:", rec));
-    recordFileEdit = edit(IDC_RECORD_FILE, rec);
+    recordFileEdit = make.edit(IDC_RECORD_FILE, rec);
     recordFileEdit->setMinimumWidth(360);
     fileRow->addWidget(recordFileEdit, 1);
     saveAsButton = new CButtonST(rec);
     saveAsButton->setText(QStringLiteral("Save As"));
     saveAsButton->setMinimumHeight(28);
-    add(IDC_SAVE_AS, saveAsButton);
+    make.add(IDC_SAVE_AS, saveAsButton);
     fileRow->addWidget(saveAsButton);
-    rv->addLayout(fileRow);
+    return fileRow;
+}
 
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(18);
+QLayout* CKelvraDlg::BuildRecordModeColumn(const ControlMaker& make, QWidget* rec)
+{
     auto* mode = new QGridLayout;
     mode->setVerticalSpacing(6);
-    mode->addWidget(radio(IDC_MODE_DURATION, "File Duration", rec), 0, 0);
+    mode->addWidget(make.radio(IDC_MODE_DURATION, "File Duration", rec), 0, 0);
     fileDurationEdit = new CTimerEdit(rec);
     fileDurationEdit->setMinimumWidth(fileDurationEdit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) +
                                       24);
-    add(IDC_FILE_DURATION, fileDurationEdit);
+    make.add(IDC_FILE_DURATION, fileDurationEdit);
     mode->addWidget(fileDurationEdit, 0, 1, 1, 2);
-    mode->addWidget(radio(IDC_MODE_SIZE, "File Size", rec), 1, 0);
-    fileSizeEdit = edit(IDC_FILE_SIZE, rec);
+    mode->addWidget(make.radio(IDC_MODE_SIZE, "File Size", rec), 1, 0);
+    fileSizeEdit = make.edit(IDC_FILE_SIZE, rec);
     DigitsOnly(fileSizeEdit);
     fileSizeEdit->setMaximumWidth(90);
     mode->addWidget(fileSizeEdit, 1, 1);
-    mode->addWidget(label(IDC_FILE_SIZE_MB_LABEL, "MB", rec), 1, 2);
-    mode->addWidget(radio(IDC_MODE_MANUAL, "Manual Recording", rec), 2, 0, 1, 3);
+    mode->addWidget(make.label(IDC_FILE_SIZE_MB_LABEL, "MB", rec), 1, 2);
+    mode->addWidget(make.radio(IDC_MODE_MANUAL, "Manual Recording", rec), 2, 0, 1, 3);
     mode->setRowStretch(3, 1);
-    columns->addLayout(mode);
+    return mode;
+}
 
+QLayout* CKelvraDlg::BuildRecordOptionColumn(const ControlMaker& make, QWidget* rec)
+{
     auto* option = new QGridLayout;
     option->setVerticalSpacing(6);
-    option->addWidget(radio(IDC_OPTION_SINGLE, "Single File Recording", rec), 0, 0);
-    option->addWidget(check(IDC_LOOP_FILE, "Loop File", rec), 0, 1, 1, 2);
-    option->addWidget(radio(IDC_OPTION_MULTIPLE, "Multiple Files", rec), 1, 0, 1, 3);
-    option->addWidget(check(IDC_ERASE_MAX_FILES, "Auto-erase with max. number of Files", rec), 2, 0);
-    maxFilesEdit = edit(IDC_MAX_FILES, rec);
+    option->addWidget(make.radio(IDC_OPTION_SINGLE, "Single File Recording", rec), 0, 0);
+    option->addWidget(make.check(IDC_LOOP_FILE, "Loop File", rec), 0, 1, 1, 2);
+    option->addWidget(make.radio(IDC_OPTION_MULTIPLE, "Multiple Files", rec), 1, 0, 1, 3);
+    option->addWidget(make.check(IDC_ERASE_MAX_FILES, "Auto-erase with max. number of Files", rec), 2, 0);
+    maxFilesEdit = make.edit(IDC_MAX_FILES, rec);
     DigitsOnly(maxFilesEdit);
     maxFilesEdit->setMaximumWidth(70);
     option->addWidget(maxFilesEdit, 2, 1);
-    option->addWidget(label(IDC_FILE_LABEL, "File", rec), 2, 2);
-    option->addWidget(check(IDC_ERASE_AFTER, "Auto-erase after", rec), 3, 0);
-    eraseHoursEdit = edit(IDC_ERASE_HOURS, rec);
+    option->addWidget(make.label(IDC_FILE_LABEL, "File", rec), 2, 2);
+    option->addWidget(make.check(IDC_ERASE_AFTER, "Auto-erase after", rec), 3, 0);
+    eraseHoursEdit = make.edit(IDC_ERASE_HOURS, rec);
     DigitsOnly(eraseHoursEdit);
     eraseHoursEdit->setMaximumWidth(70);
     option->addWidget(eraseHoursEdit, 3, 1);
-    option->addWidget(label(IDC_HOUR_LABEL, "Hour", rec), 3, 2);
+    option->addWidget(make.label(IDC_HOUR_LABEL, "Hour", rec), 3, 2);
     option->setRowStretch(4, 1);
-    columns->addLayout(option);
+    return option;
+}
 
+QLayout* CKelvraDlg::BuildEstimateColumn(const ControlMaker& make, QWidget* rec)
+{
     auto* estimate = new QGridLayout;
     estimate->setVerticalSpacing(6);
-    estimate->addWidget(label(IDC_DURATION_ESTIMATE_LABEL, "File Duration", rec), 0, 0);
+    estimate->addWidget(make.label(IDC_DURATION_ESTIMATE_LABEL, "File Duration", rec), 0, 0);
     durationDisplay = new CTimerEdit(rec);
     durationDisplay->setMinimumWidth(durationDisplay->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) +
                                      24);
-    add(IDC_DURATION_ESTIMATE, durationDisplay);
+    make.add(IDC_DURATION_ESTIMATE, durationDisplay);
     estimate->addWidget(durationDisplay, 0, 1);
-    estimate->addWidget(label(IDC_SIZE_ESTIMATE_LABEL, "File Size", rec), 1, 0);
-    sizeDisplay = edit(IDC_SIZE_ESTIMATE, rec);
+    estimate->addWidget(make.label(IDC_SIZE_ESTIMATE_LABEL, "File Size", rec), 1, 0);
+    sizeDisplay = make.edit(IDC_SIZE_ESTIMATE, rec);
     estimate->addWidget(sizeDisplay, 1, 1);
-    estimate->addWidget(label(IDC_SIZE_ESTIMATE_UNIT, "MB", rec), 1, 2);
-    estimate->addWidget(label(IDC_REQUIRED_SIZE_LABEL, "Required Total Size", rec), 2, 0);
+    estimate->addWidget(make.label(IDC_SIZE_ESTIMATE_UNIT, "MB", rec), 1, 2);
+    estimate->addWidget(make.label(IDC_REQUIRED_SIZE_LABEL, "Required Total Size", rec), 2, 0);
     requiredSizeDisplay = new CTimerEdit(rec);
-    add(IDC_REQUIRED_SIZE, requiredSizeDisplay);
+    make.add(IDC_REQUIRED_SIZE, requiredSizeDisplay);
     estimate->addWidget(requiredSizeDisplay, 2, 1);
-    estimate->addWidget(label(IDC_REQUIRED_SIZE_UNIT, "MB", rec), 2, 2);
+    estimate->addWidget(make.label(IDC_REQUIRED_SIZE_UNIT, "MB", rec), 2, 2);
     estimate->setRowStretch(3, 1);
-    columns->addLayout(estimate);
-    rv->addLayout(columns);
+    return estimate;
+}
 
-    // The run displays: times, sizes and free space, then the buffer load.
+// The run displays: times, sizes and free space.
+QLayout* CKelvraDlg::BuildRunDisplays(const ControlMaker& make, QWidget* rec)
+{
     auto* displays = new QGridLayout;
     displays->setHorizontalSpacing(10);
     displays->setVerticalSpacing(2);
@@ -409,43 +445,47 @@ void CKelvraDlg::BuildControls()
     int column = 0;
     for (const Display& d : shown) {
         displays->addWidget(Caption(d.caption, rec), 0, column, 1, d.unitId ? 2 : 1);
-        displays->addWidget(digits(d.id, rec, d.chars), 1, column);
+        displays->addWidget(make.digits(d.id, rec, d.chars), 1, column);
         if (d.unitId)
-            displays->addWidget(label(d.unitId, "MB", rec), 1, column + 1);
+            displays->addWidget(make.label(d.unitId, "MB", rec), 1, column + 1);
         column += d.unitId ? 2 : 1;
     }
-    rv->addLayout(displays);
     taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
     fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
     fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
     usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
     freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
+    return displays;
+}
 
+QLayout* CKelvraDlg::BuildBufferRow(const ControlMaker& make, QWidget* rec)
+{
     auto* bufferRow = new QHBoxLayout;
     bufferRow->addWidget(Caption("Buffer:", rec));
     bufferBar = new CProgressCtrlX(rec);
     bufferBar->setMinimumHeight(20);
-    add(IDC_BUFFER_LOAD, bufferBar);
+    make.add(IDC_BUFFER_LOAD, bufferBar);
     bufferRow->addWidget(bufferBar, 1);
-    overflowLed = led(IDC_OVERFLOW_LED, "Buffer overflow", rec);
+    overflowLed = make.led(IDC_OVERFLOW_LED, "Buffer overflow", rec);
     bufferRow->addWidget(overflowLed);
     clearAlarmButton = new CButtonST(rec);
     clearAlarmButton->setText(QStringLiteral("Clear Alarm"));
     clearAlarmButton->setDefault(true);
     clearAlarmButton->setMinimumHeight(28);
-    add(IDC_CLEAR_ALARM, clearAlarmButton);
+    make.add(IDC_CLEAR_ALARM, clearAlarmButton);
     bufferRow->addWidget(clearAlarmButton);
-    rv->addLayout(bufferRow);
-    outer->addWidget(rec);
+    return bufferRow;
+}
 
-    // ---- Buttons ----
+QLayout* CKelvraDlg::BuildButtonRow(const ControlMaker& make, QWidget* client)
+{
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    recordButton = iconButton(IDC_RECORD, client, 44);
-    stopButton = iconButton(IDC_STOP, client, 44);
-    scheduleButton = iconButton(IDC_SCHEDULE, client, 44);
-    remoteControlButton = iconButton(IDC_REMOTE_CONTROL, client, 44);
-    pidFilterButton = iconButton(IDC_PID_FILTER, client, 44);
+    recordButton = make.iconButton(IDC_RECORD, client, 44);
+    stopButton = make.iconButton(IDC_STOP, client, 44);
+    scheduleButton = make.iconButton(IDC_SCHEDULE, client, 44);
+    remoteControlButton = make.iconButton(IDC_REMOTE_CONTROL, client, 44);
+    pidFilterButton = make.iconButton(IDC_PID_FILTER, client, 44);
     for (CButtonST* b : {recordButton, stopButton, scheduleButton, remoteControlButton, pidFilterButton})
         b->setCheckable(true);
     row->addWidget(recordButton);
@@ -455,8 +495,5 @@ void CKelvraDlg::BuildControls()
     row->addWidget(remoteControlButton);
     row->addWidget(pidFilterButton);
     row->addStretch();
-    outer->addLayout(row);
-
-    RootLayout()->addWidget(client, 1);
-    new FitToContents(this);
+    return row;
 }
