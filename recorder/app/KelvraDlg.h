@@ -1,7 +1,7 @@
 #pragma once
 // CKelvraDlg: the program's one window. Its member functions are defined in
 // one file per concern (KelvraDlg*.cpp); the controls are found by their ids
-// (KelvraDlgIds.h) and built from the table in KelvraDlgTemplate.cpp.
+// (KelvraDlgIds.h) and built group by group in KelvraDlgTemplate.cpp.
 #include "ui/Dialog.h"
 
 #include "dialogs/AdapterInfoDlg.h"
@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+class AdapterManager;
+class CKelvraApp;
+class QGridLayout;
 class QKeyEvent;
 struct VzHwFuncDesc;
 class MainWindowBridge;
@@ -336,8 +339,8 @@ private:
     struct ControlMaker;
     QWidget* BuildInputGroup(const ControlMaker& make, QWidget* client);
     QLayout* BuildAdapterRow(const ControlMaker& make, QWidget* input, int labelColumn);
-    void BuildTuningRows(const ControlMaker& make, QWidget* input, class QGridLayout* grid);
-    void BuildSignalRow(const ControlMaker& make, QWidget* input, class QGridLayout* grid);
+    void BuildTuningRows(const ControlMaker& make, QWidget* input, QGridLayout* grid);
+    void BuildSignalRow(const ControlMaker& make, QWidget* input, QGridLayout* grid);
     QWidget* BuildRecordingGroup(const ControlMaker& make, QWidget* client);
     QLayout* BuildRecordFileRow(const ControlMaker& make, QWidget* rec);
     QLayout* BuildRecordModeColumn(const ControlMaker& make, QWidget* rec);
@@ -355,7 +358,7 @@ private:
     void SetUpBars();
     void FillFixedLists();
     void ResetReceptionFlags();
-    bool ListAdapters(class CKelvraApp& app, class AdapterManager& manager);
+    bool ListAdapters(CKelvraApp& app, AdapterManager& manager);
     void ApplySnmpSwitches();
     void LoadSettingsForInput(bool attached, const VzHwFuncDesc* port, const std::string& section);
     void CreateAdapterInfoWindow();
