@@ -15,6 +15,8 @@
 #include <thread>
 
 namespace {
+
+using namespace testsupport;
 using Answer = std::function<bool(const SnmpLinkRecord& request, SnmpLinkRecord& answer)>;
 
 // Binding lists built and freed with the service helpers.

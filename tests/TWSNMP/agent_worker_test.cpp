@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace testsupport;
 bool AreaExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 int MappingsOf(const std::string& folder)

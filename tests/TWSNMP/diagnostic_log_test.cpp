@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace testsupport;
 std::string U16(const std::string& s) { return os::Utf16LeBytes(os::Utf8ToUtf16(s)); }
 } // namespace
 

@@ -10,6 +10,8 @@
 using SnmpRing::RingResult;
 
 namespace {
+
+using namespace testsupport;
 void SetIndices(LocalArea& a, std::uint16_t r, std::uint16_t w)
 {
     a.Header()->readIndex = r;

@@ -18,6 +18,8 @@
 #include <thread>
 
 namespace {
+
+using namespace testsupport;
 constexpr int kWriters = 4;
 constexpr int kPerWriter = 3000;
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using namespace testsupport;
 constexpr uid_t kNobody = 65534;
 
 class SharedMemoryTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 namespace {
+
+using namespace testsupport;
 struct Trap {
     bool sent = false;
     std::vector<UINT> enterprise;

@@ -8,6 +8,8 @@
 #include "controls/VzIpAddr.h"
 #include "ui/Dialog.h"
 
+using namespace testsupport;
+
 using testsupport::QtTest;
 
 class DialogEnablingTest : public QtTest {};

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class FmkStatusBarTest : public testsupport::QtTest {
 protected:
     std::vector<unsigned> Ids() const

@@ -12,6 +12,8 @@ using testsupport::WaitHandlingEvents;
 
 namespace {
 
+using namespace testsupport;
+
 struct LinkServices : ui::Services {
     QStringList opened;
     bool OpenUrl(const QString& target) override

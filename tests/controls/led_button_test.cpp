@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 using LedButtonTest = testsupport::QtTest;
 
 bool Greenish(QColor c) { return c.green() > 2 * c.red() && c.green() > 2 * c.blue(); }

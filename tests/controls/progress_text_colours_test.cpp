@@ -12,6 +12,8 @@ using testsupport::QtTest;
 
 namespace {
 
+using namespace testsupport;
+
 // Pixels of exactly this colour in columns [from, to).
 int CountColour(const QImage& image, QColor colour, int from, int to)
 {

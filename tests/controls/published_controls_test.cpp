@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 using PublishedControlsTest = testsupport::QtTest;
 
 TEST_F(PublishedControlsTest, IconButtonsPressedLookIsTheProgramsOnly)

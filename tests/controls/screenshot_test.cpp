@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class ScreenshotTest : public testsupport::QtTest {
 protected:
     ScreenshotTest() { InstallProgramResources(); }

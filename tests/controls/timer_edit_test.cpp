@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class TimerEditTest : public testsupport::QtTest {
 protected:
     TimerEditTest()

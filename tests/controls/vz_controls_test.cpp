@@ -15,6 +15,8 @@ using testsupport::WaitHandlingEvents;
 
 namespace {
 
+using namespace testsupport;
+
 using VzControlsTest = testsupport::QtTest;
 
 QColor Base(const QWidget& w, QPalette::ColorGroup g = QPalette::Active)

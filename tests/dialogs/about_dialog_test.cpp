@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class AboutDialogTest : public testsupport::QtTest {
 protected:
     AboutDialogTest() { InstallProgramResources(); }

@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class AdapterInfoDialogTest : public testsupport::QtTest {
 protected:
     AdapterInfoDialogTest() { InstallProgramResources(); }

@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class DialogsGalleryTest : public testsupport::QtTest {
 protected:
     DialogsGalleryTest() { InstallProgramResources(); }

@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace testsupport;
+
 class MergeCopyTest : public ::testing::Test {
 protected:
     std::string dir = testsupport::MakeTempDir().toStdString() + "/";

@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace testsupport;
+
 class MergeDialogTest : public testsupport::QtTest {
 protected:
     MergeDialogTest() { InstallProgramResources(); }

@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class PidFilteringDialogTest : public testsupport::QtTest {
 protected:
     PidFilteringDialogTest()

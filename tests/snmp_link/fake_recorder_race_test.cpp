@@ -13,6 +13,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using namespace testsupport;
+
 using FakeRecorderRace = SnmpServiceFixture;
 
 int ConnectedInstance(const TestProcess& p)

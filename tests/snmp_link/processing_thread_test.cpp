@@ -22,6 +22,8 @@ using ::testing::Not;
 
 namespace {
 
+using namespace testsupport;
+
 // The bytes of the first hex value after `start` (net-snmp wraps long ones).
 std::string HexValue(const std::string& log, const std::string& start)
 {

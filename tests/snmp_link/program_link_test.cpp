@@ -17,6 +17,8 @@ using ::testing::Not;
 
 namespace {
 
+using namespace testsupport;
+
 class ProgramLinkTest : public SnmpServiceFixture {
 protected:
     void TearDown() override

@@ -15,6 +15,8 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
 namespace {
+
+using namespace testsupport;
 const std::string kConfig = "rocommunity public 127.0.0.1\n";
 constexpr std::uint8_t kId = SNMP_RECORDER_APP_ID;
 } // namespace

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 InputStatusSnapshot Tuner(const char* modulation, std::int32_t type = 2131)
 {
     InputStatusSnapshot s;

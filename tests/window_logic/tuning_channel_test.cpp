@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 TEST(TuningChannel, OnlyOfferedPositionsStandForAChannel)
 {
     const std::vector<ChannelPlanEntry> table = {{474000, "21"}, {482000, "22"}, {490000, "23"}};

@@ -6,6 +6,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 InputMessage Info(const std::string& text) { return {LOG_INFO, text, true, true}; }
 InputMessage Warn(const std::string& text) { return {LOG_WARN, text, true, true}; }
 InputMessage LogAlarm(const std::string& text) { return {LOG_ALARM, text, false, true}; }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+namespace testsupport {
+
 void AgentFixture::SetUp()
 {
     areas.emplace();
@@ -69,3 +71,5 @@ int AgentFixture::ConnectAndAck(std::uint8_t inst)
     Shared::Store(Header()->sessionState[s], std::uint8_t(SESSION_CONNECTED));
     return s;
 }
+
+} // namespace testsupport

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace testsupport {
+
 class AgentFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -42,3 +44,5 @@ protected:
     os::SharedMemory inAreas[SNMP_MAX_SESSIONS];
     os::SharedMemory outAreas[SNMP_MAX_SESSIONS];
 };
+
+} // namespace testsupport

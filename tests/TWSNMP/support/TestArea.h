@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 // A private 1 MiB area in ordinary memory (no name, nothing shared).
 struct LocalArea {
     std::vector<std::uint64_t> words = std::vector<std::uint64_t>(SNMP_AREA_SIZE / 8, 0);
@@ -17,11 +19,6 @@ struct LocalArea {
     SnmpRingHeader* Header() { return static_cast<SnmpRingHeader*>(Data()); }
     TWSNMP_COMBufferHeaderLine* Main() { return static_cast<TWSNMP_COMBufferHeaderLine*>(Data()); }
 };
-
-using testsupport::CountOccurrences;
-using testsupport::FakeClock;
-using testsupport::ReadFile;
-using testsupport::TempDir;
 
 // A folder of shared areas for this test only: TWSNMP_SHM_DIR names it (not
 // yet made, as for a first start of the service) while the object lives,
@@ -37,3 +34,5 @@ public:
 private:
     TempDir dir{"kelvra-shm"};
 };
+
+} // namespace testsupport

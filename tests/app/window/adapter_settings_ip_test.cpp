@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 using C = CDta160AdapterSettingsDlg;
 
 std::vector<std::string> SetIpParsArgs()

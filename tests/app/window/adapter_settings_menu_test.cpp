@@ -4,6 +4,8 @@
 
 #include "core/KelvraApp.h"
 
+using namespace testsupport;
+
 class AdapterSettingsMenuTest : public AdapterSettingsWindow {
 protected:
     std::string PortKey() const override { return "4700235000_01"; }

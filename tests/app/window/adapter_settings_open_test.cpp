@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 struct OpenCase {
     const char* port; // the profile's "%lld_%.2d"
     int type;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 std::vector<std::string> Tuned()
 {
     std::vector<std::string> hz;

@@ -16,6 +16,8 @@
 
 #include <QLabel>
 
+using namespace testsupport;
+
 class ChannelTest : public WindowFixture {
 protected:
     std::string PortKey() const override { return "4700235000_01"; }

@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 struct DescribedCase {
     const char* key;
     const char* demod;     // the demodulation record of the set-up at start; "" for none

@@ -26,6 +26,8 @@ using testsupport::Sender;
 
 namespace {
 
+using namespace testsupport;
+
 int CallsOf(const std::string& op)
 {
     int n = 0;

@@ -9,6 +9,8 @@
 
 #include <vorez/VzSim.h>
 
+using namespace testsupport;
+
 class LnbOptionTest : public WindowFixture {
 protected:
     std::string PortKey() const override { return "4702137000_02"; }

@@ -27,6 +27,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 struct PortCase {
     const char* key;       // serial_port
     const char* frequency; // typed into the frequency field; "" for none

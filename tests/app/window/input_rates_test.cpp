@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace testsupport;
+
 class RateFieldTest : public WindowFixture {
 protected:
     void ChooseModulation(const char* text)

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 std::vector<std::string> Entries(const CKelvraDlg& dlg, int id)
 {
     std::vector<std::string> all;

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 constexpr std::int64_t kSerial = 4702145000;
 constexpr int kPort = 2;
 constexpr int kSdStandard = 89; // 625 lines; 0: the wire carries ASI

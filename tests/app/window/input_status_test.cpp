@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+using namespace testsupport;
+
 class InputStatusTest : public WindowFixture {
 protected:
     std::string PortKey() const override { return "4700235000_01"; }

@@ -10,6 +10,8 @@
 
 #include <vorez/VzSim.h>
 
+using namespace testsupport;
+
 class InputTuningTest : public WindowFixture {
 protected:
     std::string PortKey() const override { return "4700235000_01"; }

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 // Each character as its key, into whichever field has the focus then.
 void TypeKeys(const char* text)
 {

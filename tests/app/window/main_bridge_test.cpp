@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+using namespace testsupport;
+
 class MainBridgeTest : public testsupport::QtTest {};
 
 TEST_F(MainBridgeTest, PostsArriveWithTheirPayloadsAndUnhandledOnesAreFreed)

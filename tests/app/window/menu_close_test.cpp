@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 constexpr int kAbsent = -32768;
 
 class WindowCloseTest : public WindowFixture {

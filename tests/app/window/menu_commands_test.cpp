@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 // Window flashes are counted instead of shown.
 class CountedFlashes : public RecordedBoxes {
 public:

@@ -30,6 +30,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class MenuDialogsTest : public WindowFixture {
 protected:
     // Runs the command; while its modal dialog is up, act sees it, then it

@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 using Log = COptionLogPropertyPage;
 using Disk = COptionDiskMonPropertyPage;
 using File = COptionFileNamePropertyPage;

@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class SaveAsFixture : public WindowFixture {
 protected:
     // Chooses path in the dialog of the command id (an empty one cancels);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 // A cable, a multi-standard and an ATSC tuner: each family writes its own
 // keys.
 struct TuningCase {

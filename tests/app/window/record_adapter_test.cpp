@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 constexpr const char* kOtherPort = "4702145000_03";
 constexpr const char* kTidPort = "4700122000_01";
 

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+using namespace testsupport;
+
 class RecordControlsTest : public WindowFixture {
 protected:
     // A click on an automatic check box: the box turns, then its handler runs.

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class RecordEnterKeysTest : public WindowFixture {
 protected:
     // Gives the field the focus and presses Enter in it.

@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace testsupport;
+
 class RecordFailureMessagesTest : public WindowFixture {
 protected:
     void SetUp() override

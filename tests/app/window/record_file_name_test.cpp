@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace testsupport;
+
 constexpr const char* kOtherPort = "4702145000_03";
 
 std::uintmax_t Size(const std::string& file)

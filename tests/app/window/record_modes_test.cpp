@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace testsupport;
+
 struct RecordCase {
     const char* name;
     int mode;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 class RecordRunTimeTest : public WindowFixture {
 protected:
     RecordRunTimeTest() { windowClock = &clock; }

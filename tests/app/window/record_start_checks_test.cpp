@@ -20,6 +20,8 @@ class RecordStartFixture;
 
 namespace {
 
+using namespace testsupport;
+
 class FlashCounter : public RecordedBoxes {
 public:
     void FlashWindow(QWidget*, int count) override { flashes.push_back(count); }

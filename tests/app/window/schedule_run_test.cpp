@@ -41,6 +41,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace testsupport;
+
 void Click(CEditScheduleDlg& e, int id) { e.Item<QAbstractButton>(id)->click(); }
 
 void SetTimes(CEditScheduleDlg& e, QTime start, QTime stop)

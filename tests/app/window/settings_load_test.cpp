@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 constexpr const char* kOtherPort = "4702145000_03";
 
 struct StoredFilter {

@@ -20,6 +20,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
+using namespace testsupport;
+
 constexpr const char* kIp = ".1.3.6.1.4.1.47251.4.1.2.1.4.";
 
 class SnmpIpTest : public SnmpWindowTest {

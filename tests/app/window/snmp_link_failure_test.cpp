@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 constexpr int kSync = WM_APP + 0x7F0; // unhandled: a send of it waits for the queue
 
 } // namespace

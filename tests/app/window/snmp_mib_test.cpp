@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using namespace testsupport;
+
 // Refused values answer the error of the manager's version: v2c's own
 // codes, and v1's older ones as the agent maps them.
 struct RefusedCase {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+using namespace testsupport;
+
 namespace fs = std::filesystem;
 
 class SnmpRecordFileTest : public SnmpWindowTest {};

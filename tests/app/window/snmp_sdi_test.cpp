@@ -14,6 +14,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
+using namespace testsupport;
+
 // An ASI port that also receives SDI.
 class SnmpSdiTest : public SnmpWindowTest {
 protected:

@@ -25,6 +25,8 @@ using ::testing::Not;
 
 namespace {
 
+using namespace testsupport;
+
 constexpr const char* kConnectedLine = "Connected to SNMP service, instance #1";
 
 class SnmpTrapsTest : public WindowFixture {

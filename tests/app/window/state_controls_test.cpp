@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 struct StateCase {
     const char* name;
     int mode;

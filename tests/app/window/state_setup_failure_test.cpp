@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 void Choose(CKelvraDlg& d, int id, const char* text)
 {
     const int index = d.ComboFindStringExact(id, QString::fromLatin1(text));

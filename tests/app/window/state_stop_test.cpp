@@ -30,6 +30,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 std::uintmax_t FileSize(const std::string& file)
 {
     std::error_code ec;

@@ -21,6 +21,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 std::string PortKeyAt(int line)
 {
     VzHwFuncDesc d{};

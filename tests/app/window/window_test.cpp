@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 enum class Kind { Combo, Edit, TimerEdit, IpAddr, Button, Check, Radio, Label, Led, Bar, Digits, Group };
 
 bool IsKind(QWidget* w, Kind k)

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 using C = CDta160AdapterSettingsDlg;
 
 class IpSettingsDialogTest : public testsupport::QtTest {

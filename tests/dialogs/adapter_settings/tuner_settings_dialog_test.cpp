@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 using M = MainTuningControls;
 
 class FlashRecorder : public ui::Services {

@@ -27,6 +27,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 struct Box {
     QString text, caption;
     unsigned type;

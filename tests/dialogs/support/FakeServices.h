@@ -6,6 +6,8 @@
 #include <deque>
 #include <vector>
 
+namespace testsupport {
+
 struct ShownBox {
     QString text;
     QString caption;
@@ -42,3 +44,5 @@ public:
     std::vector<ShownBox> boxes;
     std::vector<QString> opened;
 };
+
+} // namespace testsupport

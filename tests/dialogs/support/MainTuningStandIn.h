@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 // The main window's tuning controls that the tuner settings dialogs drive,
 // and nothing else.
 class MainStandIn : public ui::Dialog {
@@ -42,3 +44,5 @@ public:
                        ComboFindStringExact(MainTuningControls::kConstellation, QString::fromLatin1(constellation)));
     }
 };
+
+} // namespace testsupport

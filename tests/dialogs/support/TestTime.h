@@ -2,6 +2,8 @@
 // The local time the merge tests press "Merge" at: 2025-06-14 20:30:00.
 #include <ctime>
 
+namespace testsupport {
+
 inline std::tm MergePressTime()
 {
     std::tm t{};
@@ -13,3 +15,5 @@ inline std::tm MergePressTime()
     t.tm_isdst = -1;
     return t;
 }
+
+} // namespace testsupport

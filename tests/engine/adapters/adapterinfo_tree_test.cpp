@@ -19,6 +19,8 @@ using ::testing::StartsWith;
 
 namespace {
 
+using namespace testsupport;
+
 using AdapterInfoTreeTest = AdapterManagerTest;
 
 const char* const kCableAdapter = R"(

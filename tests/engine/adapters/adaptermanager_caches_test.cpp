@@ -21,6 +21,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using namespace testsupport;
+
 using AdapterCachesTest = AdapterManagerTest;
 
 // Configures and tunes the current RF, IQ or DAB receiver.

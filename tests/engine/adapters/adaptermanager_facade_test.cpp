@@ -16,6 +16,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using namespace testsupport;
+
 using AdapterFacadeTest = AdapterManagerTest;
 
 // An operation that reports success as true.

@@ -19,6 +19,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using namespace testsupport;
+
 using AdapterScanTest = AdapterManagerTest;
 
 const char* const kTwoAdapters = R"(

@@ -22,6 +22,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 constexpr unsigned kDeviceIndexValueId = 51; // "Device Index"
 
 class EngineLifetimeTest : public AdapterManagerTest {

@@ -20,6 +20,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using namespace testsupport;
+
 using ReceiverTest = RxReceiverTest;
 
 template <typename T>

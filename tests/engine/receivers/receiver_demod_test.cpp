@@ -13,6 +13,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using namespace testsupport;
+
 using DemodReceiverTest = RxReceiverTest;
 
 VzDemodPars DvbT()

@@ -12,6 +12,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using namespace testsupport;
+
 using SdiReceiverTest = RxReceiverTest;
 
 TEST_F(SdiReceiverTest, InitConfiguresSdiWhenPolarityIsSetOrNotSupported)

@@ -14,6 +14,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using namespace testsupport;
+
 using TsReceiverTest = RxReceiverTest;
 
 using testsupport::FreeUdpPort;

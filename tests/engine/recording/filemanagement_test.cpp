@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::RecordingMainWindow;

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::RecordingMainWindow;
 using testsupport::ScopedMainWindow;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 std::tm At(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm t{};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace testsupport {
+
 void AdapterReportLog::Add(const AdapterReport& report)
 {
     std::lock_guard<std::mutex> guard(lock);
@@ -131,3 +133,5 @@ std::vector<std::string> AdapterManagerTest::Calls(const std::string& opPrefix)
             calls.push_back(t.op + "(" + t.args + ")");
     return calls;
 }
+
+} // namespace testsupport

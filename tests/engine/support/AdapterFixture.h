@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 struct AdapterReport {
     LogLevel level;
     std::string text;
@@ -67,3 +69,5 @@ protected:
     ScopedMemoryProfile profile;
     std::unique_ptr<AdapterManager> manager;
 };
+
+} // namespace testsupport

@@ -3,6 +3,8 @@
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 
+namespace testsupport {
+
 AppReceiverContext::AppReceiverContext(VzDevice& device, int portNumber, int deviceType)
     : AppReceiverContext(device, portNumber, deviceType, GetKelvraApp(), GetSettingsStore())
 {
@@ -30,3 +32,5 @@ void AppReceiverContext::Report(LogLevel level, const std::string& text, bool to
 {
     ReportMessage(level, text, toStatusBar, toLog);
 }
+
+} // namespace testsupport

@@ -7,6 +7,8 @@
 class CKelvraApp;
 class SettingsStore;
 
+namespace testsupport {
+
 class AppReceiverContext : public ReceiverContext {
 public:
     AppReceiverContext(VzDevice& device, int portNumber, int deviceType);
@@ -37,3 +39,5 @@ private:
     CKelvraApp& app;
     SettingsStore& settings;
 };
+
+} // namespace testsupport

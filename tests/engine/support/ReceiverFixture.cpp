@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace testsupport {
+
 std::vector<std::string> RxTestContext::Texts() const
 {
     std::vector<std::string> texts;
@@ -96,3 +98,5 @@ int RxReceiverTest::FillFifo(int bytes)
     }
     return load;
 }
+
+} // namespace testsupport

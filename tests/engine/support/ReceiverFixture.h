@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 struct RxReport {
     LogLevel level;
     std::string text;
@@ -90,3 +92,5 @@ protected:
     vzsim::PortInfo portInfo{};
     std::unique_ptr<CReceiver> receiver;
 };
+
+} // namespace testsupport

@@ -22,6 +22,8 @@ using testsupport::ReadFile;
 
 namespace {
 
+using namespace testsupport;
+
 constexpr std::int64_t kTime = 1772600767; // 2026-03-04 05:06:07 UTC
 constexpr int kSync = WM_APP + 0x7F0;      // unhandled: a send of it waits for the queue
 

@@ -15,6 +15,8 @@ using testsupport::RecordingMainWindow;
 
 namespace {
 
+using namespace testsupport;
+
 std::uint64_t Text(const char* s) { return NewPayload<std::string>(s); }
 
 TEST(MainWindowHolder, PostsOnlyWhileAWindowIsHeld)

@@ -18,6 +18,8 @@ using testsupport::WaitUntil;
 
 namespace {
 
+using namespace testsupport;
+
 constexpr int kSync = WM_APP + 0x7F0;
 
 class ReportTest : public ::testing::Test {

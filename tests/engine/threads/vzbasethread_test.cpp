@@ -21,6 +21,8 @@ using testsupport::WaitUntil;
 
 namespace {
 
+using namespace testsupport;
+
 constexpr int kEcho = WM_APP + 0x700; // answers wParam
 constexpr int kThrowVzExc = WM_APP + 0x701;
 constexpr int kThrowOther = WM_APP + 0x702;

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+using namespace testsupport;
+
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <unistd.h>
 
+using namespace testsupport;
+
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -10,6 +10,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
+
+using namespace testsupport;
 const std::string kConfig = "rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n";
 std::string Oid(const std::string& path) { return std::string(kRecorder) + "." + path; }
 } // namespace

@@ -15,8 +15,10 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
 namespace {
+
+using namespace testsupport;
 const std::string kConfig = "rocommunity public 127.0.0.1\n";
-}
+} // namespace
 
 class ServiceSessions : public SnmpServiceFixture {
 protected:

@@ -6,6 +6,8 @@
 #include "snmp_link/SnmpProcessingThread.h"
 #include "twsnmp/SnmpRecord.h"
 
+namespace testsupport {
+
 SnmpLinkRecord AnswerWithText(const SnmpLinkRecord& request, const std::string& text)
 {
     SnmpLinkRecord response = request;
@@ -37,3 +39,5 @@ std::string AnsweringWindow::LastSetText() const
     std::lock_guard<std::mutex> guard(lock);
     return lastSet;
 }
+
+} // namespace testsupport

@@ -10,6 +10,8 @@
 
 class CSnmpProcessingThread;
 
+namespace testsupport {
+
 // The response to a request: same record, answered type, status OK, text.
 SnmpLinkRecord AnswerWithText(const SnmpLinkRecord& request, const std::string& text);
 
@@ -33,3 +35,5 @@ private:
     mutable std::mutex lock;
     std::string lastSet;
 };
+
+} // namespace testsupport

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace testsupport;
+
 // True when a pixel of the picture's outermost rows and columns differs
 // from the background: the text reaches the edge and is cut there.
 bool TouchesTheEdge(const QImage& image)

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+namespace testsupport {
+
 inline const char* const kAdapterSettingsRig = R"(# adapters with settings dialogs
 [device 4700160000]
 type = 160
@@ -103,3 +105,5 @@ protected:
         return title;
     }
 };
+
+} // namespace testsupport

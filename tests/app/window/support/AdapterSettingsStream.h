@@ -85,8 +85,6 @@ inline std::uintmax_t FileSize(const std::string& file)
     return ec ? 0 : size;
 }
 
-} // namespace testsupport
-
 class AdapterSettingsRecording : public AdapterSettingsWindow {
 protected:
     // Records while send runs on a thread of its own, from the moment the
@@ -116,3 +114,5 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 };
+
+} // namespace testsupport

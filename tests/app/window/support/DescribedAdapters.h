@@ -5,6 +5,8 @@
 // (twelve constellations), a VZU-236 (cable without packet-size fields).
 #include <string>
 
+namespace testsupport {
+
 inline const std::string& DescribedAdapters()
 {
     static const std::string text = R"(# Adapters for the window tests
@@ -47,3 +49,5 @@ port 1 rate = 38000000
 )";
     return text;
 }
+
+} // namespace testsupport

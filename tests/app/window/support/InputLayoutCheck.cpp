@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace testsupport {
+
 void ExpectControlsFollowTheLayout(const CKelvraDlg& dlg)
 {
     AdapterManager& manager = AdapterManager::GetInstance();
@@ -43,3 +45,5 @@ void ExpectControlsFollowTheLayout(const CKelvraDlg& dlg)
         }
     }
 }
+
+} // namespace testsupport

@@ -3,6 +3,10 @@
 // port says: visibility, list entries and texts.
 #include "KelvraDlg.h"
 
+namespace testsupport {
+
 // The selected port laid out from the window's own settings, compared with
 // the controls; failures are reported through GoogleTest.
 void ExpectControlsFollowTheLayout(const CKelvraDlg& dlg);
+
+} // namespace testsupport

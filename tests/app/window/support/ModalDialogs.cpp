@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTimer>
 
+namespace testsupport {
+
 bool HandleNextModal(const QWidget* owner, const std::function<void()>& trigger, int result,
                      const std::function<void(ui::Dialog&)>& act)
 {
@@ -24,3 +26,5 @@ bool HandleNextModal(const QWidget* owner, const std::function<void()>& trigger,
     trigger();
     return seen;
 }
+
+} // namespace testsupport

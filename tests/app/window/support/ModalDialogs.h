@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace testsupport {
+
 // Runs trigger; the first modal dialog other than owner that opens meanwhile
 // is handed to act and then closed with result, unless act closed it
 // already. True when a dialog was handled.
@@ -25,3 +27,5 @@ bool HandleNextModalOf(const QWidget* owner, const std::function<void()>& trigge
     });
     return wanted;
 }
+
+} // namespace testsupport

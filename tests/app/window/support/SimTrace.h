@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace testsupport {
+
 // "op(args) " of each traced call whose name begins with prefix, in order.
 inline std::string TracedCalls(const std::string& prefix)
 {
@@ -13,3 +15,5 @@ inline std::string TracedCalls(const std::string& prefix)
             all += e.op + "(" + e.args + ") ";
     return all;
 }
+
+} // namespace testsupport

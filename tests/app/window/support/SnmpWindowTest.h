@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+namespace testsupport {
+
 class SnmpWindowTest : public WindowFixture {
 protected:
     static constexpr const char* kBase = ".1.3.6.1.4.1.47251.4.1.";
@@ -60,3 +62,5 @@ protected:
 
     std::unique_ptr<testsupport::SnmpWorld> world;
 };
+
+} // namespace testsupport

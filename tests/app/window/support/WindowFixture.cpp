@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 
+namespace testsupport {
+
 void WindowFixture::SetUp()
 {
     const std::string profile = dir.file("profile.conf");
@@ -97,3 +99,5 @@ int WindowFixture::Reported(LogLevel level, const std::string& text) const
         n += l == level && t == text ? 1 : 0;
     return n;
 }
+
+} // namespace testsupport

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace testsupport {
+
 class RecordedBoxes : public ui::Services {
 public:
     int MessageBox(QWidget*, const QString& text, const QString&, unsigned) override
@@ -80,3 +82,5 @@ protected:
     // As the program runs it, with the SNMP link (idle while remote control is off).
     EngineLifetime engine{ProgramEngineCollaborators()};
 };
+
+} // namespace testsupport

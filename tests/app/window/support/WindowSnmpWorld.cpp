@@ -2,6 +2,8 @@
 
 #include "support/QtTestApp.h"
 
+namespace testsupport {
+
 std::unique_ptr<testsupport::SnmpWorld> MakeWindowSnmpWorld(const testsupport::TempDir& dir)
 {
     return std::make_unique<testsupport::SnmpWorld>(
@@ -9,6 +11,8 @@ std::unique_ptr<testsupport::SnmpWorld> MakeWindowSnmpWorld(const testsupport::T
             return testsupport::WaitHandlingEvents(condition, static_cast<int>(deadline.count()));
         });
 }
+
+} // namespace testsupport
 
 // Qt is not built with ThreadSanitizer: the worker threads of its own thread
 // pool (started while events are handled) look like races between

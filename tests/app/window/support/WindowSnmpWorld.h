@@ -6,4 +6,8 @@
 
 #include <memory>
 
+namespace testsupport {
+
 std::unique_ptr<testsupport::SnmpWorld> MakeWindowSnmpWorld(const testsupport::TempDir& dir);
+
+} // namespace testsupport

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+namespace testsupport {
+
 using namespace std::chrono_literals;
 
 void SnmpServiceFixture::SetUp()
@@ -47,3 +49,5 @@ CommandResult SnmpServiceFixture::Snmp(const std::string& tool, const std::strin
         (a.size() > 1 && a[0] == '-' ? options : names).push_back(a);
     return world->Run(tool, version, community, names, options, target);
 }
+
+} // namespace testsupport

@@ -15,15 +15,7 @@
 #include <string>
 #include <vector>
 
-using testsupport::CommandResult;
-using testsupport::CountOccurrences;
-using testsupport::FreeUdpPort;
-using testsupport::ReadFile;
-using testsupport::RunCommand;
-using testsupport::TestProcess;
-using testsupport::ToolPath;
-using testsupport::WaitUntil;
-using testsupport::WriteFile;
+namespace testsupport {
 
 class SnmpServiceFixture : public ::testing::Test {
 protected:
@@ -52,3 +44,5 @@ protected:
 };
 
 constexpr const char* kRecorder = "1.3.6.1.4.1.47251.4.1";
+
+} // namespace testsupport
