@@ -11,12 +11,15 @@
 #include "window_logic/SettingsProfile.h"
 #include "engine/adapters/AdapterListModel.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/recording/FileWritingThread.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/LoggingThread.h"
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"
 #include "res/HouseColors.h"
+#include "snmp_link/SnmpProcessingThread.h"
 #include "res/StringTable.h"
 #include "ui/IconTable.h"
 #include "ui/MenuBar.h"
@@ -42,9 +45,42 @@ constexpr std::chrono::milliseconds kWorkerAnswerLimit{2000};
 
 CKelvraDlg::CKelvraDlg(QWidget* parent) : CKelvraDlg(Collaborators{}, parent) {}
 
+CKelvraDlg::Collaborators CKelvraDlg::WithProgramDefaults(Collaborators c)
+{
+    if (!c.clock)
+        c.clock = &os::GetSystemClock();
+    if (!c.app)
+        c.app = &GetKelvraApp();
+    if (!c.store)
+        c.store = &GetSettingsStore();
+    if (!c.adapters)
+        c.adapters = &AdapterManager::GetInstance();
+    if (!c.worker)
+        c.worker = &CWorkerThread::GetInstance();
+    if (!c.writer)
+        c.writer = &CFileWritingThread::GetInstance();
+    if (!c.logger)
+        c.logger = &CLoggingThread::GetInstance();
+    if (!c.snmpThread)
+        c.snmpThread = &CSnmpProcessingThread::GetInstance();
+    return c;
+}
+
 CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
+    : CKelvraDlg(WithProgramDefaults(std::move(collaborators)), AllSet{}, parent)
+{
+}
+
+CKelvraDlg::CKelvraDlg(Collaborators collaborators, AllSet, QWidget* parent)
     : ui::Dialog(parent),
-      clock(collaborators.clock != nullptr ? *collaborators.clock : os::GetSystemClock()),
+      app(*collaborators.app),
+      store(*collaborators.store),
+      adapters(*collaborators.adapters),
+      worker(*collaborators.worker),
+      writer(*collaborators.writer),
+      logger(*collaborators.logger),
+      snmpThread(*collaborators.snmpThread),
+      clock(*collaborators.clock),
       scheduleEngine(ScheduleEngine::Collaborators{&clock, {}}),
       reporter(std::move(collaborators.reporter))
 {
@@ -219,8 +255,6 @@ void CKelvraDlg::WireMessageMap()
 
 void CKelvraDlg::OnInitDialog()
 {
-    CKelvraApp& app = GetKelvraApp();
-    AdapterManager& manager = AdapterManager::GetInstance();
 
     SetUpFrame();
     SetUpButtonsAndLeds();
@@ -230,8 +264,8 @@ void CKelvraDlg::OnInitDialog()
     SetUpBars();
     FillFixedLists();
     ResetReceptionFlags();
-    const bool attached = ListAdapters(app, manager);
-    const VzHwFuncDesc* port = attached ? manager.GetSelectedFunction() : nullptr;
+    const bool attached = ListAdapters();
+    const VzHwFuncDesc* port = attached ? adapters.GetSelectedFunction() : nullptr;
     ShowSelectedDevice(port);
     const std::string section = ProfileSection::Get();
     ApplySnmpSwitches();
@@ -352,15 +386,15 @@ void CKelvraDlg::ResetReceptionFlags()
     loggingEnabled = true;
 }
 
-bool CKelvraDlg::ListAdapters(CKelvraApp& app, AdapterManager& manager)
+bool CKelvraDlg::ListAdapters()
 {
     AdapterListModel list;
-    manager.FillAdapterCombo(list);
+    adapters.FillAdapterCombo(list);
     ComboResetContent(IDC_ADAPTER);
     for (const std::string& line : list.Lines())
         ComboAddString(IDC_ADAPTER, QString::fromStdString(line));
     ComboSetCurSel(IDC_ADAPTER, list.Selected());
-    const bool attached = manager.IsAttached();
+    const bool attached = adapters.IsAttached();
     if (attached) {
         app.ClearFlag(APP_FLAG_NO_ADAPTER);
         app.appState = APP_READY;
@@ -395,7 +429,7 @@ void CKelvraDlg::LoadSettingsForInput(bool attached, const VzHwFuncDesc* port, c
         MigrateLegacySchedules();
     }
     if (receptionReady && port != nullptr && port->caps.Has(VZ_CAP_IP)) {
-        const VzTsIpPars* ip = GetSettingsStore().GetIpParameters();
+        const VzTsIpPars* ip = store.GetIpParameters();
         const TempString perSource("%s_%d.%d.%d.%d:%d", section.c_str(), int(ip->ip[0]), int(ip->ip[1]), int(ip->ip[2]),
                                    int(ip->ip[3]), int(ip->port));
         ProfileSection::Set(perSource.str());
@@ -419,7 +453,7 @@ void CKelvraDlg::StartTimers()
 
 void CKelvraDlg::ApplyRecordModeControls()
 {
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     EnableWindow(IDC_FILE_DURATION, s.GetRecordMode() == IDC_MODE_DURATION);
     EnableWindow(IDC_FILE_SIZE, s.GetRecordMode() == IDC_MODE_SIZE);
     if (s.GetRecordMode() != IDC_MODE_MANUAL && s.GetRecordOption() == IDC_OPTION_MULTIPLE) {
@@ -434,7 +468,7 @@ void CKelvraDlg::ApplyRecordModeControls()
 void CKelvraDlg::PrepareSchedules()
 {
     scheduledStartActive = false;
-    savedRecordFile = GetSettingsStore().GetRecordFile();
+    savedRecordFile = store.GetRecordFile();
     // Nothing runs yet: a flag left by an earlier run of the program would
     // keep its schedule from ever starting again.
     ClearScheduleRunFlags();
@@ -469,12 +503,12 @@ void CKelvraDlg::EnableMenuCommand(int id, bool enable)
 
 QString CKelvraDlg::RecordFileName() const
 {
-    const std::string file = GetSettingsStore().GetRecordFile();
+    const std::string file = store.GetRecordFile();
     const auto slash = file.find_last_of('/');
     return QString::fromStdString(slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
 int CKelvraDlg::SendToWorker(int id, std::uint64_t wParam, std::uint64_t lParam)
 {
-    return CWorkerThread::GetInstance().SendToThreadFor(id, wParam, lParam, kWorkerAnswerLimit);
+    return worker.SendToThreadFor(id, wParam, lParam, kWorkerAnswerLimit);
 }

@@ -30,13 +30,21 @@
 #include <vector>
 
 class AdapterManager;
+class CFileWritingThread;
 class CKelvraApp;
+class CLoggingThread;
+class CSnmpProcessingThread;
+class CWorkerThread;
+class SettingsStore;
 class QGridLayout;
 class QKeyEvent;
 struct VzHwFuncDesc;
 class MainWindowBridge;
 struct ControlLayout;
 struct InputStatusView;
+struct RecordTimes;
+struct SplitSettings;
+struct StartCheckResult;
 
 // The window's own settings and the disk monitor's memory are its members
 // too (CKelvraDlg::diskInfoMb, CKelvraDlg::freeDiskMb, ...).
@@ -44,16 +52,37 @@ class CKelvraDlg : public ui::Dialog, public MainSettings, public DiskMonitorSta
 public:
     static constexpr int IDD = 13;
 
-    // What the window uses besides the program's singletons.
+    // The engine the window drives; an empty member means the program's own.
     struct Collaborators {
-        Reporter reporter;                // ReportMessage when empty
-        const os::Clock* clock = nullptr; // the system clock when empty
+        Reporter reporter;                           // ReportMessage
+        const os::Clock* clock = nullptr;            // the system clock
+        CKelvraApp* app = nullptr;                   // GetKelvraApp()
+        SettingsStore* store = nullptr;              // GetSettingsStore()
+        AdapterManager* adapters = nullptr;          // AdapterManager::GetInstance()
+        CWorkerThread* worker = nullptr;             // CWorkerThread::GetInstance()
+        CFileWritingThread* writer = nullptr;        // CFileWritingThread::GetInstance()
+        CLoggingThread* logger = nullptr;            // CLoggingThread::GetInstance()
+        CSnmpProcessingThread* snmpThread = nullptr; // CSnmpProcessingThread::GetInstance()
     };
 
     explicit CKelvraDlg(QWidget* parent = nullptr);
     explicit CKelvraDlg(Collaborators collaborators, QWidget* parent = nullptr);
     ~CKelvraDlg() override;
 
+private:
+    // Every member set: the caller's, else the program's own.
+    struct AllSet {};
+    static Collaborators WithProgramDefaults(Collaborators c);
+    CKelvraDlg(Collaborators all, AllSet, QWidget* parent);
+    CKelvraApp& app;
+    SettingsStore& store;
+    AdapterManager& adapters;
+    CWorkerThread& worker;
+    CFileWritingThread& writer;
+    CLoggingThread& logger;
+    CSnmpProcessingThread& snmpThread;
+
+public:
     // ---- Construction, controls, initialisation ----
     void DoDataExchange();
     bool PreTranslateMessage(QKeyEvent* key);
@@ -219,12 +248,12 @@ public:
     // worker that waits for the writer to drain the buffer (a stop into a
     // slow disk) never freezes the window. -1 when no answer came in time;
     // the worker still handles the message in its turn.
-    static int SendToWorker(int id, std::uint64_t wParam, std::uint64_t lParam);
+    int SendToWorker(int id, std::uint64_t wParam, std::uint64_t lParam);
 
     // ---- SNMP requests and the SNMP link ----
     ui::LRESULT OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM lParam);
     // To the program's SNMP processing thread (which owns the payloads).
-    static bool PostToSnmpThread(int id, std::uint64_t wParam, std::uint64_t lParam);
+    bool PostToSnmpThread(int id, std::uint64_t wParam, std::uint64_t lParam);
     // The trap switch (trapSending) to the SNMP processing thread.
     void PostTrapSending();
     ui::LRESULT OnSnmpForwardOn(ui::WPARAM wParam, ui::LPARAM lParam);
@@ -358,7 +387,7 @@ private:
     void SetUpBars();
     void FillFixedLists();
     void ResetReceptionFlags();
-    bool ListAdapters(CKelvraApp& app, AdapterManager& manager);
+    bool ListAdapters();
     void ApplySnmpSwitches();
     void LoadSettingsForInput(bool attached, const VzHwFuncDesc* port, const std::string& section);
     void CreateAdapterInfoWindow();
@@ -376,6 +405,11 @@ private:
     void WriteWindowPosition();
     void ShowSelectedDevice(const VzHwFuncDesc* port);
     QString RecordFileName() const;
+    bool ApplyStartCheck(const StartCheckResult& r);
+    RecordTimes CurrentRecordTimes() const;
+    SplitSettings CurrentSplitSettings() const;
+    void RunTimes();
+    class DlgMibState;
     QString lastStateAlarm;
     Reporter reporter;
 };

@@ -28,10 +28,8 @@ void WriteTunerValues(const SettingsStore& s)
 
 void CKelvraDlg::OnAdapterSettings()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
-    const std::int32_t type = manager.GetDeviceType();
-    const AdapterSettingsDialog which = AdapterSettingsDialogFor(type, manager.GetPortNumber());
+    const std::int32_t type = adapters.GetDeviceType();
+    const AdapterSettingsDialog which = AdapterSettingsDialogFor(type, adapters.GetPortNumber());
     if (which == AdapterSettingsDialog::None)
         return;
 

@@ -23,7 +23,7 @@ void CKelvraDlg::ShowSizes(std::uint64_t currentFileBytes, std::uint64_t otherBy
 
 int CKelvraDlg::CheckDiskSpace()
 {
-    const DiskCheck check = DiskMonitor().CheckProfileRecordFile(GetKelvraApp().appState.load(), *this, *this);
+    const DiskCheck check = DiskMonitor().CheckProfileRecordFile(app.appState.load(), *this, *this);
     if (check.stopRecording)
         OnStop();
     if (check.colours)
@@ -40,7 +40,7 @@ int CKelvraDlg::CheckDiskSpace()
 void CKelvraDlg::ShowBufferLoad()
 {
     // Read without a send: during a stop the worker waits for the writer.
-    const std::int32_t percent = CWorkerThread::GetInstance().BufferLoadPercent();
+    const std::int32_t percent = worker.BufferLoadPercent();
     bufferBar->SetPos(percent);
     bufferBar->repaint();
     if (percent >= 100)
@@ -49,7 +49,7 @@ void CKelvraDlg::ShowBufferLoad()
 
 void CKelvraDlg::BlinkPidLed()
 {
-    if (!GetSettingsStore().GetPidFilterActive())
+    if (!store.GetPidFilterActive())
         return;
     pidLedPhase = !pidLedPhase;
     pidFilterButton->SetIcon(pidLedPhase ? IDI_PID_ON_DIM : IDI_PID_ON);

@@ -13,18 +13,17 @@
 
 void CKelvraDlg::LoadSettings()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    const PortTraits port{manager.GetDeviceType(), manager.GetPortNumber(), manager.PortHasSdi()};
+    const PortTraits port{adapters.GetDeviceType(), adapters.GetPortNumber(), adapters.PortHasSdi()};
     // Schedules of the older stored form become entries of this section first.
     MigrateLegacySchedules();
     SettingsProfile().Load(*this, port);
     // The ATSC tuner keeps the constellation beside its QAM-B as the option
     // choice ("MODULATION EX"), so that the next layout selects it again.
     if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc)
-        GetSettingsStore().SetModulationOption(modulationEx);
+        store.SetModulationOption(modulationEx);
     PostLoggingSwitch();
 
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, s.GetRecordMode());
     CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, s.GetRecordOption());
     CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
