@@ -124,53 +124,6 @@ CKelvraDlg::~CKelvraDlg()
     DestroyWindow();
 }
 
-void CKelvraDlg::DoDataExchange()
-{
-    // The controls were made with their classes; binding checks each one.
-    adapterCombo = Item<VzCombo>(IDC_ADAPTER);
-    adapterInfoButton = Item<CButtonST>(IDC_ADAPTER_INFO);
-    ipAddress = Item<VzIpAddr>(IDC_IP_ADDRESS);
-    unusedIpEdit = Item<VzEdit>(IDC_UNUSED_IP_EDIT);
-    modulationCombo = Item<VzCombo>(IDC_MODULATION);
-    modulationOptionCombo = Item<VzCombo>(IDC_MODULATION_OPTION);
-    channelCombo = Item<VzCombo>(IDC_CHANNEL);
-    frequencyEdit = Item<VzEdit>(IDC_FREQUENCY);
-    packetSizeEdit = Item<VzEdit>(IDC_PACKET_SIZE);
-    symbolRateEdit = Item<VzEdit>(IDC_SYMBOL_RATE);
-    plpCombo = Item<VzCombo>(IDC_PLP);
-    dataSliceCombo = Item<VzCombo>(IDC_DATA_SLICE);
-    plpEdit = Item<VzEdit>(IDC_PLP_EDIT);
-    bitRateEdit = Item<VzEdit>(IDC_BIT_RATE);
-    hiddenEdit = Item<VzEdit>(IDC_HIDDEN_EDIT);
-    bandwidthCombo = Item<VzCombo>(IDC_BANDWIDTH);
-    constellationCombo = Item<VzCombo>(IDC_CONSTELLATION);
-    rfLevelBar = Item<CProgressCtrlX>(IDC_RF_LEVEL);
-    recordButton = Item<CButtonST>(IDC_RECORD);
-    stopButton = Item<CButtonST>(IDC_STOP);
-    scheduleButton = Item<CButtonST>(IDC_SCHEDULE);
-    remoteControlButton = Item<CButtonST>(IDC_REMOTE_CONTROL);
-    pidFilterButton = Item<CButtonST>(IDC_PID_FILTER);
-    recordFileEdit = Item<VzEdit>(IDC_RECORD_FILE);
-    saveAsButton = Item<CButtonST>(IDC_SAVE_AS);
-    fileDurationEdit = Item<CTimerEdit>(IDC_FILE_DURATION);
-    fileSizeEdit = Item<VzEdit>(IDC_FILE_SIZE);
-    maxFilesEdit = Item<VzEdit>(IDC_MAX_FILES);
-    eraseHoursEdit = Item<VzEdit>(IDC_ERASE_HOURS);
-    durationDisplay = Item<CTimerEdit>(IDC_DURATION_ESTIMATE);
-    sizeDisplay = Item<VzEdit>(IDC_SIZE_ESTIMATE);
-    requiredSizeDisplay = Item<CTimerEdit>(IDC_REQUIRED_SIZE);
-    signalLed = Item<CLedButton>(IDC_SIGNAL_LED);
-    tsSyncLed = Item<CLedButton>(IDC_TS_SYNC_LED);
-    bufferBar = Item<CProgressCtrlX>(IDC_BUFFER_LOAD);
-    overflowLed = Item<CLedButton>(IDC_OVERFLOW_LED);
-    clearAlarmButton = Item<CButtonST>(IDC_CLEAR_ALARM);
-    taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
-    fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
-    fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
-    usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
-    freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
-}
-
 void CKelvraDlg::WireMessageMap()
 {
     OnCommand(ID_SYS_ABOUT, [this] { OnSysCommand(ID_SYS_ABOUT); });
@@ -297,37 +250,38 @@ void CKelvraDlg::SetUpFrame()
 
 void CKelvraDlg::SetUpButtonsAndLeds()
 {
-    saveAsButton->SetIcon(IDI_SET_FILE);
-    saveAsButton->SetTooltipText(QStringLiteral("Set File"));
-    adapterInfoButton->SetIcon(IDI_ADAPTER_INFO);
-    adapterInfoButton->SetTooltipText(QStringLiteral("Adapter Information"));
-    for (CLedButton* led : {signalLed, tsSyncLed}) {
+    controls.saveAsButton->SetIcon(IDI_SET_FILE);
+    controls.saveAsButton->SetTooltipText(QStringLiteral("Set File"));
+    controls.adapterInfoButton->SetIcon(IDI_ADAPTER_INFO);
+    controls.adapterInfoButton->SetTooltipText(QStringLiteral("Adapter Information"));
+    for (CLedButton* led : {controls.signalLed, controls.tsSyncLed}) {
         led->LoadLedBitmap(IDB_LED_GREEN_RED);
         led->SetCheck(1);
     }
     // Read-only look.
-    for (VzEdit* e : {packetSizeEdit, bitRateEdit, unusedIpEdit, sizeDisplay, static_cast<VzEdit*>(durationDisplay),
-                      static_cast<VzEdit*>(requiredSizeDisplay)}) {
+    for (VzEdit* e :
+         {controls.packetSizeEdit, controls.bitRateEdit, controls.unusedIpEdit, controls.sizeDisplay,
+          static_cast<VzEdit*>(controls.durationDisplay), static_cast<VzEdit*>(controls.requiredSizeDisplay)}) {
         e->SetBkColor(house::kReadOnlyBk);
         e->ResetTextColor();
     }
     // The button row.
-    recordButton->SetIcon(IDI_RECORD);
-    recordButton->SetTooltipText(QStringLiteral("Record"));
-    stopButton->SetIcon(IDI_STOP);
-    stopButton->SetTooltipText(QStringLiteral("Stop"));
-    scheduleButton->SetIcon(IDI_SCHEDULE_OFF);
-    scheduleButton->SetTooltipText(QStringLiteral("Schedule"));
-    remoteControlButton->SetIcon(IDI_SNMP_OFF);
-    remoteControlButton->SetTooltipText(QStringLiteral("SNMP Control"));
-    pidFilterButton->SetIcon(IDI_PID_OFF);
-    pidFilterButton->SetTooltipText(QStringLiteral("Pid Filtering Control"));
+    controls.recordButton->SetIcon(IDI_RECORD);
+    controls.recordButton->SetTooltipText(QStringLiteral("Record"));
+    controls.stopButton->SetIcon(IDI_STOP);
+    controls.stopButton->SetTooltipText(QStringLiteral("Stop"));
+    controls.scheduleButton->SetIcon(IDI_SCHEDULE_OFF);
+    controls.scheduleButton->SetTooltipText(QStringLiteral("Schedule"));
+    controls.remoteControlButton->SetIcon(IDI_SNMP_OFF);
+    controls.remoteControlButton->SetTooltipText(QStringLiteral("SNMP Control"));
+    controls.pidFilterButton->SetIcon(IDI_PID_OFF);
+    controls.pidFilterButton->SetTooltipText(QStringLiteral("Pid Filtering Control"));
 }
 
 void CKelvraDlg::ResetTimeDisplays()
 {
     const QString zero = QString::asprintf(ui::LoadString(46).toUtf8().constData(), 0, 0, 0);
-    for (CDigiStatic* d : {fileRunTimeDisplay, taskRunTimeDisplay}) {
+    for (CDigiStatic* d : {controls.fileRunTimeDisplay, controls.taskRunTimeDisplay}) {
         d->SetBkColor(kTimeDisplayBk);
         d->SetColor(kTimeDisplayUnlit, kTimeDisplayLit);
         d->SetText(zero);
@@ -349,22 +303,22 @@ void CKelvraDlg::ResetRunState()
 
 void CKelvraDlg::SetUpAlarmLed()
 {
-    overflowLed->LoadLedBitmap(IDB_LED_GREEN_ORANGE);
-    overflowLed->SetWindowText(QStringLiteral("Ok"));
-    overflowLed->SetCheck(0);
+    controls.overflowLed->LoadLedBitmap(IDB_LED_GREEN_ORANGE);
+    controls.overflowLed->SetWindowText(QStringLiteral("Ok"));
+    controls.overflowLed->SetCheck(0);
     EnableWindow(IDC_CLEAR_ALARM, false);
 }
 
 void CKelvraDlg::SetUpBars()
 {
-    bufferBar->SetRange(0, 100);
-    bufferBar->SetTextFormat(QStringLiteral("%d%%"));
-    bufferBar->SetGradientColors(0x00FF00, 0x0000FF);
-    bufferBar->SetBkColor(house::kReadOnlyBk);
-    rfLevelBar->SetRange(-600, -300);
-    rfLevelBar->SetTextFormat(QStringLiteral("%d dBmV"));
-    rfLevelBar->SetGradientColors(0x0096E6, 0x00FF00);
-    rfLevelBar->SetBkColor(house::kReadOnlyBk);
+    controls.bufferBar->SetRange(0, 100);
+    controls.bufferBar->SetTextFormat(QStringLiteral("%d%%"));
+    controls.bufferBar->SetGradientColors(0x00FF00, 0x0000FF);
+    controls.bufferBar->SetBkColor(house::kReadOnlyBk);
+    controls.rfLevelBar->SetRange(-600, -300);
+    controls.rfLevelBar->SetTextFormat(QStringLiteral("%d dBmV"));
+    controls.rfLevelBar->SetGradientColors(0x0096E6, 0x00FF00);
+    controls.rfLevelBar->SetBkColor(house::kReadOnlyBk);
 }
 
 void CKelvraDlg::FillFixedLists()

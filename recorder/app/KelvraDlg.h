@@ -260,49 +260,53 @@ public:
     ui::LRESULT OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam);
 
     // ---- Members ----
-    // Controls bound by DoDataExchange.
-    VzCombo* adapterCombo = nullptr;           // 1013
-    CButtonST* adapterInfoButton = nullptr;    // 1001
-    VzIpAddr* ipAddress = nullptr;             // 1128
-    VzEdit* unusedIpEdit = nullptr;            // 1390
-    VzCombo* modulationCombo = nullptr;        // 1102
-    VzCombo* modulationOptionCombo = nullptr;  // 1103
-    VzCombo* channelCombo = nullptr;           // 1118
-    VzEdit* frequencyEdit = nullptr;           // 1109
-    VzEdit* packetSizeEdit = nullptr;          // 1022
-    VzEdit* symbolRateEdit = nullptr;          // 1403
-    VzCombo* plpCombo = nullptr;               // 1396
-    VzCombo* dataSliceCombo = nullptr;         // 1398
-    VzEdit* plpEdit = nullptr;                 // 1400
-    VzEdit* bitRateEdit = nullptr;             // 1014
-    VzEdit* hiddenEdit = nullptr;              // 1430
-    VzCombo* bandwidthCombo = nullptr;         // 1431
-    VzCombo* constellationCombo = nullptr;     // 1432
-    CProgressCtrlX* rfLevelBar = nullptr;      // 1091
-    CButtonST* recordButton = nullptr;         // 1007
-    CButtonST* stopButton = nullptr;           // 1008
-    CButtonST* scheduleButton = nullptr;       // 1009
-    CButtonST* remoteControlButton = nullptr;  // 1163
-    CButtonST* pidFilterButton = nullptr;      // 1367
-    VzEdit* recordFileEdit = nullptr;          // 1020
-    CButtonST* saveAsButton = nullptr;         // 1003
-    CTimerEdit* fileDurationEdit = nullptr;    // 1023
-    VzEdit* fileSizeEdit = nullptr;            // 1025
-    VzEdit* maxFilesEdit = nullptr;            // 1027
-    VzEdit* eraseHoursEdit = nullptr;          // 1026
-    CTimerEdit* durationDisplay = nullptr;     // 1019
-    VzEdit* sizeDisplay = nullptr;             // 1015
-    CTimerEdit* requiredSizeDisplay = nullptr; // 1016
-    CLedButton* signalLed = nullptr;           // 1034
-    CLedButton* tsSyncLed = nullptr;           // 1143
-    CProgressCtrlX* bufferBar = nullptr;       // 1032
-    CLedButton* overflowLed = nullptr;         // 1037
-    CButtonST* clearAlarmButton = nullptr;     // 1002
-    CDigiStatic* taskRunTimeDisplay = nullptr; // 1052
-    CDigiStatic* fileRunTimeDisplay = nullptr; // 1050
-    CDigiStatic* fileSizeDisplay = nullptr;    // 1047
-    CDigiStatic* usedSpaceDisplay = nullptr;   // 1051
-    CDigiStatic* freeSpaceDisplay = nullptr;   // 1144
+    // The controls by their ids, made by BuildControls and bound by
+    // DoDataExchange.
+    struct Controls {
+        VzCombo* adapterCombo = nullptr;           // 1013
+        CButtonST* adapterInfoButton = nullptr;    // 1001
+        VzIpAddr* ipAddress = nullptr;             // 1128
+        VzEdit* unusedIpEdit = nullptr;            // 1390
+        VzCombo* modulationCombo = nullptr;        // 1102
+        VzCombo* modulationOptionCombo = nullptr;  // 1103
+        VzCombo* channelCombo = nullptr;           // 1118
+        VzEdit* frequencyEdit = nullptr;           // 1109
+        VzEdit* packetSizeEdit = nullptr;          // 1022
+        VzEdit* symbolRateEdit = nullptr;          // 1403
+        VzCombo* plpCombo = nullptr;               // 1396
+        VzCombo* dataSliceCombo = nullptr;         // 1398
+        VzEdit* plpEdit = nullptr;                 // 1400
+        VzEdit* bitRateEdit = nullptr;             // 1014
+        VzEdit* hiddenEdit = nullptr;              // 1430
+        VzCombo* bandwidthCombo = nullptr;         // 1431
+        VzCombo* constellationCombo = nullptr;     // 1432
+        CProgressCtrlX* rfLevelBar = nullptr;      // 1091
+        CButtonST* recordButton = nullptr;         // 1007
+        CButtonST* stopButton = nullptr;           // 1008
+        CButtonST* scheduleButton = nullptr;       // 1009
+        CButtonST* remoteControlButton = nullptr;  // 1163
+        CButtonST* pidFilterButton = nullptr;      // 1367
+        VzEdit* recordFileEdit = nullptr;          // 1020
+        CButtonST* saveAsButton = nullptr;         // 1003
+        CTimerEdit* fileDurationEdit = nullptr;    // 1023
+        VzEdit* fileSizeEdit = nullptr;            // 1025
+        VzEdit* maxFilesEdit = nullptr;            // 1027
+        VzEdit* eraseHoursEdit = nullptr;          // 1026
+        CTimerEdit* durationDisplay = nullptr;     // 1019
+        VzEdit* sizeDisplay = nullptr;             // 1015
+        CTimerEdit* requiredSizeDisplay = nullptr; // 1016
+        CLedButton* signalLed = nullptr;           // 1034
+        CLedButton* tsSyncLed = nullptr;           // 1143
+        CProgressCtrlX* bufferBar = nullptr;       // 1032
+        CLedButton* overflowLed = nullptr;         // 1037
+        CButtonST* clearAlarmButton = nullptr;     // 1002
+        CDigiStatic* taskRunTimeDisplay = nullptr; // 1052
+        CDigiStatic* fileRunTimeDisplay = nullptr; // 1050
+        CDigiStatic* fileSizeDisplay = nullptr;    // 1047
+        CDigiStatic* usedSpaceDisplay = nullptr;   // 1051
+        CDigiStatic* freeSpaceDisplay = nullptr;   // 1144
+    };
+    Controls controls;
 
     CFmkStatusBar* statusBar = nullptr;
     QIcon bigIcon;

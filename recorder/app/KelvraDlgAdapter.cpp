@@ -155,7 +155,7 @@ void CKelvraDlg::UpdateSizeDisplays()
 
     maxFileSizeBytes = shown.maxFileSizeBytes;
     if (shown.fileDuration.seconds)
-        durationDisplay->SetSeconds(*shown.fileDuration.seconds);
+        controls.durationDisplay->SetSeconds(*shown.fileDuration.seconds);
     else
         SetDlgItemText(IDC_DURATION_ESTIMATE, QString::fromStdString(shown.fileDuration.text));
     auto unit = [this](int id, const std::string& text) {

@@ -34,8 +34,8 @@ void CKelvraDlg::OnAdapterSettings()
         return;
 
     if (which == AdapterSettingsDialog::Ip || which == AdapterSettingsDialog::DualLink) {
-        const CDta160AdapterSettingsDlg::Collaborators ip{&store, [this] { UpdateIpSettings(); }, ipAddress,
-                                                          frequencyEdit, type};
+        const CDta160AdapterSettingsDlg::Collaborators ip{&store, [this] { UpdateIpSettings(); }, controls.ipAddress,
+                                                          controls.frequencyEdit, type};
         if (which == AdapterSettingsDialog::DualLink) {
             CDta2162AdapterSettingsDlg dlg(this, ip);
             dlg.DoModal();

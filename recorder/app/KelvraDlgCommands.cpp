@@ -123,8 +123,8 @@ void CKelvraDlg::OnFileSaveAs()
 
 void CKelvraDlg::OnClearAlarm()
 {
-    overflowLed->SetWindowText(QStringLiteral("Ok"));
-    overflowLed->SetCheck(0);
+    controls.overflowLed->SetWindowText(QStringLiteral("Ok"));
+    controls.overflowLed->SetCheck(0);
     overflowShown = false;
     EnableWindow(IDC_CLEAR_ALARM, false);
     ShowStatus(ui::LoadString(59));

@@ -14,9 +14,9 @@ void CKelvraDlg::ShowSizes(std::uint64_t currentFileBytes, std::uint64_t otherBy
     const ShownSizes sizes = ShowSizesFor(currentFileBytes, otherBytes);
     fileSizeMb = sizes.fileSizeMb;
     usedSpaceMb = sizes.usedSpaceMb;
-    fileSizeDisplay->SetText(QString::fromStdString(sizes.file.value));
+    controls.fileSizeDisplay->SetText(QString::fromStdString(sizes.file.value));
     SetDlgItemText(IDC_FILE_SIZE_UNIT, QString::fromStdString(sizes.file.unit));
-    usedSpaceDisplay->SetText(QString::fromStdString(sizes.used.value));
+    controls.usedSpaceDisplay->SetText(QString::fromStdString(sizes.used.value));
     SetDlgItemText(IDC_USED_SPACE_UNIT, QString::fromStdString(sizes.used.unit));
     CheckDiskSpace();
 }
@@ -27,12 +27,12 @@ int CKelvraDlg::CheckDiskSpace()
     if (check.stopRecording)
         OnStop();
     if (check.colours)
-        freeSpaceDisplay->SetColor(check.colours->off, check.colours->on);
+        controls.freeSpaceDisplay->SetColor(check.colours->off, check.colours->on);
     for (const DiskNotice& n : check.notices) {
         ShowStatus(QString::fromStdString(n.text));
         reporter(n.level, n.text, false, true);
     }
-    freeSpaceDisplay->SetText(QString::fromStdString(check.display.value));
+    controls.freeSpaceDisplay->SetText(QString::fromStdString(check.display.value));
     SetDlgItemText(IDC_FREE_SPACE_UNIT, QString::fromStdString(check.display.unit));
     return check.freeMb;
 }
@@ -41,8 +41,8 @@ void CKelvraDlg::ShowBufferLoad()
 {
     // Read without a send: during a stop the worker waits for the writer.
     const std::int32_t percent = worker.BufferLoadPercent();
-    bufferBar->SetPos(percent);
-    bufferBar->repaint();
+    controls.bufferBar->SetPos(percent);
+    controls.bufferBar->repaint();
     if (percent >= 100)
         OnBufferOverflow();
 }
@@ -52,7 +52,7 @@ void CKelvraDlg::BlinkPidLed()
     if (!store.GetPidFilterActive())
         return;
     pidLedPhase = !pidLedPhase;
-    pidFilterButton->SetIcon(pidLedPhase ? IDI_PID_ON_DIM : IDI_PID_ON);
+    controls.pidFilterButton->SetIcon(pidLedPhase ? IDI_PID_ON_DIM : IDI_PID_ON);
 }
 
 void CKelvraDlg::OnCtlColor()

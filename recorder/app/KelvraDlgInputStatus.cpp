@@ -81,7 +81,7 @@ void CKelvraDlg::RefreshStatusDisplay()
     }
     if (view.clearPlpEdit)
         SetDlgItemText(IDC_PLP_EDIT, QString());
-    signalLed->SetCheck(LedState(view.signalLed));
+    controls.signalLed->SetCheck(LedState(view.signalLed));
     switch (view.plpAction) {
     case PlpListAction::FillT2Plps:
     case PlpListAction::FillDataSlices: {
@@ -136,22 +136,22 @@ void CKelvraDlg::ShowStatusRest(const InputStatusView& view, bool sdiMode)
     if (view.rateUnit && GetDlgItemText(IDC_BIT_RATE_UNIT) != QString::fromStdString(*view.rateUnit))
         SetDlgItemText(IDC_BIT_RATE_UNIT, QString::fromStdString(*view.rateUnit));
     if (view.rateText)
-        bitRateEdit->SetTextIfChanged(QString::fromStdString(*view.rateText));
+        controls.bitRateEdit->SetTextIfChanged(QString::fromStdString(*view.rateText));
     tsRateMbps = view.tsRateMbps;
     packetSizeCode = view.packetSizeCode;
     if (view.tsSyncLedVisible)
         ShowWindow(IDC_TS_SYNC_LED, *view.tsSyncLedVisible);
     if (view.tsSyncLed)
-        tsSyncLed->SetCheck(LedState(*view.tsSyncLed));
+        controls.tsSyncLed->SetCheck(LedState(*view.tsSyncLed));
     if (view.packetFieldsVisible) {
         for (int id : {IDC_PACKET_SIZE, IDC_PACKET_SIZE_LABEL, IDC_PACKET_SIZE_UNIT})
             ShowWindow(id, *view.packetFieldsVisible);
     }
     if (view.packetBackground)
-        packetSizeEdit->SetBkColor(*view.packetBackground);
+        controls.packetSizeEdit->SetBkColor(*view.packetBackground);
     if (view.resetPacketTextColour)
-        packetSizeEdit->ResetTextColor();
-    packetSizeEdit->SetTextIfChanged(QString::fromStdString(view.packetText));
+        controls.packetSizeEdit->ResetTextColor();
+    controls.packetSizeEdit->SetTextIfChanged(QString::fromStdString(view.packetText));
     if (view.writerVideoStandard) {
         // The header of an SDI recording describes the standard on the wire.
         VzVidStdInfo info{};
@@ -175,9 +175,9 @@ void CKelvraDlg::ShowRfLevel(int deviceType)
     if (adapters.GetStatisticInt(kStatRfLevel, value, result))
         level = value;
     const RfLevelDisplay shown = RfLevelDisplayFor(level, RfLevelBarRange(deviceType, adapters.GetPortNumber()));
-    rfLevelBar->SetTextColor(shown.textOverBar, shown.textOverBackground);
-    rfLevelBar->SetPos(shown.position);
-    rfLevelBar->SetWindowText(QString::fromStdString(shown.text));
+    controls.rfLevelBar->SetTextColor(shown.textOverBar, shown.textOverBackground);
+    controls.rfLevelBar->SetPos(shown.position);
+    controls.rfLevelBar->SetWindowText(QString::fromStdString(shown.text));
     if (shown.background)
-        rfLevelBar->SetBkColor(*shown.background);
+        controls.rfLevelBar->SetBkColor(*shown.background);
 }

@@ -267,10 +267,10 @@ void CKelvraDlg::OnSelchangeConstellation()
 bool CKelvraDlg::ReadIpControls()
 {
     std::uint8_t f[4] = {};
-    ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
+    controls.ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
     std::array<std::string, 4> fields;
     for (int i = 0; i < 4; ++i)
-        fields[size_t(i)] = ipAddress->Field(i)->text().toStdString();
+        fields[size_t(i)] = controls.ipAddress->Field(i)->text().toStdString();
     VzTsIpPars* stored = store.GetIpParameters();
     const IpEntry entry =
         ReadIpEntry(*stored, adapters.GetDeviceType(), fields, GetDlgItemText(IDC_FREQUENCY).toStdString());

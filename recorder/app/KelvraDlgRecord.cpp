@@ -30,7 +30,7 @@ bool CKelvraDlg::ApplyStartCheck(const StartCheckResult& r)
     if (r.undoScheduledStart)
         PutBackRecordFile();
     if (r.diskAlarmColours)
-        freeSpaceDisplay->SetColor(kDiskAlarmUnlit, kDiskAlarmLit);
+        controls.freeSpaceDisplay->SetColor(kDiskAlarmUnlit, kDiskAlarmLit);
     if (r.sdiSignalInvalid) {
         if (*r.sdiSignalInvalid)
             app.SetFlag(APP_FLAG_SDI_SIGNAL_INVALID);
@@ -40,11 +40,11 @@ bool CKelvraDlg::ApplyStartCheck(const StartCheckResult& r)
     if (r.applySdiSetup)
         PrepareSdiCapture();
     if (r.eraseHoursRed)
-        eraseHoursEdit->SetBkColor(*r.eraseHoursRed ? house::kRejectedBk : house::kNormalBk);
+        controls.eraseHoursEdit->SetBkColor(*r.eraseHoursRed ? house::kRejectedBk : house::kNormalBk);
     if (r.maxFilesRed)
-        maxFilesEdit->SetBkColor(*r.maxFilesRed ? house::kRejectedBk : house::kNormalBk);
+        controls.maxFilesEdit->SetBkColor(*r.maxFilesRed ? house::kRejectedBk : house::kNormalBk);
     if (r.recordFileRed)
-        recordFileEdit->SetBkColor(house::kRejectedBk);
+        controls.recordFileEdit->SetBkColor(house::kRejectedBk);
     if (r.clearPeriodElapsed)
         periodElapsed = false;
     for (const StartNotice& n : r.notices) {
@@ -132,12 +132,12 @@ ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM)
 {
     if (app.appState.load() != APP_STARTING || wParam != currentRun)
         return 0;
-    overflowLed->SetWindowText(QStringLiteral("Ok"));
-    overflowLed->SetCheck(0);
+    controls.overflowLed->SetWindowText(QStringLiteral("Ok"));
+    controls.overflowLed->SetCheck(0);
     overflowShown = false;
     app.ClearFlag(APP_FLAG_FILE_ERROR);
-    if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(house::kNormalBk);
+    if (controls.recordFileEdit->isEnabled())
+        controls.recordFileEdit->SetBkColor(house::kNormalBk);
     SetState(APP_RECORDING);
     return 0;
 }
@@ -166,7 +166,7 @@ void CKelvraDlg::OnPidFilterButton()
 {
     SettingsStore& s = store;
     const bool on = !s.GetPidFilterActive();
-    pidFilterButton->SetIcon(on ? IDI_PID_ON : IDI_PID_OFF);
+    controls.pidFilterButton->SetIcon(on ? IDI_PID_ON : IDI_PID_OFF);
     ShowStatus(ui::LoadString(on ? 1373 : 1374));
     s.SetPidFilterActive(on);
     SetButtonPressed(IDC_PID_FILTER, on);

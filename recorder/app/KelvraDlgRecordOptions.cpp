@@ -139,11 +139,11 @@ void CKelvraDlg::OnKillfocusFileSize()
     if (!inRange ||
         !FileSizeAccepted(static_cast<std::int32_t>(n), app.appState.load(), maxSizeMbAtStart, fileSizeMb)) {
         // A size of 0 would record without a limit.
-        fileSizeEdit->SetBkColor(inRange ? house::kNormalBk : house::kRejectedBk);
+        controls.fileSizeEdit->SetBkColor(inRange ? house::kNormalBk : house::kRejectedBk);
         SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
         return;
     }
-    fileSizeEdit->SetBkColor(house::kNormalBk);
+    controls.fileSizeEdit->SetBkColor(house::kNormalBk);
     maxSizeMb = static_cast<std::int32_t>(n);
     OnRecordMode(store.GetRecordMode());
     ProfileSection::WriteInt(ResString(53), maxSizeMb);
@@ -151,15 +151,15 @@ void CKelvraDlg::OnKillfocusFileSize()
 
 void CKelvraDlg::OnKillfocusFileDuration()
 {
-    const unsigned seconds = fileDurationEdit->GetSeconds();
+    const unsigned seconds = controls.fileDurationEdit->GetSeconds();
     const auto now = clock.NowSeconds();
     if (!FileDurationAccepted(seconds, app.appState.load(), fileStartTime, now)) {
         // A duration of 0 would split on every pass.
-        fileDurationEdit->SetBkColor(seconds == 0 ? house::kRejectedBk : house::kNormalBk);
-        fileDurationEdit->SetSeconds(fileDurationSec);
+        controls.fileDurationEdit->SetBkColor(seconds == 0 ? house::kRejectedBk : house::kNormalBk);
+        controls.fileDurationEdit->SetSeconds(fileDurationSec);
         return;
     }
-    fileDurationEdit->SetBkColor(house::kNormalBk);
+    controls.fileDurationEdit->SetBkColor(house::kNormalBk);
     fileDurationSec = seconds;
     ProfileSection::WriteInt(ResString(54), static_cast<int>(fileDurationSec));
 }
@@ -174,7 +174,7 @@ void CKelvraDlg::OnKillfocusEraseHours()
     const auto hours = static_cast<std::int32_t>(GetDlgItemInt(IDC_ERASE_HOURS));
     s.SetEraseAgeHours(hours);
     if (hours != 0)
-        eraseHoursEdit->SetBkColor(house::kNormalBk);
+        controls.eraseHoursEdit->SetBkColor(house::kNormalBk);
     SetDeletionMethod(s.GetDeletionMethod());
     ProfileSection::WriteInt(ResString(47), hours);
 }
@@ -189,7 +189,7 @@ void CKelvraDlg::OnKillfocusMaxFiles()
     const auto count = static_cast<std::int32_t>(GetDlgItemInt(IDC_MAX_FILES));
     s.SetMaxFiles(count);
     if (count != 0)
-        maxFilesEdit->SetBkColor(house::kNormalBk);
+        controls.maxFilesEdit->SetBkColor(house::kNormalBk);
     SetDeletionMethod(s.GetDeletionMethod());
     ProfileSection::WriteInt(ResString(50), count);
 }

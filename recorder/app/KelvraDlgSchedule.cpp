@@ -29,7 +29,7 @@ void CKelvraDlg::OnScheduleButton()
     const ScheduleButtonResult r = scheduleEngine.OnScheduleButton(scheduleMode, scheduleResume);
     scheduleMode = r.scheduleMode;
     resumeEntryIndex = scheduleEngine.ResumeEntryIndex();
-    scheduleButton->SetIcon(r.icon);
+    controls.scheduleButton->SetIcon(r.icon);
     if (!scheduleMode)
         SetButtonPressed(IDC_SCHEDULE, false);
     ShowStatus(QString::fromStdString(r.status));
@@ -94,8 +94,8 @@ void CKelvraDlg::RunSchedulePass()
                    QStringLiteral(" ") +
                        QString::fromStdString(plan.recordFile + RecordFileExtension(RecordInputKindOf(s))));
 
-    fileDurationEdit->SetSeconds(static_cast<unsigned>(plan.fileDurationSec));
-    fileDurationSec = fileDurationEdit->GetSeconds();
+    controls.fileDurationEdit->SetSeconds(static_cast<unsigned>(plan.fileDurationSec));
+    fileDurationSec = controls.fileDurationEdit->GetSeconds();
     ProfileSection::WriteInt(ResString(kMaxTimeText), static_cast<int>(fileDurationSec));
     UpdateSizeDisplays();
 

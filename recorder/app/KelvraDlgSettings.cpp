@@ -27,12 +27,12 @@ void CKelvraDlg::LoadSettings()
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, s.GetRecordMode());
     CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, s.GetRecordOption());
     CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
-    pidFilterButton->SetIcon(s.GetPidFilterActive() ? IDI_PID_ON : IDI_PID_OFF);
+    controls.scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
+    controls.pidFilterButton->SetIcon(s.GetPidFilterActive() ? IDI_PID_ON : IDI_PID_OFF);
     CheckDlgButton(IDC_ERASE_AFTER, s.GetDeletionMethod() == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     CheckDlgButton(IDC_ERASE_MAX_FILES,
                    s.GetDeletionMethod() == IDC_ERASE_MAX_FILES ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    fileDurationEdit->SetSeconds(fileDurationSec);
+    controls.fileDurationEdit->SetSeconds(fileDurationSec);
     SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
     SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());
     SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());

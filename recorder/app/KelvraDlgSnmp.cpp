@@ -57,7 +57,10 @@ public:
     }
     void ShowAlarm(const std::string& text) override { dlg.ShowAlarm(QString::fromStdString(text)); }
     void ShowIpProtocol(std::int32_t mibProtocol) override { dlg.ComboSetCurSel(IDC_CHANNEL, mibProtocol); }
-    void ShowIpAddress(const std::uint8_t (&a)[4]) override { dlg.ipAddress->SetAddress(a[0], a[1], a[2], a[3]); }
+    void ShowIpAddress(const std::uint8_t (&a)[4]) override
+    {
+        dlg.controls.ipAddress->SetAddress(a[0], a[1], a[2], a[3]);
+    }
     void ShowIpPort(std::uint16_t port) override { dlg.SetDlgItemText(IDC_FREQUENCY, QString::number(port)); }
     void OnKillfocusIpAddress() override { dlg.OnKillfocusIpAddress(); }
 
@@ -76,7 +79,7 @@ public:
     void SetFileDuration(std::uint32_t seconds) override
     {
         dlg.fileDurationSec = seconds;
-        dlg.fileDurationEdit->SetSeconds(seconds);
+        dlg.controls.fileDurationEdit->SetSeconds(seconds);
     }
     void SetMaxSizeMb(std::int32_t mb) override
     {
@@ -131,8 +134,8 @@ MibWindowValues CKelvraDlg::DlgMibState::Values()
     v.selectedAdapter = dlg.ComboGetCurSel(IDC_ADAPTER);
     v.captureChoice = dlg.ComboGetCurSel(IDC_CHANNEL);
     v.sdiChecked = dlg.IsDlgButtonChecked(IDC_SDI_CHECK) != 0;
-    v.signalIndicatorSet = dlg.signalLed->GetCheck() != 0;
-    v.tsSyncIndicatorSet = dlg.tsSyncLed->GetCheck() != 0;
+    v.signalIndicatorSet = dlg.controls.signalLed->GetCheck() != 0;
+    v.tsSyncIndicatorSet = dlg.controls.tsSyncLed->GetCheck() != 0;
     v.portHasSdi = dlg.adapters.PortHasSdi();
     v.deviceType = dlg.adapters.GetDeviceType();
     bool locked = false;
@@ -212,14 +215,14 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
 void CKelvraDlg::OnRemoteControlButton()
 {
     if (remoteControl) {
-        remoteControlButton->SetIcon(IDI_SNMP_OFF);
+        controls.remoteControlButton->SetIcon(IDI_SNMP_OFF);
         ShowStatus(ui::LoadString(recordRequested ? IDS_RECORDING : IDS_READY));
         remoteControl = false;
         SetButtonPressed(IDC_REMOTE_CONTROL, false);
         PostToSnmpThread(WM_SNMP_DISCONNECT, 0, 0);
         logger.PostToThread(WM_SNMP_DISCONNECT, 0, 0);
     } else {
-        remoteControlButton->SetIcon(IDI_SNMP_CONNECTED);
+        controls.remoteControlButton->SetIcon(IDI_SNMP_CONNECTED);
         ShowStatus(ui::LoadString(IDS_REMOTE_CONTROL_SELECTED));
         remoteControl = true;
         SetButtonPressed(IDC_REMOTE_CONTROL, true);
@@ -244,7 +247,7 @@ ui::LRESULT CKelvraDlg::OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam
 {
     auto flag = TakePayload<std::uint8_t>(wParam);
     auto instance = TakePayload<std::int32_t>(static_cast<std::uint64_t>(lParam));
-    remoteControlButton->SetIcon(flag && *flag ? IDI_SNMP_CONNECTED : IDI_SNMP_WAITING);
+    controls.remoteControlButton->SetIcon(flag && *flag ? IDI_SNMP_CONNECTED : IDI_SNMP_WAITING);
     SetWindowText(QString::asprintf(ui::LoadString(27).toUtf8().constData(), instance ? *instance : 0,
                                     RecordFileName().toUtf8().constData()));
     return 0;

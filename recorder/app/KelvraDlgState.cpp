@@ -56,13 +56,13 @@ void CKelvraDlg::ApplyStateControls(int state)
 
     // The two colours follow what the controls show now.
     if (in.noAdapter)
-        adapterCombo->SetBkColor(house::kRejectedBk);
-    else if (adapterCombo->isEnabled())
-        adapterCombo->SetBkColor(house::kNormalBk);
+        controls.adapterCombo->SetBkColor(house::kRejectedBk);
+    else if (controls.adapterCombo->isEnabled())
+        controls.adapterCombo->SetBkColor(house::kNormalBk);
     if (app.HasFlag(APP_FLAG_FILE_ERROR))
-        recordFileEdit->SetBkColor(house::kRejectedBk);
-    else if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(house::kNormalBk);
+        controls.recordFileEdit->SetBkColor(house::kRejectedBk);
+    else if (controls.recordFileEdit->isEnabled())
+        controls.recordFileEdit->SetBkColor(house::kNormalBk);
 }
 
 void CKelvraDlg::ShowStateText(int state)

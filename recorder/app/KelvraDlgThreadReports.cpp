@@ -29,8 +29,8 @@ ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM)
         PutBackRecordFile();
     }
     SetState(APP_READY);
-    bufferBar->SetPos(0);
-    bufferBar->repaint();
+    controls.bufferBar->SetPos(0);
+    controls.bufferBar->repaint();
     return 0;
 }
 
@@ -40,11 +40,11 @@ ui::LRESULT CKelvraDlg::OnHwOverflow(ui::WPARAM, ui::LPARAM)
     if (state == APP_UNUSABLE || state == APP_READY)
         return 0;
     if (!overflowShown) {
-        overflowLed->SetWindowText(QStringLiteral("Overflow"));
+        controls.overflowLed->SetWindowText(QStringLiteral("Overflow"));
         overflowShown = true;
         SetState(state);
     }
-    overflowLed->SetCheck(1);
+    controls.overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
     reporter.Alarm("Hardware Overflow", false, true);
     return 0;
@@ -56,11 +56,11 @@ void CKelvraDlg::OnBufferOverflow()
     if (state == APP_UNUSABLE || state == APP_READY)
         return;
     if (!overflowShown) {
-        overflowLed->SetWindowText(QStringLiteral("Buffer overflow"));
+        controls.overflowLed->SetWindowText(QStringLiteral("Buffer overflow"));
         overflowShown = true;
         SetState(state);
     }
-    overflowLed->SetCheck(1);
+    controls.overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
     reporter.Alarm("Buffer Overflow", false, true);
 }

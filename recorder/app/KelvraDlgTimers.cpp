@@ -50,8 +50,8 @@ void CKelvraDlg::RunTimes()
     fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
     taskRunTimeText = QString::fromStdString(t.taskRunTimeText);
     if (pass.fileTextChanged)
-        fileRunTimeDisplay->SetWindowText(fileRunTimeText);
-    taskRunTimeDisplay->SetWindowText(taskRunTimeText);
+        controls.fileRunTimeDisplay->SetWindowText(fileRunTimeText);
+    controls.taskRunTimeDisplay->SetWindowText(taskRunTimeText);
     if (pass.sendDurationElapsed)
         SendToWorker(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(now), 0);
     if (pass.stop)
@@ -116,5 +116,5 @@ void CKelvraDlg::ShowFinalFileRunTime()
     if (!UpdateFileRunTime(t, CurrentSplitSettings(), clock.NowSeconds()))
         return;
     fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
-    fileRunTimeDisplay->SetWindowText(fileRunTimeText);
+    controls.fileRunTimeDisplay->SetWindowText(fileRunTimeText);
 }

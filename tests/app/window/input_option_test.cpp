@@ -112,6 +112,6 @@ TEST_F(FreshDabTest, StartsOnTheFirstBandThreeBlock)
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("174.928"));
     EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 174928);
     EXPECT_TRUE(dlg->receptionReady) << StatusText().toStdString();
-    EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(dlg->controls.frequencyEdit->GetBkColor(), kInputNormalBk);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }

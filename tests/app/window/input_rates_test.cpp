@@ -98,7 +98,7 @@ TEST_F(IqTest, TheSampleRateFollowsTheBandwidthAndTheFieldAndIsRecorded)
     ChooseModulation("IQ / OFDM");
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE_LABEL), QStringLiteral("Sample Rate:"));
     EXPECT_TRUE(dlg->IsWindowVisible(IDC_DEFAULT));
-    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(dlg->controls.bitRateEdit->isReadOnly());
     ChooseOption("8 Mhz");
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE), QStringLiteral("9142857"));
     ASSERT_TRUE(dlg->receptionReady) << StatusText().toStdString();
@@ -174,12 +174,12 @@ TEST_P(RateLookTest, AnOptionChangeKeepsTheLookOfTheEnteredRate)
     ChooseOption(c.option);
     ASSERT_TRUE(dlg->receptionReady) << StatusText().toStdString();
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE_LABEL).toStdString(), c.label);
-    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(dlg->controls.bitRateEdit->isReadOnly());
     EXPECT_FALSE(dlg->IsWindowVisible(IDC_BIT_RATE_UNIT));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE).toStdString(), c.rate);
     // The status refresh leaves it so.
     dlg->OnTimer(2);
-    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(dlg->controls.bitRateEdit->isReadOnly());
     EXPECT_FALSE(dlg->IsWindowVisible(IDC_BIT_RATE_UNIT));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE).toStdString(), c.rate);
 }

@@ -50,7 +50,7 @@ TEST_F(SdiRecordButtonTest, RecordFollowsTheSetUpAndTheStateNotTheSdiBranch)
     EXPECT_TRUE(GetSettingsStore().GetSdiMode());
     EXPECT_FALSE(dlg->receptionReady);
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
-    EXPECT_EQ(dlg->channelCombo->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(dlg->controls.channelCombo->GetBkColor(), 0x0000FFu);
 
     // Set up again with the device willing: Record comes back with the signal.
     vzsim::ClearFailures();

@@ -26,7 +26,8 @@ protected:
 TEST_F(InputStatusTest, LockLostAndRegainedIsReportedOnceEachWithTheLeds)
 {
     ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "RF input is synchronised") == 1; }));
-    ASSERT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 0 && dlg->tsSyncLed->GetCheck() == 0; }));
+    ASSERT_TRUE(
+        Until([&] { return dlg->controls.signalLed->GetCheck() == 0 && dlg->controls.tsSyncLed->GetCheck() == 0; }));
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("188"); }));
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("24.128"); }))
         << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
@@ -35,14 +36,14 @@ TEST_F(InputStatusTest, LockLostAndRegainedIsReportedOnceEachWithTheLeds)
 
     ASSERT_TRUE(vzsim::SetSignal(4700235000, 1, false));
     ASSERT_TRUE(Until([&] { return Reported(LOG_ALARM, "RF input synchronisation lost") == 1; }));
-    EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 1; }));
+    EXPECT_TRUE(Until([&] { return dlg->controls.signalLed->GetCheck() == 1; }));
     EXPECT_TRUE(Until([&] { return Reported(LOG_ALARM, "Input Signal Lost") == 1; }));
     // The caption flashes once for the loss.
     EXPECT_EQ(boxes.flashes, std::vector<int>{1});
 
     ASSERT_TRUE(vzsim::SetSignal(4700235000, 1, true));
     ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "RF input is synchronised") == 2; }));
-    EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 0; }));
+    EXPECT_TRUE(Until([&] { return dlg->controls.signalLed->GetCheck() == 0; }));
     // Each change once, however many refreshes ran.
     EXPECT_EQ(Reported(LOG_ALARM, "RF input synchronisation lost"), 1);
     EXPECT_EQ(boxes.flashes, std::vector<int>{1});
@@ -55,13 +56,13 @@ TEST_F(InputStatusTest, TheRfLevelBarShowsTheLevelInDbm)
     level.valueType = VZ_STAT_VT_INT;
     level.value.i = 0;
     ASSERT_TRUE(vzsim::SetStatistic(4700235000, 1, level));
-    ASSERT_TRUE(Until([&] { return dlg->rfLevelBar->text() == QStringLiteral("-48.8 dBm"); }))
-        << dlg->rfLevelBar->text().toStdString();
-    EXPECT_EQ(dlg->rfLevelBar->GetPos(), -487);
+    ASSERT_TRUE(Until([&] { return dlg->controls.rfLevelBar->text() == QStringLiteral("-48.8 dBm"); }))
+        << dlg->controls.rfLevelBar->text().toStdString();
+    EXPECT_EQ(dlg->controls.rfLevelBar->GetPos(), -487);
     level.value.i = -300; // below the bar
     ASSERT_TRUE(vzsim::SetStatistic(4700235000, 1, level));
-    ASSERT_TRUE(Until([&] { return dlg->rfLevelBar->text() == QStringLiteral("Minimum"); }))
-        << dlg->rfLevelBar->text().toStdString();
+    ASSERT_TRUE(Until([&] { return dlg->controls.rfLevelBar->text() == QStringLiteral("Minimum"); }))
+        << dlg->controls.rfLevelBar->text().toStdString();
 }
 
 class SdiStatusTest : public WindowFixture {

@@ -52,7 +52,7 @@ TEST_F(InputTuningTest, TypedFrequenciesAreClampedOrRefusedAndTunedInHz)
         for (const auto& [level, text] : reports)
             told = told || text == c.message;
         EXPECT_TRUE(told) << c.message;
-        EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+        EXPECT_EQ(dlg->controls.frequencyEdit->GetBkColor(), kInputNormalBk);
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(C2PlpTest, OnlyANumberOrNothingIsAppliedAsThePlp)
                 << calls;
         else
             EXPECT_EQ(calls, "");
-        EXPECT_EQ(dlg->plpEdit->GetBkColor(), c.applied ? kInputNormalBk : kInputRejectedBk);
+        EXPECT_EQ(dlg->controls.plpEdit->GetBkColor(), c.applied ? kInputNormalBk : kInputRejectedBk);
         EXPECT_EQ(dlg->GetDlgItemText(IDC_PLP_EDIT).toStdString(), c.shownAfter);
     }
 }

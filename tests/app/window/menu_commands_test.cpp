@@ -105,8 +105,8 @@ TEST_F(MenuCommandsTest, ClearAlarmPutsTheLedBackAndLogsIt)
     auto* button = dynamic_cast<QPushButton*>(dlg->GetDlgItem(IDC_CLEAR_ALARM));
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Ok"));
-    EXPECT_EQ(dlg->overflowLed->GetCheck(), 0);
+    EXPECT_EQ(dlg->controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(dlg->controls.overflowLed->GetCheck(), 0);
     EXPECT_FALSE(dlg->overflowShown);
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
     EXPECT_EQ(StatusText(), QStringLiteral("Alarm cleared"));

@@ -169,20 +169,20 @@ TEST_F(RecordAdapterTest, ZeroSizeOrDurationIsRefusedAtTheRedField)
     dlg->OnKillfocusFileSize();
     EXPECT_EQ(dlg->maxSizeMb, 3);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("3"));
-    EXPECT_EQ(dlg->fileSizeEdit->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(dlg->controls.fileSizeEdit->GetBkColor(), 0x0000FFu);
     dlg->SetDlgItemText(IDC_FILE_SIZE, QStringLiteral("12"));
     dlg->OnKillfocusFileSize();
     EXPECT_EQ(dlg->maxSizeMb, 12);
     EXPECT_EQ(ProfileSection::ReadInt("Max Size"), 12);
-    EXPECT_EQ(dlg->fileSizeEdit->GetBkColor(), 0xFFF5E6u);
+    EXPECT_EQ(dlg->controls.fileSizeEdit->GetBkColor(), 0xFFF5E6u);
 
     const unsigned duration = dlg->fileDurationSec;
-    dlg->fileDurationEdit->SetSeconds(0);
+    dlg->controls.fileDurationEdit->SetSeconds(0);
     dlg->OnKillfocusFileDuration();
     EXPECT_EQ(dlg->fileDurationSec, duration);
-    EXPECT_EQ(dlg->fileDurationEdit->GetSeconds(), duration);
-    EXPECT_EQ(dlg->fileDurationEdit->GetBkColor(), 0x0000FFu);
-    dlg->fileDurationEdit->SetSeconds(90);
+    EXPECT_EQ(dlg->controls.fileDurationEdit->GetSeconds(), duration);
+    EXPECT_EQ(dlg->controls.fileDurationEdit->GetBkColor(), 0x0000FFu);
+    dlg->controls.fileDurationEdit->SetSeconds(90);
     dlg->OnKillfocusFileDuration();
     EXPECT_EQ(dlg->fileDurationSec, 90u);
     EXPECT_EQ(ProfileSection::ReadInt("Max Time"), 90);
@@ -199,7 +199,7 @@ protected:
 
 TEST_F(PidButtonAdapterTest, ThePidButtonShowsTheFilteringOfTheNewPort)
 {
-    auto icon = [&] { return dlg->pidFilterButton->GetIconId(); };
+    auto icon = [&] { return dlg->controls.pidFilterButton->GetIconId(); };
     ASSERT_TRUE(GetSettingsStore().GetPidFilterActive());
     ASSERT_NE(icon(), IDI_PID_OFF);
     ASSERT_TRUE(Select(kOtherPort));

@@ -92,17 +92,17 @@ TEST_F(RecordControlsTest, TimerSixBlinksThePidButtonOnlyWhileFilteringIsOn)
     if (s.GetPidFilterActive())
         dlg->RouteCommand(IDC_PID_FILTER);
     ASSERT_FALSE(s.GetPidFilterActive());
-    const int off = dlg->pidFilterButton->GetIconId();
+    const int off = dlg->controls.pidFilterButton->GetIconId();
     dlg->OnTimer(6);
     dlg->OnTimer(6);
-    EXPECT_EQ(dlg->pidFilterButton->GetIconId(), off);
+    EXPECT_EQ(dlg->controls.pidFilterButton->GetIconId(), off);
 
     dlg->RouteCommand(IDC_PID_FILTER);
     ASSERT_TRUE(s.GetPidFilterActive());
     std::vector<int> icons;
     for (int i = 0; i < 4; ++i) {
         dlg->OnTimer(6);
-        icons.push_back(dlg->pidFilterButton->GetIconId());
+        icons.push_back(dlg->controls.pidFilterButton->GetIconId());
     }
     // Lit and dimmed in turn, one change per pass.
     EXPECT_NE(icons[0], icons[1]);

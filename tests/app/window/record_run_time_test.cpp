@@ -32,7 +32,7 @@ TEST_F(RecordRunTimeTest, TheFileDisplayShowsTheWholeRunWhenTheRecordingEnds)
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     EXPECT_NE(before, QStringLiteral("00:00:07"));
     EXPECT_EQ(dlg->fileRunTimeText, QStringLiteral("00:00:07"));
-    EXPECT_EQ(dlg->fileRunTimeDisplay->GetWindowText(), QStringLiteral("00:00:07"));
+    EXPECT_EQ(dlg->controls.fileRunTimeDisplay->GetWindowText(), QStringLiteral("00:00:07"));
 }
 
 } // namespace

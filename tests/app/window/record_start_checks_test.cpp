@@ -208,7 +208,7 @@ TEST_F(RecordStartStateTest, ARefusedFieldTurnsRedAndTheSdiFlagFollows)
     MultipleFiles(1043);
     Store().SetEraseAgeHours(0);
     EXPECT_FALSE(dlg->StartRecording());
-    EXPECT_EQ(dlg->eraseHoursEdit->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(dlg->controls.eraseHoursEdit->GetBkColor(), 0x0000FFu);
     Store().SetDeletionMethod(1045);
     Store().SetSdiMode(true);
     dlg->sdiSignalValid = false;
@@ -251,7 +251,7 @@ TEST_F(RecordStartStateTest, ATargetThatCannotBeWrittenIsNamedWithItsReason)
         for (const auto& [level, text] : reports)
             EXPECT_EQ(text.find("insufficient disk space"), std::string::npos) << text;
         EXPECT_EQ(flash.flashes, std::vector<int>{3});
-        EXPECT_EQ(dlg->recordFileEdit->GetBkColor(), 0x0000FFu);
+        EXPECT_EQ(dlg->controls.recordFileEdit->GetBkColor(), 0x0000FFu);
         EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
     }
 }

@@ -117,7 +117,7 @@ protected:
     {
         const std::array<const char*, 4> address{"239", "1", "2", last};
         for (int i = 0; i < 4; ++i)
-            dlg->ipAddress->Field(i)->setText(QString::fromLatin1(address[std::size_t(i)]));
+            dlg->controls.ipAddress->Field(i)->setText(QString::fromLatin1(address[std::size_t(i)]));
         dlg->SetDlgItemText(IDC_FREQUENCY, QStringLiteral("5000"));
         dlg->OnKillfocusIpAddress();
         ASSERT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2." + last + ":5000");

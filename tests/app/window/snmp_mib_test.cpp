@@ -196,7 +196,7 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
         {"2.2.3", 'i', "120",
          [&](CKelvraDlg& d) {
              EXPECT_EQ(d.fileDurationSec, 120u);
-             EXPECT_EQ(d.fileDurationEdit->GetSeconds(), 120u);
+             EXPECT_EQ(d.controls.fileDurationEdit->GetSeconds(), 120u);
              EXPECT_EQ(Profile("Max Time"), 120);
          }},
         {"2.2.4", 'i', "25",
@@ -248,7 +248,7 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
         {"2.4.1", 'i', "1",
          [&](CKelvraDlg& d) {
              EXPECT_TRUE(s.GetPidFilterActive());
-             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_ON);
+             EXPECT_EQ(d.controls.pidFilterButton->GetIconId(), IDI_PID_ON);
              EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_CHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 1);
          }},
@@ -266,7 +266,7 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
         {"2.4.3", 's', "",
          [&](CKelvraDlg& d) {
              EXPECT_FALSE(s.GetPidFilterActive());
-             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_OFF);
+             EXPECT_EQ(d.controls.pidFilterButton->GetIconId(), IDI_PID_OFF);
              EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_UNCHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 0);
          }},
@@ -546,7 +546,7 @@ TEST_F(SnmpMibTest, AScheduleModeSetSwitchesScheduleModeAsTheButtonDoes)
         int stored;
     };
     auto seen = [&] {
-        return Seen{dlg->scheduleMode, dlg->scheduleButton->GetIconId(), dlg->IsDlgButtonChecked(IDC_SCHEDULE),
+        return Seen{dlg->scheduleMode, dlg->controls.scheduleButton->GetIconId(), dlg->IsDlgButtonChecked(IDC_SCHEDULE),
                     StatusText(), ProfileSection::ReadIntIn(kPortSection, "Shedule Status")};
     };
     auto expectSame = [](const Seen& a, const Seen& b) {

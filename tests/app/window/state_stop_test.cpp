@@ -141,7 +141,7 @@ TEST_F(StateStopTest, TheDiskBelowTheErrorLevelStopsTheRecordingOnceAndTheFileIs
     const std::string danger = "DANGEROUS! Recording stopped due to unsufficient Hard-Disk space";
     EXPECT_EQ(Reported(LOG_ALARM, danger), 1);
     EXPECT_EQ(StatusText().toStdString(), danger);
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0000FFu);
+    EXPECT_EQ(dlg->controls.freeSpaceDisplay->GetLitColor(), 0x0000FFu);
     EXPECT_NE(app.appState.load(), APP_RECORDING);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
@@ -205,11 +205,11 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
     probe.start(50);
-    dlg->bufferBar->SetPos(0);
+    dlg->controls.bufferBar->SetPos(0);
     ASSERT_TRUE(Until([&] { return ticks.size() >= 40; }, 60000));
     probe.stop();
     EXPECT_EQ(app.appState.load(), APP_STOPPING);
-    EXPECT_GT(dlg->bufferBar->GetPos(), 0); // the status timer ran
+    EXPECT_GT(dlg->controls.bufferBar->GetPos(), 0); // the status timer ran
     Clock::duration longest{};
     for (std::size_t i = 1; i < ticks.size(); ++i)
         longest = std::max(longest, ticks[i] - ticks[i - 1]);
@@ -218,7 +218,7 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
 
     terminal->Drain();
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 60000));
-    EXPECT_EQ(dlg->bufferBar->GetPos(), 0);
+    EXPECT_EQ(dlg->controls.bufferBar->GetPos(), 0);
 }
 
 TEST_F(StateStopTest, ALateNoticeOfAnEarlierRunLeavesTheNextRunRecording)

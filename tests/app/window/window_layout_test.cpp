@@ -129,7 +129,7 @@ TEST_F(WindowLayoutTest, EveryPortLooksRightAndTheWindowShrinksBack)
             } else {
                 EXPECT_EQ(dlg->size(), sizes[size_t(line)]);
             }
-            adapterWidths.push_back(dlg->adapterCombo->width());
+            adapterWidths.push_back(dlg->controls.adapterCombo->width());
             if (dlg->IsWindowVisible(IDC_IP_LABEL) && dlg->IsWindowVisible(IDC_MODULATION)) {
                 const QRect label = InWindow(*dlg->GetDlgItem(IDC_IP_LABEL));
                 const QRect list = InWindow(*dlg->GetDlgItem(IDC_MODULATION));

@@ -131,10 +131,10 @@ TEST_F(MainWindowTest, OpensReadyOnTheStoredPortWithItsTimersAndTitle)
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP));
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_STOP), 1);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_RECORD), 0);
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(dlg->controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
-    EXPECT_EQ(dlg->fileRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(dlg->taskRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(dlg->controls.fileRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(dlg->controls.taskRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -183,9 +183,9 @@ TEST_F(MainWindowTest, ControlsFollowTheStateInEveryRecordMode)
     EXPECT_TRUE(dlg->GetMenu()->IsMenuItemEnabled(ID_FILE_SAVE_AS));
     // A coloured control disabled through the state shows its disabled look.
     dlg->SetState(APP_STARTING);
-    EXPECT_EQ(dlg->ipAddress->GetBrushColor(), ui::SysColorButtonFace());
+    EXPECT_EQ(dlg->controls.ipAddress->GetBrushColor(), ui::SysColorButtonFace());
     dlg->SetState(APP_READY);
-    EXPECT_NE(dlg->ipAddress->GetBrushColor(), ui::SysColorButtonFace());
+    EXPECT_NE(dlg->controls.ipAddress->GetBrushColor(), ui::SysColorButtonFace());
 }
 
 TEST_F(MainWindowTest, ThreadNotificationsReachTheStatusBar)
@@ -224,10 +224,10 @@ TEST_F(MainWindowTest, TheSnmpInstanceNamesTheTitle)
 {
     PostAndHandle(WM_SNMP_INSTANCE_TITLE, NewPayload<std::uint8_t>(1), NewPayload<std::int32_t>(3));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("3. KELVRA - rec"));
-    EXPECT_EQ(dlg->remoteControlButton->GetIconId(), IDI_SNMP_CONNECTED);
+    EXPECT_EQ(dlg->controls.remoteControlButton->GetIconId(), IDI_SNMP_CONNECTED);
     PostAndHandle(WM_SNMP_INSTANCE_TITLE, NewPayload<std::uint8_t>(0), NewPayload<std::int32_t>(12));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("12. KELVRA - rec"));
-    EXPECT_EQ(dlg->remoteControlButton->GetIconId(), IDI_SNMP_WAITING);
+    EXPECT_EQ(dlg->controls.remoteControlButton->GetIconId(), IDI_SNMP_WAITING);
 }
 
 TEST_F(MainWindowTest, AnOverflowRaisesTheAlarmOnceAndClearAlarmPutsItBack)
@@ -239,8 +239,8 @@ TEST_F(MainWindowTest, AnOverflowRaisesTheAlarmOnceAndClearAlarmPutsItBack)
     dlg->SetState(APP_RECORDING);
     PostAndHandle(WM_HW_OVERFLOW);
     EXPECT_TRUE(dlg->overflowShown);
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Overflow"));
-    EXPECT_EQ(dlg->overflowLed->GetCheck(), 1);
+    EXPECT_EQ(dlg->controls.overflowLed->GetWindowText(), QStringLiteral("Overflow"));
+    EXPECT_EQ(dlg->controls.overflowLed->GetCheck(), 1);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
     EXPECT_EQ(StatusText(), QStringLiteral("File contents corrupted due to overflow"));
     // The state stays; Stop stays usable.
@@ -248,8 +248,8 @@ TEST_F(MainWindowTest, AnOverflowRaisesTheAlarmOnceAndClearAlarmPutsItBack)
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
     dlg->RouteCommand(IDC_CLEAR_ALARM);
     EXPECT_FALSE(dlg->overflowShown);
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Ok"));
-    EXPECT_EQ(dlg->overflowLed->GetCheck(), 0);
+    EXPECT_EQ(dlg->controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(dlg->controls.overflowLed->GetCheck(), 0);
     EXPECT_EQ(StatusText(), QStringLiteral("Alarm cleared"));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
 }
@@ -273,7 +273,7 @@ TEST_F(MainWindowTest, TheRecordFileIsAppliedWithoutDroppingARunningRecordingToR
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_UNUSABLE);
     EXPECT_TRUE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
     EXPECT_EQ(StatusText(), QStringLiteral("No file selected"));
-    EXPECT_EQ(dlg->recordFileEdit->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(dlg->controls.recordFileEdit->GetBkColor(), 0x0000FFu);
     GetSettingsStore().SetRecordFile(dir.file("back"));
     dlg->ApplyRecordFile();
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
@@ -299,9 +299,9 @@ TEST_F(MainWindowTest, SizesFollowTheirLadders)
     };
     for (const Case& c : cases) {
         dlg->ShowSizes(c.current, c.other);
-        EXPECT_EQ(dlg->fileSizeDisplay->GetText(), QString::fromLatin1(c.file)) << c.current;
+        EXPECT_EQ(dlg->controls.fileSizeDisplay->GetText(), QString::fromLatin1(c.file)) << c.current;
         EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE_UNIT), QString::fromLatin1(c.fileUnit));
-        EXPECT_EQ(dlg->usedSpaceDisplay->GetText(), QString::fromLatin1(c.used)) << c.current;
+        EXPECT_EQ(dlg->controls.usedSpaceDisplay->GetText(), QString::fromLatin1(c.used)) << c.current;
         EXPECT_EQ(dlg->GetDlgItemText(IDC_USED_SPACE_UNIT), QString::fromLatin1(c.usedUnit));
     }
     EXPECT_EQ(dlg->fileSizeMb, 9000);
@@ -325,13 +325,13 @@ TEST_F(MainWindowTest, TheDiskMonitorWarnsOncePerFallAndShowsTheFreeSpace)
     const int free = dlg->CheckDiskSpace();
     EXPECT_GT(free, 0);
     EXPECT_EQ(dlg->freeDiskMb, free);
-    EXPECT_FALSE(dlg->freeSpaceDisplay->GetText().isEmpty());
+    EXPECT_FALSE(dlg->controls.freeSpaceDisplay->GetText().isEmpty());
 
     // Information level above the free space: orange, the text once.
     dlg->diskInfoMb = free + 1000;
     dlg->diskWarnMb = 1;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0096FFu);
+    EXPECT_EQ(dlg->controls.freeSpaceDisplay->GetLitColor(), 0x0096FFu);
     EXPECT_EQ(StatusText(), QString::asprintf("Information: Less than %d MB remaining on local Disk", free + 1000));
     dlg->ShowStatus(QStringLiteral("other"));
     dlg->CheckDiskSpace();
@@ -340,7 +340,7 @@ TEST_F(MainWindowTest, TheDiskMonitorWarnsOncePerFallAndShowsTheFreeSpace)
     // Warning level above it too: red, the warning once.
     dlg->diskWarnMb = free + 500;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0000FFu);
+    EXPECT_EQ(dlg->controls.freeSpaceDisplay->GetLitColor(), 0x0000FFu);
     EXPECT_EQ(StatusText(), QString::asprintf("WARNING! less than %d MB remaining on local Disk", free + 500));
     dlg->ShowStatus(QStringLiteral("other"));
     dlg->CheckDiskSpace();
@@ -350,7 +350,7 @@ TEST_F(MainWindowTest, TheDiskMonitorWarnsOncePerFallAndShowsTheFreeSpace)
     dlg->diskInfoMb = 1;
     dlg->diskWarnMb = 1;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x00FF00u);
+    EXPECT_EQ(dlg->controls.freeSpaceDisplay->GetLitColor(), 0x00FF00u);
     EXPECT_FALSE(dlg->diskInfoShown);
     dlg->diskInfoMb = free + 1000;
     dlg->CheckDiskSpace();
@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, TheDiskMonitorWarnsOncePerFallAndShowsTheFreeSpace)
     dlg->diskMonitorEnabled = false;
     dlg->diskInfoMb = 1;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0096FFu);
+    EXPECT_EQ(dlg->controls.freeSpaceDisplay->GetLitColor(), 0x0096FFu);
 }
 
 TEST_F(MainWindowTest, AThreadsMessageBoxIsShownByTheWindow)
