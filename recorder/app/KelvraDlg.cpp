@@ -81,8 +81,8 @@ CKelvraDlg::CKelvraDlg(Collaborators collaborators, AllSet, QWidget* parent)
       logger(*collaborators.logger),
       snmpThread(*collaborators.snmpThread),
       clock(*collaborators.clock),
-      scheduleEngine(ScheduleEngine::Collaborators{&clock, {}}),
-      reporter(std::move(collaborators.reporter))
+      reporter(std::move(collaborators.reporter)),
+      scheduleEngine(ScheduleEngine::Collaborators{&clock, {}})
 {
     // A text no path equals, so that the first record file is always applied.
     previousRecordFile = std::string("\x01<none>\x01");
