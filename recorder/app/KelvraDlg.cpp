@@ -1,5 +1,5 @@
-// The main window: construction, control binding, the message map and the
-// initialisation that runs once before the window is first shown.
+// The main window: construction with its collaborators, the message map and
+// the initialisation that runs once before the window is first shown.
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
@@ -19,8 +19,8 @@
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"
 #include "res/HouseColors.h"
-#include "snmp_link/SnmpProcessingThread.h"
 #include "res/StringTable.h"
+#include "snmp_link/SnmpProcessingThread.h"
 #include "ui/IconTable.h"
 #include "ui/MenuBar.h"
 #include "ui/StringTable.h"

@@ -16,7 +16,7 @@ void CKelvraDlg::LoadSettings()
     const PortTraits port{adapters.GetDeviceType(), adapters.GetPortNumber(), adapters.PortHasSdi()};
     // Schedules of the older stored form become entries of this section first.
     MigrateLegacySchedules();
-    SettingsProfile().Load(*this, port);
+    SettingsProfile({&store, {}}).Load(*this, port);
     // The ATSC tuner keeps the constellation beside its QAM-B as the option
     // choice ("MODULATION EX"), so that the next layout selects it again.
     if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc)
@@ -43,4 +43,4 @@ void CKelvraDlg::LoadSettings()
     SendToWorker(WM_PARSE_PID_FILTER, 0, 0);
 }
 
-void CKelvraDlg::SaveSettings() { SettingsProfile().Save(*this); }
+void CKelvraDlg::SaveSettings() { SettingsProfile({&store, {}}).Save(*this); }

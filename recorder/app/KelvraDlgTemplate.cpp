@@ -1,6 +1,7 @@
 // The main window's controls and their arrangement: the input group above,
 // the recording group below, then the button row and the status bar. Every
-// control keeps its id; the layouts size them for the font in use.
+// control keeps its id; the layouts size them for the font in use, and
+// DoDataExchange binds them to CKelvraDlg::Controls.
 #include "KelvraDlg.h"
 #include "KelvraDlgIds.h"
 
