@@ -450,5 +450,7 @@ private:
     void PostTrapSending();
     ui::LRESULT OnSnmpForwardOn(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam);
+    // The window's side of its SNMP variables; nested, so that it reads and
+    // sets the state the operator's controls keep.
     class DlgMibState;
 };
