@@ -6,11 +6,17 @@
 #include "MainWindowBridge.h"
 #include "ProgramSnmpLink.h"
 #include "window_logic/CommandLine.h"
+#include "engine/adapters/AdapterManager.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "engine/profile/ProfileSection.h"
+#include "engine/recording/FileWritingThread.h"
+#include "engine/recording/WorkerThread.h"
+#include "engine/settings/SettingsStore.h"
+#include "engine/threads/LoggingThread.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "os/DebugOutput.h"
 #include "res/StringTable.h"
+#include "snmp_link/SnmpProcessingThread.h"
 #include "ui/AppShell.h"
 #include "ui/Module.h"
 #include "ui/Services.h"
@@ -69,12 +75,24 @@ bool InitInstance(CKelvraApp& app)
 
         // The stored port, the adapter scan, the main window (through which
         // every thread posts to it) and the worker thread with the SNMP link.
-        EngineLifetime engine(ProgramEngineCollaborators());
+        EngineLifetime::Collaborators engineParts = ProgramEngineCollaborators();
+        engineParts.app = &app;
+        engineParts.adapterManager = &AdapterManager::GetInstance();
+        engineParts.worker = &CWorkerThread::GetInstance();
+        CKelvraDlg::Collaborators windowParts;
+        windowParts.app = &app;
+        windowParts.store = &GetSettingsStore();
+        windowParts.adapters = engineParts.adapterManager;
+        windowParts.worker = engineParts.worker;
+        windowParts.writer = &CFileWritingThread::GetInstance();
+        windowParts.logger = &CLoggingThread::GetInstance();
+        windowParts.snmpThread = &CSnmpProcessingThread::GetInstance();
+        EngineLifetime engine(engineParts);
         std::unique_ptr<CKelvraDlg> dialog;
         std::unique_ptr<MainWindowBridge> bridge;
         HolderGuard holderGuard;
         engine.Start([&] {
-            dialog = std::make_unique<CKelvraDlg>();
+            dialog = std::make_unique<CKelvraDlg>(std::move(windowParts));
             ui::SetMainWindow(dialog.get());
             bridge = std::make_unique<MainWindowBridge>(dialog->Port());
             MainWindowHolder::SetWindow(bridge.get());

@@ -1,5 +1,5 @@
-// The main window: construction, control binding, the message map and the
-// initialisation that runs once before the window is first shown.
+// The main window: construction with its collaborators, the message map and
+// the initialisation that runs once before the window is first shown.
 #include "KelvraDlg.h"
 
 #include "KelvraDlgIds.h"
@@ -11,13 +11,16 @@
 #include "window_logic/SettingsProfile.h"
 #include "engine/adapters/AdapterListModel.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/recording/FileWritingThread.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/LoggingThread.h"
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"
 #include "res/HouseColors.h"
 #include "res/StringTable.h"
+#include "snmp_link/SnmpProcessingThread.h"
 #include "ui/IconTable.h"
 #include "ui/MenuBar.h"
 #include "ui/StringTable.h"
@@ -42,11 +45,44 @@ constexpr std::chrono::milliseconds kWorkerAnswerLimit{2000};
 
 CKelvraDlg::CKelvraDlg(QWidget* parent) : CKelvraDlg(Collaborators{}, parent) {}
 
+CKelvraDlg::Collaborators CKelvraDlg::WithProgramDefaults(Collaborators c)
+{
+    if (!c.clock)
+        c.clock = &os::GetSystemClock();
+    if (!c.app)
+        c.app = &GetKelvraApp();
+    if (!c.store)
+        c.store = &GetSettingsStore();
+    if (!c.adapters)
+        c.adapters = &AdapterManager::GetInstance();
+    if (!c.worker)
+        c.worker = &CWorkerThread::GetInstance();
+    if (!c.writer)
+        c.writer = &CFileWritingThread::GetInstance();
+    if (!c.logger)
+        c.logger = &CLoggingThread::GetInstance();
+    if (!c.snmpThread)
+        c.snmpThread = &CSnmpProcessingThread::GetInstance();
+    return c;
+}
+
 CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
+    : CKelvraDlg(WithProgramDefaults(std::move(collaborators)), AllSet{}, parent)
+{
+}
+
+CKelvraDlg::CKelvraDlg(Collaborators collaborators, AllSet, QWidget* parent)
     : ui::Dialog(parent),
-      clock(collaborators.clock != nullptr ? *collaborators.clock : os::GetSystemClock()),
-      scheduleEngine(ScheduleEngine::Collaborators{&clock, {}}),
-      reporter(std::move(collaborators.reporter))
+      app(*collaborators.app),
+      store(*collaborators.store),
+      adapters(*collaborators.adapters),
+      worker(*collaborators.worker),
+      writer(*collaborators.writer),
+      logger(*collaborators.logger),
+      snmpThread(*collaborators.snmpThread),
+      clock(*collaborators.clock),
+      reporter(std::move(collaborators.reporter)),
+      scheduleEngine(ScheduleEngine::Collaborators{&clock, {}})
 {
     // A text no path equals, so that the first record file is always applied.
     previousRecordFile = std::string("\x01<none>\x01");
@@ -86,53 +122,6 @@ CKelvraDlg::~CKelvraDlg()
 {
     // The handlers use this object's members: the window ends first.
     DestroyWindow();
-}
-
-void CKelvraDlg::DoDataExchange()
-{
-    // The controls were made with their classes; binding checks each one.
-    adapterCombo = Item<VzCombo>(IDC_ADAPTER);
-    adapterInfoButton = Item<CButtonST>(IDC_ADAPTER_INFO);
-    ipAddress = Item<VzIpAddr>(IDC_IP_ADDRESS);
-    unusedIpEdit = Item<VzEdit>(IDC_UNUSED_IP_EDIT);
-    modulationCombo = Item<VzCombo>(IDC_MODULATION);
-    modulationOptionCombo = Item<VzCombo>(IDC_MODULATION_OPTION);
-    channelCombo = Item<VzCombo>(IDC_CHANNEL);
-    frequencyEdit = Item<VzEdit>(IDC_FREQUENCY);
-    packetSizeEdit = Item<VzEdit>(IDC_PACKET_SIZE);
-    symbolRateEdit = Item<VzEdit>(IDC_SYMBOL_RATE);
-    plpCombo = Item<VzCombo>(IDC_PLP);
-    dataSliceCombo = Item<VzCombo>(IDC_DATA_SLICE);
-    plpEdit = Item<VzEdit>(IDC_PLP_EDIT);
-    bitRateEdit = Item<VzEdit>(IDC_BIT_RATE);
-    hiddenEdit = Item<VzEdit>(IDC_HIDDEN_EDIT);
-    bandwidthCombo = Item<VzCombo>(IDC_BANDWIDTH);
-    constellationCombo = Item<VzCombo>(IDC_CONSTELLATION);
-    rfLevelBar = Item<CProgressCtrlX>(IDC_RF_LEVEL);
-    recordButton = Item<CButtonST>(IDC_RECORD);
-    stopButton = Item<CButtonST>(IDC_STOP);
-    scheduleButton = Item<CButtonST>(IDC_SCHEDULE);
-    remoteControlButton = Item<CButtonST>(IDC_REMOTE_CONTROL);
-    pidFilterButton = Item<CButtonST>(IDC_PID_FILTER);
-    recordFileEdit = Item<VzEdit>(IDC_RECORD_FILE);
-    saveAsButton = Item<CButtonST>(IDC_SAVE_AS);
-    fileDurationEdit = Item<CTimerEdit>(IDC_FILE_DURATION);
-    fileSizeEdit = Item<VzEdit>(IDC_FILE_SIZE);
-    maxFilesEdit = Item<VzEdit>(IDC_MAX_FILES);
-    eraseHoursEdit = Item<VzEdit>(IDC_ERASE_HOURS);
-    durationDisplay = Item<CTimerEdit>(IDC_DURATION_ESTIMATE);
-    sizeDisplay = Item<VzEdit>(IDC_SIZE_ESTIMATE);
-    requiredSizeDisplay = Item<CTimerEdit>(IDC_REQUIRED_SIZE);
-    signalLed = Item<CLedButton>(IDC_SIGNAL_LED);
-    tsSyncLed = Item<CLedButton>(IDC_TS_SYNC_LED);
-    bufferBar = Item<CProgressCtrlX>(IDC_BUFFER_LOAD);
-    overflowLed = Item<CLedButton>(IDC_OVERFLOW_LED);
-    clearAlarmButton = Item<CButtonST>(IDC_CLEAR_ALARM);
-    taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
-    fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
-    fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
-    usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
-    freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
 }
 
 void CKelvraDlg::WireMessageMap()
@@ -219,8 +208,6 @@ void CKelvraDlg::WireMessageMap()
 
 void CKelvraDlg::OnInitDialog()
 {
-    CKelvraApp& app = GetKelvraApp();
-    AdapterManager& manager = AdapterManager::GetInstance();
 
     SetUpFrame();
     SetUpButtonsAndLeds();
@@ -230,8 +217,8 @@ void CKelvraDlg::OnInitDialog()
     SetUpBars();
     FillFixedLists();
     ResetReceptionFlags();
-    const bool attached = ListAdapters(app, manager);
-    const VzHwFuncDesc* port = attached ? manager.GetSelectedFunction() : nullptr;
+    const bool attached = ListAdapters();
+    const VzHwFuncDesc* port = attached ? adapters.GetSelectedFunction() : nullptr;
     ShowSelectedDevice(port);
     const std::string section = ProfileSection::Get();
     ApplySnmpSwitches();
@@ -263,37 +250,38 @@ void CKelvraDlg::SetUpFrame()
 
 void CKelvraDlg::SetUpButtonsAndLeds()
 {
-    saveAsButton->SetIcon(IDI_SET_FILE);
-    saveAsButton->SetTooltipText(QStringLiteral("Set File"));
-    adapterInfoButton->SetIcon(IDI_ADAPTER_INFO);
-    adapterInfoButton->SetTooltipText(QStringLiteral("Adapter Information"));
-    for (CLedButton* led : {signalLed, tsSyncLed}) {
+    controls.saveAsButton->SetIcon(IDI_SET_FILE);
+    controls.saveAsButton->SetTooltipText(QStringLiteral("Set File"));
+    controls.adapterInfoButton->SetIcon(IDI_ADAPTER_INFO);
+    controls.adapterInfoButton->SetTooltipText(QStringLiteral("Adapter Information"));
+    for (CLedButton* led : {controls.signalLed, controls.tsSyncLed}) {
         led->LoadLedBitmap(IDB_LED_GREEN_RED);
         led->SetCheck(1);
     }
     // Read-only look.
-    for (VzEdit* e : {packetSizeEdit, bitRateEdit, unusedIpEdit, sizeDisplay, static_cast<VzEdit*>(durationDisplay),
-                      static_cast<VzEdit*>(requiredSizeDisplay)}) {
+    for (VzEdit* e :
+         {controls.packetSizeEdit, controls.bitRateEdit, controls.unusedIpEdit, controls.sizeDisplay,
+          static_cast<VzEdit*>(controls.durationDisplay), static_cast<VzEdit*>(controls.requiredSizeDisplay)}) {
         e->SetBkColor(house::kReadOnlyBk);
         e->ResetTextColor();
     }
     // The button row.
-    recordButton->SetIcon(IDI_RECORD);
-    recordButton->SetTooltipText(QStringLiteral("Record"));
-    stopButton->SetIcon(IDI_STOP);
-    stopButton->SetTooltipText(QStringLiteral("Stop"));
-    scheduleButton->SetIcon(IDI_SCHEDULE_OFF);
-    scheduleButton->SetTooltipText(QStringLiteral("Schedule"));
-    remoteControlButton->SetIcon(IDI_SNMP_OFF);
-    remoteControlButton->SetTooltipText(QStringLiteral("SNMP Control"));
-    pidFilterButton->SetIcon(IDI_PID_OFF);
-    pidFilterButton->SetTooltipText(QStringLiteral("Pid Filtering Control"));
+    controls.recordButton->SetIcon(IDI_RECORD);
+    controls.recordButton->SetTooltipText(QStringLiteral("Record"));
+    controls.stopButton->SetIcon(IDI_STOP);
+    controls.stopButton->SetTooltipText(QStringLiteral("Stop"));
+    controls.scheduleButton->SetIcon(IDI_SCHEDULE_OFF);
+    controls.scheduleButton->SetTooltipText(QStringLiteral("Schedule"));
+    controls.remoteControlButton->SetIcon(IDI_SNMP_OFF);
+    controls.remoteControlButton->SetTooltipText(QStringLiteral("SNMP Control"));
+    controls.pidFilterButton->SetIcon(IDI_PID_OFF);
+    controls.pidFilterButton->SetTooltipText(QStringLiteral("Pid Filtering Control"));
 }
 
 void CKelvraDlg::ResetTimeDisplays()
 {
     const QString zero = QString::asprintf(ui::LoadString(46).toUtf8().constData(), 0, 0, 0);
-    for (CDigiStatic* d : {fileRunTimeDisplay, taskRunTimeDisplay}) {
+    for (CDigiStatic* d : {controls.fileRunTimeDisplay, controls.taskRunTimeDisplay}) {
         d->SetBkColor(kTimeDisplayBk);
         d->SetColor(kTimeDisplayUnlit, kTimeDisplayLit);
         d->SetText(zero);
@@ -315,22 +303,22 @@ void CKelvraDlg::ResetRunState()
 
 void CKelvraDlg::SetUpAlarmLed()
 {
-    overflowLed->LoadLedBitmap(IDB_LED_GREEN_ORANGE);
-    overflowLed->SetWindowText(QStringLiteral("Ok"));
-    overflowLed->SetCheck(0);
+    controls.overflowLed->LoadLedBitmap(IDB_LED_GREEN_ORANGE);
+    controls.overflowLed->SetWindowText(QStringLiteral("Ok"));
+    controls.overflowLed->SetCheck(0);
     EnableWindow(IDC_CLEAR_ALARM, false);
 }
 
 void CKelvraDlg::SetUpBars()
 {
-    bufferBar->SetRange(0, 100);
-    bufferBar->SetTextFormat(QStringLiteral("%d%%"));
-    bufferBar->SetGradientColors(0x00FF00, 0x0000FF);
-    bufferBar->SetBkColor(house::kReadOnlyBk);
-    rfLevelBar->SetRange(-600, -300);
-    rfLevelBar->SetTextFormat(QStringLiteral("%d dBmV"));
-    rfLevelBar->SetGradientColors(0x0096E6, 0x00FF00);
-    rfLevelBar->SetBkColor(house::kReadOnlyBk);
+    controls.bufferBar->SetRange(0, 100);
+    controls.bufferBar->SetTextFormat(QStringLiteral("%d%%"));
+    controls.bufferBar->SetGradientColors(0x00FF00, 0x0000FF);
+    controls.bufferBar->SetBkColor(house::kReadOnlyBk);
+    controls.rfLevelBar->SetRange(-600, -300);
+    controls.rfLevelBar->SetTextFormat(QStringLiteral("%d dBmV"));
+    controls.rfLevelBar->SetGradientColors(0x0096E6, 0x00FF00);
+    controls.rfLevelBar->SetBkColor(house::kReadOnlyBk);
 }
 
 void CKelvraDlg::FillFixedLists()
@@ -352,15 +340,15 @@ void CKelvraDlg::ResetReceptionFlags()
     loggingEnabled = true;
 }
 
-bool CKelvraDlg::ListAdapters(CKelvraApp& app, AdapterManager& manager)
+bool CKelvraDlg::ListAdapters()
 {
     AdapterListModel list;
-    manager.FillAdapterCombo(list);
+    adapters.FillAdapterCombo(list);
     ComboResetContent(IDC_ADAPTER);
     for (const std::string& line : list.Lines())
         ComboAddString(IDC_ADAPTER, QString::fromStdString(line));
     ComboSetCurSel(IDC_ADAPTER, list.Selected());
-    const bool attached = manager.IsAttached();
+    const bool attached = adapters.IsAttached();
     if (attached) {
         app.ClearFlag(APP_FLAG_NO_ADAPTER);
         app.appState = APP_READY;
@@ -395,7 +383,7 @@ void CKelvraDlg::LoadSettingsForInput(bool attached, const VzHwFuncDesc* port, c
         MigrateLegacySchedules();
     }
     if (receptionReady && port != nullptr && port->caps.Has(VZ_CAP_IP)) {
-        const VzTsIpPars* ip = GetSettingsStore().GetIpParameters();
+        const VzTsIpPars* ip = store.GetIpParameters();
         const TempString perSource("%s_%d.%d.%d.%d:%d", section.c_str(), int(ip->ip[0]), int(ip->ip[1]), int(ip->ip[2]),
                                    int(ip->ip[3]), int(ip->port));
         ProfileSection::Set(perSource.str());
@@ -419,7 +407,7 @@ void CKelvraDlg::StartTimers()
 
 void CKelvraDlg::ApplyRecordModeControls()
 {
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     EnableWindow(IDC_FILE_DURATION, s.GetRecordMode() == IDC_MODE_DURATION);
     EnableWindow(IDC_FILE_SIZE, s.GetRecordMode() == IDC_MODE_SIZE);
     if (s.GetRecordMode() != IDC_MODE_MANUAL && s.GetRecordOption() == IDC_OPTION_MULTIPLE) {
@@ -434,7 +422,7 @@ void CKelvraDlg::ApplyRecordModeControls()
 void CKelvraDlg::PrepareSchedules()
 {
     scheduledStartActive = false;
-    savedRecordFile = GetSettingsStore().GetRecordFile();
+    savedRecordFile = store.GetRecordFile();
     // Nothing runs yet: a flag left by an earlier run of the program would
     // keep its schedule from ever starting again.
     ClearScheduleRunFlags();
@@ -469,12 +457,12 @@ void CKelvraDlg::EnableMenuCommand(int id, bool enable)
 
 QString CKelvraDlg::RecordFileName() const
 {
-    const std::string file = GetSettingsStore().GetRecordFile();
+    const std::string file = store.GetRecordFile();
     const auto slash = file.find_last_of('/');
     return QString::fromStdString(slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
 int CKelvraDlg::SendToWorker(int id, std::uint64_t wParam, std::uint64_t lParam)
 {
-    return CWorkerThread::GetInstance().SendToThreadFor(id, wParam, lParam, kWorkerAnswerLimit);
+    return worker.SendToThreadFor(id, wParam, lParam, kWorkerAnswerLimit);
 }

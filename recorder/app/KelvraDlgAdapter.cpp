@@ -50,7 +50,6 @@ void CKelvraDlg::WriteWindowPosition()
 
 bool CKelvraDlg::ChangeAdapter(int index)
 {
-    CKelvraApp& app = GetKelvraApp();
     const AppState state = app.appState.load();
     if (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING) {
         // The worker would stop the reception under the running recording.
@@ -67,10 +66,9 @@ bool CKelvraDlg::ChangeAdapter(int index)
 
     MigrateLegacySchedules();
     LoadSettings();
-    AdapterManager& manager = AdapterManager::GetInstance();
-    const VzHwFuncDesc* port = manager.IsAttached() ? manager.GetSelectedFunction() : nullptr;
+    const VzHwFuncDesc* port = adapters.IsAttached() ? adapters.GetSelectedFunction() : nullptr;
     if (port != nullptr && port->caps.Has(VZ_CAP_IP)) {
-        const VzTsIpPars* ip = GetSettingsStore().GetIpParameters();
+        const VzTsIpPars* ip = store.GetIpParameters();
         const TempString perSource("%s_%d.%d.%d.%d:%d", ProfileSection::Get().c_str(), int(ip->ip[0]), int(ip->ip[1]),
                                    int(ip->ip[2]), int(ip->ip[3]), int(ip->port));
         ProfileSection::Set(perSource.str());
@@ -85,11 +83,11 @@ bool CKelvraDlg::ChangeAdapter(int index)
 
     EnableWindow(IDC_RECORD, true);
     receptionReady = ConfigureReception();
-    if (!receptionReady && manager.GetDeviceType() == kDeviceNeedingReception)
+    if (!receptionReady && adapters.GetDeviceType() == kDeviceNeedingReception)
         EnableWindow(IDC_RECORD, false);
     previousRecordFile.assign(1, kNoRecordFile);
     ApplyRecordFile();
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     OnRecordMode(s.GetRecordMode());
     OnRecordOption(s.GetRecordOption());
     WriteWindowPosition();
@@ -98,7 +96,7 @@ bool CKelvraDlg::ChangeAdapter(int index)
 
 void CKelvraDlg::FillChannelCombo(int)
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     if (s.GetBand() == 0)
         s.SetBand(kDefaultBand);
     const int position = s.GetBand() - 1;
@@ -127,7 +125,7 @@ void CKelvraDlg::FillChannelCombo(int)
 
 void CKelvraDlg::FillAtscChannelCombo(int)
 {
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     EnableWindow(IDC_CHANNEL, true);
     ComboResetContent(IDC_CHANNEL);
     for (const std::string& line : AtscChannelLines(s.GetBand()))
@@ -137,11 +135,11 @@ void CKelvraDlg::FillAtscChannelCombo(int)
 
 void CKelvraDlg::UpdateSizeDisplays()
 {
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     std::int64_t rate = 0;
     bool locked = false;
     std::int32_t code = 0;
-    AdapterManager::GetInstance().GetInputStatus(rate, locked, code);
+    adapters.GetInputStatus(rate, locked, code);
     SizeInputs in;
     in.recordMode = s.GetRecordMode();
     in.recordOption = s.GetRecordOption();
@@ -157,7 +155,7 @@ void CKelvraDlg::UpdateSizeDisplays()
 
     maxFileSizeBytes = shown.maxFileSizeBytes;
     if (shown.fileDuration.seconds)
-        durationDisplay->SetSeconds(*shown.fileDuration.seconds);
+        controls.durationDisplay->SetSeconds(*shown.fileDuration.seconds);
     else
         SetDlgItemText(IDC_DURATION_ESTIMATE, QString::fromStdString(shown.fileDuration.text));
     auto unit = [this](int id, const std::string& text) {

@@ -28,16 +28,14 @@ void WriteTunerValues(const SettingsStore& s)
 
 void CKelvraDlg::OnAdapterSettings()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
-    const std::int32_t type = manager.GetDeviceType();
-    const AdapterSettingsDialog which = AdapterSettingsDialogFor(type, manager.GetPortNumber());
+    const std::int32_t type = adapters.GetDeviceType();
+    const AdapterSettingsDialog which = AdapterSettingsDialogFor(type, adapters.GetPortNumber());
     if (which == AdapterSettingsDialog::None)
         return;
 
     if (which == AdapterSettingsDialog::Ip || which == AdapterSettingsDialog::DualLink) {
-        const CDta160AdapterSettingsDlg::Collaborators ip{&store, [this] { UpdateIpSettings(); }, ipAddress,
-                                                          frequencyEdit, type};
+        const CDta160AdapterSettingsDlg::Collaborators ip{&store, [this] { UpdateIpSettings(); }, controls.ipAddress,
+                                                          controls.frequencyEdit, type};
         if (which == AdapterSettingsDialog::DualLink) {
             CDta2162AdapterSettingsDlg dlg(this, ip);
             dlg.DoModal();

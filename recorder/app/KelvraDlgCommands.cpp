@@ -75,14 +75,13 @@ void CKelvraDlg::OnSchedule()
     scheduleEngine.DropResumeEntry();
     resumeEntryIndex = 0;
     // The editor's target path carries no extension: the writer adds it.
-    const std::string target =
-        RecordFileFromText(GetDlgItemText(IDC_RECORD_FILE).toStdString(), GetSettingsStore().GetRecordFile());
+    const std::string target = RecordFileFromText(GetDlgItemText(IDC_RECORD_FILE).toStdString(), store.GetRecordFile());
     CEditScheduleDlg dlg(this, QString::fromStdString(target), {&clock});
     dlg.DoModal();
     ReloadScheduleTable();
     if (scheduleMode && scheduleResume)
         resumeEntryIndex = CreateResumeEntry();
-    OnRecordOption(GetSettingsStore().GetRecordOption());
+    OnRecordOption(store.GetRecordOption());
     ShowScheduleStatusAfterEditor();
 }
 
@@ -92,7 +91,7 @@ void CKelvraDlg::OnPidFiltering()
     // A cancelled dialog leaves the store and the worker's table as they were.
     if (dlg.DoModal() != ui::IDOK)
         return;
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     dlg.StoreSettings(s);
     OnRecordOption(s.GetRecordOption());
     SendToWorker(WM_PARSE_PID_FILTER, 0, 0);
@@ -100,7 +99,7 @@ void CKelvraDlg::OnPidFiltering()
 
 void CKelvraDlg::OnFileSaveAs()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     const RecordFileDialog kind = RecordFileDialogFor(RecordInputKindOf(s));
     ui::FileDialogRequest request;
     request.save = true;
@@ -124,8 +123,8 @@ void CKelvraDlg::OnFileSaveAs()
 
 void CKelvraDlg::OnClearAlarm()
 {
-    overflowLed->SetWindowText(QStringLiteral("Ok"));
-    overflowLed->SetCheck(0);
+    controls.overflowLed->SetWindowText(QStringLiteral("Ok"));
+    controls.overflowLed->SetCheck(0);
     overflowShown = false;
     EnableWindow(IDC_CLEAR_ALARM, false);
     ShowStatus(ui::LoadString(59));

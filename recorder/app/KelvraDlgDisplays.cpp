@@ -14,25 +14,25 @@ void CKelvraDlg::ShowSizes(std::uint64_t currentFileBytes, std::uint64_t otherBy
     const ShownSizes sizes = ShowSizesFor(currentFileBytes, otherBytes);
     fileSizeMb = sizes.fileSizeMb;
     usedSpaceMb = sizes.usedSpaceMb;
-    fileSizeDisplay->SetText(QString::fromStdString(sizes.file.value));
+    controls.fileSizeDisplay->SetText(QString::fromStdString(sizes.file.value));
     SetDlgItemText(IDC_FILE_SIZE_UNIT, QString::fromStdString(sizes.file.unit));
-    usedSpaceDisplay->SetText(QString::fromStdString(sizes.used.value));
+    controls.usedSpaceDisplay->SetText(QString::fromStdString(sizes.used.value));
     SetDlgItemText(IDC_USED_SPACE_UNIT, QString::fromStdString(sizes.used.unit));
     CheckDiskSpace();
 }
 
 int CKelvraDlg::CheckDiskSpace()
 {
-    const DiskCheck check = DiskMonitor().CheckProfileRecordFile(GetKelvraApp().appState.load(), *this, *this);
+    const DiskCheck check = DiskMonitor().CheckProfileRecordFile(app.appState.load(), *this, *this);
     if (check.stopRecording)
         OnStop();
     if (check.colours)
-        freeSpaceDisplay->SetColor(check.colours->off, check.colours->on);
+        controls.freeSpaceDisplay->SetColor(check.colours->off, check.colours->on);
     for (const DiskNotice& n : check.notices) {
         ShowStatus(QString::fromStdString(n.text));
         reporter(n.level, n.text, false, true);
     }
-    freeSpaceDisplay->SetText(QString::fromStdString(check.display.value));
+    controls.freeSpaceDisplay->SetText(QString::fromStdString(check.display.value));
     SetDlgItemText(IDC_FREE_SPACE_UNIT, QString::fromStdString(check.display.unit));
     return check.freeMb;
 }
@@ -40,19 +40,19 @@ int CKelvraDlg::CheckDiskSpace()
 void CKelvraDlg::ShowBufferLoad()
 {
     // Read without a send: during a stop the worker waits for the writer.
-    const std::int32_t percent = CWorkerThread::GetInstance().BufferLoadPercent();
-    bufferBar->SetPos(percent);
-    bufferBar->repaint();
+    const std::int32_t percent = worker.BufferLoadPercent();
+    controls.bufferBar->SetPos(percent);
+    controls.bufferBar->repaint();
     if (percent >= 100)
         OnBufferOverflow();
 }
 
 void CKelvraDlg::BlinkPidLed()
 {
-    if (!GetSettingsStore().GetPidFilterActive())
+    if (!store.GetPidFilterActive())
         return;
     pidLedPhase = !pidLedPhase;
-    pidFilterButton->SetIcon(pidLedPhase ? IDI_PID_ON_DIM : IDI_PID_ON);
+    controls.pidFilterButton->SetIcon(pidLedPhase ? IDI_PID_ON_DIM : IDI_PID_ON);
 }
 
 void CKelvraDlg::OnCtlColor()

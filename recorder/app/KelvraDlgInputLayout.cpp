@@ -64,19 +64,17 @@ void CKelvraDlg::ApplyControlLayout(int id, const ControlLayout& c)
 
 void CKelvraDlg::UpdateInputControls(bool keepOptions)
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    const VzHwFuncDesc* selected = manager.GetSelectedFunction();
-    if (!manager.IsAttached() || selected == nullptr)
+    const VzHwFuncDesc* selected = adapters.GetSelectedFunction();
+    if (!adapters.IsAttached() || selected == nullptr)
         return;
-    SettingsStore& store = GetSettingsStore();
 
     InputPortInfo port;
-    port.deviceType = manager.GetDeviceType();
-    port.port = manager.GetPortNumber();
+    port.deviceType = adapters.GetDeviceType();
+    port.port = adapters.GetPortNumber();
     port.caps = selected->caps;
     if (port.deviceType == 2137 && port.port == 1 && port.caps.Has(VZ_CAP_APSK)) {
         int value = 0, sub = 0;
-        if (manager.GetDeviceIoConfig(1, 17, value, sub) == VOREZ_OK)
+        if (adapters.GetDeviceIoConfig(1, 17, value, sub) == VOREZ_OK)
             port.apskIoValue = value;
     }
 

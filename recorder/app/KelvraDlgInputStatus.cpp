@@ -22,13 +22,11 @@ void CKelvraDlg::RefreshStatusDisplay()
 {
     if (statusHeld)
         return;
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
 
     InputStatusSnapshot in;
-    in.deviceType = manager.GetDeviceType();
-    in.port = manager.GetPortNumber();
-    in.portHasDemod = manager.PortHasDemod();
+    in.deviceType = adapters.GetDeviceType();
+    in.port = adapters.GetPortNumber();
+    in.portHasDemod = adapters.PortHasDemod();
     in.tsMode = store.IsTsMode();
     in.iqMode = store.GetIqMode();
     in.dabMode = store.GetDabMode();
@@ -41,24 +39,24 @@ void CKelvraDlg::RefreshStatusDisplay()
         store.SetModulation(0);
     if (count > 0)
         in.modulation = ComboGetLBText(IDC_MODULATION, store.GetModulation()).toStdString();
-    manager.GetInputStatus(in.tsRate, in.locked, in.packetSizeCode);
+    adapters.GetInputStatus(in.tsRate, in.locked, in.packetSizeCode);
     std::int32_t result = 0;
     bool lock = false;
-    if (manager.GetStatisticBool(kStatRfLock, lock, result))
+    if (adapters.GetStatisticBool(kStatRfLock, lock, result))
         in.rfLock = lock;
     std::int32_t value = 0;
-    if (manager.GetStatisticInt(kStatRfLevel, value, result))
+    if (adapters.GetStatisticInt(kStatRfLevel, value, result))
         in.rfLevel = value;
-    if (manager.GetStatisticInt(kStatT2miOverflow, value, result))
+    if (adapters.GetStatisticInt(kStatT2miOverflow, value, result))
         in.t2miOverflow = value;
     in.ioStandard = store.GetIoStandard();
     in.ioSubStandard = store.GetIoSubStandard();
     std::int32_t d0 = 0, d1 = 0, d3 = 0;
-    manager.GetDemodControl(d0, d1, in.demodControl2, d3);
-    manager.GetT2PlpList(in.t2Plps);
-    manager.GetC2PlpList(in.c2Slices);
+    adapters.GetDemodControl(d0, d1, in.demodControl2, d3);
+    adapters.GetT2PlpList(in.t2Plps);
+    adapters.GetC2PlpList(in.c2Slices);
     if (in.dabMode)
-        manager.GetDabServiceList(in.dabServices);
+        adapters.GetDabServiceList(in.dabServices);
     in.serviceListDropped = ComboGetDroppedState(IDC_MODULATION_OPTION);
     for (int i = 0; i < ComboGetCount(IDC_MODULATION_OPTION); ++i)
         in.serviceItems.push_back(ComboGetLBText(IDC_MODULATION_OPTION, i).toStdString());
@@ -83,7 +81,7 @@ void CKelvraDlg::RefreshStatusDisplay()
     }
     if (view.clearPlpEdit)
         SetDlgItemText(IDC_PLP_EDIT, QString());
-    signalLed->SetCheck(LedState(view.signalLed));
+    controls.signalLed->SetCheck(LedState(view.signalLed));
     switch (view.plpAction) {
     case PlpListAction::FillT2Plps:
     case PlpListAction::FillDataSlices: {
@@ -123,7 +121,6 @@ void CKelvraDlg::RefreshStatusDisplay()
 
 void CKelvraDlg::ShowStatusRest(const InputStatusView& view, bool sdiMode)
 {
-    SettingsStore& store = GetSettingsStore();
     if (view.dabServiceIndexReset)
         store.SetDabServiceIndex(0);
     if (view.serviceItems) {
@@ -139,27 +136,27 @@ void CKelvraDlg::ShowStatusRest(const InputStatusView& view, bool sdiMode)
     if (view.rateUnit && GetDlgItemText(IDC_BIT_RATE_UNIT) != QString::fromStdString(*view.rateUnit))
         SetDlgItemText(IDC_BIT_RATE_UNIT, QString::fromStdString(*view.rateUnit));
     if (view.rateText)
-        bitRateEdit->SetTextIfChanged(QString::fromStdString(*view.rateText));
+        controls.bitRateEdit->SetTextIfChanged(QString::fromStdString(*view.rateText));
     tsRateMbps = view.tsRateMbps;
     packetSizeCode = view.packetSizeCode;
     if (view.tsSyncLedVisible)
         ShowWindow(IDC_TS_SYNC_LED, *view.tsSyncLedVisible);
     if (view.tsSyncLed)
-        tsSyncLed->SetCheck(LedState(*view.tsSyncLed));
+        controls.tsSyncLed->SetCheck(LedState(*view.tsSyncLed));
     if (view.packetFieldsVisible) {
         for (int id : {IDC_PACKET_SIZE, IDC_PACKET_SIZE_LABEL, IDC_PACKET_SIZE_UNIT})
             ShowWindow(id, *view.packetFieldsVisible);
     }
     if (view.packetBackground)
-        packetSizeEdit->SetBkColor(*view.packetBackground);
+        controls.packetSizeEdit->SetBkColor(*view.packetBackground);
     if (view.resetPacketTextColour)
-        packetSizeEdit->ResetTextColor();
-    packetSizeEdit->SetTextIfChanged(QString::fromStdString(view.packetText));
+        controls.packetSizeEdit->ResetTextColor();
+    controls.packetSizeEdit->SetTextIfChanged(QString::fromStdString(view.packetText));
     if (view.writerVideoStandard) {
         // The header of an SDI recording describes the standard on the wire.
         VzVidStdInfo info{};
         if (VzGetVidStdInfo(*view.writerVideoStandard, info) == VOREZ_OK)
-            CFileWritingThread::GetInstance().SetVideoStandard(*view.writerVideoStandard, info);
+            writer.SetVideoStandard(*view.writerVideoStandard, info);
     }
     if (view.sdiVideoStandard)
         store.SetSdiVideoStandard(*view.sdiVideoStandard);
@@ -173,15 +170,14 @@ void CKelvraDlg::ShowRfLevel(int deviceType)
 {
     if (!ShowsRfLevel(deviceType))
         return;
-    AdapterManager& manager = AdapterManager::GetInstance();
     std::optional<std::int32_t> level;
     std::int32_t value = 0, result = 0;
-    if (manager.GetStatisticInt(kStatRfLevel, value, result))
+    if (adapters.GetStatisticInt(kStatRfLevel, value, result))
         level = value;
-    const RfLevelDisplay shown = RfLevelDisplayFor(level, RfLevelBarRange(deviceType, manager.GetPortNumber()));
-    rfLevelBar->SetTextColor(shown.textOverBar, shown.textOverBackground);
-    rfLevelBar->SetPos(shown.position);
-    rfLevelBar->SetWindowText(QString::fromStdString(shown.text));
+    const RfLevelDisplay shown = RfLevelDisplayFor(level, RfLevelBarRange(deviceType, adapters.GetPortNumber()));
+    controls.rfLevelBar->SetTextColor(shown.textOverBar, shown.textOverBackground);
+    controls.rfLevelBar->SetPos(shown.position);
+    controls.rfLevelBar->SetWindowText(QString::fromStdString(shown.text));
     if (shown.background)
-        rfLevelBar->SetBkColor(*shown.background);
+        controls.rfLevelBar->SetBkColor(*shown.background);
 }

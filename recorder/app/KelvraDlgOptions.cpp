@@ -10,20 +10,18 @@
 void CKelvraDlg::OnOptions()
 {
     MainSettings& settings = *this;
-    COptionsSheet sheet(
-        settings, {&GetSettingsStore(), [] { CWorkerThread::GetInstance().PostToThread(WM_RESET_FILE_INDEX, 0, 0); }},
-        this);
+    COptionsSheet sheet(settings, {&store, [this] { worker.PostToThread(WM_RESET_FILE_INDEX, 0, 0); }}, this);
     const OptionsChanges changes = sheet.DoModal();
     if (!changes.accepted)
         return;
     if (changes.loggingChanged)
         PostLoggingSwitch();
-    OnRecordMode(GetSettingsStore().GetRecordMode());
+    OnRecordMode(store.GetRecordMode());
     if (changes.trapSendingChanged)
         PostTrapSending();
 }
 
 void CKelvraDlg::PostLoggingSwitch()
 {
-    CLoggingThread::GetInstance().PostToThread(WM_ENABLE_LOGGING, 0, NewPayload<std::uint8_t>(loggingEnabled ? 1 : 0));
+    logger.PostToThread(WM_ENABLE_LOGGING, 0, NewPayload<std::uint8_t>(loggingEnabled ? 1 : 0));
 }

@@ -53,7 +53,7 @@ bool CKelvraDlg::ApplyLnb(int option)
     const std::optional<LnbSetting> lnb = LnbForOption(option);
     if (!lnb)
         return true;
-    const VzResult code = AdapterManager::GetInstance().ConfigureLnb(lnb->enable, lnb->voltage, lnb->tone);
+    const VzResult code = adapters.ConfigureLnb(lnb->enable, lnb->voltage, lnb->tone);
     if (code == VOREZ_OK)
         return true;
     ShowAlarm(QString::asprintf("Error: failed to configure LNB (%s)", VzResultName(code)));
@@ -63,11 +63,9 @@ bool CKelvraDlg::ApplyLnb(int option)
 
 bool CKelvraDlg::ConfigureReception()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    const VzHwFuncDesc* selected = manager.GetSelectedFunction();
-    if (!manager.IsAttached() || selected == nullptr)
+    const VzHwFuncDesc* selected = adapters.GetSelectedFunction();
+    if (!adapters.IsAttached() || selected == nullptr)
         return false;
-    SettingsStore& store = GetSettingsStore();
     // The SDI mode belongs to the SDI check box and is kept.
     store.SetIqMode(false);
     store.SetDabMode(false);
@@ -80,7 +78,7 @@ bool CKelvraDlg::ConfigureReception()
     if (caps.Has(VZ_CAP_ASI) || caps.Has(VZ_CAP_SPI) || caps.Has(VZ_CAP_SDI))
         return ConfigureAsiSdi();
     if (caps.Has(VZ_CAP_IP)) {
-        const bool created = manager.CreateReceiver(RX_TYPE_IP);
+        const bool created = adapters.CreateReceiver(RX_TYPE_IP);
         UpdateIpSettings();
         return created;
     }
@@ -91,7 +89,7 @@ bool CKelvraDlg::ConfigureReception()
     SetFieldBackground(IDC_MODULATION_OPTION, true);
     DemodRequest request;
     request.modulation = ComboText(*this, IDC_MODULATION, ComboGetCurSel(IDC_MODULATION));
-    request.deviceType = manager.GetDeviceType();
+    request.deviceType = adapters.GetDeviceType();
     const bool qam = request.modulation.find("QAM") != std::string::npos && request.modulation.rfind("IQ", 0) != 0;
     const int optionIndex = qam ? ComboGetCurSel(IDC_MODULATION_OPTION) : store.GetModulationOption();
     request.option = ComboText(*this, IDC_MODULATION_OPTION, optionIndex);
@@ -112,7 +110,7 @@ bool CKelvraDlg::ConfigureReception()
         ShowWindow(IDC_CONSTELLATION, true);
     }
     store.SetResetInputOnStart(plan.resetInputOnStart);
-    const bool created = manager.CreateReceiver(plan.receiver);
+    const bool created = adapters.CreateReceiver(plan.receiver);
     if (!created && plan.needsReceiver) {
         if (plan.iqModeEvenUntuned)
             store.SetIqMode(true);
@@ -138,13 +136,13 @@ bool CKelvraDlg::ConfigureReception()
     }
     if (plan.lnb && plan.path == DemodPath::Satellite && caps.Has(VZ_CAP_LNB) && !ApplyLnb(modulationEx))
         return false;
-    const bool ok = manager.ConfigureDemod(plan.pars, request.modulation, plan.receiveMode);
+    const bool ok = adapters.ConfigureDemod(plan.pars, request.modulation, plan.receiveMode);
     SetFieldBackground(IDC_MODULATION, ok);
     if (plan.path != DemodPath::L3) {
         SetFieldBackground(IDC_MODULATION_OPTION, ok);
         return ok;
     }
-    if (!manager.DevicePortHasCapability(1, VZ_CAP_LNB)) {
+    if (!adapters.DevicePortHasCapability(1, VZ_CAP_LNB)) {
         SetFieldBackground(IDC_MODULATION, false);
         return ok;
     }
@@ -156,33 +154,30 @@ bool CKelvraDlg::ConfigureReception()
 
 bool CKelvraDlg::ConfigureAsiSdi()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
     if (!store.GetSdiMode()) {
-        if (manager.PortHasAsi())
-            return manager.CreateReceiver(RX_TYPE_ASI);
+        if (adapters.PortHasAsi())
+            return adapters.CreateReceiver(RX_TYPE_ASI);
         // A parallel port carries a transport stream too, through its own receiver.
-        if (manager.GetSelectedFunction()->caps.Has(VZ_CAP_SPI))
-            return manager.CreateReceiver(RX_TYPE_SPI);
+        if (adapters.GetSelectedFunction()->caps.Has(VZ_CAP_SPI))
+            return adapters.CreateReceiver(RX_TYPE_SPI);
         ShowAlarm(QStringLiteral("Failed to initialize device."));
-        manager.Detach();
+        adapters.Detach();
         return false;
     }
     const QString capture = GetDlgItemText(IDC_CHANNEL);
     store.SetSdiScaling(capture.contains(QStringLiteral("1/4 scaled"))    ? 1
                         : capture.contains(QStringLiteral("1/16 scaled")) ? 2
                                                                           : 0);
-    manager.CreateReceiver(RX_TYPE_SDI);
+    adapters.CreateReceiver(RX_TYPE_SDI);
     sdiSignalValid = false;
     const int mode = PrepareSdiCapture() ? kSdiReceptionMode : 0;
-    const bool ok = manager.SetSdiReceptionMode(mode, capture.toStdString());
+    const bool ok = adapters.SetSdiReceptionMode(mode, capture.toStdString());
     SetFieldBackground(IDC_CHANNEL, ok);
     return ok;
 }
 
 bool CKelvraDlg::PrepareSdiCapture()
 {
-    SettingsStore& store = GetSettingsStore();
     store.ClearSdiCompression();
     store.SetSdiCaptureMethod(ComboGetCurSel(IDC_CHANNEL));
     store.SetSdiSample10Bit();
@@ -191,8 +186,6 @@ bool CKelvraDlg::PrepareSdiCapture()
 
 void CKelvraDlg::OnSelchangeModulationOption()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
     const std::int32_t b = StoredSelection(ComboGetCurSel(IDC_MODULATION));
     const std::int32_t c = StoredSelection(ComboGetCurSel(IDC_MODULATION_OPTION));
     const std::string m = ComboText(*this, IDC_MODULATION, store.GetModulation());
@@ -202,7 +195,7 @@ void CKelvraDlg::OnSelchangeModulationOption()
         ProfileSection::WriteInt(ResString(IDS_MODULATION), b);
         ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), modulationEx);
     }
-    const OptionFamily family = OptionFamilyFor(manager.GetDeviceType(), manager.GetPortNumber());
+    const OptionFamily family = OptionFamilyFor(adapters.GetDeviceType(), adapters.GetPortNumber());
     switch (family) {
     case OptionFamily::Cable:
         store.SetModulation(b);
@@ -212,7 +205,7 @@ void CKelvraDlg::OnSelchangeModulationOption()
         receptionReady = ConfigureReception();
         break;
     case OptionFamily::Lnb:
-        if (manager.GetSelectedFunction() != nullptr && manager.GetSelectedFunction()->caps.Has(VZ_CAP_LNB)) {
+        if (adapters.GetSelectedFunction() != nullptr && adapters.GetSelectedFunction()->caps.Has(VZ_CAP_LNB)) {
             modulationEx = c;
             if (!ApplyLnb(c))
                 SetFieldBackground(IDC_MODULATION, false);
@@ -231,15 +224,15 @@ void CKelvraDlg::OnSelchangeModulationOption()
         } else if (const std::optional<DabChoice> choice = DabChoiceFor(c, dabServices)) {
             store.SetDabFormat(choice->format);
             if (choice->ensemble)
-                manager.SelectDabEtiStream();
+                adapters.SelectDabEtiStream();
             else
-                manager.SelectDabService(choice->selection);
+                adapters.SelectDabService(choice->selection);
         }
         break;
     case OptionFamily::None:
         // The ATSC tuner's annex-B constellation is chosen here; the
         // demodulator takes it only through a new set-up.
-        if (ModulationFamilyFor(manager.GetDeviceType(), manager.GetPortNumber()) == ModulationFamily::Atsc) {
+        if (ModulationFamilyFor(adapters.GetDeviceType(), adapters.GetPortNumber()) == ModulationFamily::Atsc) {
             store.SetModulationOption(c);
             receptionReady = ConfigureReception();
         }
@@ -274,13 +267,13 @@ void CKelvraDlg::OnSelchangeConstellation()
 bool CKelvraDlg::ReadIpControls()
 {
     std::uint8_t f[4] = {};
-    ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
+    controls.ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
     std::array<std::string, 4> fields;
     for (int i = 0; i < 4; ++i)
-        fields[size_t(i)] = ipAddress->Field(i)->text().toStdString();
-    VzTsIpPars* stored = GetSettingsStore().GetIpParameters();
-    const IpEntry entry = ReadIpEntry(*stored, AdapterManager::GetInstance().GetDeviceType(), fields,
-                                      GetDlgItemText(IDC_FREQUENCY).toStdString());
+        fields[size_t(i)] = controls.ipAddress->Field(i)->text().toStdString();
+    VzTsIpPars* stored = store.GetIpParameters();
+    const IpEntry entry =
+        ReadIpEntry(*stored, adapters.GetDeviceType(), fields, GetDlgItemText(IDC_FREQUENCY).toStdString());
     SetFieldBackground(IDC_IP_ADDRESS, !entry.addressRefused);
     SetFieldBackground(IDC_FREQUENCY, !entry.portRefused);
     if (!entry.Accepted()) {
@@ -297,13 +290,12 @@ void CKelvraDlg::UpdateIpSettings()
         return;
     // Two sections are saved whole: the file is replaced once, not once per value.
     const ProfileBatch batch;
-    AdapterManager& manager = AdapterManager::GetInstance();
-    const bool network = manager.GetDeviceType() == DEVICE_TYPE_NETWORK;
-    if (network && !manager.StopReception(false))
+    const bool network = adapters.GetDeviceType() == DEVICE_TYPE_NETWORK;
+    if (network && !adapters.StopReception(false))
         ShowAlarm(QStringLiteral("Error: failed to halt Ethernet port reception"));
-    const VzTsIpPars record = *GetSettingsStore().GetIpParameters();
+    const VzTsIpPars record = *store.GetIpParameters();
     VzResult code = VOREZ_OK;
-    const bool ok = manager.SetIpParameters(record, code);
+    const bool ok = adapters.SetIpParameters(record, code);
     const IpApplyOutcome outcome = IpApplyOutcomeFor(ok, code);
     SetFieldBackground(IDC_FREQUENCY, !outcome.portRed);
     SetFieldBackground(IDC_IP_ADDRESS, !outcome.addressRed);
@@ -311,10 +303,10 @@ void CKelvraDlg::UpdateIpSettings()
         ShowAlarm(QString::fromStdString(outcome.status));
     else
         ShowStatus(QString::fromStdString(outcome.status));
-    if (network && !manager.StartReception(true))
+    if (network && !adapters.StartReception(true))
         ShowAlarm(QStringLiteral("Error: failed to start Ethernet port reception"));
 
-    const VzHwFuncDesc* selected = manager.GetSelectedFunction();
+    const VzHwFuncDesc* selected = adapters.GetSelectedFunction();
     if (selected == nullptr)
         return;
     const std::string portSection = AdapterManager::PortKey(*selected);

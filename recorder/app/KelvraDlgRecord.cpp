@@ -23,17 +23,14 @@ constexpr int kRefusedFlashes = 3;
 
 void CKelvraDlg::OnRecordButton() { StartRecording(); }
 
-namespace {
-
 // What a check asks of the window, then its texts in order. True when the
 // start goes on.
-bool ApplyCheck(CKelvraDlg& d, const StartCheckResult& r, const Reporter& report)
+bool CKelvraDlg::ApplyStartCheck(const StartCheckResult& r)
 {
-    CKelvraApp& app = GetKelvraApp();
     if (r.undoScheduledStart)
-        d.PutBackRecordFile();
+        PutBackRecordFile();
     if (r.diskAlarmColours)
-        d.freeSpaceDisplay->SetColor(kDiskAlarmUnlit, kDiskAlarmLit);
+        controls.freeSpaceDisplay->SetColor(kDiskAlarmUnlit, kDiskAlarmLit);
     if (r.sdiSignalInvalid) {
         if (*r.sdiSignalInvalid)
             app.SetFlag(APP_FLAG_SDI_SIGNAL_INVALID);
@@ -41,33 +38,30 @@ bool ApplyCheck(CKelvraDlg& d, const StartCheckResult& r, const Reporter& report
             app.ClearFlag(APP_FLAG_SDI_SIGNAL_INVALID);
     }
     if (r.applySdiSetup)
-        d.PrepareSdiCapture();
+        PrepareSdiCapture();
     if (r.eraseHoursRed)
-        d.eraseHoursEdit->SetBkColor(*r.eraseHoursRed ? house::kRejectedBk : house::kNormalBk);
+        controls.eraseHoursEdit->SetBkColor(*r.eraseHoursRed ? house::kRejectedBk : house::kNormalBk);
     if (r.maxFilesRed)
-        d.maxFilesEdit->SetBkColor(*r.maxFilesRed ? house::kRejectedBk : house::kNormalBk);
+        controls.maxFilesEdit->SetBkColor(*r.maxFilesRed ? house::kRejectedBk : house::kNormalBk);
     if (r.recordFileRed)
-        d.recordFileEdit->SetBkColor(house::kRejectedBk);
+        controls.recordFileEdit->SetBkColor(house::kRejectedBk);
     if (r.clearPeriodElapsed)
-        d.periodElapsed = false;
+        periodElapsed = false;
     for (const StartNotice& n : r.notices) {
-        d.ShowStatus(QString::fromStdString(n.text));
+        ShowStatus(QString::fromStdString(n.text));
         if (n.level == LOG_ALARM)
-            report.Alarm(n.text, false, true);
+            reporter.Alarm(n.text, false, true);
         else
-            report.Warning(n.text, false);
+            reporter.Warning(n.text, false);
         if (n.flash)
-            d.FlashWindow(kRefusedFlashes);
+            FlashWindow(kRefusedFlashes);
     }
     return !r.refused;
 }
 
-} // namespace
-
 bool CKelvraDlg::StartRecording()
 {
-    CKelvraApp& app = GetKelvraApp();
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     auto toolsCommands = [this](bool on) {
         EnableMenuCommand(ID_TOOLS_SCHEDULE, on);
         EnableMenuCommand(ID_TOOLS_PID_FILTERING, on);
@@ -89,7 +83,7 @@ bool CKelvraDlg::StartRecording()
     const StartCheck check;
     const StartCheckResult before = check.BeforeStart(situation);
     s.SetDetailedReport(before.detailedReport);
-    if (!ApplyCheck(*this, before, reporter)) {
+    if (!ApplyStartCheck(before)) {
         toolsCommands(true);
         return false;
     }
@@ -103,7 +97,6 @@ bool CKelvraDlg::StartRecording()
         return false;
     }
 
-    CWorkerThread& worker = CWorkerThread::GetInstance();
     maxSizeMbAtStart = maxSizeMb;
     const std::int64_t now = clock.NowSeconds();
     fileStartTime = now;
@@ -120,7 +113,7 @@ bool CKelvraDlg::StartRecording()
     UpdateMaxFileSize();
     UpdateSizeDisplays();
     situation.maxFileSizeBytes = maxFileSizeBytes;
-    if (!ApplyCheck(*this, check.OnTarget(situation), reporter)) {
+    if (!ApplyStartCheck(check.OnTarget(situation))) {
         toolsCommands(true);
         return false;
     }
@@ -137,15 +130,14 @@ bool CKelvraDlg::StartRecording()
 
 ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM)
 {
-    CKelvraApp& app = GetKelvraApp();
     if (app.appState.load() != APP_STARTING || wParam != currentRun)
         return 0;
-    overflowLed->SetWindowText(QStringLiteral("Ok"));
-    overflowLed->SetCheck(0);
+    controls.overflowLed->SetWindowText(QStringLiteral("Ok"));
+    controls.overflowLed->SetCheck(0);
     overflowShown = false;
     app.ClearFlag(APP_FLAG_FILE_ERROR);
-    if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(house::kNormalBk);
+    if (controls.recordFileEdit->isEnabled())
+        controls.recordFileEdit->SetBkColor(house::kNormalBk);
     SetState(APP_RECORDING);
     return 0;
 }
@@ -153,9 +145,9 @@ ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM)
 void CKelvraDlg::OnStop()
 {
     recordRequested = false;
-    if (GetKelvraApp().appState.load() != APP_RECORDING)
+    if (app.appState.load() != APP_RECORDING)
         return;
-    CWorkerThread::GetInstance().PostToThread(WM_STOP_RECORDING, 0, 0);
+    worker.PostToThread(WM_STOP_RECORDING, 0, 0);
     SetState(APP_STOPPING);
 }
 
@@ -166,15 +158,15 @@ void CKelvraDlg::OnLoopFileCheck()
         CheckDlgButton(IDC_LOOP_FILE, checked ? ui::BST_UNCHECKED : ui::BST_CHECKED);
         return;
     }
-    GetSettingsStore().SetLoopFile(checked);
+    store.SetLoopFile(checked);
     ProfileSection::WriteInt(ResString(49), checked ? 1 : 0);
 }
 
 void CKelvraDlg::OnPidFilterButton()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     const bool on = !s.GetPidFilterActive();
-    pidFilterButton->SetIcon(on ? IDI_PID_ON : IDI_PID_OFF);
+    controls.pidFilterButton->SetIcon(on ? IDI_PID_ON : IDI_PID_OFF);
     ShowStatus(ui::LoadString(on ? 1373 : 1374));
     s.SetPidFilterActive(on);
     SetButtonPressed(IDC_PID_FILTER, on);

@@ -17,8 +17,7 @@
 
 void CKelvraDlg::ApplyRecordFile()
 {
-    SettingsStore& s = GetSettingsStore();
-    CKelvraApp& app = GetKelvraApp();
+    SettingsStore& s = store;
     // Applied as stored: its extension was cut where its text came in, and
     // cutting again would take the next dot of the name for one.
     const RecordFileParts parts = SplitRecordFile(s.GetRecordFile());
@@ -35,7 +34,7 @@ void CKelvraDlg::ApplyRecordFile()
         app.SetFlag(APP_FLAG_FILE_ERROR);
     else
         app.ClearFlag(APP_FLAG_FILE_ERROR);
-    if (AdapterManager::GetInstance().IsAttached())
+    if (adapters.IsAttached())
         app.ClearFlag(APP_FLAG_NO_ADAPTER);
     else
         app.SetFlag(APP_FLAG_NO_ADAPTER);
@@ -52,27 +51,27 @@ void CKelvraDlg::ApplyRecordFile()
 
 void CKelvraDlg::ShowRecordFile()
 {
-    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(GetSettingsStore().GetRecordFile()));
+    SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(store.GetRecordFile()));
 }
 
 void CKelvraDlg::PutBackRecordFile()
 {
     scheduledStartActive = false;
-    GetSettingsStore().SetRecordFile(savedRecordFile);
+    store.SetRecordFile(savedRecordFile);
     ApplyRecordFile();
     ShowRecordFile();
 }
 
 void CKelvraDlg::UpdateMaxFileSize()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     s.SetMaxFileSizeBytes(
         MaxFileSizeBytes(s.GetRecordMode(), maxSizeMb, truncateToPacketSize, s.IsTsMode(), packetSizeCode));
 }
 
 void CKelvraDlg::SetDeletionMethod(int method)
 {
-    GetSettingsStore().SetDeletionMethod(method);
+    store.SetDeletionMethod(method);
     ProfileSection::WriteInt(ResString(48), method);
     UpdateMaxFileSize();
 }
@@ -89,25 +88,25 @@ void CKelvraDlg::ShowEraseControls(int method)
 
 void CKelvraDlg::OnRecordMode(int mode)
 {
-    const SettingsStore& s = GetSettingsStore();
-    GetSettingsStore().SetRecordMode(mode);
+    const SettingsStore& s = store;
+    store.SetRecordMode(mode);
     ProfileSection::WriteInt(ResString(55), mode);
     UpdateMaxFileSize();
     EnableWindow(IDC_FILE_DURATION, mode == IDC_MODE_DURATION);
     EnableWindow(IDC_FILE_SIZE, mode == IDC_MODE_SIZE);
     if (mode != IDC_MODE_MANUAL && s.GetRecordOption() == IDC_OPTION_MULTIPLE)
         ShowEraseControls(s.GetDeletionMethod());
-    SetState(GetKelvraApp().appState.load());
+    SetState(app.appState.load());
     UpdateSizeDisplays();
 }
 
 void CKelvraDlg::OnRecordOption(int option)
 {
-    const SettingsStore& s = GetSettingsStore();
-    GetSettingsStore().SetRecordOption(option);
+    const SettingsStore& s = store;
+    store.SetRecordOption(option);
     ProfileSection::WriteInt(ResString(56), option);
     UpdateMaxFileSize();
-    SetState(GetKelvraApp().appState.load());
+    SetState(app.appState.load());
     if (option == IDC_OPTION_SINGLE) {
         EnableWindow(IDC_LOOP_FILE, true);
         for (int id :
@@ -126,7 +125,7 @@ void CKelvraDlg::OnRecordOption(int option)
 
 void CKelvraDlg::OnKillfocusRecordFile()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     s.SetRecordFile(RecordFileFromText(GetDlgItemText(IDC_RECORD_FILE).toStdString(), s.GetRecordFile()));
     ApplyRecordFile();
     ShowRecordFile();
@@ -138,36 +137,36 @@ void CKelvraDlg::OnKillfocusFileSize()
     const long long n = GetDlgItemInt(IDC_FILE_SIZE, &ok);
     const bool inRange = ok && n > 0 && n <= INT32_MAX;
     if (!inRange ||
-        !FileSizeAccepted(static_cast<std::int32_t>(n), GetKelvraApp().appState.load(), maxSizeMbAtStart, fileSizeMb)) {
+        !FileSizeAccepted(static_cast<std::int32_t>(n), app.appState.load(), maxSizeMbAtStart, fileSizeMb)) {
         // A size of 0 would record without a limit.
-        fileSizeEdit->SetBkColor(inRange ? house::kNormalBk : house::kRejectedBk);
+        controls.fileSizeEdit->SetBkColor(inRange ? house::kNormalBk : house::kRejectedBk);
         SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
         return;
     }
-    fileSizeEdit->SetBkColor(house::kNormalBk);
+    controls.fileSizeEdit->SetBkColor(house::kNormalBk);
     maxSizeMb = static_cast<std::int32_t>(n);
-    OnRecordMode(GetSettingsStore().GetRecordMode());
+    OnRecordMode(store.GetRecordMode());
     ProfileSection::WriteInt(ResString(53), maxSizeMb);
 }
 
 void CKelvraDlg::OnKillfocusFileDuration()
 {
-    const unsigned seconds = fileDurationEdit->GetSeconds();
+    const unsigned seconds = controls.fileDurationEdit->GetSeconds();
     const auto now = clock.NowSeconds();
-    if (!FileDurationAccepted(seconds, GetKelvraApp().appState.load(), fileStartTime, now)) {
+    if (!FileDurationAccepted(seconds, app.appState.load(), fileStartTime, now)) {
         // A duration of 0 would split on every pass.
-        fileDurationEdit->SetBkColor(seconds == 0 ? house::kRejectedBk : house::kNormalBk);
-        fileDurationEdit->SetSeconds(fileDurationSec);
+        controls.fileDurationEdit->SetBkColor(seconds == 0 ? house::kRejectedBk : house::kNormalBk);
+        controls.fileDurationEdit->SetSeconds(fileDurationSec);
         return;
     }
-    fileDurationEdit->SetBkColor(house::kNormalBk);
+    controls.fileDurationEdit->SetBkColor(house::kNormalBk);
     fileDurationSec = seconds;
     ProfileSection::WriteInt(ResString(54), static_cast<int>(fileDurationSec));
 }
 
 void CKelvraDlg::OnKillfocusEraseHours()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     if (recordRequested) {
         SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());
         return;
@@ -175,14 +174,14 @@ void CKelvraDlg::OnKillfocusEraseHours()
     const auto hours = static_cast<std::int32_t>(GetDlgItemInt(IDC_ERASE_HOURS));
     s.SetEraseAgeHours(hours);
     if (hours != 0)
-        eraseHoursEdit->SetBkColor(house::kNormalBk);
+        controls.eraseHoursEdit->SetBkColor(house::kNormalBk);
     SetDeletionMethod(s.GetDeletionMethod());
     ProfileSection::WriteInt(ResString(47), hours);
 }
 
 void CKelvraDlg::OnKillfocusMaxFiles()
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     if (recordRequested) {
         SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());
         return;
@@ -190,7 +189,7 @@ void CKelvraDlg::OnKillfocusMaxFiles()
     const auto count = static_cast<std::int32_t>(GetDlgItemInt(IDC_MAX_FILES));
     s.SetMaxFiles(count);
     if (count != 0)
-        maxFilesEdit->SetBkColor(house::kNormalBk);
+        controls.maxFilesEdit->SetBkColor(house::kNormalBk);
     SetDeletionMethod(s.GetDeletionMethod());
     ProfileSection::WriteInt(ResString(50), count);
 }
@@ -203,7 +202,7 @@ void CKelvraDlg::OnAutoEraseAfter()
         return;
     }
     CheckDlgButton(IDC_ERASE_MAX_FILES, ui::BST_UNCHECKED);
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     if (!checked) {
         SetDeletionMethod(DELETION_NONE);
         ShowEraseControls(DELETION_NONE);

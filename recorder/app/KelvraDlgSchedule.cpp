@@ -29,7 +29,7 @@ void CKelvraDlg::OnScheduleButton()
     const ScheduleButtonResult r = scheduleEngine.OnScheduleButton(scheduleMode, scheduleResume);
     scheduleMode = r.scheduleMode;
     resumeEntryIndex = scheduleEngine.ResumeEntryIndex();
-    scheduleButton->SetIcon(r.icon);
+    controls.scheduleButton->SetIcon(r.icon);
     if (!scheduleMode)
         SetButtonPressed(IDC_SCHEDULE, false);
     ShowStatus(QString::fromStdString(r.status));
@@ -53,7 +53,7 @@ int CKelvraDlg::FindClosestSchedule() { return scheduleEngine.FindClosestSchedul
 
 void CKelvraDlg::ShowNextSchedule(int index)
 {
-    const NextScheduleNotice notice = scheduleEngine.ShowNextSchedule(index, GetSettingsStore().GetRecordFile());
+    const NextScheduleNotice notice = scheduleEngine.ShowNextSchedule(index, store.GetRecordFile());
     if (!notice.shown)
         return;
     ShowStatus(QString::fromStdString(notice.text));
@@ -65,7 +65,7 @@ void CKelvraDlg::ShowNextSchedule(int index)
 
 void CKelvraDlg::RunSchedulePass()
 {
-    const auto start = scheduleEngine.Pass(GetKelvraApp().appState.load() == APP_READY);
+    const auto start = scheduleEngine.Pass(app.appState.load() == APP_READY);
     resumeEntryIndex = scheduleEngine.ResumeEntryIndex();
     currentScheduleIndex = scheduleEngine.CurrentScheduleIndex();
     if (!start)
@@ -75,7 +75,7 @@ void CKelvraDlg::RunSchedulePass()
         scheduleEngine.RunEnded();
         return;
     }
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
     // The writer numbers the first file from the profile's index and passes
     // over indexes that files in the folder have: the series is counted
@@ -94,8 +94,8 @@ void CKelvraDlg::RunSchedulePass()
                    QStringLiteral(" ") +
                        QString::fromStdString(plan.recordFile + RecordFileExtension(RecordInputKindOf(s))));
 
-    fileDurationEdit->SetSeconds(static_cast<unsigned>(plan.fileDurationSec));
-    fileDurationSec = fileDurationEdit->GetSeconds();
+    controls.fileDurationEdit->SetSeconds(static_cast<unsigned>(plan.fileDurationSec));
+    fileDurationSec = controls.fileDurationEdit->GetSeconds();
     ProfileSection::WriteInt(ResString(kMaxTimeText), static_cast<int>(fileDurationSec));
     UpdateSizeDisplays();
 
@@ -145,13 +145,11 @@ void CKelvraDlg::RestartWriterForSchedule()
     // Not used by the scheduler: a schedule that falls due while a recording
     // runs waits for the next Ready state. Kept for a start into a running
     // recording: the writer goes on with the next file under the new name.
-    CKelvraApp& app = GetKelvraApp();
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     const std::int64_t now = clock.NowSeconds();
     fileStartTime = now;
     fileEndTime = now + fileDurationSec;
     app.recordStartTime = now;
-    CWorkerThread& worker = CWorkerThread::GetInstance();
     worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
     splitPending = false;
     periodElapsed = false;

@@ -13,27 +13,26 @@
 
 void CKelvraDlg::LoadSettings()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    const PortTraits port{manager.GetDeviceType(), manager.GetPortNumber(), manager.PortHasSdi()};
+    const PortTraits port{adapters.GetDeviceType(), adapters.GetPortNumber(), adapters.PortHasSdi()};
     // Schedules of the older stored form become entries of this section first.
     MigrateLegacySchedules();
-    SettingsProfile().Load(*this, port);
+    SettingsProfile({&store, {}}).Load(*this, port);
     // The ATSC tuner keeps the constellation beside its QAM-B as the option
     // choice ("MODULATION EX"), so that the next layout selects it again.
     if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc)
-        GetSettingsStore().SetModulationOption(modulationEx);
+        store.SetModulationOption(modulationEx);
     PostLoggingSwitch();
 
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, s.GetRecordMode());
     CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, s.GetRecordOption());
     CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
-    pidFilterButton->SetIcon(s.GetPidFilterActive() ? IDI_PID_ON : IDI_PID_OFF);
+    controls.scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
+    controls.pidFilterButton->SetIcon(s.GetPidFilterActive() ? IDI_PID_ON : IDI_PID_OFF);
     CheckDlgButton(IDC_ERASE_AFTER, s.GetDeletionMethod() == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     CheckDlgButton(IDC_ERASE_MAX_FILES,
                    s.GetDeletionMethod() == IDC_ERASE_MAX_FILES ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    fileDurationEdit->SetSeconds(fileDurationSec);
+    controls.fileDurationEdit->SetSeconds(fileDurationSec);
     SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
     SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());
     SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());
@@ -44,4 +43,4 @@ void CKelvraDlg::LoadSettings()
     SendToWorker(WM_PARSE_PID_FILTER, 0, 0);
 }
 
-void CKelvraDlg::SaveSettings() { SettingsProfile().Save(*this); }
+void CKelvraDlg::SaveSettings() { SettingsProfile({&store, {}}).Save(*this); }

@@ -25,17 +25,15 @@
 #include <cstring>
 #include <optional>
 
-namespace {
-
 // The window's side of its variables: its values and operations as the
 // operator's controls hold and run them.
-class DlgMibState final : public MibWindowState {
+class CKelvraDlg::DlgMibState final : public MibWindowState {
 public:
     explicit DlgMibState(CKelvraDlg& dlg) : dlg(dlg) {}
 
     MibWindowValues Values() override;
-    SettingsStore& Store() override { return GetSettingsStore(); }
-    AppState State() override { return GetKelvraApp().appState.load(); }
+    SettingsStore& Store() override { return dlg.store; }
+    AppState State() override { return dlg.app.appState.load(); }
     MibAdapterIdentity AdapterIdentity() override;
     std::int32_t CheckDiskSpace() override { return dlg.CheckDiskSpace(); }
 
@@ -50,16 +48,19 @@ public:
         dlg.UpdateSdiMode();
     }
 
-    bool StopReception() override { return AdapterManager::GetInstance().StopReception(false); }
-    bool StartReception() override { return AdapterManager::GetInstance().StartReception(true); }
+    bool StopReception() override { return dlg.adapters.StopReception(false); }
+    bool StartReception() override { return dlg.adapters.StartReception(true); }
     bool SetIpParameters(const VzTsIpPars& record) override
     {
         VzResult code = VOREZ_OK;
-        return AdapterManager::GetInstance().SetIpParameters(record, code) && code == VOREZ_OK;
+        return dlg.adapters.SetIpParameters(record, code) && code == VOREZ_OK;
     }
     void ShowAlarm(const std::string& text) override { dlg.ShowAlarm(QString::fromStdString(text)); }
     void ShowIpProtocol(std::int32_t mibProtocol) override { dlg.ComboSetCurSel(IDC_CHANNEL, mibProtocol); }
-    void ShowIpAddress(const std::uint8_t (&a)[4]) override { dlg.ipAddress->SetAddress(a[0], a[1], a[2], a[3]); }
+    void ShowIpAddress(const std::uint8_t (&a)[4]) override
+    {
+        dlg.controls.ipAddress->SetAddress(a[0], a[1], a[2], a[3]);
+    }
     void ShowIpPort(std::uint16_t port) override { dlg.SetDlgItemText(IDC_FREQUENCY, QString::number(port)); }
     void OnKillfocusIpAddress() override { dlg.OnKillfocusIpAddress(); }
 
@@ -78,7 +79,7 @@ public:
     void SetFileDuration(std::uint32_t seconds) override
     {
         dlg.fileDurationSec = seconds;
-        dlg.fileDurationEdit->SetSeconds(seconds);
+        dlg.controls.fileDurationEdit->SetSeconds(seconds);
     }
     void SetMaxSizeMb(std::int32_t mb) override
     {
@@ -113,7 +114,7 @@ public:
         dlg.OnAutoEraseAfter();
     }
 
-    void ParsePidFilter() override { CKelvraDlg::SendToWorker(WM_PARSE_PID_FILTER, 0, 0); }
+    void ParsePidFilter() override { dlg.SendToWorker(WM_PARSE_PID_FILTER, 0, 0); }
     void OnPidFilterButton() override { dlg.OnPidFilterButton(); }
 
     bool StartRecording() override { return dlg.StartRecording(); }
@@ -125,21 +126,20 @@ private:
     CKelvraDlg& dlg;
 };
 
-MibWindowValues DlgMibState::Values()
+MibWindowValues CKelvraDlg::DlgMibState::Values()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
     MibWindowValues v;
     for (int i = 0; i < dlg.ComboGetCount(IDC_ADAPTER); ++i)
         v.adapterEntries.push_back(dlg.ComboGetLBText(IDC_ADAPTER, i).toStdString());
     v.selectedAdapter = dlg.ComboGetCurSel(IDC_ADAPTER);
     v.captureChoice = dlg.ComboGetCurSel(IDC_CHANNEL);
     v.sdiChecked = dlg.IsDlgButtonChecked(IDC_SDI_CHECK) != 0;
-    v.signalIndicatorSet = dlg.signalLed->GetCheck() != 0;
-    v.tsSyncIndicatorSet = dlg.tsSyncLed->GetCheck() != 0;
-    v.portHasSdi = manager.PortHasSdi();
-    v.deviceType = manager.GetDeviceType();
+    v.signalIndicatorSet = dlg.controls.signalLed->GetCheck() != 0;
+    v.tsSyncIndicatorSet = dlg.controls.tsSyncLed->GetCheck() != 0;
+    v.portHasSdi = dlg.adapters.PortHasSdi();
+    v.deviceType = dlg.adapters.GetDeviceType();
     bool locked = false;
-    manager.GetInputStatus(v.inputRate, locked, v.packetSizeCode);
+    dlg.adapters.GetInputStatus(v.inputRate, locked, v.packetSizeCode);
     v.fileDurationSec = dlg.fileDurationSec;
     v.maxSizeMb = dlg.maxSizeMb;
     v.maxSizeMbAtStart = dlg.maxSizeMbAtStart;
@@ -155,36 +155,33 @@ MibWindowValues DlgMibState::Values()
     return v;
 }
 
-MibAdapterIdentity DlgMibState::AdapterIdentity()
+MibAdapterIdentity CKelvraDlg::DlgMibState::AdapterIdentity()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
     MibAdapterIdentity identity;
-    identity.hasInputPort = manager.GetInputPortCount() >= 1;
+    identity.hasInputPort = dlg.adapters.GetInputPortCount() >= 1;
     if (!identity.hasInputPort)
         return identity;
     auto vpd = [&](const char* keyword) -> std::optional<std::string> {
         std::string item;
-        if (manager.ReadVpd(keyword, item) != VOREZ_OK)
+        if (dlg.adapters.ReadVpd(keyword, item) != VOREZ_OK)
             return std::nullopt;
         return item;
     };
     identity.partNumber = vpd("PN");
     identity.changeLevel = vpd("EC");
-    if (const VzHwFuncDesc* f = manager.GetSelectedFunction())
+    if (const VzHwFuncDesc* f = dlg.adapters.GetSelectedFunction())
         identity.location = VzDescString(*f, VZ_DESC_TYPE_LOCATION);
     int firmware = 0;
-    if (manager.GetFirmwareVersion(firmware) == VOREZ_OK)
+    if (dlg.adapters.GetFirmwareVersion(firmware) == VOREZ_OK)
         identity.firmware = firmware;
     identity.serialNumber = vpd("SN");
     identity.crystal = vpd("XT");
     return identity;
 }
 
-} // namespace
-
 bool CKelvraDlg::PostToSnmpThread(int id, std::uint64_t wParam, std::uint64_t lParam)
 {
-    return CSnmpProcessingThread::GetInstance().PostToThread(id, wParam, lParam);
+    return snmpThread.PostToThread(id, wParam, lParam);
 }
 
 ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
@@ -206,7 +203,7 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
     // queued the disconnect there: its answer follows that, as it would
     // have to.
     if (remoteControl) {
-        CSnmpProcessingThread::GetInstance().AnswerRequest(response);
+        snmpThread.AnswerRequest(response);
         return 0;
     }
     auto answer = std::make_unique<SnmpRecordBlock>();
@@ -218,20 +215,19 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
 void CKelvraDlg::OnRemoteControlButton()
 {
     if (remoteControl) {
-        remoteControlButton->SetIcon(IDI_SNMP_OFF);
+        controls.remoteControlButton->SetIcon(IDI_SNMP_OFF);
         ShowStatus(ui::LoadString(recordRequested ? IDS_RECORDING : IDS_READY));
         remoteControl = false;
         SetButtonPressed(IDC_REMOTE_CONTROL, false);
         PostToSnmpThread(WM_SNMP_DISCONNECT, 0, 0);
-        CLoggingThread::GetInstance().PostToThread(WM_SNMP_DISCONNECT, 0, 0);
+        logger.PostToThread(WM_SNMP_DISCONNECT, 0, 0);
     } else {
-        remoteControlButton->SetIcon(IDI_SNMP_CONNECTED);
+        controls.remoteControlButton->SetIcon(IDI_SNMP_CONNECTED);
         ShowStatus(ui::LoadString(IDS_REMOTE_CONTROL_SELECTED));
         remoteControl = true;
         SetButtonPressed(IDC_REMOTE_CONTROL, true);
     }
-    CLoggingThread::GetInstance().PostToThread(WM_REMOTE_CONTROL_MODE, 0,
-                                               NewPayload<std::uint8_t>(remoteControl ? 1 : 0));
+    logger.PostToThread(WM_REMOTE_CONTROL_MODE, 0, NewPayload<std::uint8_t>(remoteControl ? 1 : 0));
     PostToSnmpThread(WM_REMOTE_CONTROL_MODE, 0, NewPayload<std::uint8_t>(remoteControl ? 1 : 0));
     SettingsProfile::SaveRemoteControlStatus(remoteControl);
 }
@@ -243,7 +239,7 @@ void CKelvraDlg::PostTrapSending()
 
 ui::LRESULT CKelvraDlg::OnSnmpForwardOn(ui::WPARAM, ui::LPARAM)
 {
-    CLoggingThread::GetInstance().PostToThread(WM_SNMP_FORWARD_ON, 0, 0);
+    logger.PostToThread(WM_SNMP_FORWARD_ON, 0, 0);
     return 0;
 }
 
@@ -251,7 +247,7 @@ ui::LRESULT CKelvraDlg::OnSnmpInstanceTitle(ui::WPARAM wParam, ui::LPARAM lParam
 {
     auto flag = TakePayload<std::uint8_t>(wParam);
     auto instance = TakePayload<std::int32_t>(static_cast<std::uint64_t>(lParam));
-    remoteControlButton->SetIcon(flag && *flag ? IDI_SNMP_CONNECTED : IDI_SNMP_WAITING);
+    controls.remoteControlButton->SetIcon(flag && *flag ? IDI_SNMP_CONNECTED : IDI_SNMP_WAITING);
     SetWindowText(QString::asprintf(ui::LoadString(27).toUtf8().constData(), instance ? *instance : 0,
                                     RecordFileName().toUtf8().constData()));
     return 0;

@@ -13,15 +13,15 @@
 void CKelvraDlg::SetState(int state)
 {
     UpdateControlsForState(state);
-    GetKelvraApp().appState = static_cast<AppState>(state);
+    app.appState = static_cast<AppState>(state);
 }
 
-void CKelvraDlg::RefreshControls() { ApplyStateControls(GetKelvraApp().appState.load()); }
+void CKelvraDlg::RefreshControls() { ApplyStateControls(app.appState.load()); }
 
 bool CKelvraDlg::RecordOffered() const
 {
     // An SDI input records only a signal whose standard is known.
-    return receptionReady && (!GetSettingsStore().GetSdiMode() || sdiSignalValid);
+    return receptionReady && (!store.GetSdiMode() || sdiSignalValid);
 }
 
 void CKelvraDlg::UpdateControlsForState(int state)
@@ -32,9 +32,7 @@ void CKelvraDlg::UpdateControlsForState(int state)
 
 void CKelvraDlg::ApplyStateControls(int state)
 {
-    CKelvraApp& app = GetKelvraApp();
-    AdapterManager& manager = AdapterManager::GetInstance();
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     StateWindowSettings in;
     in.recordMode = s.GetRecordMode();
     in.recordOption = s.GetRecordOption();
@@ -46,7 +44,7 @@ void CKelvraDlg::ApplyStateControls(int state)
     in.scheduleMode = scheduleMode;
     in.remoteControl = remoteControl;
     in.sdiChecked = IsDlgButtonChecked(IDC_SDI_CHECK) == ui::BST_CHECKED;
-    const StatePortTraits port{manager.PortHasSdi(), manager.PortHasAsi()};
+    const StatePortTraits port{adapters.PortHasSdi(), adapters.PortHasAsi()};
 
     const StateControls layout = LayOutStateControls(static_cast<AppState>(state), in, port);
     if (layout.recordRequestCleared)
@@ -58,25 +56,23 @@ void CKelvraDlg::ApplyStateControls(int state)
 
     // The two colours follow what the controls show now.
     if (in.noAdapter)
-        adapterCombo->SetBkColor(house::kRejectedBk);
-    else if (adapterCombo->isEnabled())
-        adapterCombo->SetBkColor(house::kNormalBk);
+        controls.adapterCombo->SetBkColor(house::kRejectedBk);
+    else if (controls.adapterCombo->isEnabled())
+        controls.adapterCombo->SetBkColor(house::kNormalBk);
     if (app.HasFlag(APP_FLAG_FILE_ERROR))
-        recordFileEdit->SetBkColor(house::kRejectedBk);
-    else if (recordFileEdit->isEnabled())
-        recordFileEdit->SetBkColor(house::kNormalBk);
+        controls.recordFileEdit->SetBkColor(house::kRejectedBk);
+    else if (controls.recordFileEdit->isEnabled())
+        controls.recordFileEdit->SetBkColor(house::kNormalBk);
 }
 
 void CKelvraDlg::ShowStateText(int state)
 {
-    CKelvraApp& app = GetKelvraApp();
-    AdapterManager& manager = AdapterManager::GetInstance();
     const bool noAdapter = app.HasFlag(APP_FLAG_NO_ADAPTER);
     // An alarm text reaches the log when its condition starts, not on every
     // refresh.
     QString alarm;
     if (noAdapter)
-        alarm = ui::LoadString(manager.GetStatus() == 2 ? 67 : 69);
+        alarm = ui::LoadString(adapters.GetStatus() == 2 ? 67 : 69);
     else if (app.HasFlag(APP_FLAG_FILE_ERROR))
         alarm = ui::LoadString(70);
     else if (overflowShown)

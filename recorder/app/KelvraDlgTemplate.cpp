@@ -1,6 +1,7 @@
 // The main window's controls and their arrangement: the input group above,
 // the recording group below, then the button row and the status bar. Every
-// control keeps its id; the layouts size them for the font in use.
+// control keeps its id; the layouts size them for the font in use, and
+// DoDataExchange binds them to CKelvraDlg::Controls.
 #include "KelvraDlg.h"
 #include "KelvraDlgIds.h"
 
@@ -214,12 +215,12 @@ QLayout* CKelvraDlg::BuildAdapterRow(const ControlMaker& make, QWidget* input, i
     auto* adapterLabel = Caption("Adapter:", input);
     adapterLabel->setFixedWidth(labelColumn);
     adapterRow->addWidget(adapterLabel);
-    adapterCombo = make.combo(IDC_ADAPTER, input);
-    adapterCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    adapterCombo->setMinimumContentsLength(30);
-    adapterRow->addWidget(adapterCombo, 1);
-    adapterInfoButton = make.iconButton(IDC_ADAPTER_INFO, input, 30);
-    adapterRow->addWidget(adapterInfoButton);
+    controls.adapterCombo = make.combo(IDC_ADAPTER, input);
+    controls.adapterCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    controls.adapterCombo->setMinimumContentsLength(30);
+    adapterRow->addWidget(controls.adapterCombo, 1);
+    controls.adapterInfoButton = make.iconButton(IDC_ADAPTER_INFO, input, 30);
+    adapterRow->addWidget(controls.adapterInfoButton);
     return adapterRow;
 }
 
@@ -232,33 +233,33 @@ void CKelvraDlg::BuildTuningRows(const ControlMaker& make, QWidget* input, QGrid
     auto* ipCell = new QWidget(input);
     auto* ipStack = new QHBoxLayout(ipCell);
     ipStack->setContentsMargins(0, 0, 0, 0);
-    ipAddress = new VzIpAddr(ipCell);
-    ipAddress->setMinimumSize(150, 24);
-    make.add(IDC_IP_ADDRESS, ipAddress);
-    unusedIpEdit = make.edit(IDC_UNUSED_IP_EDIT, ipCell);
-    unusedIpEdit->hide();
-    modulationCombo = make.combo(IDC_MODULATION, ipCell);
+    controls.ipAddress = new VzIpAddr(ipCell);
+    controls.ipAddress->setMinimumSize(150, 24);
+    make.add(IDC_IP_ADDRESS, controls.ipAddress);
+    controls.unusedIpEdit = make.edit(IDC_UNUSED_IP_EDIT, ipCell);
+    controls.unusedIpEdit->hide();
+    controls.modulationCombo = make.combo(IDC_MODULATION, ipCell);
     auto* sdi = make.check(IDC_SDI_CHECK, "SDI", ipCell);
     sdi->hide();
-    for (QWidget* w : {static_cast<QWidget*>(ipAddress), static_cast<QWidget*>(unusedIpEdit),
-                       static_cast<QWidget*>(modulationCombo), static_cast<QWidget*>(sdi)})
+    for (QWidget* w : {static_cast<QWidget*>(controls.ipAddress), static_cast<QWidget*>(controls.unusedIpEdit),
+                       static_cast<QWidget*>(controls.modulationCombo), static_cast<QWidget*>(sdi)})
         ipStack->addWidget(w);
     ShownWithItsControls(ipCell);
     ig->addWidget(ipCell, 1, 1);
-    modulationOptionCombo = make.combo(IDC_MODULATION_OPTION, input);
-    ig->addWidget(modulationOptionCombo, 1, 2, 1, 3);
+    controls.modulationOptionCombo = make.combo(IDC_MODULATION_OPTION, input);
+    ig->addWidget(controls.modulationOptionCombo, 1, 2, 1, 3);
 
     ig->addWidget(make.label(IDC_CHANNEL_LABEL, "Channel:", input), 2, 0);
-    channelCombo = make.combo(IDC_CHANNEL, input);
-    ig->addWidget(channelCombo, 2, 1);
+    controls.channelCombo = make.combo(IDC_CHANNEL, input);
+    ig->addWidget(controls.channelCombo, 2, 1);
     ig->addWidget(make.label(IDC_PORT_LABEL, "Port:", input), 2, 2, Qt::AlignRight);
-    frequencyEdit = make.edit(IDC_FREQUENCY, input);
-    ig->addWidget(frequencyEdit, 2, 3, 1, 2);
+    controls.frequencyEdit = make.edit(IDC_FREQUENCY, input);
+    ig->addWidget(controls.frequencyEdit, 2, 3, 1, 2);
     ig->addWidget(make.label(IDC_MHZ_LABEL, "Mhz", input), 2, 5);
 
     ig->addWidget(make.label(IDC_SYMBOL_RATE_LABEL, "Symbol Rate:", input), 3, 0);
-    symbolRateEdit = make.edit(IDC_SYMBOL_RATE, input);
-    ig->addWidget(symbolRateEdit, 3, 1);
+    controls.symbolRateEdit = make.edit(IDC_SYMBOL_RATE, input);
+    ig->addWidget(controls.symbolRateEdit, 3, 1);
     ig->addWidget(make.label(IDC_SYMBOL_RATE_UNIT, "baud", input), 3, 2);
     ig->addWidget(make.check(IDC_APSK, "Enable APSK", input), 3, 3, 1, 2);
     auto* defaults = new QWidget(input);
@@ -273,25 +274,25 @@ void CKelvraDlg::BuildTuningRows(const ControlMaker& make, QWidget* input, QGrid
     auto* plpCell = new QWidget(input);
     auto* plpRow = new QHBoxLayout(plpCell);
     plpRow->setContentsMargins(0, 0, 0, 0);
-    plpCombo = make.combo(IDC_PLP, plpCell);
-    plpEdit = make.edit(IDC_PLP_EDIT, plpCell);
-    plpEdit->setMaximumWidth(60);
-    plpRow->addWidget(plpCombo, 1);
-    plpRow->addWidget(plpEdit);
+    controls.plpCombo = make.combo(IDC_PLP, plpCell);
+    controls.plpEdit = make.edit(IDC_PLP_EDIT, plpCell);
+    controls.plpEdit->setMaximumWidth(60);
+    plpRow->addWidget(controls.plpCombo, 1);
+    plpRow->addWidget(controls.plpEdit);
     plpRow->addStretch();
     ShownWithItsControls(plpCell);
     ig->addWidget(plpCell, 4, 1);
     ig->addWidget(make.label(IDC_DATA_SLICE_LABEL, "Dataslice:", input), 4, 2, Qt::AlignRight);
-    dataSliceCombo = make.combo(IDC_DATA_SLICE, input);
-    ig->addWidget(dataSliceCombo, 4, 3, 1, 2);
+    controls.dataSliceCombo = make.combo(IDC_DATA_SLICE, input);
+    ig->addWidget(controls.dataSliceCombo, 4, 3, 1, 2);
 
     ig->addWidget(make.label(IDC_BIT_RATE_LABEL, "Bit Rate:", input), 5, 0);
-    bitRateEdit = make.edit(IDC_BIT_RATE, input);
-    ig->addWidget(bitRateEdit, 5, 1);
+    controls.bitRateEdit = make.edit(IDC_BIT_RATE, input);
+    ig->addWidget(controls.bitRateEdit, 5, 1);
     ig->addWidget(make.label(IDC_BIT_RATE_UNIT, "Mbps", input), 5, 2);
     ig->addWidget(make.label(IDC_PACKET_SIZE_LABEL, "Packet Size:", input), 5, 3, Qt::AlignRight);
-    packetSizeEdit = make.edit(IDC_PACKET_SIZE, input);
-    ig->addWidget(packetSizeEdit, 5, 4);
+    controls.packetSizeEdit = make.edit(IDC_PACKET_SIZE, input);
+    ig->addWidget(controls.packetSizeEdit, 5, 4);
     ig->addWidget(make.label(IDC_PACKET_SIZE_UNIT, "Byte", input), 5, 5);
 }
 
@@ -300,30 +301,30 @@ void CKelvraDlg::BuildSignalRow(const ControlMaker& make, QWidget* input, QGridL
     auto* leds = new QWidget(input);
     auto* lh = new QHBoxLayout(leds);
     lh->setContentsMargins(0, 0, 0, 0);
-    signalLed = make.led(IDC_SIGNAL_LED, "Signal", leds);
-    tsSyncLed = make.led(IDC_TS_SYNC_LED, "TS Sync", leds);
-    lh->addWidget(signalLed);
-    lh->addWidget(tsSyncLed);
+    controls.signalLed = make.led(IDC_SIGNAL_LED, "Signal", leds);
+    controls.tsSyncLed = make.led(IDC_TS_SYNC_LED, "TS Sync", leds);
+    lh->addWidget(controls.signalLed);
+    lh->addWidget(controls.tsSyncLed);
     lh->addStretch();
     ig->addWidget(leds, 6, 0, 1, 2);
     auto* levelLabel = make.label(IDC_RF_LEVEL_LABEL, "Level:", input);
     levelLabel->hide();
     ig->addWidget(levelLabel, 6, 2, Qt::AlignRight);
-    rfLevelBar = new CProgressCtrlX(input);
-    rfLevelBar->setMinimumHeight(20);
-    make.add(IDC_RF_LEVEL, rfLevelBar);
-    ig->addWidget(rfLevelBar, 6, 3, 1, 4);
+    controls.rfLevelBar = new CProgressCtrlX(input);
+    controls.rfLevelBar->setMinimumHeight(20);
+    make.add(IDC_RF_LEVEL, controls.rfLevelBar);
+    ig->addWidget(controls.rfLevelBar, 6, 3, 1, 4);
 
     // Entry fields and lists that the input set-up shows only for some ports.
-    hiddenEdit = make.edit(IDC_HIDDEN_EDIT, input);
-    bandwidthCombo = make.combo(IDC_BANDWIDTH, input);
-    constellationCombo = make.combo(IDC_CONSTELLATION, input);
-    for (QWidget* w : {static_cast<QWidget*>(hiddenEdit), static_cast<QWidget*>(bandwidthCombo),
-                       static_cast<QWidget*>(constellationCombo)})
+    controls.hiddenEdit = make.edit(IDC_HIDDEN_EDIT, input);
+    controls.bandwidthCombo = make.combo(IDC_BANDWIDTH, input);
+    controls.constellationCombo = make.combo(IDC_CONSTELLATION, input);
+    for (QWidget* w : {static_cast<QWidget*>(controls.hiddenEdit), static_cast<QWidget*>(controls.bandwidthCombo),
+                       static_cast<QWidget*>(controls.constellationCombo)})
         w->hide();
-    ig->addWidget(hiddenEdit, 7, 1);
-    ig->addWidget(bandwidthCombo, 7, 3, 1, 2);
-    ig->addWidget(constellationCombo, 7, 5, 1, 2);
+    ig->addWidget(controls.hiddenEdit, 7, 1);
+    ig->addWidget(controls.bandwidthCombo, 7, 3, 1, 2);
+    ig->addWidget(controls.constellationCombo, 7, 5, 1, 2);
 }
 
 QWidget* CKelvraDlg::BuildRecordingGroup(const ControlMaker& make, QWidget* client)
@@ -347,14 +348,14 @@ QLayout* CKelvraDlg::BuildRecordFileRow(const ControlMaker& make, QWidget* rec)
 {
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(Caption("Record File:", rec));
-    recordFileEdit = make.edit(IDC_RECORD_FILE, rec);
-    recordFileEdit->setMinimumWidth(360);
-    fileRow->addWidget(recordFileEdit, 1);
-    saveAsButton = new CButtonST(rec);
-    saveAsButton->setText(QStringLiteral("Save As"));
-    saveAsButton->setMinimumHeight(28);
-    make.add(IDC_SAVE_AS, saveAsButton);
-    fileRow->addWidget(saveAsButton);
+    controls.recordFileEdit = make.edit(IDC_RECORD_FILE, rec);
+    controls.recordFileEdit->setMinimumWidth(360);
+    fileRow->addWidget(controls.recordFileEdit, 1);
+    controls.saveAsButton = new CButtonST(rec);
+    controls.saveAsButton->setText(QStringLiteral("Save As"));
+    controls.saveAsButton->setMinimumHeight(28);
+    make.add(IDC_SAVE_AS, controls.saveAsButton);
+    fileRow->addWidget(controls.saveAsButton);
     return fileRow;
 }
 
@@ -363,16 +364,16 @@ QLayout* CKelvraDlg::BuildRecordModeColumn(const ControlMaker& make, QWidget* re
     auto* mode = new QGridLayout;
     mode->setVerticalSpacing(6);
     mode->addWidget(make.radio(IDC_MODE_DURATION, "File Duration", rec), 0, 0);
-    fileDurationEdit = new CTimerEdit(rec);
-    fileDurationEdit->setMinimumWidth(fileDurationEdit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) +
-                                      24);
-    make.add(IDC_FILE_DURATION, fileDurationEdit);
-    mode->addWidget(fileDurationEdit, 0, 1, 1, 2);
+    controls.fileDurationEdit = new CTimerEdit(rec);
+    controls.fileDurationEdit->setMinimumWidth(
+        controls.fileDurationEdit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 24);
+    make.add(IDC_FILE_DURATION, controls.fileDurationEdit);
+    mode->addWidget(controls.fileDurationEdit, 0, 1, 1, 2);
     mode->addWidget(make.radio(IDC_MODE_SIZE, "File Size", rec), 1, 0);
-    fileSizeEdit = make.edit(IDC_FILE_SIZE, rec);
-    DigitsOnly(fileSizeEdit);
-    fileSizeEdit->setMaximumWidth(90);
-    mode->addWidget(fileSizeEdit, 1, 1);
+    controls.fileSizeEdit = make.edit(IDC_FILE_SIZE, rec);
+    DigitsOnly(controls.fileSizeEdit);
+    controls.fileSizeEdit->setMaximumWidth(90);
+    mode->addWidget(controls.fileSizeEdit, 1, 1);
     mode->addWidget(make.label(IDC_FILE_SIZE_MB_LABEL, "MB", rec), 1, 2);
     mode->addWidget(make.radio(IDC_MODE_MANUAL, "Manual Recording", rec), 2, 0, 1, 3);
     mode->setRowStretch(3, 1);
@@ -387,16 +388,16 @@ QLayout* CKelvraDlg::BuildRecordOptionColumn(const ControlMaker& make, QWidget* 
     option->addWidget(make.check(IDC_LOOP_FILE, "Loop File", rec), 0, 1, 1, 2);
     option->addWidget(make.radio(IDC_OPTION_MULTIPLE, "Multiple Files", rec), 1, 0, 1, 3);
     option->addWidget(make.check(IDC_ERASE_MAX_FILES, "Auto-erase with max. number of Files", rec), 2, 0);
-    maxFilesEdit = make.edit(IDC_MAX_FILES, rec);
-    DigitsOnly(maxFilesEdit);
-    maxFilesEdit->setMaximumWidth(70);
-    option->addWidget(maxFilesEdit, 2, 1);
+    controls.maxFilesEdit = make.edit(IDC_MAX_FILES, rec);
+    DigitsOnly(controls.maxFilesEdit);
+    controls.maxFilesEdit->setMaximumWidth(70);
+    option->addWidget(controls.maxFilesEdit, 2, 1);
     option->addWidget(make.label(IDC_FILE_LABEL, "File", rec), 2, 2);
     option->addWidget(make.check(IDC_ERASE_AFTER, "Auto-erase after", rec), 3, 0);
-    eraseHoursEdit = make.edit(IDC_ERASE_HOURS, rec);
-    DigitsOnly(eraseHoursEdit);
-    eraseHoursEdit->setMaximumWidth(70);
-    option->addWidget(eraseHoursEdit, 3, 1);
+    controls.eraseHoursEdit = make.edit(IDC_ERASE_HOURS, rec);
+    DigitsOnly(controls.eraseHoursEdit);
+    controls.eraseHoursEdit->setMaximumWidth(70);
+    option->addWidget(controls.eraseHoursEdit, 3, 1);
     option->addWidget(make.label(IDC_HOUR_LABEL, "Hour", rec), 3, 2);
     option->setRowStretch(4, 1);
     return option;
@@ -407,19 +408,19 @@ QLayout* CKelvraDlg::BuildEstimateColumn(const ControlMaker& make, QWidget* rec)
     auto* estimate = new QGridLayout;
     estimate->setVerticalSpacing(6);
     estimate->addWidget(make.label(IDC_DURATION_ESTIMATE_LABEL, "File Duration", rec), 0, 0);
-    durationDisplay = new CTimerEdit(rec);
-    durationDisplay->setMinimumWidth(durationDisplay->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) +
-                                     24);
-    make.add(IDC_DURATION_ESTIMATE, durationDisplay);
-    estimate->addWidget(durationDisplay, 0, 1);
+    controls.durationDisplay = new CTimerEdit(rec);
+    controls.durationDisplay->setMinimumWidth(
+        controls.durationDisplay->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")) + 24);
+    make.add(IDC_DURATION_ESTIMATE, controls.durationDisplay);
+    estimate->addWidget(controls.durationDisplay, 0, 1);
     estimate->addWidget(make.label(IDC_SIZE_ESTIMATE_LABEL, "File Size", rec), 1, 0);
-    sizeDisplay = make.edit(IDC_SIZE_ESTIMATE, rec);
-    estimate->addWidget(sizeDisplay, 1, 1);
+    controls.sizeDisplay = make.edit(IDC_SIZE_ESTIMATE, rec);
+    estimate->addWidget(controls.sizeDisplay, 1, 1);
     estimate->addWidget(make.label(IDC_SIZE_ESTIMATE_UNIT, "MB", rec), 1, 2);
     estimate->addWidget(make.label(IDC_REQUIRED_SIZE_LABEL, "Required Total Size", rec), 2, 0);
-    requiredSizeDisplay = new CTimerEdit(rec);
-    make.add(IDC_REQUIRED_SIZE, requiredSizeDisplay);
-    estimate->addWidget(requiredSizeDisplay, 2, 1);
+    controls.requiredSizeDisplay = new CTimerEdit(rec);
+    make.add(IDC_REQUIRED_SIZE, controls.requiredSizeDisplay);
+    estimate->addWidget(controls.requiredSizeDisplay, 2, 1);
     estimate->addWidget(make.label(IDC_REQUIRED_SIZE_UNIT, "MB", rec), 2, 2);
     estimate->setRowStretch(3, 1);
     return estimate;
@@ -450,11 +451,11 @@ QLayout* CKelvraDlg::BuildRunDisplays(const ControlMaker& make, QWidget* rec)
             displays->addWidget(make.label(d.unitId, "MB", rec), 1, column + 1);
         column += d.unitId ? 2 : 1;
     }
-    taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
-    fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
-    fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
-    usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
-    freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
+    controls.taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
+    controls.fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
+    controls.fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
+    controls.usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
+    controls.freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
     return displays;
 }
 
@@ -462,18 +463,18 @@ QLayout* CKelvraDlg::BuildBufferRow(const ControlMaker& make, QWidget* rec)
 {
     auto* bufferRow = new QHBoxLayout;
     bufferRow->addWidget(Caption("Buffer:", rec));
-    bufferBar = new CProgressCtrlX(rec);
-    bufferBar->setMinimumHeight(20);
-    make.add(IDC_BUFFER_LOAD, bufferBar);
-    bufferRow->addWidget(bufferBar, 1);
-    overflowLed = make.led(IDC_OVERFLOW_LED, "Buffer overflow", rec);
-    bufferRow->addWidget(overflowLed);
-    clearAlarmButton = new CButtonST(rec);
-    clearAlarmButton->setText(QStringLiteral("Clear Alarm"));
-    clearAlarmButton->setDefault(true);
-    clearAlarmButton->setMinimumHeight(28);
-    make.add(IDC_CLEAR_ALARM, clearAlarmButton);
-    bufferRow->addWidget(clearAlarmButton);
+    controls.bufferBar = new CProgressCtrlX(rec);
+    controls.bufferBar->setMinimumHeight(20);
+    make.add(IDC_BUFFER_LOAD, controls.bufferBar);
+    bufferRow->addWidget(controls.bufferBar, 1);
+    controls.overflowLed = make.led(IDC_OVERFLOW_LED, "Buffer overflow", rec);
+    bufferRow->addWidget(controls.overflowLed);
+    controls.clearAlarmButton = new CButtonST(rec);
+    controls.clearAlarmButton->setText(QStringLiteral("Clear Alarm"));
+    controls.clearAlarmButton->setDefault(true);
+    controls.clearAlarmButton->setMinimumHeight(28);
+    make.add(IDC_CLEAR_ALARM, controls.clearAlarmButton);
+    bufferRow->addWidget(controls.clearAlarmButton);
     return bufferRow;
 }
 
@@ -481,19 +482,67 @@ QLayout* CKelvraDlg::BuildButtonRow(const ControlMaker& make, QWidget* client)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
-    recordButton = make.iconButton(IDC_RECORD, client, 44);
-    stopButton = make.iconButton(IDC_STOP, client, 44);
-    scheduleButton = make.iconButton(IDC_SCHEDULE, client, 44);
-    remoteControlButton = make.iconButton(IDC_REMOTE_CONTROL, client, 44);
-    pidFilterButton = make.iconButton(IDC_PID_FILTER, client, 44);
-    for (CButtonST* b : {recordButton, stopButton, scheduleButton, remoteControlButton, pidFilterButton})
+    controls.recordButton = make.iconButton(IDC_RECORD, client, 44);
+    controls.stopButton = make.iconButton(IDC_STOP, client, 44);
+    controls.scheduleButton = make.iconButton(IDC_SCHEDULE, client, 44);
+    controls.remoteControlButton = make.iconButton(IDC_REMOTE_CONTROL, client, 44);
+    controls.pidFilterButton = make.iconButton(IDC_PID_FILTER, client, 44);
+    for (CButtonST* b : {controls.recordButton, controls.stopButton, controls.scheduleButton,
+                         controls.remoteControlButton, controls.pidFilterButton})
         b->setCheckable(true);
-    row->addWidget(recordButton);
-    row->addWidget(stopButton);
+    row->addWidget(controls.recordButton);
+    row->addWidget(controls.stopButton);
     row->addSpacing(16);
-    row->addWidget(scheduleButton);
-    row->addWidget(remoteControlButton);
-    row->addWidget(pidFilterButton);
+    row->addWidget(controls.scheduleButton);
+    row->addWidget(controls.remoteControlButton);
+    row->addWidget(controls.pidFilterButton);
     row->addStretch();
     return row;
+}
+
+void CKelvraDlg::DoDataExchange()
+{
+    // The controls were made with their classes; binding checks each one.
+    controls.adapterCombo = Item<VzCombo>(IDC_ADAPTER);
+    controls.adapterInfoButton = Item<CButtonST>(IDC_ADAPTER_INFO);
+    controls.ipAddress = Item<VzIpAddr>(IDC_IP_ADDRESS);
+    controls.unusedIpEdit = Item<VzEdit>(IDC_UNUSED_IP_EDIT);
+    controls.modulationCombo = Item<VzCombo>(IDC_MODULATION);
+    controls.modulationOptionCombo = Item<VzCombo>(IDC_MODULATION_OPTION);
+    controls.channelCombo = Item<VzCombo>(IDC_CHANNEL);
+    controls.frequencyEdit = Item<VzEdit>(IDC_FREQUENCY);
+    controls.packetSizeEdit = Item<VzEdit>(IDC_PACKET_SIZE);
+    controls.symbolRateEdit = Item<VzEdit>(IDC_SYMBOL_RATE);
+    controls.plpCombo = Item<VzCombo>(IDC_PLP);
+    controls.dataSliceCombo = Item<VzCombo>(IDC_DATA_SLICE);
+    controls.plpEdit = Item<VzEdit>(IDC_PLP_EDIT);
+    controls.bitRateEdit = Item<VzEdit>(IDC_BIT_RATE);
+    controls.hiddenEdit = Item<VzEdit>(IDC_HIDDEN_EDIT);
+    controls.bandwidthCombo = Item<VzCombo>(IDC_BANDWIDTH);
+    controls.constellationCombo = Item<VzCombo>(IDC_CONSTELLATION);
+    controls.rfLevelBar = Item<CProgressCtrlX>(IDC_RF_LEVEL);
+    controls.recordButton = Item<CButtonST>(IDC_RECORD);
+    controls.stopButton = Item<CButtonST>(IDC_STOP);
+    controls.scheduleButton = Item<CButtonST>(IDC_SCHEDULE);
+    controls.remoteControlButton = Item<CButtonST>(IDC_REMOTE_CONTROL);
+    controls.pidFilterButton = Item<CButtonST>(IDC_PID_FILTER);
+    controls.recordFileEdit = Item<VzEdit>(IDC_RECORD_FILE);
+    controls.saveAsButton = Item<CButtonST>(IDC_SAVE_AS);
+    controls.fileDurationEdit = Item<CTimerEdit>(IDC_FILE_DURATION);
+    controls.fileSizeEdit = Item<VzEdit>(IDC_FILE_SIZE);
+    controls.maxFilesEdit = Item<VzEdit>(IDC_MAX_FILES);
+    controls.eraseHoursEdit = Item<VzEdit>(IDC_ERASE_HOURS);
+    controls.durationDisplay = Item<CTimerEdit>(IDC_DURATION_ESTIMATE);
+    controls.sizeDisplay = Item<VzEdit>(IDC_SIZE_ESTIMATE);
+    controls.requiredSizeDisplay = Item<CTimerEdit>(IDC_REQUIRED_SIZE);
+    controls.signalLed = Item<CLedButton>(IDC_SIGNAL_LED);
+    controls.tsSyncLed = Item<CLedButton>(IDC_TS_SYNC_LED);
+    controls.bufferBar = Item<CProgressCtrlX>(IDC_BUFFER_LOAD);
+    controls.overflowLed = Item<CLedButton>(IDC_OVERFLOW_LED);
+    controls.clearAlarmButton = Item<CButtonST>(IDC_CLEAR_ALARM);
+    controls.taskRunTimeDisplay = Item<CDigiStatic>(IDC_TASK_RUN_TIME);
+    controls.fileRunTimeDisplay = Item<CDigiStatic>(IDC_FILE_RUN_TIME);
+    controls.fileSizeDisplay = Item<CDigiStatic>(IDC_FILE_SIZE_DISPLAY);
+    controls.usedSpaceDisplay = Item<CDigiStatic>(IDC_USED_SPACE_DISPLAY);
+    controls.freeSpaceDisplay = Item<CDigiStatic>(IDC_FREE_SPACE_DISPLAY);
 }

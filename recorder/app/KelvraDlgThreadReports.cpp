@@ -18,7 +18,7 @@ ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM)
     if (!end || end->run != currentRun)
         return 0;
     currentRun = 0;
-    const AppState state = GetKelvraApp().appState.load();
+    const AppState state = app.appState.load();
     if (state == APP_RECORDING || state == APP_STOPPING) {
         ShowSizes(end->currentFileBytes, end->earlierFilesBytes);
         ShowFinalFileRunTime();
@@ -29,22 +29,22 @@ ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM)
         PutBackRecordFile();
     }
     SetState(APP_READY);
-    bufferBar->SetPos(0);
-    bufferBar->repaint();
+    controls.bufferBar->SetPos(0);
+    controls.bufferBar->repaint();
     return 0;
 }
 
 ui::LRESULT CKelvraDlg::OnHwOverflow(ui::WPARAM, ui::LPARAM)
 {
-    const AppState state = GetKelvraApp().appState.load();
+    const AppState state = app.appState.load();
     if (state == APP_UNUSABLE || state == APP_READY)
         return 0;
     if (!overflowShown) {
-        overflowLed->SetWindowText(QStringLiteral("Overflow"));
+        controls.overflowLed->SetWindowText(QStringLiteral("Overflow"));
         overflowShown = true;
         SetState(state);
     }
-    overflowLed->SetCheck(1);
+    controls.overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
     reporter.Alarm("Hardware Overflow", false, true);
     return 0;
@@ -52,15 +52,15 @@ ui::LRESULT CKelvraDlg::OnHwOverflow(ui::WPARAM, ui::LPARAM)
 
 void CKelvraDlg::OnBufferOverflow()
 {
-    const AppState state = GetKelvraApp().appState.load();
+    const AppState state = app.appState.load();
     if (state == APP_UNUSABLE || state == APP_READY)
         return;
     if (!overflowShown) {
-        overflowLed->SetWindowText(QStringLiteral("Buffer overflow"));
+        controls.overflowLed->SetWindowText(QStringLiteral("Buffer overflow"));
         overflowShown = true;
         SetState(state);
     }
-    overflowLed->SetCheck(1);
+    controls.overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);
     reporter.Alarm("Buffer Overflow", false, true);
 }
@@ -69,7 +69,7 @@ ui::LRESULT CKelvraDlg::OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam)
 {
     auto other = TakePayload<std::uint64_t>(wParam);
     auto current = TakePayload<std::uint64_t>(static_cast<std::uint64_t>(lParam));
-    if (GetKelvraApp().appState.load() == APP_RECORDING && other && current)
+    if (app.appState.load() == APP_RECORDING && other && current)
         ShowSizes(*current, *other);
     return 0;
 }
@@ -84,7 +84,7 @@ ui::LRESULT CKelvraDlg::OnNewFileCreated(ui::WPARAM, ui::LPARAM lParam)
 ui::LRESULT CKelvraDlg::OnReorderBegin(ui::WPARAM, ui::LPARAM)
 {
     reorderInProgress = true;
-    reorderFile = GetSettingsStore().GetRecordFile();
+    reorderFile = store.GetRecordFile();
     EnableWindow(IDC_RECORD, false);
     EnableWindow(IDC_STOP, false);
     ShowStatus(ui::LoadString(62));
@@ -124,14 +124,14 @@ ui::LRESULT CKelvraDlg::OnFileTimeReset(ui::WPARAM, ui::LPARAM)
 {
     periodElapsed = true;
     splitPending = false;
-    if (GetSettingsStore().GetRecordMode() == IDC_MODE_SIZE && GetKelvraApp().appState.load() == APP_RECORDING)
+    if (store.GetRecordMode() == IDC_MODE_SIZE && app.appState.load() == APP_RECORDING)
         fileStartTime = clock.NowSeconds();
     return 0;
 }
 
 ui::LRESULT CKelvraDlg::OnResetFileIndex(ui::WPARAM, ui::LPARAM)
 {
-    SettingsStore& s = GetSettingsStore();
+    SettingsStore& s = store;
     s.SetFileIndex(s.GetMaxFiles() != 0 ? 1 : 0);
     return 0;
 }

@@ -14,71 +14,70 @@ namespace {
 
 constexpr std::int32_t kTidDevice = 122;
 
-RecordTimes TimesOf(const CKelvraDlg& d)
+} // namespace
+
+RecordTimes CKelvraDlg::CurrentRecordTimes() const
 {
-    return {d.fileStartTime,
-            d.fileEndTime,
-            d.taskStartTime,
-            d.periodElapsed,
-            d.splitPending,
-            d.fileRunTimeText.toStdString(),
-            d.taskRunTimeText.toStdString()};
+    return {fileStartTime,
+            fileEndTime,
+            taskStartTime,
+            periodElapsed,
+            splitPending,
+            fileRunTimeText.toStdString(),
+            taskRunTimeText.toStdString()};
 }
 
-SplitSettings SplitOf(const CKelvraDlg& d)
+SplitSettings CKelvraDlg::CurrentSplitSettings() const
 {
-    const SettingsStore& s = GetSettingsStore();
+    const SettingsStore& s = store;
     return {s.GetRecordMode(), s.GetRecordOption(), s.GetLoopFile(), s.GetDeletionMethod(),
-            s.GetMaxFiles(),   d.fileDurationSec,   std::nullopt};
+            s.GetMaxFiles(),   fileDurationSec,     std::nullopt};
 }
 
 // Run-time displays and the File Duration split, only while recording.
-void RunTimes(CKelvraDlg& d)
+void CKelvraDlg::RunTimes()
 {
-    RecordTimes t = TimesOf(d);
-    const SplitSettings split = SplitOf(d);
-    const std::int64_t now = d.clock.NowSeconds();
-    const RunTimePass pass = RunTimerPass(t, GetKelvraApp().appState.load(), split, now);
+    RecordTimes t = CurrentRecordTimes();
+    const SplitSettings split = CurrentSplitSettings();
+    const std::int64_t now = clock.NowSeconds();
+    const RunTimePass pass = RunTimerPass(t, app.appState.load(), split, now);
     if (!pass.ran)
         return;
-    d.fileStartTime = t.fileStartTime;
-    d.fileEndTime = t.fileEndTime;
-    d.periodElapsed = t.periodElapsed;
-    d.splitPending = t.splitPending;
-    d.fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
-    d.taskRunTimeText = QString::fromStdString(t.taskRunTimeText);
+    fileStartTime = t.fileStartTime;
+    fileEndTime = t.fileEndTime;
+    periodElapsed = t.periodElapsed;
+    splitPending = t.splitPending;
+    fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
+    taskRunTimeText = QString::fromStdString(t.taskRunTimeText);
     if (pass.fileTextChanged)
-        d.fileRunTimeDisplay->SetWindowText(d.fileRunTimeText);
-    d.taskRunTimeDisplay->SetWindowText(d.taskRunTimeText);
+        controls.fileRunTimeDisplay->SetWindowText(fileRunTimeText);
+    controls.taskRunTimeDisplay->SetWindowText(taskRunTimeText);
     if (pass.sendDurationElapsed)
-        CKelvraDlg::SendToWorker(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(now), 0);
+        SendToWorker(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(now), 0);
     if (pass.stop)
-        d.OnStop();
+        OnStop();
 }
-
-} // namespace
 
 void CKelvraDlg::OnTimer(int timerId)
 {
     switch (timerId) {
     case 1:
-        RunTimes(*this);
+        RunTimes();
         break;
     case 2: {
         RefreshStatusDisplay();
         UpdateSizeDisplays();
-        const AppState state = GetKelvraApp().appState.load();
+        const AppState state = app.appState.load();
         if (state == APP_RECORDING || state == APP_STOPPING)
             ShowBufferLoad();
-        AdapterManager& manager = AdapterManager::GetInstance();
-        if (manager.IsAttached() && manager.PortHasDemod()) {
+        if (adapters.IsAttached() && adapters.PortHasDemod()) {
             ShowWindow(IDC_RF_LEVEL, true);
             ShowWindow(IDC_RF_LEVEL_LABEL, true);
-            ShowRfLevel(manager.GetDeviceType());
-        } else if (manager.GetDeviceType() == kTidDevice) {
+            ShowRfLevel(adapters.GetDeviceType());
+        } else if (adapters.GetDeviceType() == kTidDevice) {
             std::int32_t status = VZ_STREAMID_NONE;
             std::int32_t id = 0;
-            manager.GetStreamIdStatus(status, id);
+            adapters.GetStreamIdStatus(status, id);
             statusBar->ShowTid(status == 2, static_cast<unsigned>(id));
         }
         break;
@@ -96,7 +95,7 @@ void CKelvraDlg::OnTimer(int timerId)
         // It builds nothing while hidden.
         if (adapterInfoDlg != nullptr)
             adapterInfoDlg->RefreshInfo(false);
-        RunTimes(*this);
+        RunTimes();
         break;
     case 7:
         ReloadScheduleTable();
@@ -113,9 +112,9 @@ void CKelvraDlg::OnTimer(int timerId)
 
 void CKelvraDlg::ShowFinalFileRunTime()
 {
-    RecordTimes t = TimesOf(*this);
-    if (!UpdateFileRunTime(t, SplitOf(*this), clock.NowSeconds()))
+    RecordTimes t = CurrentRecordTimes();
+    if (!UpdateFileRunTime(t, CurrentSplitSettings(), clock.NowSeconds()))
         return;
     fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
-    fileRunTimeDisplay->SetWindowText(fileRunTimeText);
+    controls.fileRunTimeDisplay->SetWindowText(fileRunTimeText);
 }

@@ -40,11 +40,9 @@ void Emit(const Reporter& report, const InputMessages& messages)
 
 void CKelvraDlg::OnSelchangeModulation()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    manager.ResetInputChannel();
-    SettingsStore& store = GetSettingsStore();
+    adapters.ResetInputChannel();
     const std::int32_t s = StoredSelection(ComboGetCurSel(IDC_MODULATION));
-    switch (ModulationFamilyFor(manager.GetDeviceType(), manager.GetPortNumber())) {
+    switch (ModulationFamilyFor(adapters.GetDeviceType(), adapters.GetPortNumber())) {
     case ModulationFamily::Atsc:
         // The constellations follow the modulation ("8-VSB" is no QAM-B
         // constellation), so the set-up sees the new one.
@@ -94,8 +92,7 @@ bool CKelvraDlg::SelectTunerModulation(const std::string& modulation, const std:
     const int m = ComboFindStringExact(IDC_MODULATION, QString::fromStdString(modulation));
     if (m < 0)
         return false;
-    AdapterManager::GetInstance().ResetInputChannel();
-    SettingsStore& store = GetSettingsStore();
+    adapters.ResetInputChannel();
     store.SetModulation(m);
     UpdateInputControls(false);
     const int c = ComboFindStringExact(IDC_MODULATION_OPTION, QString::fromStdString(constellation));
@@ -114,7 +111,7 @@ bool CKelvraDlg::SelectTunerModulation(const std::string& modulation, const std:
 
 void CKelvraDlg::OnSdiCheck()
 {
-    if (AdapterManager::GetInstance().PortHasSdi())
+    if (adapters.PortHasSdi())
         UpdateSdiMode();
 }
 
@@ -122,7 +119,7 @@ void CKelvraDlg::OnKillfocusFrequency()
 {
     // On an IP port the field is the UDP port, applied with the address on
     // every adapter and port: leaving it and Enter both use what is shown.
-    const VzHwFuncDesc* port = AdapterManager::GetInstance().GetSelectedFunction();
+    const VzHwFuncDesc* port = adapters.GetSelectedFunction();
     if (port != nullptr && port->caps.Has(VZ_CAP_IP))
         UpdateIpSettings();
     else
@@ -131,10 +128,8 @@ void CKelvraDlg::OnKillfocusFrequency()
 
 void CKelvraDlg::OnSelchangeChannel()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
-    const std::int32_t type = manager.GetDeviceType();
-    if (manager.PortHasSdi() && store.GetSdiMode()) {
+    const std::int32_t type = adapters.GetDeviceType();
+    if (adapters.PortHasSdi() && store.GetSdiMode()) {
         // The list is the SDI capture choice then.
         receptionReady = ConfigureReception();
         ProfileSection::WriteInt(ResString(IDS_SDI_CAPTURE_METHOD), store.GetSdiCaptureMethod());
@@ -142,7 +137,7 @@ void CKelvraDlg::OnSelchangeChannel()
         return;
     }
     if (IsIpDeviceType(type)) {
-        if (AppliesIpOnPortEntry(type, manager.GetPortNumber()))
+        if (AppliesIpOnPortEntry(type, adapters.GetPortNumber()))
             OnKillfocusIpAddress();
         return;
     }
@@ -153,7 +148,7 @@ void CKelvraDlg::OnSelchangeChannel()
 void CKelvraDlg::OnSelchangeDataSlice()
 {
     std::vector<C2DataSlice> slices;
-    AdapterManager::GetInstance().GetC2PlpList(slices);
+    adapters.GetC2PlpList(slices);
     const std::optional<int> index = DataSliceIndex(ComboGetCurSel(IDC_DATA_SLICE), int(slices.size()));
     if (!index)
         return;
@@ -179,26 +174,24 @@ void CKelvraDlg::OnSelchangePlp()
     const QString text = ComboGetLBText(IDC_PLP, ComboGetCurSel(IDC_PLP));
     if (text.isEmpty())
         return;
-    AdapterManager& manager = AdapterManager::GetInstance();
     const std::string m = SelectedModulationText();
     const int plp = IntValueOf(text.toStdString());
     if (m == "DVB-T2" || m == "DVB-T2 Lite")
-        SetFieldBackground(IDC_PLP, manager.SelectT2Plp(plp));
+        SetFieldBackground(IDC_PLP, adapters.SelectT2Plp(plp));
     else if (m == "DVB-C2")
-        SetFieldBackground(IDC_PLP, manager.SelectC2Plp(plp));
+        SetFieldBackground(IDC_PLP, adapters.SelectC2Plp(plp));
 }
 
 void CKelvraDlg::OnKillfocusPlp()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
     const std::string m = SelectedModulationText();
     const std::string text = GetDlgItemText(IDC_PLP_EDIT).toStdString();
     if (m == "T2-MI") {
         const T2miPidEntry pid = ParseT2miPid(text);
         if (pid.text)
             SetDlgItemText(IDC_PLP_EDIT, QString::fromStdString(*pid.text));
-        GetSettingsStore().SetT2miPid(pid.pid);
-        const bool ok = manager.SetT2miOutput(GetSettingsStore().GetT2miOutputRate(), pid.pid);
+        store.SetT2miPid(pid.pid);
+        const bool ok = adapters.SetT2miOutput(store.GetT2miOutputRate(), pid.pid);
         if (ok) {
             SetFieldBackground(IDC_PLP_EDIT, true);
             t2miPlpApplied = true;
@@ -217,7 +210,7 @@ void CKelvraDlg::OnKillfocusPlp()
     }
     if (plp.text)
         SetDlgItemText(IDC_PLP_EDIT, QString::fromStdString(*plp.text));
-    const bool ok = t2 ? manager.SelectT2Plp(plp.plp) : manager.SelectC2Plp(plp.plp);
+    const bool ok = t2 ? adapters.SelectT2Plp(plp.plp) : adapters.SelectC2Plp(plp.plp);
     if (!ok) {
         SetFieldBackground(IDC_PLP, false);
         return;
@@ -227,12 +220,11 @@ void CKelvraDlg::OnKillfocusPlp()
     if (t2)
         SetFieldBackground(IDC_PLP, true);
     int selected = 0;
-    if (plp.plp == kPlpAutomatic && (t2 ? manager.GetSelectedT2Plp(selected) : manager.GetSelectedC2Plp(selected)))
+    if (plp.plp == kPlpAutomatic && (t2 ? adapters.GetSelectedT2Plp(selected) : adapters.GetSelectedC2Plp(selected)))
         SetDlgItemText(IDC_PLP_EDIT, QString::number(selected));
 }
 void CKelvraDlg::OnKillfocusBitRate()
 {
-    const SettingsStore& store = GetSettingsStore();
     if (store.GetIqMode()) {
         receptionReady = ConfigureReception();
         RefreshControls();
@@ -243,20 +235,18 @@ void CKelvraDlg::OnKillfocusBitRate()
 
 void CKelvraDlg::OnApskCheck()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    if (manager.GetDeviceType() != kApskDevice || manager.GetPortNumber() != 1 || apskSwitchPending)
+    if (adapters.GetDeviceType() != kApskDevice || adapters.GetPortNumber() != 1 || apskSwitchPending)
         return;
-    SettingsStore& store = GetSettingsStore();
-    const AppState state = GetKelvraApp().appState.load();
+    const AppState state = app.appState.load();
     if (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING) {
         // The port would be taken away from under the running recording.
         CheckDlgButton(IDC_APSK, store.GetApskEnabled() ? 1 : 0);
         FlashWindow(3);
         return;
     }
-    manager.DetachReceiverChannel();
+    adapters.DetachReceiverChannel();
     for (const ApskStep& step : ApskSwitchSteps(store.GetApskEnabled())) {
-        const VzResult code = manager.SetDeviceIoConfig(step.port, step.group, step.value, step.subValue);
+        const VzResult code = adapters.SetDeviceIoConfig(step.port, step.group, step.value, step.subValue);
         if (code != VOREZ_OK) {
             const std::string text = ApskFailureText(step, VzResultName(code));
             if (step.failureIsAlarm)
@@ -299,7 +289,7 @@ void CKelvraDlg::OnAutoT2miRate()
 {
     const T2miRateEntry rate = AutoT2miRate();
     SetDlgItemText(IDC_BIT_RATE, QString::fromStdString(rate.text));
-    GetSettingsStore().SetT2miOutputRate(rate.rate);
+    store.SetT2miOutputRate(rate.rate);
     ApplyT2miOutput();
 }
 
@@ -313,12 +303,10 @@ std::int32_t CKelvraDlg::ParseFrequency(std::int32_t minMhz, std::int32_t maxMhz
 
 bool CKelvraDlg::ApplyTunerFrequency()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
     store.SetTuneByChannel(false);
-    const std::int32_t type = manager.GetDeviceType();
+    const std::int32_t type = adapters.GetDeviceType();
     if (IsIpDeviceType(type)) {
-        if (AppliesIpOnPortEntry(type, manager.GetPortNumber()))
+        if (AppliesIpOnPortEntry(type, adapters.GetPortNumber()))
             OnKillfocusIpAddress();
         return true;
     }
@@ -326,24 +314,20 @@ bool CKelvraDlg::ApplyTunerFrequency()
     Emit(reporter, parsed.messages);
     if (!parsed.text.empty())
         SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(parsed.text));
-    const bool ok = manager.SetTunerFrequency(FrequencyHz(parsed.kHz));
+    const bool ok = adapters.SetTunerFrequency(FrequencyHz(parsed.kHz));
     SetFieldBackground(IDC_FREQUENCY, ok);
     store.SetFrequencyKHz(parsed.kHz);
     ProfileSection::WriteInt(ResString(IDS_FREQUENCY), parsed.kHz);
     return ok;
 }
 
-void CKelvraDlg::ApplyT2miOutput()
-{
-    const SettingsStore& store = GetSettingsStore();
-    AdapterManager::GetInstance().SetT2miOutput(store.GetT2miOutputRate(), store.GetT2miPid());
-}
+void CKelvraDlg::ApplyT2miOutput() { adapters.SetT2miOutput(store.GetT2miOutputRate(), store.GetT2miPid()); }
 
 void CKelvraDlg::ApplyT2miRateText()
 {
     const T2miRateEntry rate = ParseT2miRate(GetDlgItemText(IDC_BIT_RATE).toStdString());
     SetDlgItemText(IDC_BIT_RATE, QString::fromStdString(rate.text));
-    GetSettingsStore().SetT2miOutputRate(rate.rate);
+    store.SetT2miOutputRate(rate.rate);
     ApplyT2miOutput();
 }
 void CKelvraDlg::ShowSampleRate()
@@ -354,7 +338,6 @@ void CKelvraDlg::ShowSampleRate()
 
 void CKelvraDlg::SelectChannel(int channel)
 {
-    SettingsStore& store = GetSettingsStore();
     store.SetTuneByChannel(true);
     store.SetChannel(channel);
     const std::optional<ChannelPlanEntry> entry = ChannelEntryAt(currentChannelTable, currentChannelCount, channel);
@@ -362,7 +345,7 @@ void CKelvraDlg::SelectChannel(int channel)
         Emit(reporter, {ChannelOutOfRangeMessage()});
         return;
     }
-    const bool tuned = AdapterManager::GetInstance().SetTunerFrequency(FrequencyHz(entry->centreKHz));
+    const bool tuned = adapters.SetTunerFrequency(FrequencyHz(entry->centreKHz));
     Emit(reporter, ChannelTunedMessages(*entry, tuned));
     SetFieldBackground(IDC_FREQUENCY, tuned);
     if (!tuned)
@@ -375,11 +358,9 @@ void CKelvraDlg::SelectChannel(int channel)
 
 void CKelvraDlg::UpdateSdiMode()
 {
-    AdapterManager& manager = AdapterManager::GetInstance();
-    SettingsStore& store = GetSettingsStore();
     if (IsDlgButtonChecked(IDC_SDI_CHECK) != 0) {
         store.SetSdiMode(true);
-    } else if (manager.PortHasAsi()) {
+    } else if (adapters.PortHasAsi()) {
         store.SetSdiMode(false);
     } else {
         // A port without ASI can only receive SDI.

@@ -113,8 +113,8 @@ TEST_F(AdapterSettingsIpTest, EachChangeReachesTheStoreTheProfileAndTheDeviceAtO
             EXPECT_EQ(ProfileSection::ReadInt(c.value), c.stored);
             EXPECT_EQ(ProfileSection::ReadIntIn(PortKey(), c.value), c.stored) << "the port's own section";
         }
-        EXPECT_EQ(dlg->ipAddress->GetWindowText(), QStringLiteral("239.10.20.30"));
-        EXPECT_EQ(dlg->frequencyEdit->text(), QStringLiteral("5004"));
+        EXPECT_EQ(Inside().controls.ipAddress->GetWindowText(), QStringLiteral("239.10.20.30"));
+        EXPECT_EQ(Inside().controls.frequencyEdit->text(), QStringLiteral("5004"));
     });
     EXPECT_EQ(title, QStringLiteral("VZA-2162 Adapter Settings"));
     const VzTsIpPars& r = Record();
@@ -146,7 +146,7 @@ TEST_F(AdapterSettingsIpTest, ABadPortTurnsRedAndNothingIsApplied)
             EXPECT_TRUE(SetIpParsArgs().empty());
             EXPECT_EQ(d.Item<VzEdit>(C::IDC_PORT)->GetBkColor(), house::kRejectedBk);
             EXPECT_EQ(Record().port, 6000);
-            EXPECT_EQ(dlg->frequencyEdit->text(), QStringLiteral("6000"));
+            EXPECT_EQ(Inside().controls.frequencyEdit->text(), QStringLiteral("6000"));
             EXPECT_EQ(ProfileSection::Get(), section);
             EXPECT_EQ(ProfileSection::ReadInt("VZIP Multicast Port"), 6000);
         }

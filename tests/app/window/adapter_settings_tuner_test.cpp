@@ -103,7 +103,7 @@ TEST_F(AdapterSettingsVzu235Test, TunesByFrequencyAndByChannelAndShowsLockAndMer
         d.ComboSetCurSel(D::IDC_BAND, 2);
         d.OnSelchangeBand();
         EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 59);
-        EXPECT_EQ(dlg->currentChannelCount, 59);
+        EXPECT_EQ(Inside().currentChannelCount, 59);
         vzsim::ClearTrace();
         d.ComboSetCurSel(D::IDC_CHANNEL, 10);
         d.OnSelchangeChannel();
@@ -306,7 +306,7 @@ TEST_F(AdapterSettingsVzu234StoredTest, TheStoredConstellationIsSetUpAtStart)
     EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION, dlg->ComboGetCurSel(IDC_MODULATION)), QStringLiteral("QAM-B"));
     EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, dlg->ComboGetCurSel(IDC_MODULATION_OPTION)),
               QStringLiteral("256-QAM"));
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
     int entry = -1;
     RunSettings([&](ui::Dialog& modal) { entry = modal.ComboGetCurSel(CDtu234AdapterSettingsDlg::IDC_MODULATION); });
     EXPECT_EQ(entry, 2);
@@ -328,10 +328,10 @@ TEST_F(AdapterSettingsVzu234Test, AFailedSetUpFromTheDialogTakesRecordAway)
     };
     vzsim::InjectFailure("VzInpChannel::SetDemodControl", VOREZ_E_INVALID_ARG, -1);
     choose(1);
-    EXPECT_FALSE(dlg->receptionReady);
+    EXPECT_FALSE(Inside().receptionReady);
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
     vzsim::ClearFailures();
     choose(2);
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }

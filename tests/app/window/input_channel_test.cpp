@@ -80,7 +80,7 @@ TEST_F(ChannelTest, AChoiceOutsideTheListTunesNothing)
 {
     GetSettingsStore().SetBand(kEuropaWest);
     dlg->FillChannelCombo(kEuropaWest);
-    const int count = dlg->currentChannelCount;
+    const int count = Inside().currentChannelCount;
     for (const int channel : {-1, count, count + 5}) {
         SCOPED_TRACE(channel);
         reports.clear();
@@ -90,8 +90,8 @@ TEST_F(ChannelTest, AChoiceOutsideTheListTunesNothing)
         EXPECT_EQ(Reported(LOG_ALARM, "Selected channel out of channel list range !"), 1);
     }
     // No list offered at all.
-    dlg->currentChannelTable = nullptr;
-    dlg->currentChannelCount = 0;
+    Inside().currentChannelTable = nullptr;
+    Inside().currentChannelCount = 0;
     reports.clear();
     dlg->SelectChannel(0);
     EXPECT_EQ(Reported(LOG_ALARM, "Selected channel out of channel list range !"), 1);

@@ -47,7 +47,7 @@ TEST_P(DescribedPortTest, ShowsTheLayoutAndConfiguresTheReceiver)
     ASSERT_EQ(AdapterManager::PortKey(*manager.GetSelectedFunction()), c.key);
     const std::string atStart = TracedCalls("");
     ExpectControlsFollowTheLayout(*dlg);
-    EXPECT_TRUE(dlg->receptionReady) << StatusText().toStdString() << " " << atStart;
+    EXPECT_TRUE(Inside().receptionReady) << StatusText().toStdString() << " " << atStart;
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     if (*c.demod != '\0') {
         EXPECT_NE(atStart.find(std::string("VzInpChannel::SetDemodControl(") + c.demod), std::string::npos) << atStart;
@@ -92,7 +92,7 @@ TEST_F(Type238Test, IsdbTOffersSixMhzOnlyWithItsOwnBandwidthCode)
     ChooseModulation("ISDB-T");
     ASSERT_EQ(dlg->ComboGetCount(IDC_MODULATION_OPTION), 1);
     EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, 0), QStringLiteral("6 Mhz"));
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
     EXPECT_NE(TracedCalls("VzInpChannel::SetDemodControl").find("SetDemodControl(12, 32, 0, 13,"), std::string::npos)
         << TracedCalls("VzInpChannel::SetDemodControl");
 }
@@ -110,7 +110,7 @@ TEST_F(Type238Test, DvbT2ListsOffer17MhzAndNo10Mhz)
 TEST_F(Type238Test, ThePlpListHoldsTheRefreshWhileTheWindowGoesOn)
 {
     ChooseModulation("DVB-T2");
-    ASSERT_TRUE(dlg->receptionReady);
+    ASSERT_TRUE(Inside().receptionReady);
     vzsim::ClearTrace();
     ASSERT_TRUE(Until([&] { return dlg->ComboGetCount(IDC_PLP) == 2; })) << dlg->ComboGetCount(IDC_PLP);
     EXPECT_EQ(dlg->ComboGetLBText(IDC_PLP, 1), QStringLiteral("3"));
@@ -118,11 +118,11 @@ TEST_F(Type238Test, ThePlpListHoldsTheRefreshWhileTheWindowGoesOn)
     EXPECT_NE(TracedCalls("VzInpChannel::SetStreamSelection").find("SetStreamSelection(1, 0,"), std::string::npos)
         << TracedCalls("VzInpChannel::SetStreamSelection");
     // The refresh now waits for the device, and the window's events still run.
-    EXPECT_TRUE(dlg->statusHeld);
+    EXPECT_TRUE(Inside().statusHeld);
     bool ran = false;
     QTimer::singleShot(0, dlg.get(), [&] { ran = true; });
     ASSERT_TRUE(Until([&] { return ran; }));
-    ASSERT_TRUE(Until([&] { return !dlg->statusHeld; }));
+    ASSERT_TRUE(Until([&] { return !Inside().statusHeld; }));
     // The rest of the refresh came: the rate of the signal.
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("30.000"); }))
         << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();

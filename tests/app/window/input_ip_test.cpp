@@ -68,7 +68,7 @@ protected:
     void Type(const std::array<const char*, 4>& address, const QString& port)
     {
         for (int i = 0; i < 4; ++i)
-            dlg->ipAddress->Field(i)->setText(QString::fromLatin1(address[size_t(i)]));
+            Inside().controls.ipAddress->Field(i)->setText(QString::fromLatin1(address[size_t(i)]));
         dlg->SetDlgItemText(IDC_FREQUENCY, port);
     }
 };
@@ -82,9 +82,9 @@ TEST_F(InputIpTest, AStreamSentToTheTypedPortIsRecordedByteForByte)
     ASSERT_GT(port, 0);
     Type({"127", "0", "0", "1"}, QString::number(port));
     // Enter in the port field applies the entry.
-    dlg->frequencyEdit->setFocus();
+    Inside().controls.frequencyEdit->setFocus();
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    if (dlg->frequencyEdit->hasFocus())
+    if (Inside().controls.frequencyEdit->hasFocus())
         EXPECT_TRUE(dlg->PreTranslateMessage(&enter));
     else
         dlg->UpdateIpSettings();
@@ -151,8 +151,8 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
         Type(c.address, QString::fromLatin1(c.port));
         dlg->OnKillfocusIpAddress();
         EXPECT_EQ(CallsOf("VzInpChannel::SetIpPars"), 0);
-        EXPECT_EQ(dlg->ipAddress->GetBkColor(), c.addressRed ? kInputRejectedBk : kInputNormalBk);
-        EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), c.portRed ? kInputRejectedBk : kInputNormalBk);
+        EXPECT_EQ(Inside().controls.ipAddress->GetBkColor(), c.addressRed ? kInputRejectedBk : kInputNormalBk);
+        EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), c.portRed ? kInputRejectedBk : kInputNormalBk);
         EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, before.port);
         EXPECT_TRUE(std::equal(before.ip, before.ip + 4, GetSettingsStore().GetIpParameters()->ip));
     }
@@ -165,8 +165,8 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
     EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find("SetIpPars(127.0.0.1:65535, src 0.0.0.0:0, proto 2,"),
               std::string::npos)
         << TracedCalls("VzInpChannel::SetIpPars");
-    EXPECT_EQ(dlg->ipAddress->GetBkColor(), kInputNormalBk);
-    EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(Inside().controls.ipAddress->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, 65535);
 }
 
@@ -186,9 +186,9 @@ protected:
 
 TEST_F(StoredIpSourceTest, TheFieldsShowTheStoredSourceAndItsSectionKeepsTheRecordFile)
 {
-    EXPECT_EQ(dlg->ipAddress->GetWindowText(), QStringLiteral("239.1.2.3"));
+    EXPECT_EQ(Inside().controls.ipAddress->GetWindowText(), QStringLiteral("239.1.2.3"));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("5000"));
-    EXPECT_EQ(dlg->ipAddress->GetBkColor(), kInputNormalBk);
+    EXPECT_EQ(Inside().controls.ipAddress->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2.3:5000");
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
     EXPECT_TRUE(ProfileSection::ReadString("Record File").starts_with(RecordFile()))
@@ -217,6 +217,6 @@ TEST_F(RefusedIpSourceTest, ShowsNoSignalAndNoRate)
     ASSERT_TRUE(Until([&] { return CallsOf("VzInpChannel::GetTsRateBps") >= 2; }));
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("-"); }))
         << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
-    EXPECT_EQ(dlg->signalLed->GetCheck(), 1);
-    EXPECT_EQ(dlg->tsSyncLed->GetCheck(), 1);
+    EXPECT_EQ(Inside().controls.signalLed->GetCheck(), 1);
+    EXPECT_EQ(Inside().controls.tsSyncLed->GetCheck(), 1);
 }

@@ -39,7 +39,7 @@ TEST_F(LnbOptionTest, EachOptionSetsTheLnbSupply)
         EXPECT_NE(calls.find(c.enable), std::string::npos) << calls;
         EXPECT_NE(calls.find(c.voltage), std::string::npos) << calls;
         EXPECT_NE(calls.find(c.tone), std::string::npos) << calls;
-        EXPECT_EQ(dlg->modulationEx, c.option);
+        EXPECT_EQ(Inside().modulationEx, c.option);
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(LnbOptionTest, TheLnbChoiceOutlivesASetUpAgain)
     EXPECT_NE(calls.find("LnbEnable(1,"), std::string::npos) << calls;
     EXPECT_NE(calls.find("LnbSetVoltage(0)"), std::string::npos) << calls;
     EXPECT_NE(calls.find("LnbEnableTone(1)"), std::string::npos) << calls;
-    EXPECT_EQ(dlg->modulationEx, 4);
+    EXPECT_EQ(Inside().modulationEx, 4);
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION_OPTION), 4);
 }
 
@@ -69,7 +69,7 @@ protected:
 TEST_F(StoredLnbTest, TheStoredChoiceIsShownAndApplied)
 {
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION_OPTION), 3);
-    EXPECT_EQ(dlg->modulationEx, 3);
+    EXPECT_EQ(Inside().modulationEx, 3);
     const std::string calls = TracedCalls("VzInpChannel::Lnb");
     EXPECT_NE(calls.find("LnbEnable(1,"), std::string::npos) << calls;
     EXPECT_NE(calls.find("LnbSetVoltage(0)"), std::string::npos) << calls;
@@ -93,7 +93,7 @@ TEST_F(DabOptionTest, TheServiceListComesFromTheSignalAndAChoiceIsApplied)
     dlg->OnSelchangeModulationOption();
     EXPECT_NE(TracedCalls("VzInpChannel::SetStreamSelection").find("SetStreamSelection"), std::string::npos);
     EXPECT_EQ(GetSettingsStore().GetDabServiceIndex(), 2);
-    EXPECT_EQ(GetSettingsStore().GetDabFormat(), dlg->dabServices[1].kind);
+    EXPECT_EQ(GetSettingsStore().GetDabFormat(), Inside().dabServices[1].kind);
     vzsim::ClearTrace();
     dlg->ComboSetCurSel(IDC_MODULATION_OPTION, 0);
     dlg->OnSelchangeModulationOption();
@@ -111,7 +111,7 @@ TEST_F(FreshDabTest, StartsOnTheFirstBandThreeBlock)
 {
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("174.928"));
     EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), 174928);
-    EXPECT_TRUE(dlg->receptionReady) << StatusText().toStdString();
-    EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+    EXPECT_TRUE(Inside().receptionReady) << StatusText().toStdString();
+    EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), kInputNormalBk);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }

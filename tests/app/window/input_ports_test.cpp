@@ -86,7 +86,7 @@ TEST_P(InputPortTest, ShowsTheLayoutAndConfiguresTheReceiver)
         EXPECT_EQ(dlg->GetDlgItemText(IDC_IP_LABEL).toStdString(), c.modLabel);
     }
     // The set-up at start succeeded with the values of the controls.
-    EXPECT_TRUE(dlg->receptionReady)
+    EXPECT_TRUE(Inside().receptionReady)
         << dlg->ComboGetLBText(IDC_MODULATION, dlg->ComboGetCurSel(IDC_MODULATION)).toStdString() << "/"
         << dlg->ComboGetCurSel(IDC_MODULATION_OPTION) << " " << StatusText().toStdString() << " " << atStart;
     // An SDI port offers Record once the status refresh has seen its signal.
@@ -128,7 +128,7 @@ TEST_P(InputPortTest, ARecordingHoldsWhatThePortDeliversAtTheTunedFrequency)
         sender.emplace(udpPort);
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
-    ASSERT_TRUE(Until([&] { return dlg->fileSizeMb > 0 || app.appState.load() != APP_RECORDING; }, 30000));
+    ASSERT_TRUE(Until([&] { return Inside().fileSizeMb > 0 || app.appState.load() != APP_RECORDING; }, 30000));
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     sender.reset();

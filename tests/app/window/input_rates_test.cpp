@@ -46,7 +46,7 @@ protected:
 TEST_F(T2miTest, OutputRateAndPidReachTheDevice)
 {
     ChooseModulation("T2-MI");
-    ASSERT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    ASSERT_TRUE(Inside().receptionReady) << StatusText().toStdString();
     EXPECT_TRUE(GetSettingsStore().GetT2miMode());
     EXPECT_EQ(dlg->GetDlgItemText(IDC_PLP_LABEL), QStringLiteral("Output TS PID:"));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_PLP_EDIT), QStringLiteral("4096"));
@@ -54,7 +54,7 @@ TEST_F(T2miTest, OutputRateAndPidReachTheDevice)
     EXPECT_TRUE(dlg->IsWindowVisible(IDC_AUTO));
     EXPECT_FALSE(dlg->IsWindowVisible(IDC_BIT_RATE_UNIT));
     // The refresh applies the output once the signal is there.
-    ASSERT_TRUE(Until([&] { return dlg->t2miPlpApplied; }));
+    ASSERT_TRUE(Until([&] { return Inside().t2miPlpApplied; }));
 
     struct Step {
         const char* field; // "rate", "pid" or "auto"
@@ -98,10 +98,10 @@ TEST_F(IqTest, TheSampleRateFollowsTheBandwidthAndTheFieldAndIsRecorded)
     ChooseModulation("IQ / OFDM");
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE_LABEL), QStringLiteral("Sample Rate:"));
     EXPECT_TRUE(dlg->IsWindowVisible(IDC_DEFAULT));
-    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(Inside().controls.bitRateEdit->isReadOnly());
     ChooseOption("8 Mhz");
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE), QStringLiteral("9142857"));
-    ASSERT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    ASSERT_TRUE(Inside().receptionReady) << StatusText().toStdString();
     EXPECT_TRUE(GetSettingsStore().GetIqMode());
 
     struct Step {
@@ -135,7 +135,7 @@ TEST_F(IqTest, TheSampleRateFollowsTheBandwidthAndTheFieldAndIsRecorded)
     ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
-    ASSERT_TRUE(Until([&] { return dlg->fileSizeMb > 0 || app.appState.load() != APP_RECORDING; }, 30000));
+    ASSERT_TRUE(Until([&] { return Inside().fileSizeMb > 0 || app.appState.load() != APP_RECORDING; }, 30000));
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     std::string file;
@@ -172,14 +172,14 @@ TEST_P(RateLookTest, AnOptionChangeKeepsTheLookOfTheEnteredRate)
     const RateLookCase& c = GetParam();
     ChooseModulation(c.modulation);
     ChooseOption(c.option);
-    ASSERT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    ASSERT_TRUE(Inside().receptionReady) << StatusText().toStdString();
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE_LABEL).toStdString(), c.label);
-    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(Inside().controls.bitRateEdit->isReadOnly());
     EXPECT_FALSE(dlg->IsWindowVisible(IDC_BIT_RATE_UNIT));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE).toStdString(), c.rate);
     // The status refresh leaves it so.
     dlg->OnTimer(2);
-    EXPECT_FALSE(dlg->bitRateEdit->isReadOnly());
+    EXPECT_FALSE(Inside().controls.bitRateEdit->isReadOnly());
     EXPECT_FALSE(dlg->IsWindowVisible(IDC_BIT_RATE_UNIT));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE).toStdString(), c.rate);
 }

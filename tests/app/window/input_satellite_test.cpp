@@ -53,7 +53,7 @@ TEST_P(SatellitePortTest, TheApskBoxActsOnPort1Only)
     dlg->CheckDlgButton(IDC_APSK, 1);
     dlg->OnApskCheck();
     EXPECT_EQ(TracedCalls("VzDevice::SetIoConfig"), "");
-    EXPECT_FALSE(dlg->apskSwitchPending);
+    EXPECT_FALSE(Inside().apskSwitchPending);
 }
 
 INSTANTIATE_TEST_SUITE_P(Vza2137, SatellitePortTest, testing::Values("4702137000_01", "4702137000_02"));
@@ -66,7 +66,7 @@ protected:
     {
         dlg->CheckDlgButton(IDC_APSK, check ? 1 : 0);
         dlg->OnApskCheck();
-        ASSERT_TRUE(Until([&] { return !dlg->apskSwitchPending; }));
+        ASSERT_TRUE(Until([&] { return !Inside().apskSwitchPending; }));
     }
     void ChooseModulation(const char* text)
     {
@@ -99,7 +99,7 @@ TEST_F(ApskTest, SwitchingApskOnAndOffReconfiguresBothPortsAndTheConstellations)
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_APSK), 1);
     EXPECT_EQ(Entries(*dlg, IDC_CONSTELLATION),
               (std::vector<std::string>{"DVB-S2 QPSK", "DVB-S2 8PSK", "DVB-S2 16APSK", "DVB-S2 32APSK"}));
-    EXPECT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    EXPECT_TRUE(Inside().receptionReady) << StatusText().toStdString();
 
     // An APSK constellation is taken now.
     ChooseModulation("L.3 BB frames");
@@ -158,7 +158,7 @@ TEST_F(ApskTest, L3ShowsTheConstellationListAndTakesItsChoice)
     EXPECT_EQ(TracedCalls("VzInpChannel::SetDemodControl").rfind("VzInpChannel::SetDemodControl(33,", 0), 0u)
         << TracedCalls("VzInpChannel::SetDemodControl");
     EXPECT_NE(TracedCalls("VzInpChannel::SetRxMode").find("SetRxMode(22)"), std::string::npos);
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
 
     // Back to a plain satellite standard: the list is hidden and its choice does nothing.
     ChooseModulation("DVB-S(2)");
@@ -182,7 +182,7 @@ TEST_F(ApskTest, TheSwitchIsRefusedWhileRecording)
     EXPECT_EQ(TracedCalls("VzInpChannel::Detach"), "");
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_APSK), 0);
     EXPECT_EQ(boxes.flashes, std::vector<int>{3});
-    EXPECT_FALSE(dlg->apskSwitchPending);
+    EXPECT_FALSE(Inside().apskSwitchPending);
     EXPECT_EQ(app.appState.load(), APP_RECORDING);
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));

@@ -48,14 +48,14 @@ TEST_F(SdiRecordButtonTest, RecordFollowsTheSetUpAndTheStateNotTheSdiBranch)
     vzsim::InjectFailure("VzInpChannel::SetRxMode", VOREZ_E_INVALID_ARG);
     SwitchSdi(true);
     EXPECT_TRUE(GetSettingsStore().GetSdiMode());
-    EXPECT_FALSE(dlg->receptionReady);
+    EXPECT_FALSE(Inside().receptionReady);
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
-    EXPECT_EQ(dlg->channelCombo->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(Inside().controls.channelCombo->GetBkColor(), 0x0000FFu);
 
     // Set up again with the device willing: Record comes back with the signal.
     vzsim::ClearFailures();
     SwitchSdi(true);
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
     EXPECT_TRUE(Until([&] { return RecordEnabled(); }));
 
     // Without a record file the window is unusable: a successful SDI set-up
@@ -65,7 +65,7 @@ TEST_F(SdiRecordButtonTest, RecordFollowsTheSetUpAndTheStateNotTheSdiBranch)
     ASSERT_EQ(app.appState.load(), APP_UNUSABLE);
     SwitchSdi(false);
     SwitchSdi(true);
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
     EXPECT_EQ(app.appState.load(), APP_UNUSABLE);
 }
@@ -74,12 +74,12 @@ TEST_F(SdiRecordButtonTest, RecordIsOfferedOnlyWhileTheSignalIsThere)
 {
     ASSERT_TRUE(vzsim::SetVideoStandard(kSerial, kPort, kSdStandard));
     SwitchSdi(true);
-    ASSERT_TRUE(dlg->receptionReady);
+    ASSERT_TRUE(Inside().receptionReady);
     EXPECT_TRUE(Until([&] { return RecordEnabled(); }));
     // The wire carries ASI again: no SDI signal to record.
     ASSERT_TRUE(vzsim::SetVideoStandard(kSerial, kPort, 0));
     EXPECT_TRUE(Until([&] { return !RecordEnabled(); }));
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
     ASSERT_TRUE(vzsim::SetVideoStandard(kSerial, kPort, kSdStandard));
     EXPECT_TRUE(Until([&] { return RecordEnabled(); }));
 }
@@ -88,14 +88,14 @@ TEST_F(SdiRecordButtonTest, TheRefreshLeavesTheStatusTextAlone)
 {
     ASSERT_TRUE(vzsim::SetVideoStandard(kSerial, kPort, kSdStandard));
     SwitchSdi(true);
-    ASSERT_TRUE(Until([&] { return dlg->sdiSignalValid; }));
+    ASSERT_TRUE(Until([&] { return Inside().sdiSignalValid; }));
     PostAndHandle(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(3));
     const std::string text = StatusText().toStdString();
     ASSERT_EQ(text, "New File Created / File Index : 00003");
     // Two passes of the status timer, as every 500 ms.
     dlg->OnTimer(2);
     dlg->OnTimer(2);
-    EXPECT_TRUE(dlg->sdiSignalValid);
+    EXPECT_TRUE(Inside().sdiSignalValid);
     EXPECT_EQ(StatusText().toStdString(), text);
 }
 
@@ -103,7 +103,7 @@ TEST_F(SdiRecordButtonTest, AStartRefusedForTheSignalLeavesTheWindowReadyForTheN
 {
     CKelvraApp& app = GetKelvraApp();
     SwitchSdi(true); // the wire carries ASI: no SDI signal
-    ASSERT_FALSE(dlg->sdiSignalValid);
+    ASSERT_FALSE(Inside().sdiSignalValid);
     const std::string refused = "Invalid input SDI signal. Recording aborted!";
     // Three scheduled starts, each with its own target, as the scheduler makes them.
     for (int n = 1; n <= 3; ++n) {

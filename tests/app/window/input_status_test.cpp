@@ -26,7 +26,8 @@ protected:
 TEST_F(InputStatusTest, LockLostAndRegainedIsReportedOnceEachWithTheLeds)
 {
     ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "RF input is synchronised") == 1; }));
-    ASSERT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 0 && dlg->tsSyncLed->GetCheck() == 0; }));
+    ASSERT_TRUE(Until(
+        [&] { return Inside().controls.signalLed->GetCheck() == 0 && Inside().controls.tsSyncLed->GetCheck() == 0; }));
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("188"); }));
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("24.128"); }))
         << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
@@ -35,14 +36,14 @@ TEST_F(InputStatusTest, LockLostAndRegainedIsReportedOnceEachWithTheLeds)
 
     ASSERT_TRUE(vzsim::SetSignal(4700235000, 1, false));
     ASSERT_TRUE(Until([&] { return Reported(LOG_ALARM, "RF input synchronisation lost") == 1; }));
-    EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 1; }));
+    EXPECT_TRUE(Until([&] { return Inside().controls.signalLed->GetCheck() == 1; }));
     EXPECT_TRUE(Until([&] { return Reported(LOG_ALARM, "Input Signal Lost") == 1; }));
     // The caption flashes once for the loss.
     EXPECT_EQ(boxes.flashes, std::vector<int>{1});
 
     ASSERT_TRUE(vzsim::SetSignal(4700235000, 1, true));
     ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "RF input is synchronised") == 2; }));
-    EXPECT_TRUE(Until([&] { return dlg->signalLed->GetCheck() == 0; }));
+    EXPECT_TRUE(Until([&] { return Inside().controls.signalLed->GetCheck() == 0; }));
     // Each change once, however many refreshes ran.
     EXPECT_EQ(Reported(LOG_ALARM, "RF input synchronisation lost"), 1);
     EXPECT_EQ(boxes.flashes, std::vector<int>{1});
@@ -55,13 +56,13 @@ TEST_F(InputStatusTest, TheRfLevelBarShowsTheLevelInDbm)
     level.valueType = VZ_STAT_VT_INT;
     level.value.i = 0;
     ASSERT_TRUE(vzsim::SetStatistic(4700235000, 1, level));
-    ASSERT_TRUE(Until([&] { return dlg->rfLevelBar->text() == QStringLiteral("-48.8 dBm"); }))
-        << dlg->rfLevelBar->text().toStdString();
-    EXPECT_EQ(dlg->rfLevelBar->GetPos(), -487);
+    ASSERT_TRUE(Until([&] { return Inside().controls.rfLevelBar->text() == QStringLiteral("-48.8 dBm"); }))
+        << Inside().controls.rfLevelBar->text().toStdString();
+    EXPECT_EQ(Inside().controls.rfLevelBar->GetPos(), -487);
     level.value.i = -300; // below the bar
     ASSERT_TRUE(vzsim::SetStatistic(4700235000, 1, level));
-    ASSERT_TRUE(Until([&] { return dlg->rfLevelBar->text() == QStringLiteral("Minimum"); }))
-        << dlg->rfLevelBar->text().toStdString();
+    ASSERT_TRUE(Until([&] { return Inside().controls.rfLevelBar->text() == QStringLiteral("Minimum"); }))
+        << Inside().controls.rfLevelBar->text().toStdString();
 }
 
 class SdiStatusTest : public WindowFixture {
@@ -73,11 +74,11 @@ TEST_F(SdiStatusTest, TheDetectedStandardIsShownAndMakesTheSignalValid)
 {
     ASSERT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("625"); }))
         << dlg->GetDlgItemText(IDC_PACKET_SIZE).toStdString();
-    EXPECT_TRUE(Until([&] { return dlg->sdiSignalValid; }));
+    EXPECT_TRUE(Until([&] { return Inside().sdiSignalValid; }));
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     ASSERT_TRUE(vzsim::SetVideoStandard(4702154000, 1, 0));
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("-"); }));
-    EXPECT_TRUE(Until([&] { return !dlg->sdiSignalValid; }));
+    EXPECT_TRUE(Until([&] { return !Inside().sdiSignalValid; }));
 }
 
 class Sdi12gStatusTest : public WindowFixture {
@@ -93,7 +94,7 @@ TEST_F(Sdi12gStatusTest, The2160pStandardIsShownWithThe12gRateAndCanBeRecorded)
 {
     ASSERT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_PACKET_SIZE) == QStringLiteral("2160p60A"); }))
         << dlg->GetDlgItemText(IDC_PACKET_SIZE).toStdString();
-    EXPECT_TRUE(Until([&] { return dlg->sdiSignalValid; }));
+    EXPECT_TRUE(Until([&] { return Inside().sdiSignalValid; }));
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     EXPECT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("11.880"); }))
         << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();

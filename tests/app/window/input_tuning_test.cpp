@@ -52,7 +52,7 @@ TEST_F(InputTuningTest, TypedFrequenciesAreClampedOrRefusedAndTunedInHz)
         for (const auto& [level, text] : reports)
             told = told || text == c.message;
         EXPECT_TRUE(told) << c.message;
-        EXPECT_EQ(dlg->frequencyEdit->GetBkColor(), kInputNormalBk);
+        EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), kInputNormalBk);
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(PlpTest, ThePlpListComesFromTheSignalAndANumberAbove255Is255)
     ASSERT_GE(t2, 0);
     dlg->ComboSetCurSel(IDC_MODULATION, t2);
     dlg->OnSelchangeModulation();
-    ASSERT_TRUE(dlg->receptionReady);
+    ASSERT_TRUE(Inside().receptionReady);
     ASSERT_TRUE(Until([&] { return dlg->ComboGetCount(IDC_PLP) == 3; })) << dlg->ComboGetCount(IDC_PLP);
     EXPECT_EQ(dlg->ComboGetLBText(IDC_PLP, 2), QStringLiteral("2"));
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_PLP), 0);
@@ -122,7 +122,7 @@ TEST_F(C2PlpTest, OnlyANumberOrNothingIsAppliedAsThePlp)
                 << calls;
         else
             EXPECT_EQ(calls, "");
-        EXPECT_EQ(dlg->plpEdit->GetBkColor(), c.applied ? kInputNormalBk : kInputRejectedBk);
+        EXPECT_EQ(Inside().controls.plpEdit->GetBkColor(), c.applied ? kInputNormalBk : kInputRejectedBk);
         EXPECT_EQ(dlg->GetDlgItemText(IDC_PLP_EDIT).toStdString(), c.shownAfter);
     }
 }

@@ -74,9 +74,9 @@ TEST_F(TypedIpEntryTest, TheMainWindowsAddressIsWhatWasTyped)
     for (const AddressCase& c : kAddresses) {
         SCOPED_TRACE(std::string(c.before) + " <- " + c.typed);
         vzsim::ClearTrace();
-        TabInAndType(*dlg->ipAddress, c);
+        TabInAndType(*Inside().controls.ipAddress, c);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(dlg->ipAddress->GetWindowText().toStdString(), c.typed);
+        EXPECT_EQ(Inside().controls.ipAddress->GetWindowText().toStdString(), c.typed);
         EXPECT_EQ(RecordAddress(), c.typed);
         EXPECT_EQ(ProfileSection::Get(), PortKey() + "_" + c.typed + ":5000");
         EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find(std::string("(") + c.typed + ":5000,"), std::string::npos)
@@ -96,7 +96,7 @@ TEST_F(TypedIpEntryTest, TheSettingsDialogsAddressIsWhatWasTypedAndTheMainWindow
             EXPECT_EQ(RecordAddress(), c.typed);
         });
         EXPECT_FALSE(title.isEmpty());
-        EXPECT_EQ(dlg->ipAddress->GetWindowText().toStdString(), c.typed);
+        EXPECT_EQ(Inside().controls.ipAddress->GetWindowText().toStdString(), c.typed);
         EXPECT_EQ(RecordAddress(), c.typed);
     }
 }
@@ -115,7 +115,7 @@ protected:
 
 TEST_P(TypedUdpPortTest, LeavingTheFieldAndEnterBothApplyThePort)
 {
-    dlg->ipAddress->SetWindowText(QStringLiteral("239.1.2.3"));
+    Inside().controls.ipAddress->SetWindowText(QStringLiteral("239.1.2.3"));
     struct Case {
         const char* port;
         Qt::Key leaveBy;
@@ -123,9 +123,9 @@ TEST_P(TypedUdpPortTest, LeavingTheFieldAndEnterBothApplyThePort)
     for (const Case& c : {Case{"6000", Qt::Key_Tab}, Case{"6001", Qt::Key_Return}, Case{"5000", Qt::Key_Tab}}) {
         SCOPED_TRACE(std::string(c.port) + (c.leaveBy == Qt::Key_Tab ? " then Tab" : " then Enter"));
         vzsim::ClearTrace();
-        QTest::mouseClick(dlg->frequencyEdit, Qt::LeftButton);
-        ASSERT_TRUE(dlg->frequencyEdit->hasFocus());
-        QTest::keySequence(dlg->frequencyEdit, QKeySequence::SelectAll);
+        QTest::mouseClick(Inside().controls.frequencyEdit, Qt::LeftButton);
+        ASSERT_TRUE(Inside().controls.frequencyEdit->hasFocus());
+        QTest::keySequence(Inside().controls.frequencyEdit, QKeySequence::SelectAll);
         TypeKeys(c.port);
         QTest::keyClick(QApplication::focusWidget(), c.leaveBy);
         EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY).toStdString(), c.port);

@@ -105,16 +105,16 @@ TEST_F(MenuCommandsTest, ClearAlarmPutsTheLedBackAndLogsIt)
     auto* button = dynamic_cast<QPushButton*>(dlg->GetDlgItem(IDC_CLEAR_ALARM));
     ASSERT_NE(button, nullptr);
     button->click();
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Ok"));
-    EXPECT_EQ(dlg->overflowLed->GetCheck(), 0);
-    EXPECT_FALSE(dlg->overflowShown);
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 0);
+    EXPECT_FALSE(Inside().overflowShown);
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
     EXPECT_EQ(StatusText(), QStringLiteral("Alarm cleared"));
     EXPECT_EQ(Reported(LOG_INFO, "Alarm cleared"), 1);
     // The recording goes on; a new overflow raises the alarm again.
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_RECORDING);
     PostAndHandle(WM_HW_OVERFLOW);
-    EXPECT_TRUE(dlg->overflowShown);
+    EXPECT_TRUE(Inside().overflowShown);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
     dlg->SetState(APP_READY);
 }
@@ -142,16 +142,16 @@ TEST_F(MenuCommandsTest, TheScheduleEditorsCloseTellsWhetherScheduleControlHasAS
         return HandleNextModalOf<CEditScheduleDlg>(
             dlg.get(), [&] { EXPECT_TRUE(dlg->RouteCommand(ID_TOOLS_SCHEDULE)); }, ui::IDCANCEL);
     };
-    ASSERT_FALSE(dlg->scheduleMode);
+    ASSERT_FALSE(Inside().scheduleMode);
     ASSERT_TRUE(runEditor());
     EXPECT_EQ(StatusText(), QStringLiteral("Warning: Schedule control not activated"));
     EXPECT_TRUE(services.flashes.empty());
 
-    dlg->scheduleMode = true;
+    Inside().scheduleMode = true;
     ASSERT_TRUE(runEditor());
     EXPECT_EQ(StatusText(), QStringLiteral("Schedule Mode selected. No Schedule found!"));
     EXPECT_EQ(services.flashes, std::vector<int>{2});
-    dlg->scheduleMode = false;
+    Inside().scheduleMode = false;
 }
 
 } // namespace

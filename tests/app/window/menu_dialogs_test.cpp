@@ -198,7 +198,7 @@ TEST_F(MenuDialogsTest, AdapterInfoShowsTheModelessInformationWindow)
         return false;
     }));
     // "Close" hides it; the window stays for the next Adapter > Info.
-    CAdapterInfoDlg* info = dlg->adapterInfoDlg;
+    CAdapterInfoDlg* info = Inside().adapterInfoDlg;
     ASSERT_NE(info, nullptr);
     info->Item<QPushButton>(ui::IDOK)->click();
     EXPECT_TRUE(Until([&] { return !info->isVisible(); }));
@@ -209,7 +209,7 @@ TEST_F(MenuDialogsTest, AdapterInfoShowsTheModelessInformationWindow)
 
 TEST_F(MenuDialogsTest, TheInformationWindowShowsThePortFollowsTimerSixAndAnAdapterChangeHidesIt)
 {
-    CAdapterInfoDlg* info = dlg->adapterInfoDlg;
+    CAdapterInfoDlg* info = Inside().adapterInfoDlg;
     ASSERT_NE(info, nullptr);
     ASSERT_FALSE(info->isVisible());
     // Hidden, the timer's refresh builds nothing.

@@ -67,11 +67,11 @@ protected:
 TEST_F(MenuOptionsTest, OkCarriesThePagesIntoTheWindowTheStoreTheProfileAndTheThreads)
 {
     SettingsStore& s = GetSettingsStore();
-    const bool logging = dlg->loggingEnabled;
+    const bool logging = Inside().loggingEnabled;
     ASSERT_EQ(CLoggingThread::GetInstance().LoggingEnabled(), logging);
     ASSERT_FALSE(s.GetResetIndexAtRestart());
     ASSERT_FALSE(s.GetRawMode());
-    const bool resume = dlg->scheduleResume;
+    const bool resume = Inside().scheduleResume;
 
     ASSERT_TRUE(RunOptions([&](ui::PropertySheet& sheet) {
         ui::PropertyPage& log = Page(sheet, 0);
@@ -89,13 +89,13 @@ TEST_F(MenuOptionsTest, OkCarriesThePagesIntoTheWindowTheStoreTheProfileAndTheTh
     }));
 
     // The window and its threads.
-    EXPECT_EQ(dlg->loggingEnabled, !logging);
+    EXPECT_EQ(Inside().loggingEnabled, !logging);
     EXPECT_TRUE(Until([&] { return CLoggingThread::GetInstance().LoggingEnabled() == !logging; }));
-    EXPECT_EQ(dlg->diskInfoMb, 3000);
-    EXPECT_EQ(dlg->diskWarnMb, 250);
-    EXPECT_EQ(dlg->diskErrorMb, 120);
-    EXPECT_FALSE(dlg->cancelStartIfShort);
-    EXPECT_EQ(dlg->scheduleResume, !resume);
+    EXPECT_EQ(Inside().diskInfoMb, 3000);
+    EXPECT_EQ(Inside().diskWarnMb, 250);
+    EXPECT_EQ(Inside().diskErrorMb, 120);
+    EXPECT_FALSE(Inside().cancelStartIfShort);
+    EXPECT_EQ(Inside().scheduleResume, !resume);
     // Switching reset-at-restart at OK resets the worker's file index.
     EXPECT_TRUE(Until([&] { return s.GetFileIndex() == ResetIndex(); }));
 
@@ -121,13 +121,13 @@ TEST_F(MenuOptionsTest, OkCarriesThePagesIntoTheWindowTheStoreTheProfileAndTheTh
 TEST_F(MenuOptionsTest, CancelLeavesTheWindowAndTheProfileButResetActsAtOnce)
 {
     SettingsStore& s = GetSettingsStore();
-    const bool logging = dlg->loggingEnabled;
-    const int info = dlg->diskInfoMb;
+    const bool logging = Inside().loggingEnabled;
+    const int info = Inside().diskInfoMb;
     const std::string logFile = s.GetLogFileName();
     const int loggingWritten = Written("Enable Message Log");
     const int infoWritten = Written("Disk level to raise Info message");
     const int resetWritten = Written("Reset File Index each time the application is restarted");
-    const bool traps = dlg->trapSending;
+    const bool traps = Inside().trapSending;
     const int trapsWritten = ProfileSection::ReadIntDefaultIn("SnmpEnable", "Enable of Trap Sending", kAbsent);
     const int rawWritten = Written("Enable Raw Recording Mode");
 
@@ -146,15 +146,15 @@ TEST_F(MenuOptionsTest, CancelLeavesTheWindowAndTheProfileButResetActsAtOnce)
         sheet.PressCancel();
     }));
 
-    EXPECT_EQ(dlg->loggingEnabled, logging);
+    EXPECT_EQ(Inside().loggingEnabled, logging);
     EXPECT_EQ(CLoggingThread::GetInstance().LoggingEnabled(), logging);
-    EXPECT_EQ(dlg->diskInfoMb, info);
+    EXPECT_EQ(Inside().diskInfoMb, info);
     EXPECT_EQ(s.GetLogFileName(), logFile);
     EXPECT_EQ(Written("Enable Message Log"), loggingWritten);
     EXPECT_EQ(Written("Disk level to raise Info message"), infoWritten);
     EXPECT_NE(ProfileSection::ReadStringIn(PortKey(), "Message Log File Name"), "other.log");
     EXPECT_EQ(Written("Reset File Index each time the application is restarted"), resetWritten);
-    EXPECT_EQ(dlg->trapSending, traps);
+    EXPECT_EQ(Inside().trapSending, traps);
     EXPECT_EQ(ProfileSection::ReadIntDefaultIn("SnmpEnable", "Enable of Trap Sending", kAbsent), trapsWritten);
     EXPECT_EQ(Written("Enable Raw Recording Mode"), rawWritten);
     // The File and Recording pages act on the store at once; only OK writes them.

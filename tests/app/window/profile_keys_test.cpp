@@ -105,7 +105,7 @@ TEST_P(ProfileKeysLoadTest, TheControlsShowWhatAnEarlierBuildWrote)
 {
     const TuningCase& c = GetParam();
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION), 1);
-    EXPECT_EQ(dlg->modulationEx, c.modulationEx);
+    EXPECT_EQ(Inside().modulationEx, c.modulationEx);
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_MODULATION_OPTION), c.optionShown);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY).toStdString(), c.frequency);
     EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), std::stoi(c.frequency) * 1000);

@@ -38,7 +38,7 @@ TEST_F(RecordAdapterTest, ANewPortBringsItsOwnSettingsAndTheControlsFollow)
     ASSERT_TRUE(Select(kOtherPort));
     EXPECT_EQ(ProfileSection::Get(), kOtherPort);
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), dir.file("other"));
-    EXPECT_EQ(dlg->maxSizeMb, 7);
+    EXPECT_EQ(Inside().maxSizeMb, 7);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("7"));
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_MODE_SIZE), ui::BST_CHECKED);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_FILE_SIZE));
@@ -52,7 +52,7 @@ TEST_F(RecordAdapterTest, ANewPortBringsItsOwnSettingsAndTheControlsFollow)
     // And back: the first port's values again.
     ASSERT_TRUE(Select(kPortSection));
     EXPECT_EQ(ProfileSection::Get(), kPortSection);
-    EXPECT_EQ(dlg->maxSizeMb, 3);
+    EXPECT_EQ(Inside().maxSizeMb, 3);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_MODE_MANUAL), ui::BST_CHECKED);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE), QString());
 }
@@ -76,10 +76,10 @@ TEST_F(RecordAdapterTest, TheStreamIdPaneOfType122ShowsTheId)
 {
     ASSERT_TRUE(Select(kTidPort));
     ASSERT_EQ(AdapterManager::GetInstance().GetDeviceType(), 122);
-    const int pane = dlg->statusBar->CommandToIndex(CFmkStatusBar::ID_INDICATOR_TID);
+    const int pane = Inside().statusBar->CommandToIndex(CFmkStatusBar::ID_INDICATOR_TID);
     ASSERT_GE(pane, 0);
-    EXPECT_TRUE(Until([&] { return dlg->statusBar->GetPaneText(pane) == QStringLiteral("TID: 1"); }))
-        << dlg->statusBar->GetPaneText(pane).toStdString();
+    EXPECT_TRUE(Until([&] { return Inside().statusBar->GetPaneText(pane) == QStringLiteral("TID: 1"); }))
+        << Inside().statusBar->GetPaneText(pane).toStdString();
 }
 
 TEST_F(RecordAdapterTest, ChannelPlanListsByBand)
@@ -89,8 +89,8 @@ TEST_F(RecordAdapterTest, ChannelPlanListsByBand)
     s.SetChannel(2);
     dlg->FillChannelCombo(0);
     EXPECT_EQ(s.GetBand(), 3);
-    EXPECT_EQ(dlg->currentChannelCount, GetChannelPlan().regions[2].channelCount);
-    EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), dlg->currentChannelCount);
+    EXPECT_EQ(Inside().currentChannelCount, GetChannelPlan().regions[2].channelCount);
+    EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), Inside().currentChannelCount);
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_CHANNEL), 2);
     EXPECT_TRUE(StatusText().startsWith(QStringLiteral("Channel List for "))) << StatusText().toStdString();
 
@@ -114,7 +114,7 @@ TEST_F(RecordAdapterTest, EachOfTheNineBandsListsItsOwnPlan)
         dlg->FillChannelCombo(band);
         const ChannelPlanRegion& region = plan.regions[band - 1];
         ASSERT_EQ(dlg->ComboGetCount(IDC_CHANNEL), region.channelCount);
-        EXPECT_EQ(dlg->currentChannelTable, plan.tables[band - 1].data());
+        EXPECT_EQ(Inside().currentChannelTable, plan.tables[band - 1].data());
         const ChannelPlanEntry& last = plan.tables[band - 1][region.channelCount - 1];
         EXPECT_EQ(dlg->ComboGetLBText(IDC_CHANNEL, region.channelCount - 1),
                   QString::asprintf("%s: %.3f Mhz", last.channelName.c_str(), last.centreKHz / 1000.0));
@@ -125,7 +125,7 @@ TEST_F(RecordAdapterTest, EachOfTheNineBandsListsItsOwnPlan)
     s.SetBand(ChannelPlan::kRegionCount + 1);
     dlg->FillChannelCombo(ChannelPlan::kRegionCount + 1);
     EXPECT_EQ(dlg->ComboGetCount(IDC_CHANNEL), 0);
-    EXPECT_EQ(dlg->currentChannelCount, 0);
+    EXPECT_EQ(Inside().currentChannelCount, 0);
 }
 
 TEST_F(RecordAdapterTest, AtscListsSelectTheStoredChannel)
@@ -146,7 +146,7 @@ TEST_F(RecordAdapterTest, AtscListsSelectTheStoredChannel)
 TEST_F(RecordAdapterTest, SizeDisplaysFollowModeOptionAndDeletion)
 {
     SettingsStore& s = GetSettingsStore();
-    dlg->maxSizeMb = 2000;
+    Inside().maxSizeMb = 2000;
     s.SetRecordOption(1042);
     s.SetDeletionMethod(1044);
     s.SetMaxFiles(5);
@@ -155,11 +155,11 @@ TEST_F(RecordAdapterTest, SizeDisplaysFollowModeOptionAndDeletion)
     EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE_UNIT), QStringLiteral("MB"));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_REQUIRED_SIZE), QStringLiteral("9.77"));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_REQUIRED_SIZE_UNIT), QStringLiteral("(GB)"));
-    EXPECT_EQ(dlg->maxFileSizeBytes, 2000ull * 1048576);
+    EXPECT_EQ(Inside().maxFileSizeBytes, 2000ull * 1048576);
     dlg->OnRecordMode(1040);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_SIZE_ESTIMATE), QString());
     EXPECT_EQ(dlg->GetDlgItemText(IDC_REQUIRED_SIZE), QString());
-    EXPECT_EQ(dlg->maxFileSizeBytes, 0u);
+    EXPECT_EQ(Inside().maxFileSizeBytes, 0u);
 }
 
 TEST_F(RecordAdapterTest, ZeroSizeOrDurationIsRefusedAtTheRedField)
@@ -167,24 +167,24 @@ TEST_F(RecordAdapterTest, ZeroSizeOrDurationIsRefusedAtTheRedField)
     dlg->OnRecordMode(1039);
     dlg->SetDlgItemText(IDC_FILE_SIZE, QStringLiteral("0"));
     dlg->OnKillfocusFileSize();
-    EXPECT_EQ(dlg->maxSizeMb, 3);
+    EXPECT_EQ(Inside().maxSizeMb, 3);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("3"));
-    EXPECT_EQ(dlg->fileSizeEdit->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(Inside().controls.fileSizeEdit->GetBkColor(), 0x0000FFu);
     dlg->SetDlgItemText(IDC_FILE_SIZE, QStringLiteral("12"));
     dlg->OnKillfocusFileSize();
-    EXPECT_EQ(dlg->maxSizeMb, 12);
+    EXPECT_EQ(Inside().maxSizeMb, 12);
     EXPECT_EQ(ProfileSection::ReadInt("Max Size"), 12);
-    EXPECT_EQ(dlg->fileSizeEdit->GetBkColor(), 0xFFF5E6u);
+    EXPECT_EQ(Inside().controls.fileSizeEdit->GetBkColor(), 0xFFF5E6u);
 
-    const unsigned duration = dlg->fileDurationSec;
-    dlg->fileDurationEdit->SetSeconds(0);
+    const unsigned duration = Inside().fileDurationSec;
+    Inside().controls.fileDurationEdit->SetSeconds(0);
     dlg->OnKillfocusFileDuration();
-    EXPECT_EQ(dlg->fileDurationSec, duration);
-    EXPECT_EQ(dlg->fileDurationEdit->GetSeconds(), duration);
-    EXPECT_EQ(dlg->fileDurationEdit->GetBkColor(), 0x0000FFu);
-    dlg->fileDurationEdit->SetSeconds(90);
+    EXPECT_EQ(Inside().fileDurationSec, duration);
+    EXPECT_EQ(Inside().controls.fileDurationEdit->GetSeconds(), duration);
+    EXPECT_EQ(Inside().controls.fileDurationEdit->GetBkColor(), 0x0000FFu);
+    Inside().controls.fileDurationEdit->SetSeconds(90);
     dlg->OnKillfocusFileDuration();
-    EXPECT_EQ(dlg->fileDurationSec, 90u);
+    EXPECT_EQ(Inside().fileDurationSec, 90u);
     EXPECT_EQ(ProfileSection::ReadInt("Max Time"), 90);
 }
 
@@ -199,7 +199,7 @@ protected:
 
 TEST_F(PidButtonAdapterTest, ThePidButtonShowsTheFilteringOfTheNewPort)
 {
-    auto icon = [&] { return dlg->pidFilterButton->GetIconId(); };
+    auto icon = [&] { return Inside().controls.pidFilterButton->GetIconId(); };
     ASSERT_TRUE(GetSettingsStore().GetPidFilterActive());
     ASSERT_NE(icon(), IDI_PID_OFF);
     ASSERT_TRUE(Select(kOtherPort));

@@ -67,8 +67,8 @@ TEST_F(RecordControlsTest, CheckBoxesStoreTheirValueAndAreHeldWhileRecording)
     EXPECT_EQ(dlg->GetDlgItemText(IDC_MAX_FILES), QStringLiteral("100"));
 
     // The run-time displays count while the recording runs.
-    ASSERT_TRUE(Until([&] { return dlg->taskRunTimeText == QStringLiteral("00:00:01"); }));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:00:0[0-9]$")).match(dlg->fileRunTimeText).hasMatch());
+    ASSERT_TRUE(Until([&] { return Inside().taskRunTimeText == QStringLiteral("00:00:01"); }));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^00:00:0[0-9]$")).match(Inside().fileRunTimeText).hasMatch());
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
 }
@@ -92,17 +92,17 @@ TEST_F(RecordControlsTest, TimerSixBlinksThePidButtonOnlyWhileFilteringIsOn)
     if (s.GetPidFilterActive())
         dlg->RouteCommand(IDC_PID_FILTER);
     ASSERT_FALSE(s.GetPidFilterActive());
-    const int off = dlg->pidFilterButton->GetIconId();
+    const int off = Inside().controls.pidFilterButton->GetIconId();
     dlg->OnTimer(6);
     dlg->OnTimer(6);
-    EXPECT_EQ(dlg->pidFilterButton->GetIconId(), off);
+    EXPECT_EQ(Inside().controls.pidFilterButton->GetIconId(), off);
 
     dlg->RouteCommand(IDC_PID_FILTER);
     ASSERT_TRUE(s.GetPidFilterActive());
     std::vector<int> icons;
     for (int i = 0; i < 4; ++i) {
         dlg->OnTimer(6);
-        icons.push_back(dlg->pidFilterButton->GetIconId());
+        icons.push_back(Inside().controls.pidFilterButton->GetIconId());
     }
     // Lit and dimmed in turn, one change per pass.
     EXPECT_NE(icons[0], icons[1]);

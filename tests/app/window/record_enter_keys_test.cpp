@@ -34,32 +34,32 @@ TEST_F(RecordEnterKeysTest, EnterCommitsTheRecordFileTheSizesAndTheCounts)
     SettingsStore& s = GetSettingsStore();
 
     dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(" " + dir.file("entered") + ".ts "));
-    EnterIn(dlg->recordFileEdit);
+    EnterIn(Inside().controls.recordFileEdit);
     EXPECT_EQ(s.GetRecordFile(), dir.file("entered"));
     EXPECT_EQ(ProfileSection::ReadString("Record File"), dir.file("entered"));
 
     dlg->OnRecordMode(IDC_MODE_SIZE);
     dlg->SetDlgItemText(IDC_FILE_SIZE, QStringLiteral("37"));
-    EnterIn(dlg->fileSizeEdit);
-    EXPECT_EQ(dlg->maxSizeMb, 37);
+    EnterIn(Inside().controls.fileSizeEdit);
+    EXPECT_EQ(Inside().maxSizeMb, 37);
     EXPECT_EQ(ProfileSection::ReadInt("Max Size"), 37);
 
     dlg->OnRecordMode(IDC_MODE_DURATION);
-    dlg->fileDurationEdit->SetSeconds(125);
-    EnterIn(dlg->fileDurationEdit);
-    EXPECT_EQ(dlg->fileDurationSec, 125u);
+    Inside().controls.fileDurationEdit->SetSeconds(125);
+    EnterIn(Inside().controls.fileDurationEdit);
+    EXPECT_EQ(Inside().fileDurationSec, 125u);
     EXPECT_EQ(ProfileSection::ReadInt("Max Time"), 125);
 
     dlg->OnRecordOption(IDC_OPTION_MULTIPLE);
     dlg->SetDlgItemText(IDC_MAX_FILES, QStringLiteral("9"));
-    EnterIn(dlg->maxFilesEdit);
+    EnterIn(Inside().controls.maxFilesEdit);
     EXPECT_EQ(s.GetMaxFiles(), 9);
     EXPECT_EQ(ProfileSection::ReadInt("Maximum Number of files"), 9);
 
     dlg->CheckDlgButton(IDC_ERASE_AFTER, ui::BST_CHECKED);
     dlg->OnAutoEraseAfter();
     dlg->SetDlgItemText(IDC_ERASE_HOURS, QStringLiteral("5"));
-    EnterIn(dlg->eraseHoursEdit);
+    EnterIn(Inside().controls.eraseHoursEdit);
     EXPECT_EQ(s.GetEraseAgeHours(), 5);
     EXPECT_EQ(ProfileSection::ReadInt("Old Files deletion condition (in hours)"), 5);
 }

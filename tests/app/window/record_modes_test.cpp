@@ -102,8 +102,8 @@ TEST_P(RecordModesTest, RecordRunStopLeavesTheFilesOfTheRule)
             ASSERT_TRUE(Until([&] { return CWorkerThread::GetInstance().BytesRead() > 3u << 20; }, 30000));
         } else if (c.loopFile) {
             // Past the first wrap of the loop file.
-            ASSERT_TRUE(Until([&] { return dlg->periodElapsed; }, 30000));
-            ASSERT_TRUE(Until([&] { return !dlg->splitPending; }, 30000));
+            ASSERT_TRUE(Until([&] { return Inside().periodElapsed; }, 30000));
+            ASSERT_TRUE(Until([&] { return !Inside().splitPending; }, 30000));
         } else if (c.filesBeforeStop > 0) {
             ASSERT_TRUE(Until([&] { return HighestIndex() >= c.filesBeforeStop; }, 30000));
         } else {

@@ -26,13 +26,13 @@ TEST_F(RecordRunTimeTest, TheFileDisplayShowsTheWholeRunWhenTheRecordingEnds)
     // From here on only the end of the run can bring the display up to date.
     dlg->KillTimer(1);
     dlg->KillTimer(6);
-    const QString before = dlg->fileRunTimeText;
+    const QString before = Inside().fileRunTimeText;
     clock.Advance(7);
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     EXPECT_NE(before, QStringLiteral("00:00:07"));
-    EXPECT_EQ(dlg->fileRunTimeText, QStringLiteral("00:00:07"));
-    EXPECT_EQ(dlg->fileRunTimeDisplay->GetWindowText(), QStringLiteral("00:00:07"));
+    EXPECT_EQ(Inside().fileRunTimeText, QStringLiteral("00:00:07"));
+    EXPECT_EQ(Inside().controls.fileRunTimeDisplay->GetWindowText(), QStringLiteral("00:00:07"));
 }
 
 } // namespace

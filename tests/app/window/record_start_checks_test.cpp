@@ -51,7 +51,7 @@ protected:
 
 public:
     SettingsStore& Store() { return GetSettingsStore(); }
-    CKelvraDlg& Dlg() { return *dlg; }
+    using WindowFixture::Inside;
     std::string Dir() const { return dir.path(); }
     void MultipleFiles(int deletion)
     {
@@ -64,7 +64,7 @@ public:
     {
         Store().SetRecordMode(1039);
         Store().SetRecordOption(1041);
-        dlg->maxSizeMb = 2000000000;
+        Inside().maxSizeMb = 2000000000;
     }
     FlashCounter flash;
 };
@@ -77,43 +77,43 @@ const StartCase kCases[] = {
     {"PlainStart", [](RecordStartFixture&) {}, true, std::nullopt, "", 0},
     {"TargetBeingReordered",
      [](RecordStartFixture& t) {
-         t.Dlg().reorderInProgress = true;
-         t.Dlg().reorderFile = t.Store().GetRecordFile();
+         t.Inside().reorderInProgress = true;
+         t.Inside().reorderFile = t.Store().GetRecordFile();
      },
      false, LOG_ALARM, "Recording aborted because target file is being reordered. Wait or set another file name", 3},
     {"ReorderOfAnotherFile",
      [](RecordStartFixture& t) {
-         t.Dlg().reorderInProgress = true;
-         t.Dlg().reorderFile = t.Dir() + "/other";
+         t.Inside().reorderInProgress = true;
+         t.Inside().reorderFile = t.Dir() + "/other";
      },
      true, std::nullopt, "", 0},
     {"DiskBelowErrorLevelCancels",
      [](RecordStartFixture& t) {
-         t.Dlg().freeDiskMb = 10;
-         t.Dlg().diskErrorMb = 100;
-         t.Dlg().cancelStartIfShort = true;
+         t.Inside().freeDiskMb = 10;
+         t.Inside().diskErrorMb = 100;
+         t.Inside().cancelStartIfShort = true;
      },
      false, LOG_ALARM, "Recording cancelled due to insufficient disk space. Check your disk or Kelvra options", 0},
     {"DiskBelowErrorLevelWarns",
      [](RecordStartFixture& t) {
-         t.Dlg().freeDiskMb = 10;
-         t.Dlg().diskErrorMb = 100;
-         t.Dlg().cancelStartIfShort = false;
-         t.Dlg().diskMonitorEnabled = true;
+         t.Inside().freeDiskMb = 10;
+         t.Inside().diskErrorMb = 100;
+         t.Inside().cancelStartIfShort = false;
+         t.Inside().diskMonitorEnabled = true;
      },
      true, LOG_WARN, kShort, 0},
     {"DiskMonitorAndCancelOff",
      [](RecordStartFixture& t) {
-         t.Dlg().freeDiskMb = 10;
-         t.Dlg().diskErrorMb = 100;
-         t.Dlg().cancelStartIfShort = false;
-         t.Dlg().diskMonitorEnabled = false;
+         t.Inside().freeDiskMb = 10;
+         t.Inside().diskErrorMb = 100;
+         t.Inside().cancelStartIfShort = false;
+         t.Inside().diskMonitorEnabled = false;
      },
      true, std::nullopt, "", 0},
     {"NoSdiSignal",
      [](RecordStartFixture& t) {
          t.Store().SetSdiMode(true);
-         t.Dlg().sdiSignalValid = false;
+         t.Inside().sdiSignalValid = false;
      },
      false, LOG_ALARM, "Invalid input SDI signal. Recording aborted!", 3},
     {"EraseByAgeZeroHours",
@@ -131,28 +131,28 @@ const StartCase kCases[] = {
     {"SpaceShortCancels",
      [](RecordStartFixture& t) {
          t.HugeSingleFile();
-         t.Dlg().cancelStartIfShort = true;
+         t.Inside().cancelStartIfShort = true;
      },
      false, LOG_ALARM, "Not enough disk space! Change your settings or Free some space", 3},
     {"SpaceShortWarns",
      [](RecordStartFixture& t) {
          t.HugeSingleFile();
-         t.Dlg().cancelStartIfShort = false;
+         t.Inside().cancelStartIfShort = false;
      },
      true, LOG_WARN, kShort, 0},
     {"SpaceShortByCount",
      [](RecordStartFixture& t) {
          t.MultipleFiles(1044);
          t.Store().SetMaxFiles(100000);
-         t.Dlg().maxSizeMb = 100000;
-         t.Dlg().cancelStartIfShort = true;
+         t.Inside().maxSizeMb = 100000;
+         t.Inside().cancelStartIfShort = true;
      },
      false, LOG_ALARM, "Not enough disk space! Change your settings or Free some space", 3},
     {"ManualNeedsNoSpace",
      [](RecordStartFixture& t) {
          t.HugeSingleFile();
          t.Store().SetRecordMode(1040);
-         t.Dlg().cancelStartIfShort = true;
+         t.Inside().cancelStartIfShort = true;
      },
      true, std::nullopt, "", 0},
 };
@@ -189,10 +189,10 @@ TEST_P(RecordStartCheckTest, StartIsRefusedOrWarnedAsTheCheckSays)
 
     if (!c.started) {
         EXPECT_EQ(app.appState.load(), APP_READY);
-        EXPECT_FALSE(dlg->recordRequested);
+        EXPECT_FALSE(Inside().recordRequested);
         return;
     }
-    EXPECT_TRUE(dlg->recordRequested);
+    EXPECT_TRUE(Inside().recordRequested);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }, 30000));
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
@@ -208,10 +208,10 @@ TEST_F(RecordStartStateTest, ARefusedFieldTurnsRedAndTheSdiFlagFollows)
     MultipleFiles(1043);
     Store().SetEraseAgeHours(0);
     EXPECT_FALSE(dlg->StartRecording());
-    EXPECT_EQ(dlg->eraseHoursEdit->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(Inside().controls.eraseHoursEdit->GetBkColor(), 0x0000FFu);
     Store().SetDeletionMethod(1045);
     Store().SetSdiMode(true);
-    dlg->sdiSignalValid = false;
+    Inside().sdiSignalValid = false;
     EXPECT_FALSE(dlg->StartRecording());
     EXPECT_TRUE(GetKelvraApp().HasFlag(APP_FLAG_SDI_SIGNAL_INVALID));
 }
@@ -251,7 +251,7 @@ TEST_F(RecordStartStateTest, ATargetThatCannotBeWrittenIsNamedWithItsReason)
         for (const auto& [level, text] : reports)
             EXPECT_EQ(text.find("insufficient disk space"), std::string::npos) << text;
         EXPECT_EQ(flash.flashes, std::vector<int>{3});
-        EXPECT_EQ(dlg->recordFileEdit->GetBkColor(), 0x0000FFu);
+        EXPECT_EQ(Inside().controls.recordFileEdit->GetBkColor(), 0x0000FFu);
         EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
     }
 }
@@ -280,13 +280,13 @@ TEST_F(RecordStartStateTest, WhileRecordingAStartRestartsTheFilePeriodAndWhileSt
     Store().SetRecordMode(1040);
     ASSERT_TRUE(dlg->StartRecording());
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }, 30000));
-    dlg->fileStartTime = 1;
-    dlg->periodElapsed = dlg->splitPending = true;
+    Inside().fileStartTime = 1;
+    Inside().periodElapsed = Inside().splitPending = true;
     EXPECT_TRUE(dlg->StartRecording());
     EXPECT_EQ(app.appState.load(), APP_RECORDING);
-    EXPECT_GT(dlg->fileStartTime, 1);
-    EXPECT_FALSE(dlg->periodElapsed);
-    EXPECT_FALSE(dlg->splitPending);
+    EXPECT_GT(Inside().fileStartTime, 1);
+    EXPECT_FALSE(Inside().periodElapsed);
+    EXPECT_FALSE(Inside().splitPending);
 
     dlg->RouteCommand(IDC_STOP);
     ASSERT_EQ(app.appState.load(), APP_STOPPING);

@@ -101,7 +101,7 @@ TEST_F(RecordingCloseTest, StopEndsTheRunAndTheWindowReturnsToReady)
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP));
-    EXPECT_GT(dlg->fileSizeMb, 0);
+    EXPECT_GT(Inside().fileSizeMb, 0);
     const std::string report = testsupport::VerifyReport(file);
     EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
     EXPECT_TRUE(Until([&] { return EndLines() == 1; }));
@@ -111,7 +111,7 @@ TEST_F(RecordingCloseTest, ASeriesThatEndsByItselfEndsItsRunInTheLog)
 {
     CKelvraApp& app = GetKelvraApp();
     // Two files of 1 MB, then the series is complete.
-    dlg->maxSizeMb = 1;
+    Inside().maxSizeMb = 1;
     dlg->OnRecordMode(IDC_MODE_SIZE);
     dlg->OnRecordOption(IDC_OPTION_MULTIPLE);
     dlg->SetDeletionMethod(1045);

@@ -162,7 +162,7 @@ TEST_F(ScheduleRunTest, AOneShotFromTheEditorRecordsOneFileFromItsStartToItsStop
     EXPECT_EQ(StatusText(), "Warning: Schedule control not activated");
 
     dlg->RouteCommand(IDC_SCHEDULE);
-    EXPECT_TRUE(dlg->scheduleMode);
+    EXPECT_TRUE(Inside().scheduleMode);
     EXPECT_EQ(StatusText(), "Schedule Mode activated.  Next schedule : 2026/12/18 at 12:00:00");
     EXPECT_EQ(ProfileSection::ReadInt("Shedule Status"), 1);
 
@@ -197,7 +197,7 @@ TEST_F(ScheduleRunTest, AOneShotFromTheEditorRecordsOneFileFromItsStartToItsStop
     // The options stay as the schedule set them.
     EXPECT_EQ(GetSettingsStore().GetRecordMode(), IDC_MODE_DURATION);
     EXPECT_EQ(GetSettingsStore().GetRecordOption(), IDC_OPTION_SINGLE);
-    EXPECT_EQ(dlg->fileDurationSec, 3u);
+    EXPECT_EQ(Inside().fileDurationSec, 3u);
 
     // A one-shot is over once it ran.
     At(2026, 12, 18, 12, 0, 2);
@@ -396,11 +396,12 @@ const ExtensionCase kExtensionCases[] = {
      ".l3"},
     {"DabMpegAudio", "4702138000_04", "Frequency=i:223936\n",
      [](CKelvraDlg& d) {
-         ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return !d.dabServices.empty(); }, 10000));
-         const auto mpeg = std::find_if(d.dabServices.begin(), d.dabServices.end(),
+         const std::vector<DabServiceEntry>& services = testsupport::WindowInside(d).dabServices;
+         ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return !services.empty(); }, 10000));
+         const auto mpeg = std::find_if(services.begin(), services.end(),
                                         [](const DabServiceEntry& e) { return e.kind == DAB_KIND_MPEG; });
-         ASSERT_NE(mpeg, d.dabServices.end());
-         d.ComboSetCurSel(IDC_MODULATION_OPTION, static_cast<int>(mpeg - d.dabServices.begin()) + 1);
+         ASSERT_NE(mpeg, services.end());
+         d.ComboSetCurSel(IDC_MODULATION_OPTION, static_cast<int>(mpeg - services.begin()) + 1);
          d.OnSelchangeModulationOption();
          ASSERT_EQ(GetSettingsStore().GetDabFormat(), DAB_KIND_MPEG);
      },
@@ -488,9 +489,9 @@ TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
 {
     // At start nothing runs: the flag is cleared, and the rest of the run
     // from the next file boundary is stored as a one-shot.
-    EXPECT_TRUE(dlg->scheduleMode);
+    EXPECT_TRUE(Inside().scheduleMode);
     EXPECT_EQ(Stored(1).back(), '0');
-    EXPECT_EQ(dlg->resumeEntryIndex, 2);
+    EXPECT_EQ(Inside().resumeEntryIndex, 2);
     EXPECT_EQ(Stored(2), "2|1148|2026|12|18|12|0|8|6|12|0|14|0|2|" + Target() + "|0");
     dlg->OnTimer(3);
     EXPECT_EQ(State(), APP_READY);
@@ -584,7 +585,7 @@ TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart
     // At start nothing runs yet: the flag is cleared, and the rest of the
     // run from the next file boundary is stored as a one-shot.
     EXPECT_EQ(Stored(1).back(), '0');
-    EXPECT_EQ(dlg->resumeEntryIndex, 2);
+    EXPECT_EQ(Inside().resumeEntryIndex, 2);
     EXPECT_EQ(Stored(2), "2|1148|2026|12|18|12|0|8|6|12|0|14|0|2|" + Target() + "|0");
     dlg->OnTimer(3);
     EXPECT_EQ(State(), APP_READY);
@@ -641,7 +642,7 @@ TEST_F(ScheduleRestartWriterTest, TheRunningRecordingGoesOnInANewFile)
     EXPECT_EQ(State(), APP_STARTING);
     ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
     ASSERT_TRUE(Until([&] { return SeriesFiles().size() == 1 && HasData(SeriesFiles()[0]); }, 30000));
-    EXPECT_EQ(dlg->taskStartTime, clock.NowSeconds());
+    EXPECT_EQ(Inside().taskStartTime, clock.NowSeconds());
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
     ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));

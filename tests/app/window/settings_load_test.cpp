@@ -117,7 +117,7 @@ protected:
     {
         const std::array<const char*, 4> address{"239", "1", "2", last};
         for (int i = 0; i < 4; ++i)
-            dlg->ipAddress->Field(i)->setText(QString::fromLatin1(address[std::size_t(i)]));
+            Inside().controls.ipAddress->Field(i)->setText(QString::fromLatin1(address[std::size_t(i)]));
         dlg->SetDlgItemText(IDC_FREQUENCY, QStringLiteral("5000"));
         dlg->OnKillfocusIpAddress();
         ASSERT_EQ(ProfileSection::Get(), PortKey() + "_239.1.2." + last + ":5000");
@@ -126,7 +126,7 @@ protected:
     {
         dlg->SetDlgItemInt(IDC_FILE_SIZE, mb);
         dlg->OnKillfocusFileSize();
-        ASSERT_EQ(dlg->maxSizeMb, mb);
+        ASSERT_EQ(Inside().maxSizeMb, mb);
     }
     static int StoredSize() { return ProfileSection::ReadInt("Max Size"); }
 };
@@ -135,7 +135,7 @@ TEST_F(IpSourceSizeTest, ANewSourceKeepsTheSizeInUse)
 {
     // The source section made at start holds the port's size, and the
     // window shows it.
-    EXPECT_EQ(dlg->maxSizeMb, 25);
+    EXPECT_EQ(Inside().maxSizeMb, 25);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("25"));
     EXPECT_EQ(StoredSize(), 25);
 
@@ -147,7 +147,7 @@ TEST_F(IpSourceSizeTest, ANewSourceKeepsTheSizeInUse)
     Size(30);
     // Back to the source before: its own size comes back with its section.
     Source("3");
-    EXPECT_EQ(dlg->maxSizeMb, 40);
+    EXPECT_EQ(Inside().maxSizeMb, 40);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("40"));
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
 }

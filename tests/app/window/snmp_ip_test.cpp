@@ -56,7 +56,7 @@ TEST_F(SnmpIpTest, TheIpVariablesSetTheReceptionRecordTheControlsAndTheProfile)
     EXPECT_EQ(std::vector<int>(ip.srcIp, ip.srcIp + 4), (std::vector<int>{10, 0, 0, 9}));
     EXPECT_EQ(ip.srcPort, 7000);
     std::uint8_t f[4] = {};
-    dlg->ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
+    Inside().controls.ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
     EXPECT_EQ(std::vector<int>(f, f + 4), (std::vector<int>{239, 1, 2, 3}));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY).trimmed().toStdString(), portText);
     EXPECT_EQ(dlg->ComboGetLBText(IDC_CHANNEL, dlg->ComboGetCurSel(IDC_CHANNEL)).toStdString(), "RTP");
@@ -136,7 +136,7 @@ TEST_F(SnmpStoredIpTest, TheStoredSourceIsAnsweredAndTheAddressAloneCanBeSet)
     EXPECT_EQ(std::vector<int>(ip.ip, ip.ip + 4), (std::vector<int>{239, 1, 1, 10}));
     EXPECT_EQ(ip.port, port);
     std::uint8_t f[4] = {};
-    dlg->ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
+    Inside().controls.ipAddress->GetAddress(f[0], f[1], f[2], f[3]);
     EXPECT_EQ(std::vector<int>(f, f + 4), (std::vector<int>{239, 1, 1, 10}));
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY).trimmed().toStdString(), portText);
     EXPECT_EQ(ProfileSection::Get(), PortKey() + "_239.1.1.10:" + portText);

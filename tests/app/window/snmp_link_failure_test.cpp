@@ -50,7 +50,7 @@ protected:
 
 TEST_F(SnmpLinkFailureTest, TheFailureIsShownOnceAndLaterTextsStay)
 {
-    ASSERT_TRUE(dlg->remoteControl);
+    ASSERT_TRUE(Inside().remoteControl);
     Tick();
     ASSERT_EQ(StatusText().toStdString(), "Failed to connect to SNMP service");
     // The operator goes on; the link keeps failing alike.

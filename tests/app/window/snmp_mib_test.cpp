@@ -195,13 +195,13 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
          }},
         {"2.2.3", 'i', "120",
          [&](CKelvraDlg& d) {
-             EXPECT_EQ(d.fileDurationSec, 120u);
-             EXPECT_EQ(d.fileDurationEdit->GetSeconds(), 120u);
+             EXPECT_EQ(testsupport::WindowInside(d).fileDurationSec, 120u);
+             EXPECT_EQ(testsupport::WindowInside(d).controls.fileDurationEdit->GetSeconds(), 120u);
              EXPECT_EQ(Profile("Max Time"), 120);
          }},
         {"2.2.4", 'i', "25",
          [&](CKelvraDlg& d) {
-             EXPECT_EQ(d.maxSizeMb, 25);
+             EXPECT_EQ(testsupport::WindowInside(d).maxSizeMb, 25);
              EXPECT_EQ(d.GetDlgItemText(IDC_FILE_SIZE).trimmed().toStdString(), "25");
              EXPECT_EQ(Profile("Max Size"), 25);
          }},
@@ -248,7 +248,7 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
         {"2.4.1", 'i', "1",
          [&](CKelvraDlg& d) {
              EXPECT_TRUE(s.GetPidFilterActive());
-             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_ON);
+             EXPECT_EQ(testsupport::WindowInside(d).controls.pidFilterButton->GetIconId(), IDI_PID_ON);
              EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_CHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 1);
          }},
@@ -266,7 +266,7 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
         {"2.4.3", 's', "",
          [&](CKelvraDlg& d) {
              EXPECT_FALSE(s.GetPidFilterActive());
-             EXPECT_EQ(d.pidFilterButton->GetIconId(), IDI_PID_OFF);
+             EXPECT_EQ(testsupport::WindowInside(d).controls.pidFilterButton->GetIconId(), IDI_PID_OFF);
              EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_UNCHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 0);
          }},
@@ -330,7 +330,7 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
     ExpectRefused(cases);
     EXPECT_EQ(s.GetRecordFile(), recordFile);
     EXPECT_EQ(s.GetRecordMode(), IDC_MODE_MANUAL);
-    EXPECT_EQ(dlg->fileDurationSec, 30u);
+    EXPECT_EQ(Inside().fileDurationSec, 30u);
     EXPECT_EQ(s.GetPidFilterString(), "");
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), "");
     // Nothing was put before the operator.
@@ -403,7 +403,7 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
         return values;
     };
     const std::vector<int> profileBefore = profile();
-    const std::int64_t fileStart = dlg->fileStartTime, recordStart = GetKelvraApp().recordStartTime.load();
+    const std::int64_t fileStart = Inside().fileStartTime, recordStart = GetKelvraApp().recordStartTime.load();
     const std::vector<RefusedCase> refused{
         {"2.2.6", 'i', "1", "wrongValue", "badValue"}, // loop file
         {"2.2.2", 'i', "1", "wrongValue", "badValue"}, // File Size mode
@@ -423,7 +423,7 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
         const testsupport::CommandResult r = Set(path, 'i', value);
         EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
     }
-    EXPECT_EQ(dlg->fileStartTime, fileStart);
+    EXPECT_EQ(Inside().fileStartTime, fileStart);
     EXPECT_EQ(GetKelvraApp().recordStartTime.load(), recordStart);
 
     EXPECT_EQ(s.GetRecordMode(), IDC_MODE_MANUAL);
@@ -432,21 +432,21 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     EXPECT_EQ(s.GetDeletionMethod(), DELETION_NONE);
     EXPECT_EQ(s.GetMaxFiles(), 0);
     EXPECT_EQ(s.GetEraseAgeHours(), 24);
-    EXPECT_EQ(dlg->maxSizeMb, 10);
-    EXPECT_EQ(dlg->fileDurationSec, 30u);
+    EXPECT_EQ(Inside().maxSizeMb, 10);
+    EXPECT_EQ(Inside().fileDurationSec, 30u);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_SINGLE), ui::BST_CHECKED);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_LOOP_FILE), ui::BST_UNCHECKED);
     EXPECT_EQ(profile(), profileBefore);
 
     // Within the operator's limits the size and duration are taken.
     // (The file being written grows meanwhile: well above it.)
-    const std::int32_t larger = dlg->fileSizeMb + 1000;
+    const std::int32_t larger = Inside().fileSizeMb + 1000;
     const testsupport::CommandResult size = Set("2.2.4", 'i', std::to_string(larger));
     EXPECT_EQ(size.exitCode, 0) << size.output;
-    EXPECT_EQ(dlg->maxSizeMb, larger);
+    EXPECT_EQ(Inside().maxSizeMb, larger);
     const testsupport::CommandResult duration = Set("2.2.3", 'i', "3600");
     EXPECT_EQ(duration.exitCode, 0) << duration.output;
-    EXPECT_EQ(dlg->fileDurationSec, 3600u);
+    EXPECT_EQ(Inside().fileDurationSec, 3600u);
 
     const std::uintmax_t atEnd = fs::file_size(recorded);
     ASSERT_TRUE(Until([&] { return fs::file_size(recorded) > atEnd + 188 * 1000; }, 20000));
@@ -546,8 +546,9 @@ TEST_F(SnmpMibTest, AScheduleModeSetSwitchesScheduleModeAsTheButtonDoes)
         int stored;
     };
     auto seen = [&] {
-        return Seen{dlg->scheduleMode, dlg->scheduleButton->GetIconId(), dlg->IsDlgButtonChecked(IDC_SCHEDULE),
-                    StatusText(), ProfileSection::ReadIntIn(kPortSection, "Shedule Status")};
+        return Seen{Inside().scheduleMode, Inside().controls.scheduleButton->GetIconId(),
+                    dlg->IsDlgButtonChecked(IDC_SCHEDULE), StatusText(),
+                    ProfileSection::ReadIntIn(kPortSection, "Shedule Status")};
     };
     auto expectSame = [](const Seen& a, const Seen& b) {
         EXPECT_EQ(a.mode, b.mode);
@@ -565,7 +566,7 @@ TEST_F(SnmpMibTest, AScheduleModeSetSwitchesScheduleModeAsTheButtonDoes)
     EXPECT_THAT(Get("2.5.2"), ::testing::HasSubstr("INTEGER: 1"));
     // Set again to what it is: not switched back.
     ASSERT_EQ(Set("2.5.2", 'i', "1").exitCode, 0);
-    EXPECT_TRUE(dlg->scheduleMode);
+    EXPECT_TRUE(Inside().scheduleMode);
 
     ASSERT_EQ(Set("2.5.2", 'i', "0").exitCode, 0);
     const Seen bySetOff = seen();
@@ -587,7 +588,7 @@ TEST_F(SnmpMibTest, RemoteControlSetOffEndsTheSessionBeforeTheAnswer)
     const testsupport::CommandResult r = Set("2.5.3", 'i', "0");
     // The link is given up before the response could be written.
     EXPECT_NE(r.exitCode, 0) << r.output;
-    EXPECT_FALSE(dlg->remoteControl);
+    EXPECT_FALSE(Inside().remoteControl);
     EXPECT_EQ(ProfileSection::ReadIntIn("SnmpEnable", "Remote Control Status"), 0);
     ASSERT_TRUE(Until([] { return !CSnmpProcessingThread::GetInstance().Connecting(); }));
     // The operator's button brings it back.

@@ -130,7 +130,7 @@ TEST_F(SnmpTrapsOffTest, WithTrapSendingStoredOffNoneIsSentFromTheStartOn)
 
     // The options sheet's switch turns them on; the lines after it arrive.
     SwitchTrapsInOptionsSheet(true);
-    EXPECT_TRUE(dlg->trapSending);
+    EXPECT_TRUE(Inside().trapSending);
     EXPECT_EQ(ProfileSection::ReadIntIn("SnmpEnable", "Enable of Trap Sending"), 1);
     ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().TrapSending(); }));
     ReportWarning("sent after the switch", false);
@@ -145,7 +145,7 @@ TEST_F(SnmpTrapsTest, TheOptionsSheetSwitchesTrapsOffAndOnAgain)
 {
     ASSERT_TRUE(TrapArrived(kConnectedLine)) << world->Traps();
     SwitchTrapsInOptionsSheet(false);
-    EXPECT_FALSE(dlg->trapSending);
+    EXPECT_FALSE(Inside().trapSending);
     EXPECT_EQ(ProfileSection::ReadIntIn("SnmpEnable", "Enable of Trap Sending"), 0);
     ASSERT_TRUE(Until([] { return !CSnmpProcessingThread::GetInstance().TrapSending(); }));
     ReportWarning("sent while the switch is off", false);

@@ -108,7 +108,7 @@ TEST_P(StateControlsTest, TheWindowShowsWhatTheStateLogicDecides)
     EXPECT_EQ(StatusText().toStdString(), c.status);
     if (c.noAdapter) {
         EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD_FILE));
-        EXPECT_EQ(dlg->adapterCombo->GetBkColor(), 0x0000FFu);
+        EXPECT_EQ(Inside().controls.adapterCombo->GetBkColor(), 0x0000FFu);
         app.ClearFlag(APP_FLAG_NO_ADAPTER);
     }
     // Record is shown pressed from the start until the run has ended.

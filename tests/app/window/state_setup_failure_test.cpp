@@ -114,7 +114,7 @@ TEST_P(SetUpFailureTest, TakesRecordAwayAndItsTextStays)
     CKelvraApp& app = GetKelvraApp();
     if (c.prepare)
         c.prepare(*dlg);
-    ASSERT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    ASSERT_TRUE(Inside().receptionReady) << StatusText().toStdString();
     ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 
     vzsim::InjectFailure(c.failingOp, VOREZ_E_INVALID_ARG, -1);
@@ -124,13 +124,13 @@ TEST_P(SetUpFailureTest, TakesRecordAwayAndItsTextStays)
         EXPECT_EQ(StatusText().toStdString(), c.text);
     }
     if (c.recordFollows) {
-        EXPECT_FALSE(dlg->receptionReady);
+        EXPECT_FALSE(Inside().receptionReady);
         EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
     }
 
     vzsim::ClearFailures();
     c.act(*dlg);
-    EXPECT_TRUE(dlg->receptionReady) << StatusText().toStdString();
+    EXPECT_TRUE(Inside().receptionReady) << StatusText().toStdString();
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }
 

@@ -134,14 +134,14 @@ TEST_F(StateStopTest, TheDiskBelowTheErrorLevelStopsTheRecordingOnceAndTheFileIs
     // The disk holds less than the error level asks for.
     const int free = dlg->CheckDiskSpace();
     ASSERT_EQ(app.appState.load(), APP_RECORDING);
-    dlg->diskInfoMb = 1;
-    dlg->diskWarnMb = 1;
-    dlg->diskErrorMb = free + 1000;
+    Inside().diskInfoMb = 1;
+    Inside().diskWarnMb = 1;
+    Inside().diskErrorMb = free + 1000;
     dlg->CheckDiskSpace();
     const std::string danger = "DANGEROUS! Recording stopped due to unsufficient Hard-Disk space";
     EXPECT_EQ(Reported(LOG_ALARM, danger), 1);
     EXPECT_EQ(StatusText().toStdString(), danger);
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0000FFu);
+    EXPECT_EQ(Inside().controls.freeSpaceDisplay->GetLitColor(), 0x0000FFu);
     EXPECT_NE(app.appState.load(), APP_RECORDING);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
@@ -161,18 +161,18 @@ TEST_F(StateStopTest, AScheduledStartThatFailedInTheWorkerIsUndoneWhileStillStar
 {
     CKelvraApp& app = GetKelvraApp();
     // The scheduler has switched to its own record file and asked for a start.
-    dlg->savedRecordFile = GetSettingsStore().GetRecordFile();
-    dlg->scheduledStartActive = true;
+    Inside().savedRecordFile = GetSettingsStore().GetRecordFile();
+    Inside().scheduledStartActive = true;
     GetSettingsStore().SetRecordFile(dir.file("scheduled"));
     dlg->ApplyRecordFile();
     ASSERT_EQ(dlg->windowTitle(), QStringLiteral("0. KELVRA - scheduled"));
     dlg->SetState(APP_STARTING);
-    dlg->currentRun = 7;
+    Inside().currentRun = 7;
 
     // The worker could not begin the run and says it stopped.
     PostAndHandle(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{7}));
     EXPECT_EQ(app.appState.load(), APP_READY);
-    EXPECT_FALSE(dlg->scheduledStartActive);
+    EXPECT_FALSE(Inside().scheduledStartActive);
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("0. KELVRA - rec"));
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
@@ -188,8 +188,8 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
     dlg->OnKillfocusRecordFile();
     ASSERT_EQ(GetSettingsStore().GetRecordFile(), terminal->Device());
     // A terminal's file system has no free space to watch.
-    dlg->diskMonitorEnabled = false;
-    dlg->cancelStartIfShort = false;
+    Inside().diskMonitorEnabled = false;
+    Inside().cancelStartIfShort = false;
     GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
@@ -205,11 +205,11 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
     probe.start(50);
-    dlg->bufferBar->SetPos(0);
+    Inside().controls.bufferBar->SetPos(0);
     ASSERT_TRUE(Until([&] { return ticks.size() >= 40; }, 60000));
     probe.stop();
     EXPECT_EQ(app.appState.load(), APP_STOPPING);
-    EXPECT_GT(dlg->bufferBar->GetPos(), 0); // the status timer ran
+    EXPECT_GT(Inside().controls.bufferBar->GetPos(), 0); // the status timer ran
     Clock::duration longest{};
     for (std::size_t i = 1; i < ticks.size(); ++i)
         longest = std::max(longest, ticks[i] - ticks[i - 1]);
@@ -218,7 +218,7 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
 
     terminal->Drain();
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 60000));
-    EXPECT_EQ(dlg->bufferBar->GetPos(), 0);
+    EXPECT_EQ(Inside().controls.bufferBar->GetPos(), 0);
 }
 
 TEST_F(StateStopTest, ALateNoticeOfAnEarlierRunLeavesTheNextRunRecording)
@@ -227,12 +227,12 @@ TEST_F(StateStopTest, ALateNoticeOfAnEarlierRunLeavesTheNextRunRecording)
     GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
-    const std::uint32_t first = dlg->currentRun;
+    const std::uint32_t first = Inside().currentRun;
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
-    ASSERT_NE(dlg->currentRun, first);
+    ASSERT_NE(Inside().currentRun, first);
 
     // The first run's writer had ended it by itself while Stop was on its
     // way: its second notice arrives now.

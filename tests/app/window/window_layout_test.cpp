@@ -55,10 +55,10 @@ protected:
         // have been laid out in the new size.
         EXPECT_TRUE(Until([&] {
             // Panes made anew for the port are shown in a later pass.
-            for (const QLabel* pane : dlg->statusBar->findChildren<QLabel*>())
+            for (const QLabel* pane : Inside().statusBar->findChildren<QLabel*>())
                 if (pane->isHidden())
                     return false;
-            return dlg->size() == NeededSize() && InWindow(*dlg->statusBar).bottom() == dlg->height() - 1;
+            return dlg->size() == NeededSize() && InWindow(*Inside().statusBar).bottom() == dlg->height() - 1;
         })) << dlg->size().height();
         return changed;
     }
@@ -129,7 +129,7 @@ TEST_F(WindowLayoutTest, EveryPortLooksRightAndTheWindowShrinksBack)
             } else {
                 EXPECT_EQ(dlg->size(), sizes[size_t(line)]);
             }
-            adapterWidths.push_back(dlg->adapterCombo->width());
+            adapterWidths.push_back(Inside().controls.adapterCombo->width());
             if (dlg->IsWindowVisible(IDC_IP_LABEL) && dlg->IsWindowVisible(IDC_MODULATION)) {
                 const QRect label = InWindow(*dlg->GetDlgItem(IDC_IP_LABEL));
                 const QRect list = InWindow(*dlg->GetDlgItem(IDC_MODULATION));

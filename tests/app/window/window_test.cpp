@@ -120,7 +120,7 @@ TEST_F(MainWindowTest, OpensReadyOnTheStoredPortWithItsTimersAndTitle)
     CKelvraApp& app = GetKelvraApp();
     EXPECT_EQ(app.appState.load(), APP_READY);
     EXPECT_FALSE(app.HasFlag(APP_FLAG_NO_ADAPTER));
-    EXPECT_TRUE(dlg->receptionReady);
+    EXPECT_TRUE(Inside().receptionReady);
     EXPECT_EQ(dlg->ComboGetCurSel(IDC_ADAPTER), 0);
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("0. KELVRA - rec"));
     // The record file is kept without its extension.
@@ -131,10 +131,10 @@ TEST_F(MainWindowTest, OpensReadyOnTheStoredPortWithItsTimersAndTitle)
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP));
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_STOP), 1);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_RECORD), 0);
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
-    EXPECT_EQ(dlg->fileRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
-    EXPECT_EQ(dlg->taskRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(Inside().controls.fileRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(Inside().controls.taskRunTimeDisplay->GetText(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(boxes.texts.empty());
 }
 
@@ -183,9 +183,9 @@ TEST_F(MainWindowTest, ControlsFollowTheStateInEveryRecordMode)
     EXPECT_TRUE(dlg->GetMenu()->IsMenuItemEnabled(ID_FILE_SAVE_AS));
     // A coloured control disabled through the state shows its disabled look.
     dlg->SetState(APP_STARTING);
-    EXPECT_EQ(dlg->ipAddress->GetBrushColor(), ui::SysColorButtonFace());
+    EXPECT_EQ(Inside().controls.ipAddress->GetBrushColor(), ui::SysColorButtonFace());
     dlg->SetState(APP_READY);
-    EXPECT_NE(dlg->ipAddress->GetBrushColor(), ui::SysColorButtonFace());
+    EXPECT_NE(Inside().controls.ipAddress->GetBrushColor(), ui::SysColorButtonFace());
 }
 
 TEST_F(MainWindowTest, ThreadNotificationsReachTheStatusBar)
@@ -212,10 +212,10 @@ TEST_F(MainWindowTest, ThreadNotificationsReachTheStatusBar)
     }
     // Re-ordering blocks Record and Stop until it is done.
     PostAndHandle(WM_REORDER_BEGIN);
-    EXPECT_TRUE(dlg->reorderInProgress);
+    EXPECT_TRUE(Inside().reorderInProgress);
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
     PostAndHandle(WM_REORDER_DONE);
-    EXPECT_FALSE(dlg->reorderInProgress);
+    EXPECT_FALSE(Inside().reorderInProgress);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_STOP));
 }
@@ -224,32 +224,32 @@ TEST_F(MainWindowTest, TheSnmpInstanceNamesTheTitle)
 {
     PostAndHandle(WM_SNMP_INSTANCE_TITLE, NewPayload<std::uint8_t>(1), NewPayload<std::int32_t>(3));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("3. KELVRA - rec"));
-    EXPECT_EQ(dlg->remoteControlButton->GetIconId(), IDI_SNMP_CONNECTED);
+    EXPECT_EQ(Inside().controls.remoteControlButton->GetIconId(), IDI_SNMP_CONNECTED);
     PostAndHandle(WM_SNMP_INSTANCE_TITLE, NewPayload<std::uint8_t>(0), NewPayload<std::int32_t>(12));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("12. KELVRA - rec"));
-    EXPECT_EQ(dlg->remoteControlButton->GetIconId(), IDI_SNMP_WAITING);
+    EXPECT_EQ(Inside().controls.remoteControlButton->GetIconId(), IDI_SNMP_WAITING);
 }
 
 TEST_F(MainWindowTest, AnOverflowRaisesTheAlarmOnceAndClearAlarmPutsItBack)
 {
     // Outside a run an overflow means nothing.
     PostAndHandle(WM_HW_OVERFLOW);
-    EXPECT_FALSE(dlg->overflowShown);
+    EXPECT_FALSE(Inside().overflowShown);
     dlg->SetState(APP_STARTING);
     dlg->SetState(APP_RECORDING);
     PostAndHandle(WM_HW_OVERFLOW);
-    EXPECT_TRUE(dlg->overflowShown);
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Overflow"));
-    EXPECT_EQ(dlg->overflowLed->GetCheck(), 1);
+    EXPECT_TRUE(Inside().overflowShown);
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Overflow"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 1);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
     EXPECT_EQ(StatusText(), QStringLiteral("File contents corrupted due to overflow"));
     // The state stays; Stop stays usable.
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_RECORDING);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
     dlg->RouteCommand(IDC_CLEAR_ALARM);
-    EXPECT_FALSE(dlg->overflowShown);
-    EXPECT_EQ(dlg->overflowLed->GetWindowText(), QStringLiteral("Ok"));
-    EXPECT_EQ(dlg->overflowLed->GetCheck(), 0);
+    EXPECT_FALSE(Inside().overflowShown);
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 0);
     EXPECT_EQ(StatusText(), QStringLiteral("Alarm cleared"));
     EXPECT_FALSE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
 }
@@ -273,7 +273,7 @@ TEST_F(MainWindowTest, TheRecordFileIsAppliedWithoutDroppingARunningRecordingToR
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_UNUSABLE);
     EXPECT_TRUE(GetKelvraApp().HasFlag(APP_FLAG_FILE_ERROR));
     EXPECT_EQ(StatusText(), QStringLiteral("No file selected"));
-    EXPECT_EQ(dlg->recordFileEdit->GetBkColor(), 0x0000FFu);
+    EXPECT_EQ(Inside().controls.recordFileEdit->GetBkColor(), 0x0000FFu);
     GetSettingsStore().SetRecordFile(dir.file("back"));
     dlg->ApplyRecordFile();
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
@@ -299,24 +299,24 @@ TEST_F(MainWindowTest, SizesFollowTheirLadders)
     };
     for (const Case& c : cases) {
         dlg->ShowSizes(c.current, c.other);
-        EXPECT_EQ(dlg->fileSizeDisplay->GetText(), QString::fromLatin1(c.file)) << c.current;
+        EXPECT_EQ(Inside().controls.fileSizeDisplay->GetText(), QString::fromLatin1(c.file)) << c.current;
         EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE_UNIT), QString::fromLatin1(c.fileUnit));
-        EXPECT_EQ(dlg->usedSpaceDisplay->GetText(), QString::fromLatin1(c.used)) << c.current;
+        EXPECT_EQ(Inside().controls.usedSpaceDisplay->GetText(), QString::fromLatin1(c.used)) << c.current;
         EXPECT_EQ(dlg->GetDlgItemText(IDC_USED_SPACE_UNIT), QString::fromLatin1(c.usedUnit));
     }
-    EXPECT_EQ(dlg->fileSizeMb, 9000);
-    EXPECT_EQ(dlg->usedSpaceMb, 99000);
+    EXPECT_EQ(Inside().fileSizeMb, 9000);
+    EXPECT_EQ(Inside().usedSpaceMb, 99000);
     // A progress notice outside a recording only frees its payloads.
     PostAndHandle(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(0), NewPayload<std::uint64_t>(3 * MB));
-    EXPECT_EQ(dlg->fileSizeMb, 9000);
+    EXPECT_EQ(Inside().fileSizeMb, 9000);
     dlg->SetState(APP_STARTING);
     dlg->SetState(APP_RECORDING);
     PostAndHandle(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(MB), NewPayload<std::uint64_t>(3 * MB));
-    EXPECT_EQ(dlg->fileSizeMb, 3);
-    EXPECT_EQ(dlg->usedSpaceMb, 4);
+    EXPECT_EQ(Inside().fileSizeMb, 3);
+    EXPECT_EQ(Inside().usedSpaceMb, 4);
     // The end of a run without sizes (a failed start) shows zero and returns to Ready.
-    PostAndHandle(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{dlg->currentRun}));
-    EXPECT_EQ(dlg->fileSizeMb, 0);
+    PostAndHandle(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{Inside().currentRun}));
+    EXPECT_EQ(Inside().fileSizeMb, 0);
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
 }
 
@@ -324,43 +324,43 @@ TEST_F(MainWindowTest, TheDiskMonitorWarnsOncePerFallAndShowsTheFreeSpace)
 {
     const int free = dlg->CheckDiskSpace();
     EXPECT_GT(free, 0);
-    EXPECT_EQ(dlg->freeDiskMb, free);
-    EXPECT_FALSE(dlg->freeSpaceDisplay->GetText().isEmpty());
+    EXPECT_EQ(Inside().freeDiskMb, free);
+    EXPECT_FALSE(Inside().controls.freeSpaceDisplay->GetText().isEmpty());
 
     // Information level above the free space: orange, the text once.
-    dlg->diskInfoMb = free + 1000;
-    dlg->diskWarnMb = 1;
+    Inside().diskInfoMb = free + 1000;
+    Inside().diskWarnMb = 1;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0096FFu);
+    EXPECT_EQ(Inside().controls.freeSpaceDisplay->GetLitColor(), 0x0096FFu);
     EXPECT_EQ(StatusText(), QString::asprintf("Information: Less than %d MB remaining on local Disk", free + 1000));
     dlg->ShowStatus(QStringLiteral("other"));
     dlg->CheckDiskSpace();
     EXPECT_EQ(StatusText(), QStringLiteral("other"));
 
     // Warning level above it too: red, the warning once.
-    dlg->diskWarnMb = free + 500;
+    Inside().diskWarnMb = free + 500;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0000FFu);
+    EXPECT_EQ(Inside().controls.freeSpaceDisplay->GetLitColor(), 0x0000FFu);
     EXPECT_EQ(StatusText(), QString::asprintf("WARNING! less than %d MB remaining on local Disk", free + 500));
     dlg->ShowStatus(QStringLiteral("other"));
     dlg->CheckDiskSpace();
     EXPECT_EQ(StatusText(), QStringLiteral("other"));
 
     // Back above the information level: green, and the texts come anew.
-    dlg->diskInfoMb = 1;
-    dlg->diskWarnMb = 1;
+    Inside().diskInfoMb = 1;
+    Inside().diskWarnMb = 1;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x00FF00u);
-    EXPECT_FALSE(dlg->diskInfoShown);
-    dlg->diskInfoMb = free + 1000;
+    EXPECT_EQ(Inside().controls.freeSpaceDisplay->GetLitColor(), 0x00FF00u);
+    EXPECT_FALSE(Inside().diskInfoShown);
+    Inside().diskInfoMb = free + 1000;
     dlg->CheckDiskSpace();
-    EXPECT_TRUE(dlg->diskInfoShown);
+    EXPECT_TRUE(Inside().diskInfoShown);
 
     // Switched off: no colour changes, the figures still follow.
-    dlg->diskMonitorEnabled = false;
-    dlg->diskInfoMb = 1;
+    Inside().diskMonitorEnabled = false;
+    Inside().diskInfoMb = 1;
     dlg->CheckDiskSpace();
-    EXPECT_EQ(dlg->freeSpaceDisplay->GetLitColor(), 0x0096FFu);
+    EXPECT_EQ(Inside().controls.freeSpaceDisplay->GetLitColor(), 0x0096FFu);
 }
 
 TEST_F(MainWindowTest, AThreadsMessageBoxIsShownByTheWindow)

@@ -1,6 +1,7 @@
 #include "support/InputLayoutCheck.h"
 
 #include "KelvraDlgIds.h"
+#include "support/WindowInside.h"
 #include "window_logic/InputLayout.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
@@ -11,7 +12,7 @@
 
 namespace testsupport {
 
-void ExpectControlsFollowTheLayout(const CKelvraDlg& dlg)
+void ExpectControlsFollowTheLayout(CKelvraDlg& dlg)
 {
     AdapterManager& manager = AdapterManager::GetInstance();
     ASSERT_NE(manager.GetSelectedFunction(), nullptr);
@@ -23,7 +24,7 @@ void ExpectControlsFollowTheLayout(const CKelvraDlg& dlg)
     InputLayoutSettings settings;
     settings.modulation = store.GetModulation();
     settings.modulationOption = store.GetModulationOption();
-    settings.modulationEx = dlg.modulationEx;
+    settings.modulationEx = WindowInside(dlg).modulationEx;
     settings.frequencyKHz = store.GetFrequencyKHz();
     settings.sdiMode = store.GetSdiMode();
     settings.dabMode = store.GetDabMode();

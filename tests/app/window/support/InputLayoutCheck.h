@@ -7,6 +7,6 @@ namespace testsupport {
 
 // The selected port laid out from the window's own settings, compared with
 // the controls; failures are reported through GoogleTest.
-void ExpectControlsFollowTheLayout(const CKelvraDlg& dlg);
+void ExpectControlsFollowTheLayout(CKelvraDlg& dlg);
 
 } // namespace testsupport

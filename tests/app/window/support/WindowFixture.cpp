@@ -76,7 +76,7 @@ void WindowFixture::PostAndHandle(int msg, std::uint64_t wParam, std::uint64_t l
     QCoreApplication::processEvents();
 }
 
-QString WindowFixture::StatusText() const { return dlg->statusBar->GetMessageText(); }
+QString WindowFixture::StatusText() const { return Inside().statusBar->GetMessageText(); }
 
 bool WindowFixture::SelectPort(const std::string& key)
 {

@@ -8,6 +8,7 @@
 #include "KelvraDlg.h"
 #include "MainWindowBridge.h"
 #include "ProgramSnmpLink.h"
+#include "support/WindowInside.h"
 #include "common/TempDir.h"
 #include "engine/lifetime/EngineLifetime.h"
 #include "ui/Services.h"
@@ -65,6 +66,8 @@ protected:
     // Posts as a thread does and waits until the window handled it.
     void PostAndHandle(int msg, std::uint64_t wParam = 0, std::uint64_t lParam = 0);
     QString StatusText() const;
+    // What the window keeps behind its controls.
+    WindowInside Inside() const { return WindowInside(*dlg); }
     // Chooses the port of this key in the adapter list, as the operator does.
     bool SelectPort(const std::string& key);
     std::string RecordFile() const { return dir.file("rec"); }
