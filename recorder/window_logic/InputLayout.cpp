@@ -10,7 +10,6 @@
 
 namespace {
 
-using namespace input_ctl;
 using Items = std::vector<std::string>;
 
 const std::string kSymbolRateQamA = "6875000";
@@ -37,39 +36,40 @@ private:
 
 void Reset(Builder& c, int keepOptions, bool receptionReady, InputLayout& out)
 {
-    c[kSdiCheck].visible = false;
-    c[kSdiCheck].enabled = true;
-    c[kModulation].items = Items{};
-    c[kModulation].visible = false;
-    c[kChannel].items = Items{};
-    c[kChannel].background = kInputNormalBk;
-    c[kChannel].visible = false;
-    c.Show({kFrequency, kSpareIpEdit, kIpAddress, kRfLevel, kRfLevelLabel, kModLabel, kFreqLabel, kMhzLabel,
-            kChannelLabel},
+    c[IDC_SDI_CHECK].visible = false;
+    c[IDC_SDI_CHECK].enabled = true;
+    c[IDC_MODULATION].items = Items{};
+    c[IDC_MODULATION].visible = false;
+    c[IDC_CHANNEL].items = Items{};
+    c[IDC_CHANNEL].background = kInputNormalBk;
+    c[IDC_CHANNEL].visible = false;
+    c.Show({IDC_FREQUENCY, IDC_UNUSED_IP_EDIT, IDC_IP_ADDRESS, IDC_RF_LEVEL, IDC_RF_LEVEL_LABEL, IDC_IP_LABEL,
+            IDC_PORT_LABEL, IDC_MHZ_LABEL, IDC_CHANNEL_LABEL},
            false);
     if (receptionReady)
-        for (int id : {kModulation, kModulationOption, kFrequency})
+        for (int id : {IDC_MODULATION, IDC_MODULATION_OPTION, IDC_FREQUENCY})
             c[id].background = kInputNormalBk;
-    c[kIpAddress].background = kInputNormalBk;
-    c[kTsSyncLed].text = "TS Sync";
-    c[kSignalLed].text = "Signal";
+    c[IDC_IP_ADDRESS].background = kInputNormalBk;
+    c[IDC_TS_SYNC_LED].text = "TS Sync";
+    c[IDC_SIGNAL_LED].text = "Signal";
     out.adapterSettingsEnabled = false;
     if (keepOptions <= 0) {
-        c[kModulationOption].visible = false;
-        c[kPlpLabel].text = "PLP:";
-        c[kPlpLabel].visible = false;
-        for (int id : {kPlp, kDataSlice, kPlpEdit}) {
+        c[IDC_MODULATION_OPTION].visible = false;
+        c[IDC_PLP_LABEL].text = "PLP:";
+        c[IDC_PLP_LABEL].visible = false;
+        for (int id : {IDC_PLP, IDC_DATA_SLICE, IDC_PLP_EDIT}) {
             c[id].visible = false;
             c[id].background = kInputNormalBk;
         }
-        c.Show({kDataSliceLabel, kDefault, kAuto}, false);
+        c.Show({IDC_DATA_SLICE_LABEL, IDC_DEFAULT, IDC_AUTO}, false);
     }
-    c.Show({kSymbolRate, kSymbolRateLabel, kSymbolRateUnit, kApsk, kSpareFrequency, kSpareCombo}, false);
-    c.Show({kTsSyncLed, kPacketSize, kPacketSizeLabel, kPacketSizeUnit, kBitRate}, true);
-    c[kBitRate].readOnly = true;
-    c[kBitRate].digitsOnly = true;
-    c[kBitRateLabel].text = "Bit Rate:";
-    c[kBitRateUnit].visible = true;
+    c.Show({IDC_SYMBOL_RATE, IDC_SYMBOL_RATE_LABEL, IDC_SYMBOL_RATE_UNIT, IDC_APSK, IDC_HIDDEN_EDIT, IDC_BANDWIDTH},
+           false);
+    c.Show({IDC_TS_SYNC_LED, IDC_PACKET_SIZE, IDC_PACKET_SIZE_LABEL, IDC_PACKET_SIZE_UNIT, IDC_BIT_RATE}, true);
+    c[IDC_BIT_RATE].readOnly = true;
+    c[IDC_BIT_RATE].digitsOnly = true;
+    c[IDC_BIT_RATE_LABEL].text = "Bit Rate:";
+    c[IDC_BIT_RATE_UNIT].visible = true;
 }
 
 std::optional<std::string> SymbolRateDefault(std::int32_t type, const std::string& m, std::int32_t option)
@@ -105,9 +105,9 @@ void LayOutEnteredRate(Builder& c, const std::string& m)
     if (!iq && m != "T2-MI")
         return;
     if (iq)
-        c[kBitRateLabel].text = "Sample Rate:";
-    c[kBitRateUnit].visible = false;
-    c[kBitRate].readOnly = false;
+        c[IDC_BIT_RATE_LABEL].text = "Sample Rate:";
+    c[IDC_BIT_RATE_UNIT].visible = false;
+    c[IDC_BIT_RATE].readOnly = false;
 }
 
 void LayOutOptions(Builder& c, const InputPortInfo& port, const std::string& m, InputLayout& out)
@@ -115,44 +115,44 @@ void LayOutOptions(Builder& c, const InputPortInfo& port, const std::string& m, 
     InputLayoutSettings& s = out.settings;
     const std::int32_t type = port.deviceType;
     if (m != "DAB") {
-        c[kModulationOption].items = Items{};
+        c[IDC_MODULATION_OPTION].items = Items{};
         s.optionCount = 0;
         out.dabSelectionReset = true;
     }
-    c[kModulationOption].visible = true;
+    c[IDC_MODULATION_OPTION].visible = true;
     const bool lnbControl = port.caps.Has(VZ_CAP_LNB);
     Items items = ModulationOptionEntries(m, type, lnbControl);
     bool selectStored = true;
     if (m == "DVB-T2" || m == "DVB-T2 Lite") {
-        c.Show({kPlpLabel, kPlp}, true);
-        c[kPlp].items = Items{};
+        c.Show({IDC_PLP_LABEL, IDC_PLP}, true);
+        c[IDC_PLP].items = Items{};
     } else if (m == "DVB-C2") {
-        c[kPlpLabel].visible = true;
+        c[IDC_PLP_LABEL].visible = true;
         if (OffersT2Lite(type)) {
-            c.Show({kDataSliceLabel, kPlp, kDataSlice}, true);
-            c[kPlp].items = Items{};
-            c[kDataSlice].items = Items{};
+            c.Show({IDC_DATA_SLICE_LABEL, IDC_PLP, IDC_DATA_SLICE}, true);
+            c[IDC_PLP].items = Items{};
+            c[IDC_DATA_SLICE].items = Items{};
         } else if (type == 2138 || type == 2139) {
-            c[kPlpEdit].visible = true;
-            c[kPlpEdit].text = "";
+            c[IDC_PLP_EDIT].visible = true;
+            c[IDC_PLP_EDIT].text = "";
         }
     } else if (m == "IQ / OFDM" || m == "IQ / QAM") {
         LayOutEnteredRate(c, m);
-        c[kDefault].visible = true;
+        c[IDC_DEFAULT].visible = true;
         out.showSampleRate = true;
     } else if (m == "T2-MI") {
-        c[kPlpLabel].visible = true;
-        c[kPlpLabel].text = "Output TS PID:";
+        c[IDC_PLP_LABEL].visible = true;
+        c[IDC_PLP_LABEL].text = "Output TS PID:";
         LayOutEnteredRate(c, m);
-        c[kBitRate].text = "Auto";
+        c[IDC_BIT_RATE].text = "Auto";
         out.t2miOutputRate = kT2miRateAuto;
-        c[kAuto].visible = true;
-        c[kPlpEdit].visible = true;
-        c[kPlpEdit].text = std::to_string(kT2miDefaultPid);
+        c[IDC_AUTO].visible = true;
+        c[IDC_PLP_EDIT].visible = true;
+        c[IDC_PLP_EDIT].text = std::to_string(kT2miDefaultPid);
         out.t2miPid = kT2miDefaultPid;
     } else if (m == "DAB") {
         if (!s.dabMode) {
-            c[kModulationOption].selected = 0;
+            c[IDC_MODULATION_OPTION].selected = 0;
             selectStored = false;
         } else {
             items.clear(); // the service list is kept
@@ -162,23 +162,23 @@ void LayOutOptions(Builder& c, const InputPortInfo& port, const std::string& m, 
         if (lnbControl) {
             if (s.modulationEx < 0 || s.modulationEx >= static_cast<int>(items.size()))
                 s.modulationEx = 0;
-            c[kModulationOption].selected = s.modulationEx;
+            c[IDC_MODULATION_OPTION].selected = s.modulationEx;
         } else {
-            c[kModulationOption].selected = 0;
+            c[IDC_MODULATION_OPTION].selected = 0;
             s.modulationEx = 0;
         }
     } else if (items.size() == 1 && items[0] == "No valid mod") {
         selectStored = false;
-        c[kModulationOption].selected = -1;
+        c[IDC_MODULATION_OPTION].selected = -1;
     }
     if (!items.empty()) {
-        c[kModulationOption].items = items;
+        c[IDC_MODULATION_OPTION].items = items;
         s.optionCount = static_cast<int>(items.size());
     }
     if (selectStored) {
         if (s.modulationOption < 0 || s.modulationOption >= s.optionCount)
             s.modulationOption = 0;
-        c[kModulationOption].selected = s.optionCount > 0 ? s.modulationOption : -1;
+        c[IDC_MODULATION_OPTION].selected = s.optionCount > 0 ? s.modulationOption : -1;
     }
 }
 
@@ -186,107 +186,107 @@ void LayOutDemodulator(Builder& c, const InputPortInfo& port, int keepOptions, I
 {
     InputLayoutSettings& s = out.settings;
     const std::int32_t type = port.deviceType;
-    c[kModLabel].visible = true;
-    c[kModLabel].text = "Mod:";
+    c[IDC_IP_LABEL].visible = true;
+    c[IDC_IP_LABEL].text = "Mod:";
     const Items entries = ModulationEntries(port.caps, type);
-    c[kModulation].visible = true;
-    c[kModulation].items = entries;
-    c[kRfLevel].range = RfLevelBarRange(type, port.port);
+    c[IDC_MODULATION].visible = true;
+    c[IDC_MODULATION].items = entries;
+    c[IDC_RF_LEVEL].range = RfLevelBarRange(type, port.port);
 
     const bool storedValid = s.modulation >= 0 && s.modulation < static_cast<int>(entries.size());
     const std::string stored = storedValid ? entries[s.modulation] : std::string();
-    c.Show({kSymbolRate, kSymbolRateLabel}, true);
+    c.Show({IDC_SYMBOL_RATE, IDC_SYMBOL_RATE_LABEL}, true);
     if (type == 236) {
-        c.Show({kPacketSize, kPacketSizeLabel, kPacketSizeUnit}, false);
-        c[kSymbolRateUnit].visible = true;
+        c.Show({IDC_PACKET_SIZE, IDC_PACKET_SIZE_LABEL, IDC_PACKET_SIZE_UNIT}, false);
+        c[IDC_SYMBOL_RATE_UNIT].visible = true;
         if (storedValid)
-            c[kModulation].selected = s.modulation;
+            c[IDC_MODULATION].selected = s.modulation;
     }
     if (auto rate = SymbolRateDefault(type, stored, s.modulationOption))
-        c[kSymbolRate].text = *rate;
+        c[IDC_SYMBOL_RATE].text = *rate;
 
-    c.Show({kRfLevel, kRfLevelLabel}, true);
-    c.Show({kTsSyncLed, kPacketSize, kPacketSizeLabel, kPacketSizeUnit}, false);
+    c.Show({IDC_RF_LEVEL, IDC_RF_LEVEL_LABEL}, true);
+    c.Show({IDC_TS_SYNC_LED, IDC_PACKET_SIZE, IDC_PACKET_SIZE_LABEL, IDC_PACKET_SIZE_UNIT}, false);
 
     if (!entries.empty()) {
         if (!storedValid)
             s.modulation = 0;
-        c[kModulation].selected = s.modulation;
+        c[IDC_MODULATION].selected = s.modulation;
         if (keepOptions <= 0)
             LayOutOptions(c, port, entries[s.modulation], out);
         else
             LayOutEnteredRate(c, entries[s.modulation]);
     } else {
-        c[kModulation].items = Items{"No capabilities"};
-        c[kModulation].background = kInputRejectedBk;
-        c[kModulation].selected = 0;
+        c[IDC_MODULATION].items = Items{"No capabilities"};
+        c[IDC_MODULATION].background = kInputRejectedBk;
+        c[IDC_MODULATION].selected = 0;
     }
 
     // A DAB input without a frequency of its own starts on the first block of
     // band III, not on the field's general default, which lies outside it.
     if (s.frequencyKHz == 0 && !entries.empty() && entries[s.modulation] == "DAB")
         s.frequencyKHz = kDabFirstBlockKHz;
-    c[kFreqLabel].visible = true;
-    c[kFreqLabel].text = "Freq:";
-    c[kFrequency].visible = true;
-    c[kFrequency].text = FormatStoredFrequencyKHz(s.frequencyKHz);
-    c[kMhzLabel].visible = true;
-    c[kMhzLabel].text = "Mhz";
+    c[IDC_PORT_LABEL].visible = true;
+    c[IDC_PORT_LABEL].text = "Freq:";
+    c[IDC_FREQUENCY].visible = true;
+    c[IDC_FREQUENCY].text = FormatStoredFrequencyKHz(s.frequencyKHz);
+    c[IDC_MHZ_LABEL].visible = true;
+    c[IDC_MHZ_LABEL].text = "Mhz";
 
     out.apskEnabled = false;
     if (type == 2137 && port.port == 1 && port.caps.Has(VZ_CAP_APSK)) {
-        c[kApsk].visible = true;
+        c[IDC_APSK].visible = true;
         const bool apsk = port.apskIoValue == VZ_IOCONFIG_APSK_ON;
-        c[kApsk].checked = apsk;
+        c[IDC_APSK].checked = apsk;
         out.apskEnabled = apsk;
         Items list = {"DVB-S2 QPSK", "DVB-S2 8PSK"};
         if (apsk)
             list.insert(list.end(), {"DVB-S2 16APSK", "DVB-S2 32APSK"});
-        c[kConstellation].items = list;
-        c[kConstellation].selected = 0;
+        c[IDC_CONSTELLATION].items = list;
+        c[IDC_CONSTELLATION].selected = 0;
     }
     if (type == 2132) {
-        c[kConstellation].items =
+        c[IDC_CONSTELLATION].items =
             Items{"DVB-S2 QPSK",       "DVB-S2 8PSK",      "DVB-S2 16APSK",    "DVB-S2 32APSK",
                   "DVB-S2X 8APSK_L",   "DVB-S2X 16APSK_L", "DVB-S2X 32APSK_L", "DVB-S2X 64APSK",
                   "DVB-S2X  64APSK_L", "DVB-S2X 128APSK",  "DVB-S2X 256APSK",  "DVB-S2X  256APSK_L"};
-        c[kConstellation].selected = 0;
+        c[IDC_CONSTELLATION].selected = 0;
     }
 }
 
 void LayOutIp(Builder& c, const InputLayoutSettings& s, InputLayout& out)
 {
-    c[kSignalLed].text = "Ethernet";
+    c[IDC_SIGNAL_LED].text = "Ethernet";
     out.adapterSettingsEnabled = true;
-    c[kModLabel].visible = true;
-    c[kModLabel].text = "IP Addr:";
-    c[kIpAddress].visible = true;
-    c[kIpAddress].background = kInputNormalBk;
+    c[IDC_IP_LABEL].visible = true;
+    c[IDC_IP_LABEL].text = "IP Addr:";
+    c[IDC_IP_ADDRESS].visible = true;
+    c[IDC_IP_ADDRESS].background = kInputNormalBk;
     // The address of the record, so that what the field holds is what is applied.
-    c[kIpAddress].text = std::to_string(s.ipAddress[0]) + "." + std::to_string(s.ipAddress[1]) + "." +
-                         std::to_string(s.ipAddress[2]) + "." + std::to_string(s.ipAddress[3]);
-    c[kFreqLabel].visible = true;
-    c[kFreqLabel].text = "Port:";
-    c[kFrequency].visible = true;
-    c[kFrequency].background = kInputNormalBk;
-    c[kFrequency].text = std::to_string(s.ipPort);
+    c[IDC_IP_ADDRESS].text = std::to_string(s.ipAddress[0]) + "." + std::to_string(s.ipAddress[1]) + "." +
+                             std::to_string(s.ipAddress[2]) + "." + std::to_string(s.ipAddress[3]);
+    c[IDC_PORT_LABEL].visible = true;
+    c[IDC_PORT_LABEL].text = "Port:";
+    c[IDC_FREQUENCY].visible = true;
+    c[IDC_FREQUENCY].background = kInputNormalBk;
+    c[IDC_FREQUENCY].text = std::to_string(s.ipPort);
     // The protocol list stays hidden: the record's protocol is always automatic.
-    c[kChannel].items = Items{"Auto", "RTP", "UDP"};
-    c[kChannel].selected = 0;
+    c[IDC_CHANNEL].items = Items{"Auto", "RTP", "UDP"};
+    c[IDC_CHANNEL].selected = 0;
 }
 
 void LayOutSdi(Builder& c, const InputPortInfo& port, InputLayout& out)
 {
     InputLayoutSettings& s = out.settings;
-    c[kSdiCheck].visible = true;
-    c[kSdiCheck].text = " SDI Input Mode";
+    c[IDC_SDI_CHECK].visible = true;
+    c[IDC_SDI_CHECK].text = " SDI Input Mode";
     const bool asi = port.caps.Has(VZ_CAP_ASI);
-    c[kSdiCheck].enabled = asi;
+    c[IDC_SDI_CHECK].enabled = asi;
     if (!asi)
         s.sdiMode = true;
-    c[kSdiCheck].checked = s.sdiMode;
+    c[IDC_SDI_CHECK].checked = s.sdiMode;
     if (s.sdiMode) {
-        c[kTsSyncLed].text = "Frame Sync";
+        c[IDC_TS_SYNC_LED].text = "Frame Sync";
         out.sdiCaptureMethod = 1;
     }
 }

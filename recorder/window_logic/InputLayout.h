@@ -5,6 +5,7 @@
 #include "res/HouseColors.h"
 #include "window_logic/RfLevelView.h"
 #include "window_logic/ControlLayout.h"
+#include "window_logic/WindowIds.h"
 
 #include <vorez/VzHwFuncDesc.h>
 
@@ -14,45 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// Ids of the input controls.
-namespace input_ctl {
-inline constexpr int kBitRate = 1014;
-inline constexpr int kPacketSize = 1022;
-inline constexpr int kSignalLed = 1034;
-inline constexpr int kPacketSizeLabel = 1061;
-inline constexpr int kPacketSizeUnit = 1062;
-inline constexpr int kSdiCheck = 1088;
-inline constexpr int kRfLevel = 1091;
-inline constexpr int kRfLevelLabel = 1092;
-inline constexpr int kModulation = 1102;
-inline constexpr int kModulationOption = 1103;
-inline constexpr int kFrequency = 1109;
-inline constexpr int kChannel = 1118;
-inline constexpr int kIpAddress = 1128;
-inline constexpr int kMhzLabel = 1132;
-inline constexpr int kModLabel = 1133;
-inline constexpr int kFreqLabel = 1134;
-inline constexpr int kChannelLabel = 1135;
-inline constexpr int kTsSyncLed = 1143;
-inline constexpr int kSpareIpEdit = 1390;
-inline constexpr int kBitRateUnit = 1393;
-inline constexpr int kPlpLabel = 1394;
-inline constexpr int kPlp = 1396;
-inline constexpr int kDataSlice = 1398;
-inline constexpr int kDataSliceLabel = 1399;
-inline constexpr int kPlpEdit = 1400;
-inline constexpr int kSymbolRate = 1403;
-inline constexpr int kSymbolRateLabel = 1404;
-inline constexpr int kSymbolRateUnit = 1405;
-inline constexpr int kBitRateLabel = 1426;
-inline constexpr int kDefault = 1427;
-inline constexpr int kAuto = 1428;
-inline constexpr int kApsk = 1429;
-inline constexpr int kSpareFrequency = 1430;
-inline constexpr int kSpareCombo = 1431;
-inline constexpr int kConstellation = 1432;
-} // namespace input_ctl
 
 // Block 5A, the lowest DAB block of band III: where a DAB input starts.
 inline constexpr std::int32_t kDabFirstBlockKHz = 174928;

@@ -10,7 +10,6 @@
 
 namespace {
 
-using namespace input_ctl;
 using Items = std::vector<std::string>;
 
 VzCaps Caps(std::initializer_list<int> codes)
@@ -61,16 +60,16 @@ Items ShownItems(const InputLayout& l, int id)
 Seen SeenOf(const InputLayout& l)
 {
     Seen s;
-    s.modulations = ShownItems(l, kModulation);
-    s.options = ShownItems(l, kModulationOption);
-    s.modLabel = Shown(l, kModLabel);
-    s.freqLabel = Shown(l, kFreqLabel);
-    s.field = Shown(l, kFrequency);
-    s.sdiCheck = l.At(kSdiCheck).visible.value_or(false);
-    s.sdiEnabled = s.sdiCheck && l.At(kSdiCheck).enabled.value_or(false);
-    s.tsLed = l.At(kTsSyncLed).text.value_or("?");
-    s.signalLed = l.At(kSignalLed).text.value_or("?");
-    s.rfLevel = l.At(kRfLevel).visible.value_or(false);
+    s.modulations = ShownItems(l, IDC_MODULATION);
+    s.options = ShownItems(l, IDC_MODULATION_OPTION);
+    s.modLabel = Shown(l, IDC_IP_LABEL);
+    s.freqLabel = Shown(l, IDC_PORT_LABEL);
+    s.field = Shown(l, IDC_FREQUENCY);
+    s.sdiCheck = l.At(IDC_SDI_CHECK).visible.value_or(false);
+    s.sdiEnabled = s.sdiCheck && l.At(IDC_SDI_CHECK).enabled.value_or(false);
+    s.tsLed = l.At(IDC_TS_SYNC_LED).text.value_or("?");
+    s.signalLed = l.At(IDC_SIGNAL_LED).text.value_or("?");
+    s.rfLevel = l.At(IDC_RF_LEVEL).visible.value_or(false);
     return s;
 }
 
@@ -188,10 +187,10 @@ TEST(InputLayout, TypesOutsideTheBuiltInSetFollowTheirOwnRows)
 TEST(InputLayout, ADemodulatorWithoutStandardsShowsNoCapabilitiesInRed)
 {
     const InputLayout l = LayOutInputControls({2131, 1, Caps({VZ_CAP_DEMOD}), std::nullopt}, Settings(), 0, true);
-    EXPECT_EQ(l.At(kModulation).items, Items{"No capabilities"});
-    EXPECT_EQ(l.At(kModulation).background, kInputRejectedBk);
-    EXPECT_EQ(l.At(kModulation).selected, 0);
-    EXPECT_FALSE(l.At(kModulationOption).visible.value_or(false));
+    EXPECT_EQ(l.At(IDC_MODULATION).items, Items{"No capabilities"});
+    EXPECT_EQ(l.At(IDC_MODULATION).background, kInputRejectedBk);
+    EXPECT_EQ(l.At(IDC_MODULATION).selected, 0);
+    EXPECT_FALSE(l.At(IDC_MODULATION_OPTION).visible.value_or(false));
 }
 
 TEST(InputLayout, UnknownModulationsGetNoValidModWithNothingSelected)
@@ -203,8 +202,8 @@ TEST(InputLayout, UnknownModulationsGetNoValidModWithNothingSelected)
     s.modulation = 7;
     const InputLayout l = LayOutInputControls({2139, 1, Caps({VZ_CAP_DEMOD, VZ_CAP_QAMB}), std::nullopt}, s, 0, true);
     EXPECT_EQ(l.settings.modulation, 0);
-    EXPECT_EQ(l.At(kModulation).selected, 0);
-    EXPECT_EQ(l.At(kModulationOption).selected, 0) << "option 3 is beyond the two QAM-B entries";
+    EXPECT_EQ(l.At(IDC_MODULATION).selected, 0);
+    EXPECT_EQ(l.At(IDC_MODULATION_OPTION).selected, 0) << "option 3 is beyond the two QAM-B entries";
     EXPECT_EQ(l.settings.modulationOption, 0);
 }
 
@@ -215,33 +214,33 @@ TEST(InputLayout, PlpDataSliceAndT2miControlsFollowTheModulation)
     // Entries: DVB-C2 0, DVB-T2 1, DVB-T2 Lite 2, T2-MI 3.
     s.modulation = 1;
     InputLayout l = LayOutInputControls({2131, 1, t2, std::nullopt}, s, 0, true);
-    EXPECT_TRUE(*l.At(kPlp).visible);
-    EXPECT_EQ(l.At(kPlp).items, Items{});
-    EXPECT_EQ(l.At(kPlpLabel).text, "PLP:");
-    EXPECT_TRUE(*l.At(kPlpLabel).visible);
-    EXPECT_FALSE(*l.At(kDataSlice).visible);
+    EXPECT_TRUE(*l.At(IDC_PLP).visible);
+    EXPECT_EQ(l.At(IDC_PLP).items, Items{});
+    EXPECT_EQ(l.At(IDC_PLP_LABEL).text, "PLP:");
+    EXPECT_TRUE(*l.At(IDC_PLP_LABEL).visible);
+    EXPECT_FALSE(*l.At(IDC_DATA_SLICE).visible);
 
     s.modulation = 0;
     l = LayOutInputControls({2131, 1, t2, std::nullopt}, s, 0, true);
-    EXPECT_TRUE(*l.At(kDataSlice).visible);
-    EXPECT_TRUE(*l.At(kDataSliceLabel).visible);
-    EXPECT_TRUE(*l.At(kPlp).visible);
-    EXPECT_FALSE(*l.At(kPlpEdit).visible);
+    EXPECT_TRUE(*l.At(IDC_DATA_SLICE).visible);
+    EXPECT_TRUE(*l.At(IDC_DATA_SLICE_LABEL).visible);
+    EXPECT_TRUE(*l.At(IDC_PLP).visible);
+    EXPECT_FALSE(*l.At(IDC_PLP_EDIT).visible);
     l = LayOutInputControls({2138, 1, t2, std::nullopt}, s, 0, true);
-    EXPECT_FALSE(*l.At(kDataSlice).visible);
-    EXPECT_TRUE(*l.At(kPlpEdit).visible);
-    EXPECT_EQ(l.At(kPlpEdit).text, "");
+    EXPECT_FALSE(*l.At(IDC_DATA_SLICE).visible);
+    EXPECT_TRUE(*l.At(IDC_PLP_EDIT).visible);
+    EXPECT_EQ(l.At(IDC_PLP_EDIT).text, "");
 
     s.modulation = 3;
     l = LayOutInputControls({2131, 1, t2, std::nullopt}, s, 0, true);
-    EXPECT_EQ(l.At(kPlpLabel).text, "Output TS PID:");
-    EXPECT_EQ(l.At(kPlpEdit).text, "4096");
+    EXPECT_EQ(l.At(IDC_PLP_LABEL).text, "Output TS PID:");
+    EXPECT_EQ(l.At(IDC_PLP_EDIT).text, "4096");
     EXPECT_EQ(l.t2miPid, 4096);
     EXPECT_EQ(l.t2miOutputRate, -1);
-    EXPECT_EQ(l.At(kBitRate).text, "Auto");
-    EXPECT_FALSE(*l.At(kBitRate).readOnly);
-    EXPECT_TRUE(*l.At(kAuto).visible);
-    EXPECT_FALSE(*l.At(kBitRateUnit).visible);
+    EXPECT_EQ(l.At(IDC_BIT_RATE).text, "Auto");
+    EXPECT_FALSE(*l.At(IDC_BIT_RATE).readOnly);
+    EXPECT_TRUE(*l.At(IDC_AUTO).visible);
+    EXPECT_FALSE(*l.At(IDC_BIT_RATE_UNIT).visible);
 }
 
 TEST(InputLayout, IqModulationsShowTheSampleRateField)
@@ -251,12 +250,12 @@ TEST(InputLayout, IqModulationsShowTheSampleRateField)
     s.modulationOption = 5;
     const InputLayout l =
         LayOutInputControls({2138, 3, Caps({VZ_CAP_DEMOD, VZ_CAP_IQ, VZ_CAP_DVBT}), std::nullopt}, s, 0, true);
-    EXPECT_EQ(l.At(kBitRateLabel).text, "Sample Rate:");
-    EXPECT_FALSE(*l.At(kBitRate).readOnly);
-    EXPECT_TRUE(*l.At(kDefault).visible);
-    EXPECT_FALSE(*l.At(kBitRateUnit).visible);
+    EXPECT_EQ(l.At(IDC_BIT_RATE_LABEL).text, "Sample Rate:");
+    EXPECT_FALSE(*l.At(IDC_BIT_RATE).readOnly);
+    EXPECT_TRUE(*l.At(IDC_DEFAULT).visible);
+    EXPECT_FALSE(*l.At(IDC_BIT_RATE_UNIT).visible);
     EXPECT_TRUE(l.showSampleRate);
-    EXPECT_EQ(l.At(kModulationOption).selected, 5);
+    EXPECT_EQ(l.At(IDC_MODULATION_OPTION).selected, 5);
     EXPECT_EQ(ModulationOptionEntries("IQ / OFDM", 331, false),
               (Items{"0.85 Mhz", "1.7 Mhz", "5 Mhz", "6 Mhz", "7 Mhz", "8 Mhz"}));
 }
@@ -265,27 +264,27 @@ TEST(InputLayout, Vza2137Port1OffersFourConstellationsInApskModeElseTwoAnd2132Tw
 {
     const VzCaps sat = Caps({VZ_CAP_DEMOD, VZ_CAP_DVBS2, VZ_CAP_LNB, VZ_CAP_APSK, VZ_CAP_L3});
     InputLayout l = LayOutInputControls({2137, 1, sat, VZ_IOCONFIG_APSK_ON}, Settings(), 0, true);
-    EXPECT_TRUE(*l.At(kApsk).visible);
-    EXPECT_TRUE(*l.At(kApsk).checked);
+    EXPECT_TRUE(*l.At(IDC_APSK).visible);
+    EXPECT_TRUE(*l.At(IDC_APSK).checked);
     EXPECT_TRUE(l.apskEnabled);
-    EXPECT_EQ(l.At(kConstellation).items, (Items{"DVB-S2 QPSK", "DVB-S2 8PSK", "DVB-S2 16APSK", "DVB-S2 32APSK"}));
-    EXPECT_EQ(l.At(kConstellation).selected, 0);
+    EXPECT_EQ(l.At(IDC_CONSTELLATION).items, (Items{"DVB-S2 QPSK", "DVB-S2 8PSK", "DVB-S2 16APSK", "DVB-S2 32APSK"}));
+    EXPECT_EQ(l.At(IDC_CONSTELLATION).selected, 0);
 
     l = LayOutInputControls({2137, 1, sat, VZ_IOCONFIG_APSK_OFF}, Settings(), 0, true);
-    EXPECT_FALSE(*l.At(kApsk).checked);
+    EXPECT_FALSE(*l.At(IDC_APSK).checked);
     EXPECT_FALSE(l.apskEnabled);
-    EXPECT_EQ(l.At(kConstellation).items, (Items{"DVB-S2 QPSK", "DVB-S2 8PSK"}));
+    EXPECT_EQ(l.At(IDC_CONSTELLATION).items, (Items{"DVB-S2 QPSK", "DVB-S2 8PSK"}));
 
     l = LayOutInputControls({2137, 2, sat, VZ_IOCONFIG_APSK_ON}, Settings(), 0, true);
-    EXPECT_FALSE(*l.At(kApsk).visible);
-    EXPECT_FALSE(l.At(kConstellation).items.has_value());
+    EXPECT_FALSE(*l.At(IDC_APSK).visible);
+    EXPECT_FALSE(l.At(IDC_CONSTELLATION).items.has_value());
 
     l = LayOutInputControls({2132, 1, sat, std::nullopt}, Settings(), 0, true);
-    ASSERT_TRUE(l.At(kConstellation).items.has_value());
-    EXPECT_EQ(l.At(kConstellation).items->size(), 12u);
-    EXPECT_EQ(l.At(kConstellation).items->at(4), "DVB-S2X 8APSK_L");
-    EXPECT_EQ(l.At(kConstellation).items->at(8), "DVB-S2X  64APSK_L");
-    EXPECT_EQ(l.At(kConstellation).items->at(11), "DVB-S2X  256APSK_L");
+    ASSERT_TRUE(l.At(IDC_CONSTELLATION).items.has_value());
+    EXPECT_EQ(l.At(IDC_CONSTELLATION).items->size(), 12u);
+    EXPECT_EQ(l.At(IDC_CONSTELLATION).items->at(4), "DVB-S2X 8APSK_L");
+    EXPECT_EQ(l.At(IDC_CONSTELLATION).items->at(8), "DVB-S2X  64APSK_L");
+    EXPECT_EQ(l.At(IDC_CONSTELLATION).items->at(11), "DVB-S2X  256APSK_L");
 }
 
 TEST(InputLayout, TheLnbChoiceIsKeptWhenTheListHoldsIt)
@@ -294,11 +293,11 @@ TEST(InputLayout, TheLnbChoiceIsKeptWhenTheListHoldsIt)
     s.modulationEx = 4;
     const VzCaps lnb = Caps({VZ_CAP_DEMOD, VZ_CAP_DVBS2, VZ_CAP_LNB});
     InputLayout l = LayOutInputControls({2137, 2, lnb, std::nullopt}, s, 0, true);
-    EXPECT_EQ(l.At(kModulationOption).selected, 4);
+    EXPECT_EQ(l.At(IDC_MODULATION_OPTION).selected, 4);
     EXPECT_EQ(l.settings.modulationEx, 4);
     s.modulationEx = 7;
     l = LayOutInputControls({2137, 2, lnb, std::nullopt}, s, 0, true);
-    EXPECT_EQ(l.At(kModulationOption).selected, 0);
+    EXPECT_EQ(l.At(IDC_MODULATION_OPTION).selected, 0);
     EXPECT_EQ(l.settings.modulationEx, 0);
     s.modulationEx = 3;
     l = LayOutInputControls({2127, 1, Caps({VZ_CAP_DEMOD, VZ_CAP_DVBS2}), std::nullopt}, s, 0, true);
@@ -311,12 +310,13 @@ TEST(InputLayout, KeepOptionsLeavesTheOptionAndPlpControlsAlone)
     s.modulation = 1;
     const VzCaps t2 = Caps({VZ_CAP_DEMOD, VZ_CAP_DVBT, VZ_CAP_DVBT2});
     const InputLayout l = LayOutInputControls({2131, 1, t2, std::nullopt}, s, 1, true);
-    for (int id : {kModulationOption, kPlp, kPlpLabel, kDataSlice, kPlpEdit, kDefault, kAuto, kDataSliceLabel}) {
+    for (int id : {IDC_MODULATION_OPTION, IDC_PLP, IDC_PLP_LABEL, IDC_DATA_SLICE, IDC_PLP_EDIT, IDC_DEFAULT, IDC_AUTO,
+                   IDC_DATA_SLICE_LABEL}) {
         EXPECT_FALSE(l.At(id).visible.has_value()) << id;
         EXPECT_FALSE(l.At(id).items.has_value()) << id;
     }
     EXPECT_FALSE(l.dabSelectionReset);
-    EXPECT_EQ(l.At(kModulation).items, (Items{"DVB-T", "DVB-T2", "DVB-T2 Lite"}));
+    EXPECT_EQ(l.At(IDC_MODULATION).items, (Items{"DVB-T", "DVB-T2", "DVB-T2 Lite"}));
 }
 
 TEST(InputLayout, DabKeepsItsServiceListInDabMode)
@@ -327,13 +327,13 @@ TEST(InputLayout, DabKeepsItsServiceListInDabMode)
     s.modulationOption = 2;
     const VzCaps dab = Caps({VZ_CAP_DEMOD, VZ_CAP_DAB});
     InputLayout l = LayOutInputControls({2138, 4, dab, std::nullopt}, s, 0, true);
-    EXPECT_FALSE(l.At(kModulationOption).items.has_value());
-    EXPECT_EQ(l.At(kModulationOption).selected, 2);
+    EXPECT_FALSE(l.At(IDC_MODULATION_OPTION).items.has_value());
+    EXPECT_EQ(l.At(IDC_MODULATION_OPTION).selected, 2);
     EXPECT_FALSE(l.dabSelectionReset);
     s.dabMode = false;
     l = LayOutInputControls({2138, 4, dab, std::nullopt}, s, 0, true);
-    EXPECT_EQ(l.At(kModulationOption).items, Items{"Ensemble"});
-    EXPECT_EQ(l.At(kModulationOption).selected, 0);
+    EXPECT_EQ(l.At(IDC_MODULATION_OPTION).items, Items{"Ensemble"});
+    EXPECT_EQ(l.At(IDC_MODULATION_OPTION).selected, 0);
 }
 
 TEST(InputLayout, ADabInputWithoutAFrequencyStartsInBandThree)
@@ -353,7 +353,7 @@ TEST(InputLayout, ADabInputWithoutAFrequencyStartsInBandThree)
         s.frequencyKHz = c.storedKHz;
         const InputLayout l = LayOutInputControls({2138, 4, c.caps, std::nullopt}, s, 0, true);
         EXPECT_EQ(l.settings.frequencyKHz, c.kHz);
-        EXPECT_EQ(l.At(kFrequency).text, c.text);
+        EXPECT_EQ(l.At(IDC_FREQUENCY).text, c.text);
     }
 }
 
@@ -363,8 +363,8 @@ TEST(InputLayout, AnIpPortShowsTheRecordsAddressAndPort)
     s.ipAddress = {239, 1, 2, 3};
     s.ipPort = 5000;
     const InputLayout l = LayOutInputControls({2160, 4, Caps({VZ_CAP_IP}), std::nullopt}, s, 0, true);
-    EXPECT_EQ(l.At(kIpAddress).text, "239.1.2.3");
-    EXPECT_EQ(l.At(kFrequency).text, "5000");
+    EXPECT_EQ(l.At(IDC_IP_ADDRESS).text, "239.1.2.3");
+    EXPECT_EQ(l.At(IDC_FREQUENCY).text, "5000");
 }
 
 TEST(InputLayout, SymbolRateDefaultsByTypeAndStoredModulation)
@@ -388,9 +388,9 @@ TEST(InputLayout, SymbolRateDefaultsByTypeAndStoredModulation)
         s.modulation = c.modulation;
         s.modulationOption = c.option;
         const InputLayout l = LayOutInputControls({c.type, 1, c.caps, std::nullopt}, s, 0, true);
-        EXPECT_EQ(l.At(kSymbolRate).text, c.rate) << c.type << " " << c.modulation << "/" << c.option;
-        EXPECT_TRUE(*l.At(kSymbolRate).visible);
-        EXPECT_EQ(l.At(kSymbolRateUnit).visible.value_or(false), c.type == 236) << c.type;
+        EXPECT_EQ(l.At(IDC_SYMBOL_RATE).text, c.rate) << c.type << " " << c.modulation << "/" << c.option;
+        EXPECT_TRUE(*l.At(IDC_SYMBOL_RATE).visible);
+        EXPECT_EQ(l.At(IDC_SYMBOL_RATE_UNIT).visible.value_or(false), c.type == 236) << c.type;
     }
 }
 
@@ -398,25 +398,25 @@ TEST(InputLayout, BackgroundsAreResetOnlyAfterASuccessfulSetUp)
 {
     const InputPortInfo port{235, 1, Caps({VZ_CAP_DEMOD, VZ_CAP_DVBT}), std::nullopt};
     InputLayout l = LayOutInputControls(port, Settings(), 0, false);
-    EXPECT_FALSE(l.At(kFrequency).background.has_value());
-    EXPECT_FALSE(l.At(kModulation).background.has_value());
-    EXPECT_EQ(l.At(kIpAddress).background, kInputNormalBk);
+    EXPECT_FALSE(l.At(IDC_FREQUENCY).background.has_value());
+    EXPECT_FALSE(l.At(IDC_MODULATION).background.has_value());
+    EXPECT_EQ(l.At(IDC_IP_ADDRESS).background, kInputNormalBk);
     l = LayOutInputControls(port, Settings(), 0, true);
-    EXPECT_EQ(l.At(kFrequency).background, kInputNormalBk);
+    EXPECT_EQ(l.At(IDC_FREQUENCY).background, kInputNormalBk);
     EXPECT_TRUE(l.adapterSettingsEnabled); // the VZU-235 has a settings dialog
-    EXPECT_TRUE(*l.At(kBitRate).readOnly);
-    EXPECT_TRUE(*l.At(kBitRate).digitsOnly);
-    EXPECT_EQ(l.At(kBitRateLabel).text, "Bit Rate:");
+    EXPECT_TRUE(*l.At(IDC_BIT_RATE).readOnly);
+    EXPECT_TRUE(*l.At(IDC_BIT_RATE).digitsOnly);
+    EXPECT_EQ(l.At(IDC_BIT_RATE_LABEL).text, "Bit Rate:");
 }
 
 TEST(InputLayout, IpPortsShowAddressPortAndAHiddenProtocolList)
 {
     const InputLayout l = LayOutInputControls({99999, 1, Caps({VZ_CAP_IP}), std::nullopt}, Settings(), 0, false);
     EXPECT_TRUE(l.adapterSettingsEnabled);
-    EXPECT_EQ(l.At(kChannel).items, (Items{"Auto", "RTP", "UDP"}));
-    EXPECT_EQ(l.At(kChannel).selected, 0);
-    EXPECT_FALSE(*l.At(kChannel).visible);
-    EXPECT_EQ(l.At(kFrequency).background, kInputNormalBk);
+    EXPECT_EQ(l.At(IDC_CHANNEL).items, (Items{"Auto", "RTP", "UDP"}));
+    EXPECT_EQ(l.At(IDC_CHANNEL).selected, 0);
+    EXPECT_FALSE(*l.At(IDC_CHANNEL).visible);
+    EXPECT_EQ(l.At(IDC_FREQUENCY).background, kInputNormalBk);
 }
 
 TEST(InputLayout, SdiPortsWithoutAsiAreAlwaysInSdiMode)
@@ -424,12 +424,12 @@ TEST(InputLayout, SdiPortsWithoutAsiAreAlwaysInSdiMode)
     InputLayoutSettings s = Settings();
     InputLayout l = LayOutInputControls({2154, 1, Caps({VZ_CAP_SDI}), std::nullopt}, s, 0, true);
     EXPECT_TRUE(l.settings.sdiMode);
-    EXPECT_TRUE(*l.At(kSdiCheck).checked);
-    EXPECT_EQ(l.At(kSdiCheck).text, " SDI Input Mode");
+    EXPECT_TRUE(*l.At(IDC_SDI_CHECK).checked);
+    EXPECT_EQ(l.At(IDC_SDI_CHECK).text, " SDI Input Mode");
     EXPECT_EQ(l.sdiCaptureMethod, 1);
     l = LayOutInputControls({2145, 2, Caps({VZ_CAP_SDI, VZ_CAP_ASI}), std::nullopt}, s, 0, true);
     EXPECT_FALSE(l.settings.sdiMode);
-    EXPECT_FALSE(*l.At(kSdiCheck).checked);
+    EXPECT_FALSE(*l.At(IDC_SDI_CHECK).checked);
     EXPECT_FALSE(l.sdiCaptureMethod.has_value());
 }
 
