@@ -25,8 +25,29 @@ void FileFinisher::Post(Job job)
             thread = std::thread(&FileFinisher::Run, this);
             os::SetThreadName(thread.native_handle(), "FileFinisher");
         }
+        if (batches > 0) {
+            wakeDue = true;
+            return;
+        }
     }
     wake.notify_all();
+}
+
+FileFinisher::Batch::Batch(FileFinisher& f) : finisher(f)
+{
+    std::lock_guard guard(finisher.lock);
+    ++finisher.batches;
+}
+
+FileFinisher::Batch::~Batch()
+{
+    {
+        std::lock_guard guard(finisher.lock);
+        if (--finisher.batches > 0 || !finisher.wakeDue)
+            return;
+        finisher.wakeDue = false;
+    }
+    finisher.wake.notify_all();
 }
 
 void FileFinisher::Finish(int fd, FileId id) { Post(Job{fd, {}, id, false}); }
@@ -80,6 +101,7 @@ void FileFinisher::FinishFiles()
 
 void FileFinisher::WaitUntilIdle()
 {
+    wake.notify_all(); // also what came in under a Batch that is still alive
     std::unique_lock guard(lock);
     idle.wait(guard, [this] { return jobs.empty() && !running; });
 }

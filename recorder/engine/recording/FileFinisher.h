@@ -41,6 +41,19 @@ public:
     // Returns when every job handed in so far has run.
     void WaitUntilIdle();
 
+    // While a Batch lives, what is handed in waits for its end to be begun
+    // on: a writer that ends many files in one pass wakes the thread once.
+    class Batch {
+    public:
+        explicit Batch(FileFinisher& f);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        FileFinisher& finisher;
+    };
+
     // For tests: runs before each flush, on the finisher's thread.
     void SetBeforeFlush(std::function<void()> hook);
 
@@ -61,6 +74,8 @@ private:
     std::deque<Job> jobs;
     std::vector<Job> batch; // the files being finished now
     bool running = false;   // a job is being run
+    int batches = 0;        // Batch objects alive
+    bool wakeDue = false;   // jobs came in under a Batch
     bool ending = false;
     std::function<void()> beforeFlush;
     std::thread thread;

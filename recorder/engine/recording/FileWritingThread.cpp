@@ -448,6 +448,7 @@ TsSyncResult CFileWritingThread::FindTsSync(const std::uint8_t* data, std::int64
 void CFileWritingThread::WriteLoop()
 {
     std::lock_guard guard(stateLock);
+    const FileFinisher::Batch finishing(finisher);
     WritePassLocked();
 }
 
