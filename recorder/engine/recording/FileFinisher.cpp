@@ -76,11 +76,17 @@ void FileFinisher::FinishFiles()
     std::unique_lock guard(lock);
     // Files that wait together go to the disk together: their writes are
     // all under way before the first flush waits, so one journal commit
-    // can make them all durable instead of one commit per file.
+    // can make them all durable instead of one commit per file. The disk
+    // is never waited for under the lock: the writer takes it to hand in.
+    std::vector<int> started;
     if (batch.size() > 1)
         for (const Job& job : batch)
             if (!job.dropped)
-                ::sync_file_range(job.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+                started.push_back(job.fd);
+    guard.unlock();
+    for (const int fd : started)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    guard.lock();
     for (std::size_t i = 0; i < batch.size(); ++i) {
         if (!batch[i].dropped && beforeFlush) {
             const std::function<void()> hook = beforeFlush;
