@@ -26,30 +26,26 @@
 // KELVRA_BENCH_DISK_BYTES (default 1 GiB).
 
 #include "common/ChildProcess.h"
+#include "common/FolderWatch.h"
 #include "common/Tools.h"
 
 #include <benchmark/benchmark.h>
 
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -153,55 +149,6 @@ private:
     testsupport::TestProcess loop;
 };
 
-// Counts the series files in a folder while a recording runs, from the
-// folder's own events, and keeps the most it held.
-class FolderWatch {
-public:
-    explicit FolderWatch(const std::string& dir) : fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (fd >= 0 && ::inotify_add_watch(fd, dir.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) >= 0)
-            thread = std::thread([this] { Run(); });
-    }
-    ~FolderWatch()
-    {
-        ending = true;
-        if (thread.joinable())
-            thread.join();
-        if (fd >= 0)
-            ::close(fd);
-    }
-    int Most() const { return most.load(); }
-
-private:
-    void Run()
-    {
-        alignas(inotify_event) char buf[64 * 1024];
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            const int ready = ::poll(&p, 1, 20);
-            if (ready <= 0) {
-                if (ending)
-                    return;
-                continue;
-            }
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-                if (e->len == 0 || std::strncmp(e->name, "rec_", 4) != 0)
-                    continue;
-                count += (e->mask & (IN_CREATE | IN_MOVED_TO)) ? 1 : -1;
-                most.store(std::max(most.load(), count));
-            }
-        }
-    }
-    int fd;
-    int count = 0;
-    std::atomic<int> most{0};
-    std::atomic<bool> ending{false};
-    std::thread thread;
-};
-
 struct Recording {
     bool ok = false;
     double rate = 0; // bytes per second from the started to the stopped notice
@@ -234,8 +181,9 @@ Recording Record(const Place& p, std::int64_t bytes, const std::vector<std::stri
     argv.insert(argv.end(), extra.begin(), extra.end());
     ChildRun r;
     {
-        FolderWatch watch(dir);
+        testsupport::FolderWatch watch(dir, "rec_");
         r = RunChild(argv, profileDir + "/harness.out");
+        watch.Finish();
         rec.mostFiles = watch.Most();
     }
     std::error_code error;

@@ -11,6 +11,7 @@
 #include "res/StringTable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <dirent.h>
@@ -54,6 +55,8 @@ LoopReorderJob LoopJobFromSettings(const SettingsStore& s)
 struct Candidate {
     std::string path;
     std::uint64_t length;
+    dev_t device;
+    ino_t inode;
 };
 
 } // namespace
@@ -336,7 +339,7 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
             if (method == DELETION_BY_COUNT && g > i && haveCurrentTime && t >= currentTime)
                 continue;
             if (g != i && IsOldSeriesFile(method, t, g, i, maxFiles, ageLimit, onlyOwn, ownSince))
-                old.push_back({path, static_cast<std::uint64_t>(st.st_size)});
+                old.push_back({path, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino});
         }
         ::closedir(d);
     }
@@ -347,12 +350,13 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
             if (CFileWritingThread* w = writer.load()) {
                 std::uint64_t length = c.length;
                 w->SubtractBytes(&length);
+                w->DropFlushOf(c.device, c.inode);
             } else if (worker) {
                 std::uint64_t length = c.length;
                 worker->SendToThread(WM_OLD_FILE_DELETED, ToPayloadWord(&length), 0);
             }
             report.Info("Deletion of old file: " + c.path, false, true);
-        } else {
+        } else if (errno != ENOENT) { // else the writer deleted it first and counted it
             report.Alarm("Failed deletion of old file, " + c.path, false, true);
         }
     }

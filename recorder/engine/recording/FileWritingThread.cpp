@@ -57,12 +57,14 @@ std::int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 
 // A file being recorded is locked, so that a second recording into it is
 // refused; readers are not hindered. The lock belongs to the open file, not
 // to the process, so two writers of one program exclude each other as well.
-bool LockRecordFile(int handle)
+bool LockRecordFile(int handle, FileFinisher::FileId& id)
 {
     // A device such as /dev/null is shared by design: any number of
     // recordings may write into it.
     struct stat st {};
-    if (::fstat(handle, &st) == 0 && !S_ISREG(st.st_mode))
+    const bool known = ::fstat(handle, &st) == 0;
+    id = known ? FileFinisher::FileId{st.st_dev, st.st_ino} : FileFinisher::FileId{};
+    if (known && !S_ISREG(st.st_mode))
         return true;
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -367,11 +369,30 @@ void CFileWritingThread::PostEraseOldFiles(std::int32_t index)
     job.baseName = s.GetBaseFileName();
     job.currentFile = fileName;
     job.fileIndex = index;
-    // The deletion counts the files of the series: it comes after the file
-    // just finished is durable.
-    CFileManagementThread* manager = fileManager;
-    finisher.Then([manager, job = std::move(job)]() mutable { manager->PostEraseOldFiles(std::move(job)); });
+    // Straight to the file manager: the deletion never queues behind the
+    // flushes of the files it keeps.
+    fileManager->PostEraseOldFiles(std::move(job));
 }
+
+void CFileWritingThread::DeleteOverdueFiles()
+{
+    // The file manager deletes old files after each new one; should it fall
+    // behind by a whole file, the writer deletes the oldest of its own, so
+    // the folder never holds more than the maximum, the file being written
+    // and the one being finished. Whoever deletes a file counts it.
+    const std::size_t kept = static_cast<std::size_t>(std::max<std::int32_t>(0, settings.GetMaxFiles())) + 1;
+    while (keptFiles.size() > kept) {
+        const KeptFile& old = keptFiles.front();
+        if (::unlink(old.name.c_str()) == 0) {
+            finisher.Drop(old.id);
+            earlierFilesBytes -= std::min(old.size, earlierFilesBytes);
+            reporter.Info("Deletion of old file: " + old.name, false, true);
+        }
+        keptFiles.pop_front();
+    }
+}
+
+void CFileWritingThread::DropFlushOf(dev_t device, ino_t inode) { finisher.Drop({device, inode}); }
 
 std::int32_t CFileWritingThread::ReadProfileIndex()
 {
@@ -427,6 +448,7 @@ TsSyncResult CFileWritingThread::FindTsSync(const std::uint8_t* data, std::int64
 void CFileWritingThread::WriteLoop()
 {
     std::lock_guard guard(stateLock);
+    const FileFinisher::Batch finishing(finisher);
     WritePassLocked();
 }
 
@@ -841,7 +863,9 @@ void CFileWritingThread::CloseCurrentFile()
     // The run is done with the file: another recording may take the name
     // while the file is still being made durable.
     UnlockRecordFile(fd);
-    finisher.Finish(fd);
+    finisher.Finish(fd, fileId);
+    if (fileManager && settings.GetDeletionMethod() == DELETION_BY_COUNT && IsSeriesName(settings))
+        keptFiles.push_back({fileName, fileId, currentFileBytes + (hasSdiHeader ? headerSize : 0)});
     fd = -1;
 }
 
@@ -941,7 +965,8 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
     }
     // Truncated only once it is ours: a file that another recording is
     // writing keeps what it holds.
-    if (!LockRecordFile(handle)) {
+    FileFinisher::FileId id;
+    if (!LockRecordFile(handle, id)) {
         ::close(handle);
         return EAGAIN;
     }
@@ -952,6 +977,7 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
         return error;
     }
     fd = handle;
+    fileId = id;
     fileName = name;
     return 0;
 }
@@ -1054,6 +1080,7 @@ int CFileWritingThread::OpenFirstFile()
         return -1;
     }
     CloseCurrentFile(); // its header counts as the file's wrap state says
+    keptFiles.clear();
     loopWrapped = false;
     loopWrapOffset = 0;
 
@@ -1110,6 +1137,7 @@ int CFileWritingThread::OpenNextFile()
         if (index > kMaxFileIndex)
             index = FirstIndex(s);
         StoreFileIndex(index);
+        DeleteOverdueFiles();
         if (!BeginSeriesFile(index, SeriesNamesAt(at, false), "New file created: ", ts, ts))
             return -1;
     } else if (!BeginFile(CurrentSingleName(at), "New file created: ", ts, ts)) {
@@ -1154,6 +1182,7 @@ bool CFileWritingThread::OpenFileOnRequest()
     }
 
     CloseCurrentFile();
+    keptFiles.clear(); // no longer counted among this run's bytes
     currentFileBytes = earlierFilesBytes = loopMaxExtent = 0;
     loopWrapped = false;
     loopWrapOffset = 0;

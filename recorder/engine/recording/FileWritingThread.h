@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,8 @@ public:
     // Lowers the count of earlier bytes by a deleted file's length without
     // waiting for the writer thread.
     void SubtractBytes(std::uint64_t* length);
+    // A file of the series was deleted: a flush of it still waiting is left out.
+    void DropFlushOf(dev_t device, ino_t inode);
     // Program end: closes an open file as a stop does, stops the thread and
     // deletes the buffer.
     void Shutdown();
@@ -122,6 +125,8 @@ public:
         finisher.WaitUntilIdle();
         indexWriter.WaitUntilIdle();
     }
+    // Runs before each flush of a finished file, on the flushing thread.
+    void SetBeforeFlush(std::function<void()> hook) { finisher.SetBeforeFlush(std::move(hook)); }
 
 protected:
     int OnMessage(ThreadMessage& message) override;
@@ -188,6 +193,7 @@ private:
     void PostToWindow(int msg, std::uint64_t wParam, std::uint64_t lParam);
     void PostProgress(std::uint64_t earlier, std::uint64_t current);
     void PostEraseOldFiles(std::int32_t index);
+    void DeleteOverdueFiles();
     std::int64_t FilePosition() const;
     bool LoopFileOn() const;
 
@@ -204,7 +210,16 @@ private:
     std::int64_t loopWrapOffset = 0; // file position at the last wrap
     std::int64_t wholeUnitsFrom = 0; // from here on the file's packets (or SDI frames) follow each other
     int fd = -1;
+    FileFinisher::FileId fileId; // of fd
     std::string fileName;
+    // This run's finished series files under deletion by count, oldest first:
+    // at most the maximum and the one being finished.
+    struct KeptFile {
+        std::string name;
+        FileFinisher::FileId id;
+        std::uint64_t size = 0;
+    };
+    std::deque<KeptFile> keptFiles;
     std::uint64_t currentFileBytes = 0;
     std::uint64_t earlierFilesBytes = 0;
     std::atomic<std::uint64_t> subtractedBytes{0}; // deleted, not yet taken from earlierFilesBytes

@@ -4,6 +4,7 @@
 // kept, and nothing of the writer goes away under its thread.
 #include "support/WriterFixture.h"
 
+#include "common/FolderWatch.h"
 #include "common/WaitUntil.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/profile/FileProfileStore.h"
@@ -83,39 +84,6 @@ private:
     Gate& gate;
     std::mutex lock;
     std::vector<std::int32_t> written;
-};
-
-// The files of dir that this process has open.
-std::vector<std::string> OpenFilesIn(const std::string& dir)
-{
-    std::vector<std::string> open;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        const auto target = std::filesystem::read_symlink(entry.path(), error);
-        if (!error && target.parent_path() == dir)
-            open.push_back(target.filename().string());
-    }
-    return open;
-}
-
-// Notes, when the deletion of old files is asked for, which files of the
-// series are still open.
-class DeletionProbe : public CFileManagementThread {
-public:
-    explicit DeletionProbe(std::string directory) : dir(std::move(directory)) {}
-    bool PostToThread(int id, std::uint64_t, std::uint64_t) override
-    {
-        if (id == WM_ERASE_OLD_FILES) {
-            std::lock_guard guard(lock);
-            openAtDeletion.push_back(OpenFilesIn(dir));
-        }
-        return true;
-    }
-    std::mutex lock;
-    std::vector<std::vector<std::string>> openAtDeletion;
-
-private:
-    std::string dir;
 };
 
 using WriterFinishing = WriterFixture;
@@ -270,31 +238,54 @@ TEST_F(WriterFinishing, IndexWritesReplaceTheProfileFileWhole)
     ProfileSection::InstallStore(previous);
 }
 
-TEST_F(WriterFinishing, FinishedFileIsClosedBeforeTheDeletionCountsIt)
+// A fast series on a disk that makes every flush wait: the deletion by count
+// neither waits for the flushes nor lets the folder grow, and a file it
+// deletes is not flushed.
+TEST_F(WriterFinishing, DeletionByCountHoldsTheFolderToItsBoundWhileFlushesWait)
 {
-    DeletionProbe manager(dir.path());
+    constexpr int kMaxFiles = 3;
+    CFileManagementThread manager({&s, &clock, {}});
+    ASSERT_EQ(manager.Start(nullptr), &manager);
     ASSERT_TRUE(writer->SetFileManagementThread(&manager));
+    manager.SetFileWritingThread(writer.get());
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
     s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
-    s.SetMaxFileSizeBytes(50 * 188);
-    s.SetMaxFiles(2);
+    s.SetMaxFileSizeBytes(10 * 188);
+    s.SetMaxFiles(kMaxFiles);
     s.SetDeletionMethod(DELETION_BY_COUNT);
+    s.SetEraseOnlyOwnFiles(false);
     SetProfileIndex(1);
+    Gate gate;
+    std::atomic<int> flushes{0};
+    writer->SetBeforeFlush([&] {
+        ++flushes;
+        gate.Wait();
+    });
+    FolderWatch watch(dir.path(), "rec_");
     ASSERT_TRUE(Begin());
-    Feed(TsPackets(190, 188), 5000);
+
+    auto fed = std::async(std::launch::async, [&] { Feed(TsPackets(60 * 10, 188), 5000); }); // 61 files
+    const bool feedDone = WaitUntil([&] { return fed.wait_for(0s) == std::future_status::ready; }, 20s);
+    const bool deletionDone = feedDone && manager.WaitForQueuedJobs(20s);
+    const std::size_t filesWhileHeld = dir.Files().size();
+    gate.Open();
+    fed.get();
+    ASSERT_TRUE(feedDone) << "the writer waited for a flush";
+    ASSERT_TRUE(deletionDone) << "the deletion waited for a flush";
+    EXPECT_EQ(filesWhileHeld, kMaxFiles + 1u);
+
     ASSERT_EQ(writer->CloseFile(), 0);
     writer->WaitForFinishedFiles();
-
-    std::lock_guard guard(manager.lock);
-    // One deletion at the first file and one at the next; the probe carries
-    // out none, so the later ones take the place of the one still waiting.
-    ASSERT_EQ(manager.openAtDeletion.size(), 2u);
-    for (std::size_t i = 0; i < manager.openAtDeletion.size(); ++i) {
-        // The files before the one that asked for this deletion are finished.
-        const std::string asking = "rec_20240131_120000_0000" + std::to_string(i + 1) + ".ts";
-        for (const auto& name : manager.openAtDeletion[i])
-            EXPECT_GE(name, asking) << "deletion " << i;
-    }
+    ASSERT_TRUE(manager.WaitForQueuedJobs(1min));
+    manager.Stop();
+    ASSERT_TRUE(watch.Finish());
+    // The maximum, the file being written and the one being finished, at any moment.
+    EXPECT_LE(watch.Most(), kMaxFiles + 2);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"rec_20240131_120000_00058.ts", "rec_20240131_120000_00059.ts",
+                                                     "rec_20240131_120000_00060.ts", "rec_20240131_120000_00061.ts"}));
+    EXPECT_EQ(writer->EarlierFilesBytes(), kMaxFiles * 10u * 188); // the deleted files no longer count
+    // Flushed: the files kept and at most the one whose flush had begun.
+    EXPECT_LE(flushes.load(), kMaxFiles + 2);
 }
 
 TEST_F(WriterFinishing, FirstFileOfARunSkipsIndicesThatFilesOfTheSeriesHave)
