@@ -18,6 +18,9 @@ constexpr const char* kTraceGetNext = "GetNextRequest.txt";
 constexpr AsnInteger32 kNoAnswer = SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE;
 // A GETNEXT answer whose status is unknown: no error, binding unchanged.
 constexpr AsnInteger32 kUnchanged = -1;
+// A recorder answers within tens of microseconds of being woken: watching
+// that long spares the sleep and its wake-up on both sides.
+constexpr std::chrono::microseconds kReplySpin{200};
 
 struct ParsedName {
     std::uint16_t enterprise = 0;
@@ -339,7 +342,7 @@ bool CAgent::AwaitReply(unsigned s, std::unique_lock<std::mutex>& lock, PendingR
         if (mine.answered || !wake)
             continue;
         lock.unlock();
-        wake->Wait(ticket, duration_cast<microseconds>(wait));
+        wake->Wait(ticket, duration_cast<microseconds>(wait), kReplySpin);
         lock.lock();
     }
 }
