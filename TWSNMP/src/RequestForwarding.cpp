@@ -18,9 +18,10 @@ constexpr const char* kTraceGetNext = "GetNextRequest.txt";
 constexpr AsnInteger32 kNoAnswer = SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE;
 // A GETNEXT answer whose status is unknown: no error, binding unchanged.
 constexpr AsnInteger32 kUnchanged = -1;
-// A recorder answers within tens of microseconds of being woken: watching
-// that long spares the sleep and its wake-up on both sides.
-constexpr std::chrono::microseconds kReplySpin{200};
+// A recorder answers within a few hundred microseconds (its window's
+// thread must be woken first): watching that long spares the sleep and its
+// wake-up on both sides.
+constexpr std::chrono::microseconds kReplySpin{500};
 
 struct ParsedName {
     std::uint16_t enterprise = 0;

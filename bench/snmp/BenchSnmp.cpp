@@ -5,7 +5,8 @@
 //   - latency (median, p90) of sequential GETs,
 //   - request rate with 1 and 8 concurrent managers,
 //   - the time of a whole walk of the program's subtree (GETNEXT and
-//     GETBULK), beside snmpd's time per object of its MIB-2,
+//     GETBULK; the median of five), beside snmpd's time per object of its
+//     MIB-2,
 //   - the CPU the program's window and SNMP threads spend per GET, and how
 //     often the service's and the program's threads sleep per GET,
 //   - latency of a healthy recorder while another recorder's requests wait;
@@ -333,16 +334,23 @@ int main(int argc, char** argv)
             std::printf("\n");
             std::fflush(stdout);
         }
-        // The walks, one object per request and ten per request.
+        // The walks, one object per request and ten per request; the median
+        // of a few, since one walk is a single sample.
         const Target plainTree{"", plain.peer, Parse(".1.3.6.1.2.1")};
+        constexpr int kWalks = 5;
         double walkMs[2][2] = {};
         int walked[2][2] = {};
         for (int bulk = 0; bulk < 2; ++bulk) {
             for (int which = 0; which < 2; ++which) {
                 Manager m(which == 0 ? programTree : plainTree);
-                const auto a = Clock::now();
-                walked[which][bulk] = m.Walk(bulk ? 10 : 0);
-                walkMs[which][bulk] = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+                std::vector<double> ms;
+                for (int i = 0; i < kWalks; ++i) {
+                    const auto a = Clock::now();
+                    walked[which][bulk] = m.Walk(bulk ? 10 : 0);
+                    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+                }
+                std::sort(ms.begin(), ms.end());
+                walkMs[which][bulk] = ms[kWalks / 2];
             }
             std::printf("%-28s %10.1f ms for %d variables; snmpd %.3f ms per object (%d)\n",
                         bulk ? "walk, GETBULK of 10" : "walk of kelvra's subtree", walkMs[0][bulk], walked[0][bulk],

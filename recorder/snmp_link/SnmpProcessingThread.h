@@ -29,7 +29,9 @@ inline constexpr int IDS_SNMP_CONNECTED_BASE = int(IDS_SNMP_CONNECTED_INSTANCE_B
 class CSnmpProcessingThread final : public VzBaseThread, public WorkerSnmpThread, public SnmpTrapSink {
 public:
     static constexpr std::uint32_t kIdleWaitMs = 10;
-    static constexpr std::chrono::microseconds kRequestSpin{200};
+    // Longer than one manager's round trip through the window, so that its
+    // next request, too, is found without a sleep.
+    static constexpr std::chrono::microseconds kRequestSpin{500};
     static constexpr std::size_t kMaxTrapText = 956;
 
     // What the thread uses; an empty member means the program's own.
