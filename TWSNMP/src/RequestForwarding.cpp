@@ -313,6 +313,7 @@ bool CAgent::AwaitReply(unsigned s, std::unique_lock<std::mutex>& lock, PendingR
         PassWatchLocked(s);
         return answered;
     };
+    bool watched = false;
     for (bool last = false;;) {
         // The session this request was written to may have ended meanwhile.
         const bool same = holdsViews[s] && viewsGeneration[s] == mine.views;
@@ -343,7 +344,9 @@ bool CAgent::AwaitReply(unsigned s, std::unique_lock<std::mutex>& lock, PendingR
         if (mine.answered || !wake)
             continue;
         lock.unlock();
-        wake->Wait(ticket, duration_cast<microseconds>(wait), kReplySpin);
+        // Watched once only: a recorder that missed that moment is slow.
+        wake->Wait(ticket, duration_cast<microseconds>(wait), watched ? microseconds(0) : kReplySpin);
+        watched = true;
         lock.lock();
     }
 }
