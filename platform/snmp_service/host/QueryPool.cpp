@@ -65,7 +65,9 @@ void QueryPool::Run()
     std::unique_lock lock(mutex);
     for (bool worked = false;; worked = true) {
         ++idle;
-        if (worked) {
+        // One watcher is enough to take the next job; more would only take
+        // processors from the threads doing the work.
+        if (worked && spinning == 0) {
             ++spinning;
             lock.unlock();
             os::SpinUntil(kNextJobSpin, [this] { return queuedCount.load(std::memory_order_acquire) > 0; });

@@ -47,8 +47,8 @@ private:
     std::deque<Done> completed;
     std::vector<std::thread> threads;
     unsigned idle = 0;
-    // Threads that watch for the next job before they sleep: a job they will
-    // take needs no wake-up.
+    // Threads that watch for the next job before they sleep (one at most): a
+    // job it will take needs no wake-up.
     unsigned spinning = 0;
     std::atomic<std::size_t> queuedCount{0};
     bool stopping = false;
