@@ -18,6 +18,10 @@ constexpr const char* kTraceGetNext = "GetNextRequest.txt";
 constexpr AsnInteger32 kNoAnswer = SNMP_ERRORSTATUS_RESOURCEUNAVAILABLE;
 // A GETNEXT answer whose status is unknown: no error, binding unchanged.
 constexpr AsnInteger32 kUnchanged = -1;
+// A recorder answers within a few hundred microseconds (its window's
+// thread must be woken first): watching that long spares the sleep and its
+// wake-up on both sides.
+constexpr std::chrono::microseconds kReplySpin{500};
 
 struct ParsedName {
     std::uint16_t enterprise = 0;
@@ -309,6 +313,7 @@ bool CAgent::AwaitReply(unsigned s, std::unique_lock<std::mutex>& lock, PendingR
         PassWatchLocked(s);
         return answered;
     };
+    bool watched = false;
     for (bool last = false;;) {
         // The session this request was written to may have ended meanwhile.
         const bool same = holdsViews[s] && viewsGeneration[s] == mine.views;
@@ -339,7 +344,9 @@ bool CAgent::AwaitReply(unsigned s, std::unique_lock<std::mutex>& lock, PendingR
         if (mine.answered || !wake)
             continue;
         lock.unlock();
-        wake->Wait(ticket, duration_cast<microseconds>(wait));
+        // Watched once only: a recorder that missed that moment is slow.
+        wake->Wait(ticket, duration_cast<microseconds>(wait), watched ? microseconds(0) : kReplySpin);
+        watched = true;
         lock.lock();
     }
 }

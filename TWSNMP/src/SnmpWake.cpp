@@ -1,9 +1,11 @@
 #include "twsnmp/SnmpWake.h"
 
 #include "AreaAccess.h"
+#include "os/SpinWait.h"
 
 #include <cerrno>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <ctime>
@@ -58,7 +60,7 @@ std::uint32_t SnmpWake::Ticket() const
     return std::atomic_ref<std::uint32_t>(Words(area)->count).load(std::memory_order_seq_cst);
 }
 
-void SnmpWake::Wait(std::uint32_t ticket, std::chrono::microseconds timeout)
+void SnmpWake::Wait(std::uint32_t ticket, std::chrono::microseconds timeout, std::chrono::microseconds spin)
 {
     if (timeout.count() <= 0)
         return;
@@ -67,6 +69,11 @@ void SnmpWake::Wait(std::uint32_t ticket, std::chrono::microseconds timeout)
         return;
     }
     WakeWords* w = Words(area);
+    // Not counted among the waiters while spinning: the writer then saves
+    // its wake-up call too.
+    std::atomic_ref<std::uint32_t> count(w->count);
+    if (os::SpinUntil(std::min(spin, timeout), [&] { return count.load(std::memory_order_acquire) != ticket; }))
+        return;
     std::atomic_ref<std::uint32_t> waiters(w->waiters);
     waiters.fetch_add(1, std::memory_order_seq_cst);
     // The count moves on with every Notify: a record written since the

@@ -5,8 +5,10 @@
 //   - latency (median, p90) of sequential GETs,
 //   - request rate with 1 and 8 concurrent managers,
 //   - the time of a whole walk of the program's subtree (GETNEXT and
-//     GETBULK), beside snmpd's time per object of its MIB-2,
-//   - the CPU the program's window and SNMP threads spend per GET,
+//     GETBULK; the median of five), beside snmpd's time per object of its
+//     MIB-2,
+//   - the CPU the program's window and SNMP threads spend per GET, and how
+//     often the service's and the program's threads sleep per GET,
 //   - latency of a healthy recorder while another recorder's requests wait;
 // then the three target figures beside snmpd's, and the machine's load.
 // Usage: bench_snmp [--count N] [--seconds S]   (run from build/bin)
@@ -209,6 +211,20 @@ std::map<std::string, double> ThreadCpu(pid_t pid)
     }
     return cpu;
 }
+// How often a process's threads went to sleep (each costs a wake-up to
+// come back, which on an idle virtual processor is what a GET waits for).
+long Sleeps(pid_t pid)
+{
+    long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::atol(line.c_str() + std::strlen("voluntary_ctxt_switches:"));
+    }
+    return total;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -292,9 +308,15 @@ int main(int argc, char** argv)
         std::map<const Target*, Result> results;
         std::map<std::string, double> programCpu;
         double programRequests = 0;
+        double sleepsPerGet[2] = {};
         for (const Target* t : {&recorder, &program, &plain}) {
             Result& r = results[t];
+            const long sleptBefore[2] = {Sleeps(service.Pid()), Sleeps(kelvra.Pid())};
             r.latency = Sequential(*t, count);
+            if (t == &program) {
+                sleepsPerGet[0] = double(Sleeps(service.Pid()) - sleptBefore[0]) / count;
+                sleepsPerGet[1] = double(Sleeps(kelvra.Pid()) - sleptBefore[1]) / count;
+            }
             int f1 = 0, f8 = 0;
             r.one = Rate(*t, 1, seconds, f1);
             const std::map<std::string, double> before = ThreadCpu(kelvra.Pid());
@@ -312,16 +334,23 @@ int main(int argc, char** argv)
             std::printf("\n");
             std::fflush(stdout);
         }
-        // The walks, one object per request and ten per request.
+        // The walks, one object per request and ten per request; the median
+        // of a few, since one walk is a single sample.
         const Target plainTree{"", plain.peer, Parse(".1.3.6.1.2.1")};
+        constexpr int kWalks = 5;
         double walkMs[2][2] = {};
         int walked[2][2] = {};
         for (int bulk = 0; bulk < 2; ++bulk) {
             for (int which = 0; which < 2; ++which) {
                 Manager m(which == 0 ? programTree : plainTree);
-                const auto a = Clock::now();
-                walked[which][bulk] = m.Walk(bulk ? 10 : 0);
-                walkMs[which][bulk] = std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+                std::vector<double> ms;
+                for (int i = 0; i < kWalks; ++i) {
+                    const auto a = Clock::now();
+                    walked[which][bulk] = m.Walk(bulk ? 10 : 0);
+                    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - a).count());
+                }
+                std::sort(ms.begin(), ms.end());
+                walkMs[which][bulk] = ms[kWalks / 2];
             }
             std::printf("%-28s %10.1f ms for %d variables; snmpd %.3f ms per object (%d)\n",
                         bulk ? "walk, GETBULK of 10" : "walk of kelvra's subtree", walkMs[0][bulk], walked[0][bulk],
@@ -330,6 +359,8 @@ int main(int argc, char** argv)
         if (programRequests > 0)
             std::printf("%-28s window's thread %.0f us, SNMP thread %.0f us per GET (8 managers)\n", "kelvra's CPU",
                         programCpu["main"] / programRequests, programCpu["SnmpProcessingT"] / programRequests);
+        std::printf("%-28s snmp-service %.1f, kelvra %.1f (one manager)\n", "sleeps per GET", sleepsPerGet[0],
+                    sleepsPerGet[1]);
         const Result& k = results[&program];
         const Result& d = results[&plain];
         std::printf("\ntargets, kelvra beside snmpd in this run:\n");

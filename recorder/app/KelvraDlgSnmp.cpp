@@ -15,6 +15,7 @@
 #include "engine/threads/ThreadMessages.h"
 #include "res/StringIds.h"
 #include "snmp_link/SnmpProcessingThread.h"
+#include "ui/LoopWatch.h"
 #include "ui/StringTable.h"
 
 #include <vorez/VzConstants.h>
@@ -22,6 +23,9 @@
 #include <vorez/VzResult.h>
 #include <vorez/VzTsIpPars.h>
 
+#include <QPointer>
+
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -198,6 +202,12 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
         const ProfileBatch batch;
         return AnswerMibRequest(request, mib);
     }();
+    // A manager's next request follows within a round trip: the loop stays
+    // awake for it.
+    static QPointer<ui::LoopWatch> nextRequest;
+    if (!nextRequest)
+        nextRequest = new ui::LoopWatch(std::chrono::microseconds(500), this);
+    nextRequest->Extend();
     // Written from here, so that the agent need not wait for the SNMP
     // thread to pass it on. A SET that switched remote control off has
     // queued the disconnect there: its answer follows that, as it would

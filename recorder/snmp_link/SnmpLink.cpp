@@ -304,7 +304,8 @@ SnmpLinkRecord* SnmpLink::NextRequestSlot()
     return session < 0 ? nullptr : SnmpRing::Slot(out.Data(), SnmpRing::LoadReadIndex(out.Data()));
 }
 
-void SnmpLink::WaitForRequest(std::chrono::microseconds timeout, const std::function<bool()>& ready)
+void SnmpLink::WaitForRequest(std::chrono::microseconds timeout, const std::function<bool()>& ready,
+                              std::chrono::microseconds spin)
 {
     std::unique_lock<std::mutex> guard(views);
     if (session >= 0 && outWake.IsOpen()) {
@@ -315,7 +316,7 @@ void SnmpLink::WaitForRequest(std::chrono::microseconds timeout, const std::func
         if (ready())
             return;
         // The views change only on this thread, so the wake-up stays open.
-        outWake.Wait(ticket, timeout);
+        outWake.Wait(ticket, timeout, spin);
         return;
     }
     guard.unlock();

@@ -56,8 +56,10 @@ public:
 
     // Sleeps until a request lands, Notify is called, or the timeout ends;
     // not at all when `ready` (asked once the wait is armed) is true.
-    // Without a session it only waits for Notify or the timeout.
-    void WaitForRequest(std::chrono::microseconds timeout, const std::function<bool()>& ready);
+    // Without a session it only waits for Notify or the timeout. `spin`: how
+    // long to watch for a request before sleeping (see SnmpWake::Wait).
+    void WaitForRequest(std::chrono::microseconds timeout, const std::function<bool()>& ready,
+                        std::chrono::microseconds spin = std::chrono::microseconds(0));
     // Ends a WaitForRequest early (any thread).
     void Notify();
 

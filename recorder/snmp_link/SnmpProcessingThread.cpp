@@ -171,10 +171,14 @@ void CSnmpProcessingThread::OnIdle()
 {
     if (connecting && !connected)
         CompleteConnect();
-    PollSnmpInput();
+    // Right after a request the next one often follows within microseconds
+    // (several managers, a walk): it is watched for briefly before sleeping.
+    const bool handedOver = PollSnmpInput();
     // Woken at once by the agent's next request and by every post.
     const auto wait = connecting && !connected ? std::chrono::milliseconds(5) : std::chrono::milliseconds(kIdleWaitMs);
-    link.WaitForRequest(wait, [this] { return QueuedCount() > 0 || StopRequested(); });
+    link.WaitForRequest(
+        wait, [this] { return QueuedCount() > 0 || StopRequested(); },
+        handedOver ? kRequestSpin : std::chrono::microseconds(0));
 }
 
 void CSnmpProcessingThread::CompleteConnect()
@@ -192,25 +196,26 @@ void CSnmpProcessingThread::CompleteConnect()
     PostStatus(IDS_SNMP_CONNECTED_BASE + int(apInst.load()));
 }
 
-void CSnmpProcessingThread::PollSnmpInput()
+bool CSnmpProcessingThread::PollSnmpInput()
 {
     if (!connected)
-        return;
+        return false;
     SnmpLinkRecord record;
     if (link.ReadRequest(record, apId, apInst) != LinkResult::Done)
-        return;
+        return false;
     if (record.oidSuffix[0] != apId || record.oidSuffix[1] != apInst)
-        return;
+        return false;
     if (record.recType == SNMP_REC_SESSION_CLOSED) {
         if (record.value[0] == SNMP_CLOSED_NOTICE_VALUE) {
             keepInstance = true;
             OnDisconnected();
         }
-        return;
+        return false;
     }
     auto block = std::make_unique<SnmpRecordBlock>();
     std::memcpy(block->data(), &record, sizeof record);
     MainWindowHolder::Post(WM_SNMP_REQUEST, ToPayloadWord(block.release()), 0);
+    return true;
 }
 
 void CSnmpProcessingThread::OnDisconnected()

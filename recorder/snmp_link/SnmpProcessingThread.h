@@ -6,6 +6,7 @@
 // log lines it is given (WM_SNMP_TRAP) as traps. All link state lives on
 // this thread; others reach it through its queue only.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,9 @@ inline constexpr int IDS_SNMP_CONNECTED_BASE = int(IDS_SNMP_CONNECTED_INSTANCE_B
 class CSnmpProcessingThread final : public VzBaseThread, public WorkerSnmpThread, public SnmpTrapSink {
 public:
     static constexpr std::uint32_t kIdleWaitMs = 10;
+    // Longer than one manager's round trip through the window, so that its
+    // next request, too, is found without a sleep.
+    static constexpr std::chrono::microseconds kRequestSpin{500};
     static constexpr std::size_t kMaxTrapText = 956;
 
     // What the thread uses; an empty member means the program's own.
@@ -75,7 +79,8 @@ protected:
 private:
     void ConnectSnmp();
     void CompleteConnect();
-    void PollSnmpInput();
+    // True when a request went to the window.
+    bool PollSnmpInput();
     void OnDisconnected();
     int OnSnmpResponse(std::uint64_t record);
     int SendTrapRecord(std::uint64_t level, std::uint64_t text);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -64,31 +65,37 @@ std::int32_t WindowMib::StoreCaptureMethod()
 MibValue WindowMib::Get(MibVar var, int index)
 {
     SettingsStore& s = window.Store();
-    const MibWindowValues v = window.Values();
-    const std::int32_t packetCode = v.packetSizeCode;
+    // Read only by the variables that show them: the snapshot copies the
+    // adapter list and asks the adapter for its status.
+    std::optional<MibWindowValues> snapshot;
+    auto values = [&]() -> const MibWindowValues& {
+        if (!snapshot)
+            snapshot = window.Values();
+        return *snapshot;
+    };
 
     switch (var) {
     case MibVar::AdapterList: {
         std::string list;
-        for (const std::string& entry : v.adapterEntries)
+        for (const std::string& entry : values().adapterEntries)
             list += entry + " ";
         return Text(list);
     }
     case MibVar::AdapterIndex:
-        return Number(std::max(v.selectedAdapter, -1) + 1);
+        return Number(std::max(values().selectedAdapter, -1) + 1);
     case MibVar::AdapterInfo:
         return Text(MibAdapterInfoText(window.AdapterIdentity()));
     case MibVar::TsSignal:
-        return Number(s.IsTsMode() && !v.signalIndicatorSet ? 1 : 0);
+        return Number(s.IsTsMode() && !values().signalIndicatorSet ? 1 : 0);
     case MibVar::TsSync:
-        return Number(packetCode == 2 || packetCode == 3 ? 1 : 0);
+        return Number(values().packetSizeCode == 2 || values().packetSizeCode == 3 ? 1 : 0);
     case MibVar::TsPacketSize:
-        return Number(packetCode == 2 ? 188 : packetCode == 3 ? 204 : 0);
+        return Number(values().packetSizeCode == 2 ? 188 : values().packetSizeCode == 3 ? 204 : 0);
     case MibVar::TsRate:
     case MibVar::SdiRate:
-        return Text(std::to_string(static_cast<long long>(v.inputRate)));
+        return Text(std::to_string(static_cast<long long>(values().inputRate)));
     case MibVar::SdiMode:
-        return Number(v.sdiChecked ? 1 : 0);
+        return Number(values().sdiChecked ? 1 : 0);
     case MibVar::SdiReserved:
         return Number(s.GetSdiCompression() ? 1 : 0);
     case MibVar::SdiCaptureMethod: {
@@ -99,9 +106,9 @@ MibValue WindowMib::Get(MibVar var, int index)
         StoreCaptureMethod();
         return Number(1);
     case MibVar::SdiSignal:
-        return Number(s.GetSdiMode() && !v.signalIndicatorSet ? 1 : 0);
+        return Number(s.GetSdiMode() && !values().signalIndicatorSet ? 1 : 0);
     case MibVar::SdiLock:
-        return Number(s.GetSdiMode() && !v.tsSyncIndicatorSet ? 1 : 0);
+        return Number(s.GetSdiMode() && !values().tsSyncIndicatorSet ? 1 : 0);
     case MibVar::SdiVideoLines:
         return Number(MibVideoLines(s.GetIoSubStandard()));
     case MibVar::IpProtocol:
@@ -121,9 +128,9 @@ MibValue WindowMib::Get(MibVar var, int index)
     case MibVar::RecordMode:
         return Number(s.GetRecordMode() - RECORD_MODE_FILE_DURATION);
     case MibVar::FileDuration:
-        return Number(static_cast<std::int32_t>(v.fileDurationSec));
+        return Number(static_cast<std::int32_t>(values().fileDurationSec));
     case MibVar::FileSizeMb:
-        return Number(v.maxSizeMb);
+        return Number(values().maxSizeMb);
     case MibVar::RecordOption:
         return Number(s.GetRecordOption() - RECORD_OPTION_SINGLE_FILE);
     case MibVar::LoopFile:
@@ -139,11 +146,11 @@ MibValue WindowMib::Get(MibVar var, int index)
     case MibVar::DiskFreeMb:
         return Number(window.CheckDiskSpace());
     case MibVar::DiskUsedMb:
-        return Number(v.usedSpaceMb);
+        return Number(values().usedSpaceMb);
     case MibVar::FileSizeNowMb:
-        return Number(v.fileSizeMb);
+        return Number(values().fileSizeMb);
     case MibVar::FileRecordedTime:
-        return Text(v.fileRunTimeText);
+        return Text(values().fileRunTimeText);
     case MibVar::ScheduleEntry:
         return Text(ScheduleCommaForm(ProfileSection::ReadScheduleEntry(index)));
     case MibVar::ScheduleList: {
@@ -171,11 +178,11 @@ MibValue WindowMib::Get(MibVar var, int index)
         return Number(state == APP_STARTING || state == APP_RECORDING ? 1 : 0);
     }
     case MibVar::ScheduleMode:
-        return Number(v.scheduleMode ? 1 : 0);
+        return Number(values().scheduleMode ? 1 : 0);
     case MibVar::RemoteControl:
-        return Number(v.remoteControl ? 1 : 0);
+        return Number(values().remoteControl ? 1 : 0);
     case MibVar::TotalRunTime:
-        return Text(v.taskRunTimeText);
+        return Text(values().taskRunTimeText);
     case MibVar::OptionInfo:
         return Text("No Option available yet");
     case MibVar::VersionInfo:

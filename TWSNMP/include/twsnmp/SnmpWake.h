@@ -30,9 +30,12 @@ public:
     // The reader: take a ticket, look at the ring, and when it holds nothing
     // wait with that ticket. The wait ends at a Notify after the ticket was
     // taken, or after `timeout` (at once when nothing is open: then it only
-    // sleeps for `timeout`).
+    // sleeps for `timeout`). With `spin`, and more than one processor, it
+    // first watches the count for up to that long without sleeping: a record
+    // that comes within microseconds then costs no wake-up on either side.
     std::uint32_t Ticket() const;
-    void Wait(std::uint32_t ticket, std::chrono::microseconds timeout);
+    void Wait(std::uint32_t ticket, std::chrono::microseconds timeout,
+              std::chrono::microseconds spin = std::chrono::microseconds(0));
 
 private:
     os::SharedMemory area;

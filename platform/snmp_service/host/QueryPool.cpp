@@ -1,12 +1,18 @@
 #include "QueryPool.h"
 
 #include "NetSnmp.h"
+#include "os/SpinWait.h"
 
+#include <chrono>
 #include <cstdint>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
+// A manager's next request, or the next of several managers, comes within
+// this after a job ended.
+constexpr std::chrono::microseconds kNextJobSpin{200};
+
 void OnFinished(int fd, void* data)
 {
     std::uint64_t n;
@@ -45,25 +51,36 @@ void QueryPool::Submit(Work work, Done done)
         return;
     }
     queued.push_back({std::move(work), std::move(done)});
+    queuedCount.store(queued.size(), std::memory_order_release);
     // A new thread only when every one is busy: a slow recorder holds its
     // threads, the others keep serving.
     if (idle == 0 && threads.size() < maxThreads)
         threads.emplace_back([this] { Run(); });
-    else
+    else if (queued.size() > spinning)
         ready.notify_one();
 }
 
 void QueryPool::Run()
 {
     std::unique_lock lock(mutex);
-    for (;;) {
+    for (bool worked = false;; worked = true) {
         ++idle;
+        // One watcher is enough to take the next job; more would only take
+        // processors from the threads doing the work.
+        if (worked && spinning == 0) {
+            ++spinning;
+            lock.unlock();
+            os::SpinUntil(kNextJobSpin, [this] { return queuedCount.load(std::memory_order_acquire) > 0; });
+            lock.lock();
+            --spinning;
+        }
         ready.wait(lock, [this] { return stopping || !queued.empty(); });
         --idle;
         if (stopping)
             return;
         Job job = std::move(queued.front());
         queued.pop_front();
+        queuedCount.store(queued.size(), std::memory_order_release);
         lock.unlock();
         job.work();
         lock.lock();
@@ -94,6 +111,7 @@ void QueryPool::Stop()
             return;
         stopping = true;
         dropped.swap(queued);
+        queuedCount.store(0, std::memory_order_release);
     }
     ready.notify_all();
     for (std::thread& t : threads)

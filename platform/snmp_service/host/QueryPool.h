@@ -3,6 +3,7 @@
 // for a slow recorder holds no other request up. The work runs on a pool
 // thread; what it found is handed back on the net-snmp loop (an eventfd the
 // loop watches), the only thread that may touch net-snmp.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -46,5 +47,9 @@ private:
     std::deque<Done> completed;
     std::vector<std::thread> threads;
     unsigned idle = 0;
+    // Threads that watch for the next job before they sleep (one at most): a
+    // job it will take needs no wake-up.
+    unsigned spinning = 0;
+    std::atomic<std::size_t> queuedCount{0};
     bool stopping = false;
 };

@@ -9,11 +9,14 @@
 #include "QueryPool.h"
 #include "SubtreeHandlers.h"
 #include "TrapPump.h"
+#include "os/SpinWait.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -131,8 +134,18 @@ int main(int argc, char** argv)
 
     std::fprintf(stdout, "snmp-service: ready (%s)\n", subagent ? opt->agentxSocket.c_str() : opt->listen.c_str());
     std::fflush(stdout);
-    while (g_running)
-        agent_check_and_process(1);
+    // Right after a request or an answer the next event (the agent's
+    // answer, the manager's next request) comes within microseconds: the
+    // loop looks for it for a moment before it sleeps in select again.
+    constexpr std::chrono::microseconds kEventSpin{200};
+    auto lookUntil = std::chrono::steady_clock::time_point{};
+    while (g_running) {
+        const bool look = os::CanSpin() && std::chrono::steady_clock::now() < lookUntil;
+        if (agent_check_and_process(look ? 0 : 1) > 0)
+            lookUntil = std::chrono::steady_clock::now() + kEventSpin;
+        else if (look)
+            std::this_thread::yield();
+    }
 
     unregister_readfd(g_stopFd);
     traps.Stop();

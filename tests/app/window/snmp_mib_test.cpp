@@ -248,7 +248,9 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
         {"2.4.1", 'i', "1",
          [&](CKelvraDlg& d) {
              EXPECT_TRUE(s.GetPidFilterActive());
-             EXPECT_EQ(testsupport::WindowInside(d).controls.pidFilterButton->GetIconId(), IDI_PID_ON);
+             // lit, in either phase of its blinking
+             const int icon = testsupport::WindowInside(d).controls.pidFilterButton->GetIconId();
+             EXPECT_TRUE(icon == IDI_PID_ON || icon == IDI_PID_ON_DIM) << icon;
              EXPECT_EQ(d.IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_CHECKED);
              EXPECT_EQ(Profile("PID Filter Activated"), 1);
          }},
