@@ -48,6 +48,9 @@ struct StartCheckResult;
 namespace testsupport {
 class WindowInside;
 }
+namespace ui {
+class LoopWatch;
+}
 
 // Each section below holds what one KelvraDlg<File>.cpp defines, its data
 // private beside its functions; public is what the operator's controls, the
@@ -453,4 +456,6 @@ private:
     // The window's side of its SNMP variables; nested, so that it reads and
     // sets the state the operator's controls keep.
     class DlgMibState;
+    // Keeps the loop awake for a manager's next request (owned by the window).
+    ui::LoopWatch* nextRequestWatch = nullptr;
 };

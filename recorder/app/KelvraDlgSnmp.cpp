@@ -23,8 +23,6 @@
 #include <vorez/VzResult.h>
 #include <vorez/VzTsIpPars.h>
 
-#include <QPointer>
-
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -204,10 +202,9 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
     }();
     // A manager's next request follows within a round trip: the loop stays
     // awake for it.
-    static QPointer<ui::LoopWatch> nextRequest;
-    if (!nextRequest)
-        nextRequest = new ui::LoopWatch(std::chrono::microseconds(500), this);
-    nextRequest->Extend();
+    if (!nextRequestWatch)
+        nextRequestWatch = new ui::LoopWatch(std::chrono::microseconds(500), this);
+    nextRequestWatch->Extend();
     // Written from here, so that the agent need not wait for the SNMP
     // thread to pass it on. A SET that switched remote control off has
     // queued the disconnect there: its answer follows that, as it would
