@@ -40,13 +40,23 @@ std::string SnmpWorld::AgentLibrary() { return ToolPath("../lib/libTWSNMP.so"); 
 
 bool SnmpWorld::StartService(const std::string& config)
 {
-    port = FreeUdpPort();
     WriteFile(Path("service.conf"), config);
-    if (!service.Start({ToolPath("snmp-service"), "--agent", AgentLibrary(), "--config", Path("service.conf"),
-                        "--listen", "udp:127.0.0.1:" + std::to_string(port)},
-                       Path("service.log")))
-        return false;
-    return wait([&] { return service.Output().find("snmp-service: ready") != std::string::npos; }, 10s);
+    const auto said = [&](const char* text) { return service.Output().find(text) != std::string::npos; };
+    // A port free a moment ago may have gone to another process (a manager
+    // of a test beside this one) before the service binds it: another is
+    // tried then.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port = FreeUdpPort();
+        if (!service.Start({ToolPath("snmp-service"), "--agent", AgentLibrary(), "--config", Path("service.conf"),
+                            "--listen", "udp:127.0.0.1:" + std::to_string(port)},
+                           Path("service.log")))
+            return false;
+        if (!wait([&] { return said("snmp-service: ready") || said("snmp-service: cannot listen"); }, 10s))
+            return false;
+        if (said("snmp-service: ready"))
+            return true;
+    }
+    return false;
 }
 
 void SnmpWorld::StopService() { service.Stop(); }

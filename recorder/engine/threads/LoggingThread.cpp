@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/UserFolder.h"
+#include "engine/recording/PathParts.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/SnmpTrapSink.h"
 #include "engine/threads/ThreadMessages.h"
@@ -117,32 +118,37 @@ bool CLoggingThread::HoldsDevices(const std::string& folder) const
     std::error_code ec;
     if (std::filesystem::equivalent(folder, "/dev", ec))
         return true;
-    std::string recordFolder = settings.GetRecordDirectory();
-    if (!recordFolder.empty() && recordFolder.back() != '/')
-        recordFolder += '/';
-    return folder == recordFolder && std::filesystem::is_character_file(settings.GetRecordFile(), ec);
+    // The record file's own folder, not the record-folder setting: the window
+    // sets the two one after the other, and a line written between them must
+    // not take the old folder for the device's.
+    const std::string recordFile = settings.GetRecordFile();
+    return folder == PathParts(recordFile.c_str()).dir && std::filesystem::is_character_file(recordFile, ec);
+}
+
+std::string CLoggingThread::PathIn(const std::string& folder, bool devices) const
+{
+    if (folder.empty())
+        return {};
+    return (devices ? KelvraUserFolder() : folder) + settings.GetLogFileName();
 }
 
 std::string CLoggingThread::LogFilePath() const
 {
     const std::string folder = SettingsFolder();
-    if (folder.empty())
-        return {};
-    return (HoldsDevices(folder) ? KelvraUserFolder() : folder) + settings.GetLogFileName();
+    return PathIn(folder, !folder.empty() && HoldsDevices(folder));
 }
 
-void CLoggingThread::NoteMovedLog(const std::string& timeText)
+void CLoggingThread::NoteMovedLog(const std::string& folder, bool devices, const std::string& path,
+                                  const std::string& timeText)
 {
-    const std::string folder = SettingsFolder();
-    if (folder.empty() || !HoldsDevices(folder)) {
+    if (!devices) {
         movedFrom.clear();
         return;
     }
     if (folder == movedFrom || logFile < 0)
         return;
     movedFrom = folder;
-    const std::string note = "The message log is written to " + KelvraUserFolder() + settings.GetLogFileName() +
-                             ": the folder " + folder + " holds devices";
+    const std::string note = "The message log is written to " + path + ": the folder " + folder + " holds devices";
     AppendLine(timeText + " " + LogLevelPrefix(LOG_WARN) + " " + note);
     report(LOG_WARN, note, true, false);
 }
@@ -197,8 +203,13 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
     line += *textPayload;
 
     if (loggingEnabled) {
-        OpenLogFile();
-        NoteMovedLog(timeText);
+        // One reading of the settings for the file and its note, which the
+        // window may change meanwhile.
+        const std::string folder = SettingsFolder();
+        const bool devices = !folder.empty() && HoldsDevices(folder);
+        const std::string path = PathIn(folder, devices);
+        OpenLogFile(path);
+        NoteMovedLog(folder, devices, path, timeText);
         AppendLine(line);
         CloseLogFile();
     }
@@ -209,10 +220,9 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
     return 0;
 }
 
-int CLoggingThread::OpenLogFile()
+int CLoggingThread::OpenLogFile(const std::string& path)
 {
     CloseLogFile();
-    const std::string path = LogFilePath();
     // The user's folder is made when the log is first written into it.
     MakeUserFolderFor(path.substr(0, path.rfind('/') + 1));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

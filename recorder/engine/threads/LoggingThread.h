@@ -65,7 +65,7 @@ protected:
 
     // Writes one line and forwards it; frees both payloads.
     int WriteLogLine(std::int32_t* level, std::string* text);
-    int OpenLogFile();
+    int OpenLogFile(const std::string& path);
     void AppendLine(std::string_view line);
     void CloseLogFile();
 
@@ -73,8 +73,10 @@ private:
     // The folder the settings name for the log, with its '/'; empty for none.
     std::string SettingsFolder() const;
     bool HoldsDevices(const std::string& folder) const;
+    // The log file in folder, or in the user's folder when it holds devices.
+    std::string PathIn(const std::string& folder, bool devices) const;
     // Once per change: the line that says where the log went instead.
-    void NoteMovedLog(const std::string& timeText);
+    void NoteMovedLog(const std::string& folder, bool devices, const std::string& path, const std::string& timeText);
 
     std::atomic<bool> loggingEnabled{true};
     int logFile = -1; // open only while one line is written

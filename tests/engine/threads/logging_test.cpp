@@ -1,6 +1,7 @@
 // test-label: threads
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -193,6 +194,51 @@ TEST_F(LoggingTest, AMissingDirectoryLosesLinesUntilItExists)
     Log(LOG_INFO, "kept");
     Sync();
     EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), os::Utf16LeBytes(u"2026-03-04 05:06:07 INFO : kept\r\n"));
+}
+
+// The window sets the record file, then its folder: a line written between
+// the two stays in the folder the settings still name, and the note of the
+// move names the folder of devices and goes into the file it names.
+TEST_F(LoggingTest, ALineBetweenTheRecordFileAndItsFolderGoesWhereTheSettingsSay)
+{
+    testsupport::TempDir home;
+    const char* previousHome = std::getenv("HOME");
+    const std::string restore = previousHome ? previousHome : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    const std::string userLog = home.slash() + "Kelvra/KelvraLog.txt";
+    const std::string link = dir.slash() + "sink";
+    ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+    struct Step {
+        std::string recordFile, recordDirectory, expectedPath;
+        std::string note; // the folder the note names; empty for none
+    };
+    const Step steps[] = {
+        {"/dev/null", dir.slash(), LogPath(), ""},
+        {"/dev/null", "/dev/", userLog, "/dev/"},
+        {link, "/dev/", userLog, ""},
+        {link, dir.slash(), userLog, dir.slash()},
+        {dir.slash() + "plain", dir.slash(), LogPath(), ""},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(n);
+        settings.SetRecordFile(step.recordFile);
+        settings.SetRecordDirectory(step.recordDirectory);
+        EXPECT_EQ(logging.LogFilePath(), step.expectedPath);
+        const std::string before = ReadFile(step.expectedPath);
+        Log(LOG_INFO, "line " + std::to_string(n++));
+        Sync();
+        std::u16string added;
+        if (!step.note.empty())
+            added = u"2026-03-04 05:06:07 WARN : The message log is written to " + os::Utf8ToUtf16(userLog) +
+                    u": the folder " + os::Utf8ToUtf16(step.note) + u" holds devices\r\n";
+        added += u"2026-03-04 05:06:07 INFO : line " + os::Utf8ToUtf16(std::to_string(n - 1)) + u"\r\n";
+        EXPECT_EQ(ReadFile(step.expectedPath), before + os::Utf16LeBytes(added));
+    }
+    if (previousHome)
+        ::setenv("HOME", restore.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 // True when the thread sleeps inside a write() call.
