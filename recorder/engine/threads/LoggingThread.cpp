@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "core/UserFolder.h"
-#include "engine/recording/PathParts.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/SnmpTrapSink.h"
 #include "engine/threads/ThreadMessages.h"
@@ -122,7 +121,8 @@ bool CLoggingThread::HoldsDevices(const std::string& folder) const
     // sets the two one after the other, and a line written between them must
     // not take the old folder for the device's.
     const std::string recordFile = settings.GetRecordFile();
-    return folder == PathParts(recordFile.c_str()).dir && std::filesystem::is_character_file(recordFile, ec);
+    const std::string fileFolder = recordFile.substr(0, recordFile.rfind('/') + 1);
+    return folder == fileFolder && std::filesystem::is_character_file(recordFile, ec);
 }
 
 std::string CLoggingThread::PathIn(const std::string& folder, bool devices) const
