@@ -282,9 +282,19 @@ TEST(Program, UnderAWindowManagerTheWindowReopensWhereItWasClosed)
         RunUntilShownThenTerminate(
             profile, name + ".png", name + ".txt", &status,
             [&](pid_t program) {
-                // The picture is taken once the window is painted, and framed by then.
-                clientAt = WindowPlace(program, title);
-                extents = OnProgramsDisplay(program, {"xprop", "-name", title, "_NET_FRAME_EXTENTS"});
+                // The manager may move the framed window just after it is
+                // first painted: read it once the frame's corner is where the
+                // profile says, or as it is after a while.
+                testsupport::WaitUntil(
+                    [&] {
+                        clientAt = WindowPlace(program, title);
+                        extents = OnProgramsDisplay(program, {"xprop", "-name", title, "_NET_FRAME_EXTENTS"});
+                        int l = -1, r = -1, t = -1;
+                        return std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d", &l, &r, &t) ==
+                                   3 &&
+                               clientAt == std::to_string(300 + l) + "," + std::to_string(200 + t);
+                    },
+                    std::chrono::seconds(10), std::chrono::milliseconds(50));
             },
             Frames::WindowManager);
         ASSERT_EQ(status, 0);
