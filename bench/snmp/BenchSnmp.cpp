@@ -396,9 +396,10 @@ int main(int argc, char** argv)
     snmpd.Stop();
     if (getloadavg(load, 3) == 3)
         std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    // After the shutdown, which writes net-snmp's persistent state into the folder.
+    snmp_shutdown("bench_snmp");
     std::error_code ec;
     std::filesystem::remove_all(g_dir, ec);
     std::filesystem::remove_all(areaDir, ec);
-    snmp_shutdown("bench_snmp");
     return rc;
 }
