@@ -45,43 +45,17 @@ constexpr std::chrono::milliseconds kWorkerAnswerLimit{2000};
 
 CKelvraDlg::CKelvraDlg(QWidget* parent) : CKelvraDlg(Collaborators{}, parent) {}
 
-CKelvraDlg::Collaborators CKelvraDlg::WithProgramDefaults(Collaborators c)
-{
-    if (!c.clock)
-        c.clock = &os::GetSystemClock();
-    if (!c.app)
-        c.app = &GetKelvraApp();
-    if (!c.store)
-        c.store = &GetSettingsStore();
-    if (!c.adapters)
-        c.adapters = &AdapterManager::GetInstance();
-    if (!c.worker)
-        c.worker = &CWorkerThread::GetInstance();
-    if (!c.writer)
-        c.writer = &CFileWritingThread::GetInstance();
-    if (!c.logger)
-        c.logger = &CLoggingThread::GetInstance();
-    if (!c.snmpThread)
-        c.snmpThread = &CSnmpProcessingThread::GetInstance();
-    return c;
-}
-
-CKelvraDlg::CKelvraDlg(Collaborators collaborators, QWidget* parent)
-    : CKelvraDlg(WithProgramDefaults(std::move(collaborators)), AllSet{}, parent)
-{
-}
-
-CKelvraDlg::CKelvraDlg(Collaborators collaborators, AllSet, QWidget* parent)
+CKelvraDlg::CKelvraDlg(Collaborators c, QWidget* parent)
     : ui::Dialog(parent),
-      app(*collaborators.app),
-      store(*collaborators.store),
-      adapters(*collaborators.adapters),
-      worker(*collaborators.worker),
-      writer(*collaborators.writer),
-      logger(*collaborators.logger),
-      snmpThread(*collaborators.snmpThread),
-      clock(*collaborators.clock),
-      reporter(std::move(collaborators.reporter)),
+      app(c.app ? *c.app : GetKelvraApp()),
+      store(c.store ? *c.store : GetSettingsStore()),
+      adapters(c.adapters ? *c.adapters : AdapterManager::GetInstance()),
+      worker(c.worker ? *c.worker : CWorkerThread::GetInstance()),
+      writer(c.writer ? *c.writer : CFileWritingThread::GetInstance()),
+      logger(c.logger ? *c.logger : CLoggingThread::GetInstance()),
+      snmpThread(c.snmpThread ? *c.snmpThread : CSnmpProcessingThread::GetInstance()),
+      clock(c.clock ? *c.clock : os::GetSystemClock()),
+      reporter(std::move(c.reporter)),
       scheduleEngine(ScheduleEngine::Collaborators{&clock, {}})
 {
     // A text no path equals, so that the first record file is always applied.

@@ -81,10 +81,6 @@ public:
 
     // ---- KelvraDlg.cpp: construction, the message map, the initialisation ----
 private:
-    // Every member set: the caller's, else the program's own.
-    struct AllSet {};
-    static Collaborators WithProgramDefaults(Collaborators c);
-    CKelvraDlg(Collaborators all, AllSet, QWidget* parent);
     void WireMessageMap();
     void OnInitDialog() override;
     // The steps of OnInitDialog, in the order it takes them.
