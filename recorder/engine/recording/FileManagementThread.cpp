@@ -346,11 +346,14 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     std::sort(old.begin(), old.end(), [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
 
     for (const Candidate& c : old) {
+        CFileWritingThread* w = writer.load();
+        // Before the unlink: afterwards the inode could already be a newer file's.
+        if (w)
+            w->DropFlushOf(c.device, c.inode);
         if (::unlink(c.path.c_str()) == 0) {
-            if (CFileWritingThread* w = writer.load()) {
+            if (w) {
                 std::uint64_t length = c.length;
                 w->SubtractBytes(&length);
-                w->DropFlushOf(c.device, c.inode);
             } else if (worker) {
                 std::uint64_t length = c.length;
                 worker->SendToThread(WM_OLD_FILE_DELETED, ToPayloadWord(&length), 0);

@@ -383,8 +383,9 @@ void CFileWritingThread::DeleteOverdueFiles()
     const std::size_t kept = static_cast<std::size_t>(std::max<std::int32_t>(0, settings.GetMaxFiles())) + 1;
     while (keptFiles.size() > kept) {
         const KeptFile& old = keptFiles.front();
+        // Before the unlink: afterwards the inode could already be a newer file's.
+        finisher.Drop(old.id);
         if (::unlink(old.name.c_str()) == 0) {
-            finisher.Drop(old.id);
             earlierFilesBytes -= std::min(old.size, earlierFilesBytes);
             reporter.Info("Deletion of old file: " + old.name, false, true);
         }
