@@ -53,12 +53,16 @@ public:
             refused.fetch_add(bytes, std::memory_order_relaxed);
             return;
         }
-        if (offerOpen.load(std::memory_order_acquire) && IntoOffer(w, data, bytes)) {
-            written.store(w + bytes, std::memory_order_release);
-            return;
-        }
-        ToRing(w, data, bytes);
+        const Into into = offerOpen.load(std::memory_order_acquire) ? IntoOffer(w, data, bytes) : Into::Ring;
+        if (into != Into::Offer)
+            ToRing(w, data, bytes);
         written.store(w + bytes, std::memory_order_release);
+        // Only now: a reader woken by a full space must find the data that filled it.
+        if (into == Into::RingAndFull) {
+            std::lock_guard lk(offerLock);
+            if (offer.dst && offer.first + offer.filled == w) // still the space this data overflowed
+                full.store(true, std::memory_order_release);
+        }
     }
 
     void OnDataLost() override { losses.fetch_add(1, std::memory_order_relaxed); }
@@ -109,6 +113,7 @@ public:
         const std::uint64_t to = offer.first + offer.filled;
         if (pos < to)
             ToRing(pos, offer.dst + (pos - offer.base), static_cast<size_t>(to - pos));
+        std::lock_guard lk(offerLock);
         offer = {};
     }
     std::uint64_t Arrived() const override { return written.load(std::memory_order_acquire); }
@@ -134,21 +139,22 @@ private:
         std::uint64_t first = 0, filled = 0; // stream positions put there: [first, first + filled)
     };
 
-    // Receive thread. False when the data does not follow on in the space.
-    bool IntoOffer(std::uint64_t w, const std::uint8_t* data, size_t bytes)
+    enum class Into { Offer, Ring, RingAndFull };
+
+    // Receive thread. Ring when the data does not follow on in the space.
+    Into IntoOffer(std::uint64_t w, const std::uint8_t* data, size_t bytes)
     {
         std::lock_guard lk(offerLock);
         if (!offerOpen.load(std::memory_order_relaxed) || w != offer.first + offer.filled)
-            return false;
+            return Into::Ring;
         if (w - offer.base + bytes > offer.capacity) {
             // Full: what follows goes to the ring, so the space stays contiguous.
             offerOpen.store(false, std::memory_order_relaxed);
-            full.store(true, std::memory_order_release);
-            return false;
+            return Into::RingAndFull;
         }
         std::memcpy(offer.dst + (w - offer.base), data, bytes);
         offer.filled += bytes;
-        return true;
+        return Into::Offer;
     }
 
     void ToRing(std::uint64_t pos, const std::uint8_t* data, size_t bytes)
