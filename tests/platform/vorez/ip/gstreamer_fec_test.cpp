@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "common/ChildProcess.h"
@@ -108,34 +109,45 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects)
     ASSERT_EQ(e, IpError::Ok);
     DroppingRelay relay(c.primary.port, firstSeq, dropped);
 
-    const std::uint16_t encoderIn = FreePort();
     auto sinkTo = [](int port) {
         return std::vector<std::string>{"udpsink", "host=127.0.0.1", "port=" + std::to_string(port), "sync=false",
                                         "async=false"};
     };
-    std::vector<std::string> args = {
-        "gst-launch-1.0",
-        "udpsrc",
-        "address=127.0.0.1",
-        "port=" + std::to_string(encoderIn),
-        "caps=application/x-rtp,media=(string)video,clock-rate=(int)90000,encoding-name=(string)MP2T,payload=(int)33",
-        "!",
-        "rtpst2022-1-fecenc",
-        "name=enc",
-        "columns=" + std::to_string(L),
-        "rows=" + std::to_string(D),
-        "!"};
-    for (const auto& part : {sinkTo(relay.Port()),
-                             {"enc.fec_0", "!"},
-                             sinkTo(c.primary.port + 2),
-                             {"enc.fec_1", "!"},
-                             sinkTo(c.primary.port + 4)})
-        args.insert(args.end(), part.begin(), part.end());
-    testsupport::TestProcess encoder;
-    encoder.Start(args, dir.file("gst.log"));
-    ASSERT_TRUE(WaitUntil([&] { return PortBoundByOther(encoderIn) || !encoder.Running(); }))
-        << ReadFile(dir.file("gst.log"));
-    ASSERT_TRUE(encoder.Running()) << ReadFile(dir.file("gst.log"));
+    auto encoderArgs = [&](std::uint16_t encoderIn) {
+        std::vector<std::string> args = {
+            "gst-launch-1.0",
+            "udpsrc",
+            "address=127.0.0.1",
+            "port=" + std::to_string(encoderIn),
+            "caps=application/"
+            "x-rtp,media=(string)video,clock-rate=(int)90000,encoding-name=(string)MP2T,payload=(int)33",
+            "!",
+            "rtpst2022-1-fecenc",
+            "name=enc",
+            "columns=" + std::to_string(L),
+            "rows=" + std::to_string(D),
+            "!"};
+        for (const auto& part : {sinkTo(relay.Port()),
+                                 {"enc.fec_0", "!"},
+                                 sinkTo(c.primary.port + 2),
+                                 {"enc.fec_1", "!"},
+                                 sinkTo(c.primary.port + 4)})
+            args.insert(args.end(), part.begin(), part.end());
+        return args;
+    };
+    // A test running beside may take the free port before the encoder binds it.
+    std::uint16_t encoderIn = 0;
+    std::unique_ptr<testsupport::TestProcess> encoder;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        encoderIn = FreePort();
+        encoder = std::make_unique<testsupport::TestProcess>();
+        encoder->Start(encoderArgs(encoderIn), dir.file("gst.log"));
+        ASSERT_TRUE(WaitUntil([&] { return PortBoundByOther(encoderIn) || !encoder->Running(); }))
+            << ReadFile(dir.file("gst.log"));
+        if (encoder->Running() || ReadFile(dir.file("gst.log")).find("Address already in use") == std::string::npos)
+            break;
+    }
+    ASSERT_TRUE(encoder->Running()) << ReadFile(dir.file("gst.log"));
 
     // The encoder takes media with SSRC 0 only.
     RtpOptions o;
@@ -156,5 +168,5 @@ TEST(GstreamerFec, RecoversWhatTheGstreamerEncoderProtects)
     EXPECT_EQ(st.recovered, dropped.size());
     EXPECT_EQ(st.lost, 0u);
     EXPECT_GT(st.fecPackets, 0u);
-    encoder.Stop();
+    encoder->Stop();
 }
