@@ -1,5 +1,7 @@
 #include "support/Net.h"
 
+#include "common/FreePort.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -100,30 +102,7 @@ void CollectingSink::Clear()
     losses = 0;
 }
 
-std::uint16_t FreePort()
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        int fds[3] = {-1, -1, -1};
-        fds[0] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa = Address("127.0.0.1", 0);
-        socklen_t len = sizeof sa;
-        ::bind(fds[0], reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::getsockname(fds[0], reinterpret_cast<sockaddr*>(&sa), &len);
-        const std::uint16_t port = ntohs(sa.sin_port);
-        bool ok = port != 0 && port < 65000;
-        for (int k = 1; ok && k < 3; ++k) {
-            fds[k] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            sockaddr_in other = Address("127.0.0.1", std::uint16_t(port + 2 * k));
-            ok = ::bind(fds[k], reinterpret_cast<sockaddr*>(&other), sizeof other) == 0;
-        }
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-        if (ok)
-            return port;
-    }
-    throw std::runtime_error("no free port block");
-}
+std::uint16_t FreePort() { return FreeUdpPorts(3, 2); }
 
 vorez::ip::ReceiverConfig LoopbackConfig(std::uint16_t port, vorez::ip::Protocol protocol)
 {
