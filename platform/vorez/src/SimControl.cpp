@@ -162,6 +162,7 @@ bool Counters(std::int64_t serial, int port, PortCounters& out)
         out.delivered = static_cast<std::int64_t>(p.fifo.delivered);
         out.dropped = static_cast<std::int64_t>(p.fifo.dropped);
         out.cleared = static_cast<std::int64_t>(p.fifo.cleared);
+        out.looks = static_cast<std::int64_t>(p.looks.load());
         std::int64_t recovered = 0, duplicates = 0;
         out.datagramsLost = 0;
         if (p.ipSource)

@@ -68,6 +68,9 @@ struct Port {
 
     // Data
     StreamFifo fifo;
+    // How often the reader looked for data: a load query, or a read that
+    // waited and ended with nothing.
+    std::atomic<std::uint64_t> looks{0};
     std::unique_ptr<Generator> gen;
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;

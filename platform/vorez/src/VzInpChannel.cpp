@@ -242,6 +242,7 @@ VzResult VzInpChannel::GetFifoLoad(int& load)
         "VzInpChannel::GetFifoLoad", port, {},
         [&](Port& p) {
             load = ClampInt(p.fifo.Load());
+            ++p.looks;
             return VzResult{VOREZ_OK};
         },
         true);
@@ -332,8 +333,10 @@ VzResult VzInpChannel::Read(void* buffer, int numBytes)
             if (deadline < 0)
                 deadline = SimClock::NowNs() + waitNs + 1'000'000'000;
         }
-        if (SimClock::NowNs() >= deadline)
+        if (SimClock::NowNs() >= deadline) {
+            ++p->looks;
             return result(VOREZ_E_TIMEOUT);
+        }
         SimClock::SleepNs(std::clamp<std::int64_t>(waitNs, 100'000, 50'000'000));
     }
 }
@@ -392,6 +395,8 @@ VzResult VzInpChannel::ReadAvailable(void* buffer, int& size, int unitBytes, int
     if (!dead) {
         p->Refresh();
         take(*p);
+        if (size == 0)
+            ++p->looks;
     }
     // What the buffer holds beyond the units read stays in the port.
     if (source)
@@ -436,8 +441,10 @@ VzResult VzInpChannel::ReadFrame(void* buffer, int& size, int timeoutMs)
                 waitNs = 10'000'000;
         }
         const std::int64_t now = SimClock::NowNs();
-        if (SimClock::Manual() || now >= deadline)
+        if (SimClock::Manual() || now >= deadline) {
+            ++p->looks;
             return result(VOREZ_E_TIMEOUT);
+        }
         SimClock::SleepNs(std::clamp<std::int64_t>(std::min(waitNs, deadline - now), 100'000, 50'000'000));
     }
 }

@@ -139,11 +139,16 @@ public:
         const auto held = static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.produced - c.delivered - c.cleared));
         // Stopped short of what the engine reads at once: give the missing
         // bytes, twice as many at each further stop, until a read takes them.
+        // The engine looking twice for data without reading any tells a stop
+        // from an engine that is only slow (under load) to read what is held,
+        // which must not be given more.
         if (c.produced != lastProduced || c.delivered != lastDelivered) {
             granted = 0; // it moves: nothing to give yet
-        } else {
+            looksSinceMove = c.looks;
+        } else if (c.looks - looksSinceMove >= 2) {
             granted = std::max({needed, held, 2 * granted});
             vzsim::LimitOutput(serial, number, static_cast<std::int64_t>(granted));
+            looksSinceMove = c.looks;
         }
         lastProduced = c.produced;
         lastDelivered = c.delivered;
@@ -156,6 +161,7 @@ private:
     const int number;
     std::int64_t lastProduced = -1;
     std::int64_t lastDelivered = -1;
+    std::int64_t looksSinceMove = 0;
     std::uint64_t granted = 0;
 };
 

@@ -91,6 +91,7 @@ struct PortCounters {
     std::int64_t delivered = 0; // bytes read by the caller
     std::int64_t dropped = 0;   // bytes lost because the FIFO was full
     std::int64_t cleared = 0;   // bytes dropped by clear / reset
+    std::int64_t looks = 0;     // a load query, or a read that waited and ended with nothing
     // IP ports: datagrams the network reception lost before the FIFO (kernel
     // drops, gaps neither FEC nor the second path filled), since it started.
     std::int64_t datagramsLost = 0;
