@@ -199,12 +199,24 @@ TEST(TsIpReceiver, MergesTwoPathsWithDisjointLossesAndDelay)
     }
     std::stable_sort(plan.begin(), plan.end(), [](const Send& a, const Send& b) { return a.ms < b.ms; });
     UdpSender txA, txB;
+    // The stream starts with the first datagram the receiver takes. Under load
+    // its thread may first read the second path's socket, where the stream
+    // would begin one datagram late: the first path's first is taken first.
+    ASSERT_EQ(plan.front().path, 0);
+    txA.SendTo(c.primary.port, media[std::size_t(plan.front().index)]);
+    ASSERT_TRUE(Delivered(sink, 1316));
+    plan.erase(plan.begin());
     const auto start = std::chrono::steady_clock::now();
     for (const Send& s : plan) {
         std::this_thread::sleep_until(start + milliseconds(s.ms)); // the stream's own pace
         (s.path == 0 ? txA : txB).SendTo(s.path == 0 ? c.primary.port : c.secondary.port, media[std::size_t(s.index)]);
     }
-    ASSERT_TRUE(Delivered(sink, count * 1316));
+    ASSERT_TRUE(Delivered(sink, count * 1316)) << [&] {
+        const auto st = rx.Stats();
+        return "delivered " + std::to_string(sink.Size()) + " lost " + std::to_string(st.lost) + " paths " +
+               std::to_string(st.pathDatagrams[0]) + "/" + std::to_string(st.pathDatagrams[1]) + " duplicates " +
+               std::to_string(st.duplicates) + " socket drops " + std::to_string(st.socketDrops);
+    }();
     EXPECT_EQ(sink.Data(), Concat(payloads));
     EXPECT_TRUE(WaitUntil([&] {
         const auto st = rx.Stats();
