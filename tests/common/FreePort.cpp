@@ -8,7 +8,6 @@
 #include <atomic>
 #include <fstream>
 #include <stdexcept>
-#include <vector>
 
 namespace testsupport {
 namespace {
