@@ -8,10 +8,21 @@
 
 namespace testsupport {
 
-TempDir::TempDir(const std::string& prefix)
+namespace {
+
+std::string TmpDir()
 {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+} // namespace
+
+TempDir::TempDir(const std::string& prefix) : TempDir(prefix, TmpDir()) {}
+
+TempDir::TempDir(const std::string& prefix, const std::string& parent)
+{
+    std::string pattern = parent + "/" + prefix + "-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("mkdtemp failed for " + pattern);
     dir = pattern;

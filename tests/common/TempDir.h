@@ -10,6 +10,8 @@ class TempDir {
 public:
     // The directory's name starts with prefix; throws when none can be made.
     explicit TempDir(const std::string& prefix = "kelvra-test");
+    // The same in parent instead of $TMPDIR.
+    TempDir(const std::string& prefix, const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <utility>
 #include <limits>
 #include <set>
 #include <sys/stat.h>
@@ -826,6 +827,7 @@ int CFileWritingThread::CloseFileLocked(bool drain)
     }
     const std::string closed = fileName;
     CloseCurrentFile();
+    spare.Discard(); // the run is over: its pages go back
     if (loop && loopWrapped && fileManager) {
         LoopReorderJob job;
         job.path = closed;
@@ -864,6 +866,8 @@ void CFileWritingThread::CloseCurrentFile()
     // The run is done with the file: another recording may take the name
     // while the file is still being made durable.
     UnlockRecordFile(fd);
+    if (reservedBytes > 0)
+        SpareFile::TrimAfter(fd, ::lseek(fd, 0, SEEK_END), std::exchange(reservedBytes, 0));
     finisher.Finish(fd, fileId);
     if (fileManager && settings.GetDeletionMethod() == DELETION_BY_COUNT && IsSeriesName(settings))
         keptFiles.push_back({fileName, fileId, currentFileBytes + (hasSdiHeader ? headerSize : 0)});
@@ -942,13 +946,34 @@ bool CFileWritingThread::IsOpenFile(const std::string& name) const
            named.st_ino == open.st_ino;
 }
 
+int CFileWritingThread::NameSpare(const std::string& name, int& handle, std::int64_t& reserved)
+{
+    if (spareTaken.fd < 0)
+        return ENOENT;
+    // As strict as O_EXCL: a name that is there already is never taken over.
+    const int linked = SpareFile::Link(spareTaken.fd, name);
+    if (linked == EEXIST)
+        return linked; // kept for the next name
+    if (linked == 0) {
+        handle = std::exchange(spareTaken.fd, -1);
+        reserved = spareTaken.bytes;
+    } else {
+        spare.Return(std::exchange(spareTaken.fd, -1));
+    }
+    return linked;
+}
+
 int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
 {
     int handle = -1;
+    std::int64_t reserved = 0;
     if (ownName) {
         // A name the program made: a file already there (an earlier run,
         // another recorder, a planted link) is never written over.
-        handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (NameSpare(name, handle, reserved) == EEXIST)
+            return EEXIST;
+        if (handle < 0)
+            handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (handle < 0)
             return errno;
     } else {
@@ -980,6 +1005,7 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
     fd = handle;
     fileId = id;
     fileName = name;
+    reservedBytes = reserved;
     return 0;
 }
 
@@ -1016,6 +1042,8 @@ bool CFileWritingThread::BeginSeriesFile(std::int32_t& index, const std::functio
 {
     stream.BeginFile(goesOn, keepUnit);
     std::string name = nameOf(index);
+    const std::string directory = std::filesystem::path(name).parent_path().string();
+    spareTaken = spare.Take(directory);
     int error = CreateFile(name, true);
     const std::int32_t wanted = index;
     for (int attempt = 0; error == EEXIST && attempt < kSeriesNameAttempts; ++attempt) {
@@ -1026,8 +1054,12 @@ bool CFileWritingThread::BeginSeriesFile(std::int32_t& index, const std::functio
         name = nameOf(index);
         error = CreateFile(name, true);
     }
+    spare.Return(std::exchange(spareTaken, {}).fd);
     if (!FileBegun(error, name, createdText))
         return false;
+    // The next file's pages are taken while this one is written.
+    if (const std::int64_t maxSize = settings.GetMaxFileSizeBytes(); maxSize > 0)
+        spare.Prepare(directory, maxSize);
     if (index != wanted)
         StoreFileIndex(index); // the index of the file created
     return true;

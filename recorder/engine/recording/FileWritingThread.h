@@ -8,6 +8,7 @@
 #include "engine/recording/FileFinisher.h"
 #include "engine/recording/PidFilter.h"
 #include "engine/recording/ProfileIndexWriter.h"
+#include "engine/recording/SpareFile.h"
 #include "engine/recording/RawByteBuffer.h"
 #include "engine/recording/SdiFileHeader.h"
 #include "engine/recording/WriterStream.h"
@@ -125,6 +126,8 @@ public:
         finisher.WaitUntilIdle();
         indexWriter.WaitUntilIdle();
     }
+    // The next file of the series is ready in directory (see SpareFile).
+    bool SpareReady(const std::string& directory) const { return spare.Ready(directory); }
     // Runs before each flush of a finished file, on the flushing thread.
     void SetBeforeFlush(std::function<void()> hook) { finisher.SetBeforeFlush(std::move(hook)); }
 
@@ -174,6 +177,10 @@ private:
     // 0, or why the file could not be created (EEXIST: a name of the
     // program's own is taken). ownName: created anew, never through a link.
     int CreateFile(const std::string& name, bool ownName);
+    // Names the spare taken for this file: 0 with handle and reserved set,
+    // EEXIST when the name is taken (the spare is kept), else the spare is
+    // handed back and the file is to be created as usual.
+    int NameSpare(const std::string& name, int& handle, std::int64_t& reserved);
     bool WriteSdiHeaderAtOpen();
     void RewriteSdiHeader();
     std::uint32_t FramesInFile() const; // the count the header carries at close
@@ -254,6 +261,9 @@ private:
     std::int32_t framesWritten = 0;
 
     ProfileIndexWriter indexWriter;
+    SpareFile spare;
+    SpareFile::Taken spareTaken;    // held while a series file is being named
+    std::int64_t reservedBytes = 0; // the space the open file came with
     // Last member: destroyed first, after its jobs have run.
     FileFinisher finisher;
 };

@@ -3,6 +3,16 @@
 #include "engine/profile/ProfileSection.h"
 #include "os/ThreadName.h"
 
+#include <chrono>
+
+namespace {
+
+// At most one write in this time: a series of small files would otherwise
+// have the profile written and flushed for every file.
+constexpr auto kWriteGap = std::chrono::milliseconds(100);
+
+} // namespace
+
 ProfileIndexWriter::~ProfileIndexWriter()
 {
     {
@@ -40,7 +50,10 @@ std::optional<std::int32_t> ProfileIndexWriter::Pending(const std::string& secti
 void ProfileIndexWriter::WaitUntilIdle()
 {
     std::unique_lock guard(lock);
+    ++hurry; // whoever waits does not wait out the gap too
+    wake.notify_all();
     idle.wait(guard, [this] { return waiting.empty() && !writing; });
+    --hurry;
 }
 
 void ProfileIndexWriter::Run()
@@ -61,5 +74,6 @@ void ProfileIndexWriter::Run()
         writing.reset();
         if (waiting.empty())
             idle.notify_all();
+        wake.wait_for(guard, kWriteGap, [this] { return ending || hurry > 0; });
     }
 }

@@ -2,8 +2,8 @@
 // Stores the file index of a run in the profile on a thread of its own, so
 // that neither the writer nor the flushing of finished files waits for the
 // profile. Only the newest index of a section is written: while a write is
-// under way, later indices replace each other and the next write takes the
-// last one. Each write is the profile's own (written beside, made durable,
+// under way or a short gap after it runs, later indices replace each other
+// and the next write takes the last one. Each write is the profile's own (written beside, made durable,
 // renamed over), so a crash leaves the index of one of the writes.
 
 #include <condition_variable>
@@ -40,6 +40,7 @@ private:
     std::condition_variable idle;
     std::map<std::string, Value> waiting; // by section: not taken by a write yet
     std::optional<std::pair<std::string, std::int32_t>> writing;
+    int hurry = 0; // callers waiting in WaitUntilIdle
     bool ending = false;
     std::thread thread;
 };

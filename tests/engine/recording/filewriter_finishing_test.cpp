@@ -184,6 +184,27 @@ TEST_F(WriterFinishing, DeletionByCountKeepsUpWhileTheProfileWriteWaits)
     ProfileSection::InstallStore(previous);
 }
 
+TEST_F(WriterFinishing, AFastSeriesWritesTheProfileNowAndThenNotForEveryFile)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(10 * 188);
+    Gate gate;
+    gate.Open();
+    auto counting = std::make_shared<SlowProfile>(gate);
+    counting->MemoryProfileStore::WriteInt(ProfileSection::Get(), FileIndexValue(), 1);
+    const auto previous = ProfileSection::InstallStore(counting);
+    ASSERT_TRUE(Begin());
+    const auto stream = TsPackets(1000 * 10, 188);
+    Feed(stream, 50 * 188); // a thousand files, a few passes each
+    ASSERT_EQ(writer->CloseFile(), 0);
+    EXPECT_EQ(ProfileIndex(), 1000); // the last one is there once the writer is asked
+    const auto written = counting->Written();
+    EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
+    EXPECT_LT(written.size(), 100u) << "the profile was written for about every file";
+    ProfileSection::InstallStore(previous);
+}
+
 TEST_F(WriterFinishing, SmallFilesOfASeriesFollowEachOtherInOnePass)
 {
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);

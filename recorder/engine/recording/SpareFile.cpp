@@ -1,0 +1,179 @@
+#include "engine/recording/SpareFile.h"
+
+#include "os/ThreadName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+// A nameless file of `bytes` in directory with its pages taken, or -1.
+// *unsupported: the directory can never have one.
+int MakeSpare(const std::string& directory, std::int64_t bytes, bool* unsupported)
+{
+    struct statfs fs {};
+    if (::statfs(directory.c_str(), &fs) != 0 || fs.f_type != TMPFS_MAGIC) {
+        *unsupported = true;
+        return -1;
+    }
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        return -1;
+    }
+    // The size stays 0: the file looks new when it is named. When the space
+    // is not there the spare is not made; the writer's own create then
+    // meets the full folder as it always did.
+    if (bytes > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+SpareFile::~SpareFile()
+{
+    {
+        std::lock_guard guard(lock);
+        ending = true;
+    }
+    wake.notify_all();
+    if (thread.joinable())
+        thread.join();
+    if (ready >= 0)
+        ::close(ready);
+    if (toClose >= 0)
+        ::close(toClose);
+}
+
+void SpareFile::Prepare(const std::string& directory, std::int64_t bytes)
+{
+    {
+        std::lock_guard guard(lock);
+        if (directory.empty() || directory == unsupported || busy || (ready >= 0 && readyDirectory == directory))
+            return;
+        if (ready >= 0 && toClose < 0) // made for a folder the series has left
+            toClose = std::exchange(ready, -1);
+        else if (ready >= 0)
+            return;
+        wantedDirectory = directory;
+        wantedBytes = std::min(bytes, kMostBytes);
+        if (!thread.joinable()) {
+            thread = std::thread(&SpareFile::Run, this);
+            os::SetThreadName(thread.native_handle(), "SpareFile");
+        }
+    }
+    wake.notify_all();
+}
+
+SpareFile::Taken SpareFile::Take(const std::string& directory)
+{
+    std::lock_guard guard(lock);
+    if (ready < 0 || readyDirectory != directory)
+        return {};
+    const Taken taken{ready, readyBytes};
+    ready = -1;
+    return taken;
+}
+
+bool SpareFile::Ready(const std::string& directory) const
+{
+    std::lock_guard guard(lock);
+    return ready >= 0 && readyDirectory == directory;
+}
+
+void SpareFile::Return(int fd)
+{
+    if (fd < 0)
+        return;
+    {
+        std::lock_guard guard(lock);
+        if (toClose >= 0 || !thread.joinable()) {
+            ::close(fd);
+            return;
+        }
+        toClose = fd;
+    }
+    wake.notify_all();
+}
+
+void SpareFile::Discard()
+{
+    {
+        std::lock_guard guard(lock);
+        wantedDirectory.clear();
+        ++discards; // one being made now is not kept either
+        if (ready < 0)
+            return;
+        if (toClose >= 0)
+            ::close(toClose);
+        toClose = ready;
+        ready = -1;
+    }
+    wake.notify_all();
+}
+
+int SpareFile::Link(int fd, const std::string& name)
+{
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno != ENOENT && errno != EPERM)
+        return errno;
+    // Without the right to link by descriptor: through its /proc name, as
+    // open(2) describes for nameless files.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+void SpareFile::TrimAfter(int fd, std::int64_t end, std::int64_t reserved)
+{
+    if (end >= 0 && reserved > end)
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reserved - end);
+}
+
+void SpareFile::Run()
+{
+    std::unique_lock guard(lock);
+    for (;;) {
+        wake.wait(guard, [this] { return ending || toClose >= 0 || (!wantedDirectory.empty() && ready < 0); });
+        if (ending)
+            return;
+        if (toClose >= 0) {
+            // Its pages are given back here, not on the writer's thread.
+            const int fd = toClose;
+            toClose = -1;
+            guard.unlock();
+            ::close(fd);
+            guard.lock();
+            continue;
+        }
+        const std::string directory = wantedDirectory;
+        const std::int64_t bytes = wantedBytes;
+        wantedDirectory.clear();
+        busy = true;
+        const std::uint64_t discarded = discards;
+        guard.unlock();
+        bool never = false;
+        const int fd = MakeSpare(directory, bytes, &never);
+        guard.lock();
+        busy = false;
+        if (never)
+            unsupported = directory;
+        if (fd >= 0 && discarded != discards) {
+            guard.unlock();
+            ::close(fd);
+            guard.lock();
+        } else if (fd >= 0) {
+            ready = fd;
+            readyBytes = bytes;
+            readyDirectory = directory;
+        }
+    }
+}
