@@ -20,11 +20,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <utility>
 #include <limits>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
