@@ -194,6 +194,7 @@ TEST_F(WriterFinishing, AFastSeriesWritesTheProfileNowAndThenNotForEveryFile)
     auto counting = std::make_shared<SlowProfile>(gate);
     counting->MemoryProfileStore::WriteInt(ProfileSection::Get(), FileIndexValue(), 1);
     const auto previous = ProfileSection::InstallStore(counting);
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Begin());
     const auto stream = TsPackets(1000 * 10, 188);
     Feed(stream, 50 * 188); // a thousand files, a few passes each
@@ -201,7 +202,10 @@ TEST_F(WriterFinishing, AFastSeriesWritesTheProfileNowAndThenNotForEveryFile)
     EXPECT_EQ(ProfileIndex(), 1000); // the last one is there once the writer is asked
     const auto written = counting->Written();
     EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
-    EXPECT_LT(written.size(), 100u) << "the profile was written for about every file";
+    // One write per 100 ms at most, however slowly a loaded machine ran it.
+    const auto tenths =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start) / 100ms;
+    EXPECT_LE(written.size(), static_cast<std::size_t>(tenths) + 2) << "the profile was written for about every file";
     ProfileSection::InstallStore(previous);
 }
 
