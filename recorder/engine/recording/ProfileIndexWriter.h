@@ -3,8 +3,9 @@
 // that neither the writer nor the flushing of finished files waits for the
 // profile. Only the newest index of a section is written: while a write is
 // under way or a short gap after it runs, later indices replace each other
-// and the next write takes the last one. Each write is the profile's own (written beside, made durable,
-// renamed over), so a crash leaves the index of one of the writes.
+// and the next write takes the last one. Each write is the profile's own
+// (written beside, made durable, renamed over), so a crash leaves the index
+// of one of the writes.
 
 #include <condition_variable>
 #include <cstdint>

@@ -48,9 +48,9 @@ SpareFile::~SpareFile()
     if (thread.joinable())
         thread.join();
     if (ready >= 0)
-        ::close(ready);
-    if (toClose >= 0)
-        ::close(toClose);
+        toClose.push_back(ready);
+    for (const int fd : toClose)
+        ::close(fd);
 }
 
 void SpareFile::Prepare(const std::string& directory, std::int64_t bytes)
@@ -59,10 +59,8 @@ void SpareFile::Prepare(const std::string& directory, std::int64_t bytes)
         std::lock_guard guard(lock);
         if (directory.empty() || directory == unsupported || busy || (ready >= 0 && readyDirectory == directory))
             return;
-        if (ready >= 0 && toClose < 0) // made for a folder the series has left
-            toClose = std::exchange(ready, -1);
-        else if (ready >= 0)
-            return;
+        if (ready >= 0) // made for a folder the series has left
+            toClose.push_back(std::exchange(ready, -1));
         wantedDirectory = directory;
         wantedBytes = std::min(bytes, kMostBytes);
         if (!thread.joinable()) {
@@ -95,11 +93,7 @@ void SpareFile::Return(int fd)
         return;
     {
         std::lock_guard guard(lock);
-        if (toClose >= 0 || !thread.joinable()) {
-            ::close(fd);
-            return;
-        }
-        toClose = fd;
+        toClose.push_back(fd); // a spare was taken, so the thread runs
     }
     wake.notify_all();
 }
@@ -112,10 +106,7 @@ void SpareFile::Discard()
         ++discards; // one being made now is not kept either
         if (ready < 0)
             return;
-        if (toClose >= 0)
-            ::close(toClose);
-        toClose = ready;
-        ready = -1;
+        toClose.push_back(std::exchange(ready, -1));
     }
     wake.notify_all();
 }
@@ -142,15 +133,15 @@ void SpareFile::Run()
 {
     std::unique_lock guard(lock);
     for (;;) {
-        wake.wait(guard, [this] { return ending || toClose >= 0 || (!wantedDirectory.empty() && ready < 0); });
+        wake.wait(guard, [this] { return ending || !toClose.empty() || (!wantedDirectory.empty() && ready < 0); });
         if (ending)
             return;
-        if (toClose >= 0) {
-            // Its pages are given back here, not on the writer's thread.
-            const int fd = toClose;
-            toClose = -1;
+        if (!toClose.empty()) {
+            // Their pages are given back here, not on the writer's thread.
+            const std::vector<int> closing = std::exchange(toClose, {});
             guard.unlock();
-            ::close(fd);
+            for (const int fd : closing)
+                ::close(fd);
             guard.lock();
             continue;
         }

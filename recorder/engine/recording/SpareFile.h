@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class SpareFile {
 public:
@@ -59,7 +60,7 @@ private:
     int ready = -1;    // the spare made
     std::int64_t readyBytes = 0;
     std::string readyDirectory; // where it lies
-    int toClose = -1;
+    std::vector<int> toClose;   // spares to be closed on the thread
     std::uint64_t discards = 0; // Discard calls so far
     std::string unsupported;    // a directory that cannot have spares
     bool ending = false;

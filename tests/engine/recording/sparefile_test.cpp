@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -43,12 +42,6 @@ Space SpaceOf(const std::string& path)
     return {info.st_size, static_cast<std::int64_t>(info.st_blocks) * 512};
 }
 
-std::vector<std::uint8_t> Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(SpareFile, IsNamelessUntilLinkedAndNeverTakesANameThatIsThere)
 {
     if (!TmpfsThere())
@@ -70,7 +63,7 @@ TEST(SpareFile, IsNamelessUntilLinkedAndNeverTakesANameThatIsThere)
     std::ofstream(target) << "kept";
     ASSERT_EQ(::symlink(target.c_str(), dir.file("rec_1").c_str()), 0);
     EXPECT_EQ(SpareFile::Link(taken.fd, dir.file("rec_1")), EEXIST);
-    EXPECT_EQ(Contents(target), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
 
     ASSERT_EQ(SpareFile::Link(taken.fd, dir.file("rec_2")), 0);
     const Space named = SpaceOf(dir.file("rec_2"));
@@ -84,7 +77,7 @@ TEST(SpareFile, IsNamelessUntilLinkedAndNeverTakesANameThatIsThere)
     const Space trimmed = SpaceOf(dir.file("rec_2"));
     EXPECT_EQ(trimmed.size, 5000);
     EXPECT_LE(trimmed.allocated, 8192);
-    EXPECT_EQ(Contents(dir.file("rec_2")), data);
+    EXPECT_EQ(ReadAll(dir.file("rec_2")), data);
     ::close(taken.fd);
 
     // A spare nobody takes goes away with the run.
@@ -147,7 +140,7 @@ TEST_F(WriterSpare, SeriesFilesTakeTheirSpareAndHoldExactlyTheirStream)
     writer->WaitForFinishedFiles();
     std::vector<std::uint8_t> recorded;
     for (int index = 1; index <= 4; ++index) {
-        const auto part = Contents(file(index));
+        const auto part = ReadAll(file(index));
         EXPECT_EQ(part.size(), index < 4 ? static_cast<std::size_t>(kFileBytes) : 100u * 188) << index;
         recorded.insert(recorded.end(), part.begin(), part.end());
     }
@@ -167,14 +160,14 @@ TEST_F(WriterSpare, ATakenNameMovesTheSeriesOnAndTheSpareWithIt)
 
     const auto stream = TsPackets(kPacketsPerFile + 10, 188);
     Feed(stream, 5000);
-    EXPECT_EQ(Contents(target), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
+    EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
     const std::string next = shm->file("rec_20240131_120000_00003.ts");
     const Space open = SpaceOf(next);
     EXPECT_EQ(open.size, 10 * 188);
     EXPECT_GE(open.allocated, kFileBytes) << "the spare went on to the next free name";
     ASSERT_EQ(writer->CloseFile(), 0);
     writer->WaitForFinishedFiles();
-    EXPECT_EQ(Contents(next), std::vector<std::uint8_t>(stream.end() - 10 * 188, stream.end()));
+    EXPECT_EQ(ReadAll(next), std::vector<std::uint8_t>(stream.end() - 10 * 188, stream.end()));
 }
 
 } // namespace
