@@ -33,6 +33,10 @@ enum SnmpRecordType : std::uint8_t {
     SNMP_REC_SET = 7,
     SNMP_REC_SET_RESPONSE = 8,
     SNMP_REC_SESSION_CLOSED = 10,
+    // Answers what a SET of the binding would answer, and changes nothing:
+    // a SET of several bindings is checked whole before any is applied.
+    SNMP_REC_SET_CHECK = 11,
+    SNMP_REC_SET_CHECK_RESPONSE = 12,
 };
 
 enum SnmpReplyStatus : std::uint8_t {
