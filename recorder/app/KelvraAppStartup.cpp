@@ -25,6 +25,8 @@
 #include <vorez/VzHwFuncDesc.h>
 #include <vorez/VzResult.h>
 
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,7 +42,11 @@ void ShowError(const QString& text) { ui::MessageBox(text, QString(), ui::MB_ICO
 void SavePictureWhenShown(QWidget& window, const std::string& file)
 {
     QTimer::singleShot(1500, &window, [&window, file] {
-        if (!window.grab().save(QString::fromStdString(file)))
+        // Whole or not at all: whoever waits for the picture never reads half of it.
+        QSaveFile out(QString::fromStdString(file));
+        const QByteArray format = QFileInfo(out.fileName()).suffix().toLatin1();
+        if (!out.open(QIODevice::WriteOnly) || !window.grab().save(&out, format.isEmpty() ? "PNG" : format.data()) ||
+            !out.commit())
             os::DebugOutput("kelvra: the window picture could not be saved to " + file + "\n");
     });
 }
