@@ -216,7 +216,7 @@ bool Port::Locked() const
     if (dead || !signal || ioDir != VZ_IOCONFIG_INPUT)
         return false;
     if (IsIpPort())
-        return !ipFailed && (ipSource ? ipSource->Locked() : true);
+        return !ipFailed && (ipSource ? ipSource->Locked() : !ipSet);
     if (IsSdiStd(ioStd))
         return WireIsSdi() && SdiIoStdOf(videoStd) >= 0;
     if (ioStd == VZ_IOCONFIG_DEMOD) {
@@ -233,8 +233,10 @@ bool Port::Flowing() const { return fifo.Producing() || (genKey.kind == GenKey::
 
 GenKey Port::Desired() const
 {
-    if (IsIpPort() && ipSource)
-        return {GenKey::Ip, ipGeneration, 0};
+    // Once its parameters are set, a network port delivers only what
+    // arrives: nothing while it does not receive.
+    if (IsIpPort() && (ipSource || ipSet))
+        return ipSource ? GenKey{GenKey::Ip, ipGeneration, 0} : GenKey{};
     if (IsSdiStd(ioStd)) {
         if (!WireIsSdi())
             return {};

@@ -71,6 +71,8 @@ protected:
             Inside().controls.ipAddress->Field(i)->setText(QString::fromLatin1(address[size_t(i)]));
         dlg->SetDlgItemText(IDC_FREQUENCY, port);
     }
+
+    void RecordThenStopShowsNoSignalWithNothingSent();
 };
 
 TEST_F(InputIpTest, AStreamSentToTheTypedPortIsRecordedByteForByte)
@@ -113,6 +115,49 @@ TEST_F(InputIpTest, AStreamSentToTheTypedPortIsRecordedByteForByte)
     ASSERT_GT(bytes.size(), 200u * 188);
     EXPECT_EQ(testsupport::WrongBytes(bytes), 0u);
 }
+
+// Between recordings a network port delivers only what arrives: once the
+// sender is quiet after Stop, no signal, no rate, and no "Input Signal
+// Detected", on the network device and on an adapter's IP port alike.
+class AdapterIpTest : public InputIpTest {
+protected:
+    std::string PortKey() const override { return "4702160000_04"; }
+};
+
+void InputIpTest::RecordThenStopShowsNoSignalWithNothingSent()
+{
+    const int port = testsupport::FreeUdpPort();
+    ASSERT_GT(port, 0);
+    Type({"127", "0", "0", "1"}, QString::number(port));
+    dlg->UpdateIpSettings();
+    ASSERT_EQ(StatusText(), QStringLiteral("TS over IP parameters successfully set"));
+    const std::string file = RecordFile() + ".ts";
+    dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(file));
+    dlg->OnKillfocusRecordFile();
+    CKelvraApp& app = GetKelvraApp();
+    {
+        Sender sender(port);
+        ASSERT_TRUE(Until([&] { return dlg->IsWindowEnabled(IDC_RECORD); }));
+        dlg->RouteCommand(IDC_RECORD);
+        ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+        ASSERT_TRUE(Until([&] { return FileSize(file) > 200u * 188; }, 30000)) << StatusText().toStdString();
+    }
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    ASSERT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("-"); }))
+        << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
+    // A few more refreshes see the same.
+    const int detected = Reported(LOG_INFO, "Input Signal Detected");
+    vzsim::ClearTrace();
+    ASSERT_TRUE(Until([&] { return CallsOf("VzInpChannel::GetTsRateBps") >= 3; }));
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_BIT_RATE), QStringLiteral("-"));
+    EXPECT_EQ(Inside().controls.signalLed->GetCheck(), 1);
+    EXPECT_EQ(Reported(LOG_INFO, "Input Signal Detected"), detected);
+}
+
+TEST_F(InputIpTest, AfterStopWithNothingSentThePortShowsNoSignal) { RecordThenStopShowsNoSignalWithNothingSent(); }
+
+TEST_F(AdapterIpTest, AfterStopWithNothingSentThePortShowsNoSignal) { RecordThenStopShowsNoSignalWithNothingSent(); }
 
 TEST_F(InputIpTest, EachSourceKeepsItsOwnSection)
 {

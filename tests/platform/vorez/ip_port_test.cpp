@@ -203,13 +203,19 @@ TEST_F(VzSimIpPort, SentStreamArrivesInOrderWhileReceiving)
     EXPECT_EQ(lost.result, VOREZ_OK);
     EXPECT_EQ(lost.value.i, 0);
 
-    // While idle, arriving data does not enter the FIFO.
+    // While idle, arriving data does not enter the FIFO, and the port, which
+    // delivers only what arrives, generates nothing: no lock, no rate.
     ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_IDLE), VOREZ_OK);
     s.Send(ts);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     int load = -1;
     ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
     EXPECT_EQ(load, 0);
+    ASSERT_EQ(ch.GetStatus(pck, clk, lock, res), VOREZ_OK);
+    EXPECT_EQ(lock, VZ_STATUS_NOLOCK);
+    int rate = -1;
+    ASSERT_EQ(ch.GetTsRateBps(rate), VOREZ_OK);
+    EXPECT_EQ(rate, 0);
 }
 
 // A read that waits receives what arrives straight into its buffer; what is
