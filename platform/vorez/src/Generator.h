@@ -86,5 +86,9 @@ private:
 constexpr std::uint8_t kTsSeqMagic[4] = {'K', 'v', 's', 'q'};
 constexpr std::uint8_t kSdiMagic[4] = {'S', 'D', 'I', 'F'};
 constexpr std::uint8_t kL3Magic[2] = {'L', '3'};
+// L.3 output is recorded as a transport stream, in units of 188 bytes, so a
+// record is a whole number of them.
+constexpr int kL3Unit = 188;
+constexpr int kL3MaxRecord = 348 * kL3Unit;
 
 } // namespace vzsim

@@ -9,6 +9,8 @@
 #include <vorez/VzHwFuncDesc.h>
 #include <vorez/VzStatistic.h>
 
+#include "Generator.h"
+
 namespace vzsim {
 
 enum class SourceKind { Generated, File };
@@ -52,7 +54,7 @@ struct PortConfig {
     std::vector<int> plps{0, 1};
     std::vector<C2SliceConfig> c2Slices{{0, {1, 2}}, {1, {3}}};
     std::vector<DabServiceConfig> dab;
-    int l3RecordSize = 2048;
+    int l3RecordSize = 11 * kL3Unit;
     int streamId = 1;
 };
 

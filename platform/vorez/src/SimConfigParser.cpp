@@ -362,8 +362,8 @@ private:
         } else if (k == "dab-service") {
             return DabService(p, v);
         } else if (k == "l3-record") {
-            if (!ToInt(v, p.l3RecordSize, 64, 65536))
-                return Fail("l3-record must be from 64 to 65536 bytes");
+            if (!ToInt(v, p.l3RecordSize, kL3Unit, kL3MaxRecord) || p.l3RecordSize % kL3Unit != 0)
+                return Fail("l3-record must be a whole number of 188-byte units, from 188 to 65424 bytes");
         } else if (k == "raw-offset") {
             if (!ToInt(v, p.rawOffset, 0, 203))
                 return Fail("raw-offset must be from 0 to 203");

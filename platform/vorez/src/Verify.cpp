@@ -84,12 +84,17 @@ public:
     // First byte of unit `index` within [from, to) that differs, or -1.
     std::int64_t Differs(const std::uint8_t* unit, std::uint64_t index, size_t from = 0, size_t to = SIZE_MAX)
     {
+        return PartDiffers(unit + from, index, from, to);
+    }
+    // The same for `part`, which holds only bytes [from, to) of the unit.
+    std::int64_t PartDiffers(const std::uint8_t* part, std::uint64_t index, size_t from, size_t to = SIZE_MAX)
+    {
         to = std::min(to, unitSize);
         generator->Fill(index * unitSize, buffer.data(), unitSize);
-        if (std::memcmp(unit + from, buffer.data() + from, to - from) == 0)
+        if (std::memcmp(part, buffer.data() + from, to - from) == 0)
             return -1;
         size_t i = from;
-        while (unit[i] == buffer[i])
+        while (part[i - from] == buffer[i])
             ++i;
         return static_cast<std::int64_t>(i);
     }
@@ -351,37 +356,79 @@ void VerifyEti(const std::uint8_t* d, size_t size, VerifyReport& r)
         Note(r, Fmt("%lld bytes of an incomplete last frame", static_cast<long long>(r.trailingBytes)));
 }
 
+bool L3HeaderAt(const std::uint8_t* d, size_t size, size_t at)
+{
+    if (at + 12 > size || std::memcmp(d + at, kL3Magic, 2) != 0 || (d[at + 2] != 1 && d[at + 2] != 2) || d[at + 3] != 0)
+        return false;
+    // 64 bits: a damaged length must not wrap to a record shorter than its header.
+    const std::uint64_t record = std::uint64_t{GetBe32(d + at + 8)} + 12;
+    return record % kL3Unit == 0 && record <= kL3MaxRecord;
+}
+
+// Where the first record begins: a file of a series, or one whose first
+// piece was left out, may begin inside a record. size when there is none.
+size_t FirstL3Record(const std::uint8_t* d, size_t size)
+{
+    for (size_t at = 0; at < size && at < size_t{kL3MaxRecord}; ++at)
+        if (L3HeaderAt(d, size, at))
+            return at;
+    return size;
+}
+
+// The recorder writes L.3 output in 188-byte units, so a file begins and ends
+// where the recording did, inside a record or not: the parts of records at
+// either end are checked as far as they go, and only a file that is not a
+// whole number of units is cut.
 void VerifyL3(const std::uint8_t* d, size_t size, VerifyReport& r)
 {
-    if (size < 12 || std::memcmp(d, kL3Magic, 2) != 0) {
+    const size_t first = FirstL3Record(d, size);
+    if (first == size) {
         ++r.syncErrors;
         Note(r, "no L.3 record header");
         return;
     }
-    // 64 bits: a damaged length must not wrap to a record shorter than its header.
-    const std::uint64_t recordSize = std::uint64_t{GetBe32(d + 8)} + 12;
-    r.unitSize = static_cast<int>(std::min<std::uint64_t>(recordSize, INT_MAX));
+    const size_t recordSize = size_t{GetBe32(d + first + 8)} + 12;
+    r.unitSize = static_cast<int>(recordSize);
     SeqTrack seq;
     seq.modulo = std::uint64_t{1} << 32;
-    // A length beyond the file gives no whole record to compare.
-    const size_t refSize = recordSize <= size ? static_cast<size_t>(recordSize) : 12;
-    Reference ref(std::make_unique<L3Generator>(static_cast<int>(refSize), d[2] == 2), refSize);
+    Reference ref(std::make_unique<L3Generator>(static_cast<int>(recordSize), d[first + 2] == 2), recordSize);
+    std::uint64_t next = GetBe32(d + first + 4); // the counter of the record at pos
+    if (first > 0) {
+        r.leadingBytes = static_cast<std::int64_t>(first);
+        if (first >= recordSize) {
+            ++r.syncErrors;
+            Note(r,
+                 Fmt("%lld bytes before the first record header, more than a record", static_cast<long long>(first)));
+        } else if (const std::int64_t byte = ref.PartDiffers(d, (next - 1) & 0xFFFFFFFFu, recordSize - first);
+                   byte >= 0) {
+            ++r.contentErrors;
+            Note(r, Fmt("the record the file begins in: byte %lld differs from the generated stream",
+                        static_cast<long long>(byte)));
+        }
+    }
     std::int64_t index = 0;
-    size_t pos = 0;
+    size_t pos = first;
     for (; pos + recordSize <= size; pos += recordSize, ++index) {
         if (std::memcmp(d + pos, kL3Magic, 2) != 0) {
             ++r.syncErrors;
             Note(r, Fmt("record %lld: no record header", static_cast<long long>(index)));
             continue;
         }
-        const std::uint64_t k = GetBe32(d + pos + 4);
-        seq.See(r, index, k, "record");
-        CheckContent(r, ref, d + pos, k, "record", index);
+        const std::uint64_t counter = GetBe32(d + pos + 4);
+        seq.See(r, index, counter, "record");
+        CheckContent(r, ref, d + pos, counter, "record", index);
+        next = (counter + 1) & 0xFFFFFFFFu;
     }
     r.units = index;
-    r.trailingBytes = static_cast<std::int64_t>(size - pos);
+    if (const size_t rest = size - pos; rest > 0) {
+        // The next record, as far as the file goes.
+        CheckContent(r, ref, d + pos, next, "record", index, 0, rest);
+        Note(r, Fmt("the file ends %lld bytes into record %lld", static_cast<long long>(rest),
+                    static_cast<long long>(index)));
+    }
+    r.trailingBytes = static_cast<std::int64_t>(size % kL3Unit);
     if (r.trailingBytes)
-        Note(r, Fmt("%lld bytes of an incomplete last record", static_cast<long long>(r.trailingBytes)));
+        Note(r, Fmt("%lld bytes of an incomplete last unit", static_cast<long long>(r.trailingBytes)));
 }
 
 StreamKind Detect(const std::uint8_t* d, size_t size)
@@ -395,6 +442,8 @@ StreamKind Detect(const std::uint8_t* d, size_t size)
         return StreamKind::L3;
     if (DetectTs(d, size, start))
         return StreamKind::Ts;
+    if (FirstL3Record(d, size) < size)
+        return StreamKind::L3;
     for (size_t off = 0; off < 4; ++off)
         if (IqCountsAt(d, size, off))
             return StreamKind::Iq;

@@ -379,6 +379,7 @@ struct ExtensionCase {
     const char* lines;
     std::function<void(CKelvraDlg&)> setUp; // the input whose files get the extension
     const char* extension;
+    bool checkable = true; // the simulator's checker knows its content
 };
 
 void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
@@ -405,7 +406,7 @@ const ExtensionCase kExtensionCases[] = {
          d.OnSelchangeModulationOption();
          ASSERT_EQ(GetSettingsStore().GetDabFormat(), DAB_KIND_MPEG);
      },
-     ".m2a"},
+     ".m2a", false},
 };
 
 class ScheduleExtensionTest : public ScheduleRunTest, public testing::WithParamInterface<ExtensionCase> {
@@ -426,6 +427,10 @@ TEST_P(ScheduleExtensionTest, TheFieldShowsTheFileTheWriterMakes)
     EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + file);
     RunOneFile(file, 2026, 12, 18, 12, 0, 0, 2);
     EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + RecordFile());
+    if (GetParam().checkable) {
+        const std::string report = testsupport::VerifyReport(file);
+        EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ScheduleExtensionTest, testing::ValuesIn(kExtensionCases),

@@ -87,6 +87,8 @@ TEST_F(VzSimConfig, ErrorsNameTheLineAndTheReason)
         {"[device 1]\ntype = 2137\nport 1 = ASI asi\nport 1 = ASI asi\n", "t.ini:4: port 1 is declared twice"},
         {"[device 1]\ntype = 2137\nport 1 = ASI asi\nport 1 source = file:/no/such/file\n",
          "t.ini:4: cannot play '/no/such/file': not a readable, non-empty file"},
+        {"[device 1]\ntype = 2137\nport 1 = DVB-S2 rf DVB-S L3\nport 1 l3-record = 2048\n",
+         "t.ini:4: l3-record must be a whole number of 188-byte units, from 188 to 65424 bytes"},
         {"[device 1]\ntype = 2137\nport 1 = DAB dab\nport 1 dab-service = 1, mpeg, 130, X\n",
          "t.ini:4: DAB bit rate must be a multiple of 8 from 8 to 384 kbit/s"},
         {"[device 1]\nport 1 = ASI asi\n", "t.ini:1: device 1 has no type"},

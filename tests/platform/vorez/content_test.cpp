@@ -16,6 +16,7 @@
 namespace {
 
 constexpr std::int64_t kAsi = 4702145000, kSdi = 4702154000, kRf = 4702138000, kSat = 4702137000;
+constexpr int kRecord = 11 * 188; // the built-in L.3 record
 
 class VzSimContent : public ::testing::Test {
 protected:
@@ -211,10 +212,11 @@ TEST_F(VzSimContent, L3RecordsInBothL3Modes)
         ASSERT_EQ(d.AttachToSerial(kSat), VOREZ_OK);
         ASSERT_EQ(ch.AttachToPort(d, 1), VOREZ_OK);
         Demod(VZ_MOD_DVBS2, 1'550'000'000, mode);
-        auto buf = Receive(2048 * 50);
+        auto buf = Receive(kRecord * 50);
         const auto v = vzsim::VerifyBuffer(buf.data(), buf.size());
         EXPECT_TRUE(v.intact) << vzsim::FormatReport(v);
         EXPECT_EQ(v.kind, vzsim::StreamKind::L3);
+        EXPECT_EQ(v.unitSize, kRecord);
         EXPECT_EQ(buf[2], mode == VZ_RXMODE_L3FULL ? 2 : 1);
         EXPECT_NE(buf[0], 0x47);
         buf[buf.size() / 2 + 100] ^= 0x10; // inside a record's payload
@@ -223,6 +225,53 @@ TEST_F(VzSimContent, L3RecordsInBothL3Modes)
     }
     Attach(kAsi, 1);
     EXPECT_EQ(ch.SetRxMode(VZ_RXMODE_L3BB), VOREZ_E_INVALID_MODE) << "ASI has no L.3";
+}
+
+// The recorder writes L.3 output in 188-byte units: a file begins and ends
+// where its recording did, inside a record or not, and is intact as long as
+// it is a whole number of units and every byte is the stream's.
+TEST_F(VzSimContent, L3FilesBeginAndEndInsideRecords)
+{
+    VzDevice d;
+    ASSERT_EQ(d.AttachToSerial(kSat), VOREZ_OK);
+    ASSERT_EQ(ch.AttachToPort(d, 1), VOREZ_OK);
+    Demod(VZ_MOD_DVBS2, 1'550'000'000, VZ_RXMODE_L3BB);
+    const auto stream = Receive(kRecord * 50);
+    struct Case {
+        const char* what;
+        size_t from, to; // the file's part of the stream
+        int flipAt;      // a byte changed, from the file's start (-1: none)
+        bool intact;
+        std::int64_t leading, trailing, units, contentErrors; // leading: the part of a record before the first
+    } cases[] = {
+        {"whole records", 0, stream.size(), -1, true, 0, 0, 50, 0},
+        {"begins three units into a record", 3 * 188, stream.size(), -1, true, kRecord - 3 * 188, 0, 49, 0},
+        {"ends five units into a record", 0, 49 * kRecord + 5 * 188, -1, true, 0, 0, 49, 0},
+        {"begins at any byte, ends a whole number of units later", 100, 100 + 500 * 188, -1, true, kRecord - 100, 0, 44,
+         0},
+        {"not a whole number of units", 0, stream.size() - 100, -1, false, 0, 88, 49, 0},
+        {"a byte changed in the record it begins in", 3 * 188, stream.size(), 20, false, kRecord - 3 * 188, 0, 49, 1},
+        {"a byte changed in the record it ends in", 0, 49 * kRecord + 5 * 188, 49 * kRecord + 300, false, 0, 0, 49, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> file(stream.begin() + long(c.from), stream.begin() + long(c.to));
+        if (c.flipAt >= 0)
+            file[size_t(c.flipAt)] ^= 0x10;
+        const auto v = vzsim::VerifyBuffer(file.data(), file.size());
+        EXPECT_EQ(v.kind, vzsim::StreamKind::L3);
+        EXPECT_EQ(v.intact, c.intact) << vzsim::FormatReport(v);
+        EXPECT_EQ(v.leadingBytes, c.leading);
+        EXPECT_EQ(v.trailingBytes, c.trailing);
+        EXPECT_EQ(v.units, c.units);
+        EXPECT_EQ(v.contentErrors, c.contentErrors);
+    }
+    // A record lost between two others is a gap.
+    auto lost = stream;
+    lost.erase(lost.begin() + 10 * kRecord, lost.begin() + 11 * kRecord);
+    const auto v = vzsim::VerifyBuffer(lost.data(), lost.size());
+    EXPECT_EQ(v.gaps, 1);
+    EXPECT_FALSE(v.intact);
 }
 
 TEST_F(VzSimContent, FilePlayedInALoop)
