@@ -1,6 +1,7 @@
 #include "vorez_ip/StreamAssembler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "vorez_ip/FecPacket.h"
@@ -20,8 +21,14 @@ constexpr auto kRateStep = milliseconds(100);
 // alive if one of its datagrams came within this time.
 constexpr auto kStreamAlive = milliseconds(20);
 // A jump ahead by at most this many datagrams is a gap in the stream, not a
-// sender that began again (the limit RTP receivers commonly use).
+// sender that began again (the limit RTP receivers commonly use), when the
+// timestamps cannot tell.
 constexpr std::uint64_t kMaxDropout = 3000;
+constexpr std::uint64_t kNotOnTimeline = ~std::uint64_t(0);
+// The sender's timestamp step per datagram is measured over this many
+// datagrams at least, and measured again from the newest after kStepSpan.
+constexpr std::uint64_t kStepMinSpan = 64;
+constexpr std::uint64_t kStepSpan = 8192;
 
 std::size_t PowerOfTwoAtLeast(std::size_t n)
 {
@@ -216,6 +223,8 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
         next = kSeqBase + v.seq;
         highest = next - 1;
         outOfRangeRun = 0;
+        stepFromSeq = next;
+        stepFromTs = highestTs = v.timestamp;
     }
     std::uint64_t s = Extend(v.seq);
     if (starting && s < next && next - s <= std::uint64_t(settings.reorderWindowPackets)) {
@@ -232,7 +241,7 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
         starting = false;
     }
     if (s < next ? next - s >= capacity : s - next >= capacity) {
-        OutOfRange(s, now);
+        OutOfRange(s, v.timestamp, now);
         if (started)
             return;
         InsertRtp(v, now); // resynchronised: this datagram begins the new stream
@@ -261,7 +270,7 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
         slot.hasData = false;
         Deliver(v.body + v.payloadOffset, v.payloadSize);
         ++next;
-        highest = s;
+        NewHighest(s, v.timestamp);
         return;
     }
     slot.seq = s;
@@ -276,14 +285,50 @@ void StreamAssembler::InsertRtp(const RtpView& v, TimePoint now)
     slot.arrival = now;
     std::memcpy(DataOf(s), v.body, v.bodySize);
     if (s > highest)
-        highest = s;
+        NewHighest(s, v.timestamp);
     heldFrom = std::min(heldFrom, s);
     fecDirty = settings.fec;
 }
 
-void StreamAssembler::OutOfRange(std::uint64_t s, TimePoint now)
+void StreamAssembler::NewHighest(std::uint64_t s, std::uint32_t timestamp)
 {
-    const bool ahead = s > next;
+    highest = s;
+    highestTs = timestamp;
+    const std::uint64_t span = s - stepFromSeq;
+    if (span < kStepMinSpan)
+        return;
+    const std::uint32_t advance = timestamp - stepFromTs;
+    // A timeline that went back tells no step.
+    tsStep = advance < 0x80000000u ? double(advance) / double(span) : -1;
+    if (span >= kStepSpan) {
+        stepFromSeq = s;
+        stepFromTs = timestamp;
+    }
+}
+
+std::uint64_t StreamAssembler::MissingOnTimeline(std::uint64_t s, std::uint32_t timestamp) const
+{
+    if (!(tsStep > 0))
+        return kNotOnTimeline;
+    // Positions after the highest, as the 16-bit number counts them: a run
+    // of losses past half its range looks like a jump back.
+    const std::uint16_t ahead = std::uint16_t(std::uint16_t(s) - std::uint16_t(highest));
+    const std::uint32_t advance = timestamp - highestTs;
+    if (ahead == 0 || advance >= 0x80000000u)
+        return kNotOnTimeline;
+    const double expected = tsStep * ahead;
+    if (std::abs(double(advance) - expected) > std::max(expected / 4, tsStep * 16))
+        return kNotOnTimeline;
+    return ahead - 1u;
+}
+
+void StreamAssembler::OutOfRange(std::uint64_t s, std::uint32_t timestamp, TimePoint now)
+{
+    // A jump that the sender's timestamps account for is a loss, however
+    // long, and is followed at once; without them, as below.
+    const std::uint64_t missing = MissingOnTimeline(s, timestamp);
+    const bool onTimeline = missing != kNotOnTimeline;
+    const bool ahead = s > next || onTimeline;
     // A jump ahead follows an outage: go on from there. Far behind is a stray
     // datagram, or a sender that began again lower; only a run of them is a
     // new stream. A dual link needs a longer run: the slower path may lag, at
@@ -299,17 +344,21 @@ void StreamAssembler::OutOfRange(std::uint64_t s, TimePoint now)
         lost += setAside;
         if (setAside > 0)
             sink.OnDataLost();
-        Resync(ahead && s > highest ? s - highest - 1 : 0); // this datagram begins the new stream
+        // This datagram begins the new stream.
+        Resync(onTimeline ? missing : ahead && s > highest ? s - highest - 1 : 0, onTimeline);
     } else {
         ++late;
     }
 }
 
-void StreamAssembler::Resync(std::uint64_t skipped)
+void StreamAssembler::Resync(std::uint64_t skipped, bool onTimeline)
 {
     FlushHeld();
-    // A short jump ahead is a gap; a long one, a sender that began again.
-    CountUnshownLoss(skipped <= kMaxDropout ? skipped : 0);
+    // A short jump ahead is a gap; a long one, a sender that began again,
+    // unless the timestamps show the same timeline, whose step then holds.
+    CountUnshownLoss(onTimeline || skipped <= kMaxDropout ? skipped : 0);
+    if (!onTimeline)
+        tsStep = -1;
     started = false;
     heldFrom = 0;
     fecStore.clear();
@@ -552,7 +601,7 @@ bool StreamAssembler::TryRecover(const StoredFec& e, TimePoint now)
     slot.arrival = now;
     std::memcpy(DataOf(missing), scratch.data(), length);
     if (missing > highest)
-        highest = missing;
+        NewHighest(missing, ts);
     heldFrom = std::min(heldFrom, missing);
     ++recovered;
     if (unshownDrops > 0)

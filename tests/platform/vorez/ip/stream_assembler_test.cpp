@@ -161,38 +161,52 @@ TEST_F(Assembler, TakesANewSenderOrASequenceJumpAsANewStream)
     EXPECT_EQ(st.lost, 2u);
 }
 
-TEST_F(Assembler, LossTheSequenceCannotShowIsCountedAtTheResync)
+TEST_F(Assembler, LossIsCountedFromTheSequenceNumbersWhateverTheJump)
 {
     // A run of datagrams missing between two parts of one stream; the kernel
-    // may have told how many it dropped. Runs beyond what is held make the
-    // assembler begin a new stream, and runs of 32768 or more, or a multiple
-    // of 65536, hide behind the 16-bit sequence number.
+    // may have told of its drops, counting a coalesced buffer of many as one.
+    // Runs beyond what is held make the assembler begin again at the
+    // datagram after them. Where the sender's timestamps account for the
+    // jump, it is a loss however long, also past half the 16-bit number's
+    // range where it looks like a jump back; a sender that began again
+    // elsewhere on its timeline loses nothing. Runs of 65536 or more hide
+    // behind the 16-bit number: only what the kernel told counts then.
     struct Case {
         const char* what;
         int missing;
-        bool told;
+        std::uint64_t told;
+        std::uint32_t newTimeline; // 0: the same timeline
         std::uint64_t lost, resyncs;
     } cases[] = {
-        {"a gap inside what is held", 100, false, 100, 0},
-        {"a gap beyond what is held", 1000, false, 1000, 1},
-        {"the same, told by the kernel", 1000, true, 1000, 1},
-        {"a jump too long for a gap: a new stream", 20000, false, 0, 1},
-        {"a drop run wrapping the sequence", 70000, true, 70000, 1},
-        {"a drop run looking like a jump back", 40000, true, 40002, 1}, // and the two set aside
-        {"a drop run of exactly 65536", 65536, true, 65536, 0},
+        {"a gap inside what is held", 100, 0, 0, 100, 0},
+        {"a gap beyond what is held", 1000, 0, 0, 1000, 1},
+        {"the same, told by the kernel", 1000, 1000, 0, 1000, 1},
+        {"a long jump, untold", 20000, 0, 0, 20000, 1},
+        {"a long jump, the kernel telling one per 48", 20000, 20000 / 48, 0, 20000, 1},
+        {"a run past half the number's range", 40000, 0, 0, 40000, 1},
+        {"the same, told", 40000, 40000, 0, 40000, 1},
+        {"a sender that began again elsewhere", 20000, 0, 123456789, 0, 1},
+        {"a sender that began again, lower", 40000, 0, 123456789, 2, 1}, // two set aside before it is followed
+        {"a drop run wrapping the sequence, told", 70000, 70000, 0, 70000, 1},
+        {"a drop run of exactly 65536, told", 65536, 65536, 0, 65536, 0},
     };
-    const auto payloads = testsupport::TsPayloads(40, 1, 188);
+    constexpr int kBefore = 100, kAfter = 20;
+    const auto payloads = testsupport::TsPayloads(kBefore + kAfter, 1, 188);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Make();
         sink.Clear();
-        const auto before = testsupport::RtpWrapAll({payloads.begin(), payloads.begin() + 20}, 500);
+        const auto before = testsupport::RtpWrapAll({payloads.begin(), payloads.begin() + kBefore}, 500);
+        // Where the sender's clock has gone on to, in the numbers' 16 bits.
+        const std::uint32_t position = 500 + kBefore + std::uint32_t(c.missing);
+        testsupport::RtpOptions o;
+        o.timestampBase = (position - std::uint16_t(position)) * 900u + c.newTimeline;
         const auto after =
-            testsupport::RtpWrapAll({payloads.begin() + 20, payloads.end()}, std::uint16_t(500 + 20 + c.missing));
+            testsupport::RtpWrapAll({payloads.begin() + kBefore, payloads.end()}, std::uint16_t(position), o);
         for (const Bytes& d : before)
             Push(d);
         if (c.told)
-            assembler->OnSocketDrops(std::uint64_t(c.missing));
+            assembler->OnSocketDrops(c.told);
         for (const Bytes& d : after)
             Push(d);
         Settle();
@@ -201,8 +215,7 @@ TEST_F(Assembler, LossTheSequenceCannotShowIsCountedAtTheResync)
         EXPECT_EQ(st.lost, c.lost);
         EXPECT_EQ(st.resyncs, c.resyncs);
         EXPECT_EQ(sink.Losses() > 0, c.lost > 0);
-        // A jump back takes a run of three to follow: two datagrams fewer.
-        const std::set<int> setAside = c.missing == 40000 ? std::set<int>{20, 21} : std::set<int>{};
+        const std::set<int> setAside = c.lost == 2 ? std::set<int>{kBefore, kBefore + 1} : std::set<int>{};
         EXPECT_EQ(sink.Data(), testsupport::Concat(payloads, setAside));
     }
 }

@@ -89,9 +89,14 @@ private:
     void FlushHeld();
     // The kernel's drops that no gap showed, or the gap skipped when larger.
     void CountUnshownLoss(std::uint64_t gap);
-    // skipped: datagrams jumped over to the one that begins the new stream.
-    void Resync(std::uint64_t skipped);
-    void OutOfRange(std::uint64_t seq, TimePoint now);
+    // skipped: datagrams jumped over to the one that begins the new stream;
+    // onTimeline: the sender's timestamps showed them lost.
+    void Resync(std::uint64_t skipped, bool onTimeline = false);
+    void OutOfRange(std::uint64_t seq, std::uint32_t timestamp, TimePoint now);
+    void NewHighest(std::uint64_t seq, std::uint32_t timestamp);
+    // The datagrams missing before seq when its timestamp lies where the
+    // sender's step puts it; kNotOnTimeline otherwise.
+    std::uint64_t MissingOnTimeline(std::uint64_t seq, std::uint32_t timestamp) const;
     bool Holds(std::uint64_t seq) const;
     bool FecHasPassed(std::uint64_t seq) const;
     std::uint64_t MatrixPackets() const;
@@ -123,6 +128,12 @@ private:
     // that follows a gap starts here, not over the whole gap each time.
     std::uint64_t heldFrom = 0;
     std::uint32_t ssrc = 0;
+    std::uint32_t highestTs = 0; // the RTP timestamp of the highest
+    // The sender's timestamp step per datagram, measured from stepFrom on;
+    // negative while unknown.
+    double tsStep = -1;
+    std::uint64_t stepFromSeq = 0;
+    std::uint32_t stepFromTs = 0;
     int outOfRangeRun = 0;
     TimePoint lastInRange{}; // the last datagram that fitted the stream followed
     std::uint64_t countWindow = 0;

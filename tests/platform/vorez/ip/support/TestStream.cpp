@@ -37,14 +37,15 @@ std::vector<Bytes> TsPayloads(int datagrams, int perDatagram, int packetSize, st
     return out;
 }
 
-Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o)
+namespace {
+
+Bytes RtpWrapAt(const Bytes& payload, std::uint16_t seq, std::uint32_t ts, const RtpOptions& o)
 {
     Bytes d;
     d.push_back(std::uint8_t(0x80 | (o.padding ? 0x20 : 0) | (o.extensionWords >= 0 ? 0x10 : 0) | o.csrcCount));
     d.push_back(o.payloadType);
     d.push_back(std::uint8_t(seq >> 8));
     d.push_back(std::uint8_t(seq));
-    const std::uint32_t ts = std::uint32_t(seq) * 900u;
     for (int s = 24; s >= 0; s -= 8)
         d.push_back(std::uint8_t(ts >> s));
     for (int s = 24; s >= 0; s -= 8)
@@ -65,12 +66,21 @@ Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o)
     return d;
 }
 
+} // namespace
+
+Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o)
+{
+    return RtpWrapAt(payload, seq, o.timestampBase + std::uint32_t(seq) * 900u, o);
+}
+
 std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, std::uint16_t firstSeq, const RtpOptions& o)
 {
     std::vector<Bytes> out;
-    std::uint16_t seq = firstSeq;
-    for (const Bytes& p : payloads)
-        out.push_back(RtpWrap(p, seq++, o));
+    std::uint32_t position = firstSeq;
+    for (const Bytes& p : payloads) {
+        out.push_back(RtpWrapAt(p, std::uint16_t(position), o.timestampBase + position * 900u, o));
+        ++position;
+    }
     return out;
 }
 

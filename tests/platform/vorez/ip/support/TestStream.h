@@ -23,8 +23,11 @@ struct RtpOptions {
     int csrcCount = 0;
     int extensionWords = -1; // -1: no header extension
     int padding = 0;
+    // The sender's timeline: 900 ticks (10 ms at 90 kHz) per datagram from here.
+    std::uint32_t timestampBase = 0;
 };
 Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o = {});
+// The timestamps go on across the sequence number's wrap, as a sender's clock does.
 std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, std::uint16_t firstSeq, const RtpOptions& o = {});
 
 // FEC for every complete L x D matrix of `media` (whole RTP datagrams, first
