@@ -407,71 +407,6 @@ namespace {
 
 // Keeps the receive thread inside its first delivery until released, so that
 // the kernel has to drop what arrives meanwhile.
-class HoldingSink : public CollectingSink {
-public:
-    void OnTsPackets(const std::uint8_t* data, std::size_t size) override
-    {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            entered = true;
-            changed.notify_all();
-            changed.wait(lock, [&] { return released; });
-        }
-        CollectingSink::OnTsPackets(data, size);
-    }
-    bool WaitEntered()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; });
-    }
-    void Release()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false, released = false;
-};
-
-} // namespace
-
-TEST(TsIpReceiver, DatagramsTheKernelDropsAreCountedAndReportedLost)
-{
-    // The receive thread is held while a burst comes: the socket overflows.
-    // An RTP burst longer than the assembler holds makes its sequence jump.
-    for (const Protocol protocol : {Protocol::Udp, Protocol::Rtp}) {
-        SCOPED_TRACE(protocol == Protocol::Rtp ? "rtp" : "udp");
-        HoldingSink sink;
-        TsIpReceiver rx;
-        ReceiverConfig c = LoopbackConfig(0, protocol);
-        c.receiveBufferBytes = 1; // the kernel's smallest: room for a datagram or two
-        ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
-        UdpSender tx;
-        const auto payloads = TsPayloads(2000, 7, 188);
-        const auto datagrams = protocol == Protocol::Rtp ? RtpWrapAll(payloads, 0) : payloads;
-        tx.SendTo(c.primary.port, datagrams[0]);
-        ASSERT_TRUE(sink.WaitEntered());
-        for (std::size_t i = 1; i < 500; ++i)
-            tx.SendTo(c.primary.port, datagrams[i]);
-        sink.Release();
-        // The kernel tells the count with the next datagram it queues.
-        std::size_t next = 500;
-        ASSERT_TRUE(WaitUntil([&] {
-            tx.SendTo(c.primary.port, datagrams[next++ % datagrams.size()]);
-            return rx.Stats().socketDrops > 0;
-        }));
-        rx.Stop();
-        const auto st = rx.Stats();
-        EXPECT_GE(st.socketDrops, 400u);
-        EXPECT_GE(st.lost, st.socketDrops) << "every drop is lost data";
-        EXPECT_GE(sink.Losses(), 1u);
-    }
-}
-
 // A sink that holds the receive thread at the delivery after Hold().
 class GateSink : public CollectingSink {
 public:
@@ -510,6 +445,42 @@ private:
     std::condition_variable changed;
     bool holding = false, entered = false;
 };
+
+} // namespace
+
+TEST(TsIpReceiver, DatagramsTheKernelDropsAreCountedAndReportedLost)
+{
+    // The receive thread is held while a burst comes: the socket overflows.
+    // An RTP burst longer than the assembler holds makes its sequence jump.
+    for (const Protocol protocol : {Protocol::Udp, Protocol::Rtp}) {
+        SCOPED_TRACE(protocol == Protocol::Rtp ? "rtp" : "udp");
+        GateSink sink;
+        sink.Hold();
+        TsIpReceiver rx;
+        ReceiverConfig c = LoopbackConfig(0, protocol);
+        c.receiveBufferBytes = 1; // the kernel's smallest: room for a datagram or two
+        ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
+        UdpSender tx;
+        const auto payloads = TsPayloads(2000, 7, 188);
+        const auto datagrams = protocol == Protocol::Rtp ? RtpWrapAll(payloads, 0) : payloads;
+        tx.SendTo(c.primary.port, datagrams[0]);
+        ASSERT_TRUE(sink.WaitEntered());
+        for (std::size_t i = 1; i < 500; ++i)
+            tx.SendTo(c.primary.port, datagrams[i]);
+        sink.Release();
+        // The kernel tells the count with the next datagram it queues.
+        std::size_t next = 500;
+        ASSERT_TRUE(WaitUntil([&] {
+            tx.SendTo(c.primary.port, datagrams[next++ % datagrams.size()]);
+            return rx.Stats().socketDrops > 0;
+        }));
+        rx.Stop();
+        const auto st = rx.Stats();
+        EXPECT_GE(st.socketDrops, 400u);
+        EXPECT_GE(st.lost, st.socketDrops) << "every drop is lost data";
+        EXPECT_GE(sink.Losses(), 1u);
+    }
+}
 
 TEST(TsIpReceiver, DatagramsTheKernelDroppedInCoalescedBuffersAreCountedOneByOne)
 {
