@@ -405,9 +405,8 @@ TEST(TsIpReceiver, JoinsAMulticastGroupFromOneSource)
 
 namespace {
 
-// Keeps the receive thread inside its first delivery until released, so that
-// the kernel has to drop what arrives meanwhile.
-// A sink that holds the receive thread at the delivery after Hold().
+// Holds the receive thread in its first delivery after Hold() until
+// released, so that the kernel has to drop what arrives meanwhile.
 class GateSink : public CollectingSink {
 public:
     void OnTsPackets(const std::uint8_t* data, std::size_t size) override
