@@ -11,6 +11,7 @@
 #include "engine/threads/TempString.h"
 #include "engine/threads/ThreadMessages.h"
 #include "os/Clock.h"
+#include "os/FreeDiskSpace.h"
 #include "os/VirtualMemory.h"
 #include "res/StringTable.h"
 
@@ -161,7 +162,23 @@ bool CFileWritingThread::SetFileManagementThread(CFileManagementThread* manager)
     return true;
 }
 
-bool CFileWritingThread::StartRecording() { return OpenFirstFile() == 0; }
+bool CFileWritingThread::StartRecording()
+{
+    GiveBackSeriesLeftovers();
+    return OpenFirstFile() == 0;
+}
+
+void CFileWritingThread::GiveBackSeriesLeftovers() const
+{
+    if (!IsSeriesName(settings))
+        return;
+    SpareFile::GiveBackLeftovers(settings.GetRecordDirectory(),
+                                 [base = settings.GetBaseFileName()](const std::string& name) {
+                                     std::int64_t time = 0;
+                                     std::int32_t index = 0;
+                                     return ParseSeriesFileName(name, base, &time, &index);
+                                 });
+}
 
 std::string CFileWritingThread::StartFailure() const
 {
@@ -670,7 +687,12 @@ std::int64_t CFileWritingThread::WriteBlock(const std::uint8_t* data, std::int64
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
-                error = n < 0 ? errno : ENOSPC;
+                const int failure = n < 0 ? errno : ENOSPC;
+                // The spare's pages are free space of the recording: the
+                // disk is full only once they are back.
+                if ((failure == ENOSPC || failure == EDQUOT) && spare.GiveBack())
+                    continue;
+                error = failure;
                 break;
             }
             pieceDone += n;
@@ -868,6 +890,7 @@ void CFileWritingThread::CloseCurrentFile()
     UnlockRecordFile(fd);
     if (reservedBytes > 0)
         SpareFile::TrimAfter(fd, ::lseek(fd, 0, SEEK_END), std::exchange(reservedBytes, 0));
+    os::StopCountingSpacePastEnd(fd); // it holds nothing past its end now
     finisher.Finish(fd, fileId);
     if (fileManager && settings.GetDeletionMethod() == DELETION_BY_COUNT && IsSeriesName(settings))
         keptFiles.push_back({fileName, fileId, currentFileBytes + (hasSdiHeader ? headerSize : 0)});

@@ -145,6 +145,8 @@ private:
     enum class LoopEnd { Drained, Limit, Failed, Budget };
 
     bool PrepareLocked(std::int32_t chunkCount, VzBaseThread* workerThread);
+    // A series starts: what its files kept past their ends goes back (see SpareFile).
+    void GiveBackSeriesLeftovers() const;
     void WritePassLocked();
     // maxBlocks: how many more blocks the pass may take; lowered by those taken.
     LoopEnd WriteBlocks(bool durationDue, std::int32_t& maxBlocks);

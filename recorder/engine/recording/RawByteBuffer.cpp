@@ -5,8 +5,8 @@
 #include <algorithm>
 
 namespace {
-// Larger rings would overflow the 32-bit byte counts.
-constexpr std::int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize;
+// Larger rings (with their spare chunk) would overflow the 32-bit byte counts.
+constexpr std::int32_t kMaxChunks = INT32_MAX / RawByteBuffer::kChunkSize - 1;
 } // namespace
 
 void RawByteBuffer::Cursor::Advance(std::int64_t n)
@@ -37,8 +37,9 @@ void RawByteBuffer::Allocate(std::int32_t n)
     for (std::int32_t k = 0; k < 10; ++k) {
         const std::int32_t chunks = n - (k * n) / 10;
         chunkCount = chunks;
-        // Exactly what was asked for: a spare chunk would only add memory.
-        capacity = chunks * chunkSize;
+        // One chunk more than counted: a read needs a whole chunk free, so
+        // the ring holds the size asked for before it refuses one.
+        capacity = (chunks + 1) * chunkSize;
         base = static_cast<std::uint8_t*>(allocator.Allocate(static_cast<std::size_t>(capacity), &err));
         if (base)
             break;
@@ -166,10 +167,8 @@ void RawByteBuffer::Release()
 std::int32_t RawByteBuffer::GetFillPercent()
 {
     std::lock_guard guard(lock);
-    // A buffer that cannot take another read is full, whatever bytes are
-    // still free: report it as such so that the overflow alarm can show.
-    if (FreeBytesLocked() < chunkSize)
-        return 100;
+    if (!base)
+        return 100; // without memory the buffer takes nothing, as a full one
     const std::int64_t used = std::int64_t{filledBytes} + tailGap + heldAcrossReset.length;
     return static_cast<std::int32_t>(used * 100 / capacity);
 }

@@ -1,23 +1,31 @@
 #include "engine/recording/SpareFile.h"
 
+#include "os/FreeDiskSpace.h"
 #include "os/ThreadName.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
+bool HasSpares(const std::string& directory)
+{
+    struct statfs fs {};
+    return ::statfs(directory.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
 // A nameless file of `bytes` in directory with its pages taken, or -1.
 // *unsupported: the directory can never have one.
 int MakeSpare(const std::string& directory, std::int64_t bytes, bool* unsupported)
 {
-    struct statfs fs {};
-    if (::statfs(directory.c_str(), &fs) != 0 || fs.f_type != TMPFS_MAGIC) {
+    if (!HasSpares(directory)) {
         *unsupported = true;
         return -1;
     }
@@ -26,11 +34,13 @@ int MakeSpare(const std::string& directory, std::int64_t bytes, bool* unsupporte
         *unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return -1;
     }
+    // Counted before its pages are taken, so the free space never dips.
+    os::CountSpacePastEndAsFree(fd);
     // The size stays 0: the file looks new when it is named. When the space
     // is not there the spare is not made; the writer's own create then
     // meets the full folder as it always did.
     if (bytes > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, bytes) != 0) {
-        ::close(fd);
+        os::CloseCountedFile(fd);
         return -1;
     }
     return fd;
@@ -49,8 +59,13 @@ SpareFile::~SpareFile()
         thread.join();
     if (ready >= 0)
         toClose.push_back(ready);
-    for (const int fd : toClose)
-        ::close(fd);
+    Close(toClose);
+}
+
+void SpareFile::Close(const std::vector<int>& fds)
+{
+    for (const int fd : fds)
+        os::CloseCountedFile(fd);
 }
 
 void SpareFile::Prepare(const std::string& directory, std::int64_t bytes)
@@ -111,6 +126,24 @@ void SpareFile::Discard()
     wake.notify_all();
 }
 
+bool SpareFile::GiveBack()
+{
+    std::vector<int> closing;
+    bool held = false;
+    {
+        std::unique_lock guard(lock);
+        wantedDirectory.clear();
+        ++discards; // one being made now is closed by the thread
+        held = busy || closingSpares || ready >= 0 || !toClose.empty();
+        done.wait(guard, [this] { return !busy && !closingSpares; });
+        if (ready >= 0)
+            toClose.push_back(std::exchange(ready, -1));
+        closing = std::exchange(toClose, {});
+    }
+    Close(closing);
+    return held;
+}
+
 int SpareFile::Link(int fd, const std::string& name)
 {
     if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
@@ -126,7 +159,35 @@ int SpareFile::Link(int fd, const std::string& name)
 void SpareFile::TrimAfter(int fd, std::int64_t end, std::int64_t reserved)
 {
     if (end >= 0 && reserved > end)
-        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, reserved - end);
+        os::GiveBackPagesPastEnd(fd, end, reserved - end);
+}
+
+void SpareFile::GiveBackLeftovers(const std::string& directory,
+                                  const std::function<bool(const std::string& fileName)>& ofSeries)
+{
+    if (!HasSpares(directory))
+        return;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string path = it->path().string();
+        struct stat info {};
+        if (!ofSeries(it->path().filename().string()) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            os::SpacePastEnd(info) == 0)
+            continue;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A recording locks the file it writes (as the writer's record file
+        // lock does): such a file is left as it is. The lock taken here
+        // goes with the descriptor.
+        struct flock range {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        struct stat open {};
+        if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && ::fcntl(fd, F_OFD_SETLK, &range) == 0)
+            TrimAfter(fd, open.st_size, open.st_size + static_cast<std::int64_t>(open.st_blocks) * 512);
+        ::close(fd);
+    }
 }
 
 void SpareFile::Run()
@@ -139,10 +200,12 @@ void SpareFile::Run()
         if (!toClose.empty()) {
             // Their pages are given back here, not on the writer's thread.
             const std::vector<int> closing = std::exchange(toClose, {});
+            closingSpares = true;
             guard.unlock();
-            for (const int fd : closing)
-                ::close(fd);
+            Close(closing);
             guard.lock();
+            closingSpares = false;
+            done.notify_all();
             continue;
         }
         const std::string directory = wantedDirectory;
@@ -154,17 +217,18 @@ void SpareFile::Run()
         bool never = false;
         const int fd = MakeSpare(directory, bytes, &never);
         guard.lock();
-        busy = false;
         if (never)
             unsupported = directory;
         if (fd >= 0 && discarded != discards) {
             guard.unlock();
-            ::close(fd);
+            Close({fd});
             guard.lock();
         } else if (fd >= 0) {
             ready = fd;
             readyBytes = bytes;
             readyDirectory = directory;
         }
+        busy = false;
+        done.notify_all();
     }
 }

@@ -6,9 +6,16 @@
 // a new file, and a crash leaves nothing behind. Only tmpfs gets spares: on a
 // disk the blocks are not what a write waits for, and there the writer
 // creates its files as before.
+//
+// A spare never costs a recording space: its pages (and those a named spare
+// still holds past its end) count as free space (os::GetFreeDiskSpace), a
+// write that finds the disk full gets them back first, and what a killed
+// recording's file kept past its end is given back when the series next
+// starts.
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +46,10 @@ public:
     void Return(int fd);
     // Closes a ready spare (a run ends): its space is given back.
     void Discard();
+    // The disk is full: closes the spares now, waiting for one being made,
+    // so that their pages are free when it returns. True when any space was
+    // held (a write is worth trying again).
+    bool GiveBack();
     // A spare is ready for directory.
     bool Ready(const std::string& directory) const;
 
@@ -48,16 +59,26 @@ public:
     // Gives back what a spare of `reserved` bytes holds beyond end, when the
     // file ended short.
     static void TrimAfter(int fd, std::int64_t end, std::int64_t reserved);
+    // Gives back what the files of a series (ofSeries: by name) in a
+    // directory that has spares hold past their ends, unless a recording
+    // holds the file: a recording killed while its file came from a spare
+    // left those pages taken.
+    static void GiveBackLeftovers(const std::string& directory,
+                                  const std::function<bool(const std::string& fileName)>& ofSeries);
 
 private:
     void Run();
+    // Closes spares on the calling thread (lock not held).
+    static void Close(const std::vector<int>& fds);
 
     mutable std::mutex lock;
     std::condition_variable wake;
-    std::string wantedDirectory; // what Prepare asked for; empty: nothing
+    std::condition_variable done; // busy or closingSpares cleared
+    std::string wantedDirectory;  // what Prepare asked for; empty: nothing
     std::int64_t wantedBytes = 0;
-    bool busy = false; // a spare is being made
-    int ready = -1;    // the spare made
+    bool busy = false;          // a spare is being made
+    bool closingSpares = false; // spares are being closed off the lock
+    int ready = -1;             // the spare made
     std::int64_t readyBytes = 0;
     std::string readyDirectory; // where it lies
     std::vector<int> toClose;   // spares to be closed on the thread

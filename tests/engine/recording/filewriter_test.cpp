@@ -616,11 +616,13 @@ TEST_F(FileWriter, WithoutANextFileTheRunGoesOnAndTheBufferFills)
     EXPECT_FALSE(writer->HasOpenFile());
     EXPECT_TRUE(s.GetRecordingActive());
     EXPECT_TRUE(app.HasFlag(APP_FLAG_FILE_ERROR));
-    // Nothing takes the data any more: the buffer runs full and says so.
+    // Nothing takes the data any more: the buffer runs full.
     const auto filler = std::vector<std::uint8_t>(RawByteBuffer::kChunkSize, 0x47);
     while (Commit(Buffer(), filler.data(), filler.size(), filler.size()) != 0)
         writer->WriteLoop();
-    EXPECT_EQ(Buffer().GetFillPercent(), 100);
+    std::int32_t offered = 0;
+    EXPECT_EQ(Buffer().GetWriteBuffer(offered), nullptr);
+    EXPECT_LT(Buffer().GetFreeBytes(), RawByteBuffer::kChunkSize);
 }
 
 // --- Progress ----------------------------------------------------------------------

@@ -85,12 +85,12 @@ TEST_P(BufferAllocation, ShrinksByTenthsUntilAnAttemptSucceeds)
         const int attempts = c.allocated ? c.failures + 1 : 10;
         ASSERT_EQ(allocator.requests.size(), static_cast<size_t>(attempts));
         for (int k = 0; k < attempts; ++k)
-            EXPECT_EQ(allocator.requests[k], static_cast<size_t>(c.requested - (k * c.requested) / 10) * kChunk)
+            EXPECT_EQ(allocator.requests[k], static_cast<size_t>(c.requested - (k * c.requested) / 10 + 1) * kChunk)
                 << "attempt " << k;
         std::int32_t length = -1;
         if (c.allocated) {
             EXPECT_EQ(buffer.ChunkCount(), c.chunkCount);
-            EXPECT_EQ(buffer.Capacity(), c.chunkCount * kChunk); // no chunk more than asked for
+            EXPECT_EQ(buffer.Capacity(), (c.chunkCount + 1) * kChunk); // with the spare chunk
             EXPECT_EQ(buffer.GetFreeBytes(), buffer.Capacity());
             EXPECT_EQ(buffer.GetFillPercent(), 0);
             EXPECT_EQ(buffer.AllocError(), 0u);
@@ -116,7 +116,8 @@ TEST(RawByteBuffer, RealAllocationIsUsableAtOnce)
 {
     RawByteBuffer buffer(3);
     ASSERT_TRUE(buffer.Allocated());
-    EXPECT_EQ(buffer.Capacity(), 36 * MiB);
+    EXPECT_EQ(buffer.ChunkCount(), 3);
+    EXPECT_EQ(buffer.Capacity(), 48 * MiB);
     std::uint8_t* block = Produce(buffer, kChunk, 0x5A);
     ASSERT_EQ(block, buffer.Base());
     std::int32_t length = 0;
@@ -146,7 +147,7 @@ TEST(VirtualMemory, EveryPageIsInPlaceBeforeCaptureStarts)
 TEST(RawByteBuffer, WrapsWhenTheEndCannotTakeAFullChunk)
 {
     ScriptedAllocator allocator(0);
-    RawByteBuffer buffer(4, allocator); // 48 MiB ring
+    RawByteBuffer buffer(3, allocator); // 48 MiB ring
     // Blocks from 15 to 43 MiB: 20 MiB free, 5 of them before the end.
     Produce(buffer, 12 * MiB);
     Produce(buffer, 3 * MiB);
@@ -174,7 +175,7 @@ TEST(RawByteBuffer, WrapsWhenTheEndCannotTakeAFullChunk)
 TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
 {
     ScriptedAllocator allocator(0);
-    RawByteBuffer buffer(4, allocator); // 48 MiB ring
+    RawByteBuffer buffer(3, allocator); // 48 MiB ring
     // Blocks from 10 to 43 MiB: 15 MiB free, 5 of them before the end.
     Produce(buffer, 10 * MiB);
     Consume(buffer, 1);
@@ -188,7 +189,7 @@ TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
     EXPECT_EQ(length, 0);
     EXPECT_EQ(buffer.TailGap(), 5 * MiB);
     EXPECT_EQ(buffer.GetFreeBytes(), 10 * MiB);
-    EXPECT_EQ(buffer.GetFillPercent(), 100); // no room for another read
+    EXPECT_EQ(buffer.GetFillPercent(), (33 + 5) * 100 / 48);
 
     Consume(buffer, 1);
     EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
@@ -198,13 +199,14 @@ TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
 TEST(RawByteBuffer, AReadLargerThanAChunkIsOfferedWholeAlsoInARingThatHoldsOnlyOne)
 {
     ScriptedAllocator allocator(0);
-    RawByteBuffer buffer(3, allocator); // 36 MiB ring
+    RawByteBuffer buffer(3, allocator); // 48 MiB ring
     const std::int32_t frame = 25 * MiB;
     std::int32_t length = 0;
     // An empty ring whose write position is past its middle: the frame fits
     // neither before the end nor, while the gap counts, at the base.
-    Produce(buffer, 20 * MiB);
-    Consume(buffer, 1);
+    Produce(buffer, kChunk);
+    Produce(buffer, kChunk);
+    Consume(buffer, 2);
     std::uint8_t* space = buffer.GetWriteBuffer(length, frame);
     ASSERT_EQ(space, buffer.Base());
     EXPECT_EQ(length, frame);
@@ -250,20 +252,45 @@ TEST(RawByteBuffer, IgnoresEmptyAndMisplacedCommitsAndEmptyReleases)
     EXPECT_EQ(buffer.GetWriteBuffer(length), space + 100);
 }
 
-TEST(RawByteBuffer, FullWhenNoFurtherReadFits)
+struct FillCase {
+    const char* what;
+    std::vector<std::int32_t> blocks; // produced in order
+    int consumed;                     // of them, oldest first
+    bool offers;                      // a further read is then offered space
+    int percent;                      // after that offer
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.what; }
+
+class BufferFill : public ::testing::TestWithParam<FillCase> {};
+
+// The fill is the share of the ring in use, the gap a wrap left at its end
+// included; a ring that can take no further read can still show less than
+// 100 (its spare chunk is counted in the ring).
+TEST_P(BufferFill, IsTheShareOfTheRingInUse)
 {
+    const FillCase& c = GetParam();
     ScriptedAllocator allocator(0);
-    RawByteBuffer buffer(3, allocator);
-    for (int i = 0; i < 2; ++i)
-        ASSERT_NE(Produce(buffer, kChunk), nullptr);
-    ASSERT_NE(Produce(buffer, kChunk - 1), nullptr); // 1 byte left
+    RawByteBuffer buffer(3, allocator); // 48 MiB ring
+    for (const std::int32_t length : c.blocks)
+        ASSERT_NE(Produce(buffer, length), nullptr);
+    Consume(buffer, c.consumed);
     std::int32_t length = 0;
-    EXPECT_EQ(buffer.GetWriteBuffer(length), nullptr);
-    EXPECT_EQ(buffer.GetFillPercent(), 100);
-    Consume(buffer, 1);
-    EXPECT_LT(buffer.GetFillPercent(), 100);
-    EXPECT_NE(buffer.GetWriteBuffer(length), nullptr);
+    EXPECT_EQ(buffer.GetWriteBuffer(length) != nullptr, c.offers);
+    EXPECT_EQ(buffer.GetFillPercent(), c.percent);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BufferFill,
+    ::testing::Values(FillCase{"Empty", {}, 0, true, 0},
+                      FillCase{"ThreeChunksLeaveTheSpareForARead", {kChunk, kChunk, kChunk}, 0, true, 75},
+                      FillCase{"LessThanAChunkFree", {kChunk, kChunk, kChunk, kChunk - 1}, 0, false, 99},
+                      FillCase{"EveryByteInUse", {kChunk, kChunk, kChunk, kChunk}, 0, false, 100},
+                      // The offer wraps and leaves 12 MiB - 1 byte at the end,
+                      // counted as used (with the byte still held) until the
+                      // consumer passes it.
+                      FillCase{"GapAtTheEnd", {kChunk, kChunk, kChunk, 1}, 3, true, 25}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(RawByteBuffer, ResetDropsEverythingWhenNothingIsHeld)
 {

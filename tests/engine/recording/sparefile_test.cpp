@@ -1,14 +1,23 @@
 // test-label: threads
 // The next series file made ready on tmpfs: it appears as a new, empty file
 // under its name and no sooner, never takes a name that is there, and gives
-// back what a file that ended short does not use.
+// back what a file that ended short does not use. It never costs the
+// recording space: a series fills a small tmpfs as far as one without spares
+// would, its pages count as free, and what a killed recording's file kept
+// past its end is given back when the series starts again.
 #include "support/WriterFixture.h"
 
+#include "common/ChildProcess.h"
+#include "common/SmallTmpfs.h"
 #include "common/WaitUntil.h"
 #include "engine/recording/SpareFile.h"
+#include "engine/threads/ThreadMessages.h"
+#include "os/FreeDiskSpace.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/magic.h>
@@ -168,6 +177,181 @@ TEST_F(WriterSpare, ATakenNameMovesTheSeriesOnAndTheSpareWithIt)
     ASSERT_EQ(writer->CloseFile(), 0);
     writer->WaitForFinishedFiles();
     EXPECT_EQ(ReadAll(next), std::vector<std::uint8_t>(stream.end() - 10 * 188, stream.end()));
+}
+
+// A File Size series onto a tmpfs of its own that it can fill.
+class SeriesOnSmallTmpfs : public WriterFixture {
+protected:
+    static constexpr std::uint64_t kTmpfsBytes = 24 << 20;
+    static constexpr std::uint64_t kPage = 4096;
+
+    void SetUp() override
+    {
+        tmpfs = std::make_unique<SmallTmpfs>(kTmpfsBytes);
+        if (!tmpfs->Mounted())
+            GTEST_SKIP() << tmpfs->Failure();
+        WriterFixture::SetUp();
+        UseSingleTsRecording(s, *tmpfs);
+        s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+        s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+        SetProfileIndex(1);
+    }
+    void TearDown() override
+    {
+        WriterFixture::TearDown();
+        tmpfs.reset();
+    }
+
+    std::string File(int index) const
+    {
+        return tmpfs->file("rec_20240131_120000_0000" + std::to_string(index) + ".ts");
+    }
+    bool SpareReady() const { return writer->SpareReady(tmpfs->path()); }
+
+    // Commits the stream as the worker reads it, with a write pass after each
+    // block, until it is all taken or the writer ended the run.
+    void FeedUntilStopped(const std::vector<std::uint8_t>& stream)
+    {
+        std::size_t done = 0;
+        const auto stopped = [&] { return !worker.Of(WM_WRITER_STOPPED).empty(); };
+        while (done < stream.size() && !stopped()) {
+            done +=
+                Commit(Buffer(), stream.data() + done, std::min<std::size_t>(stream.size() - done, 1 << 20), 1 << 20);
+            writer->WriteLoop();
+        }
+        while (!stopped() && Buffer().GetFreeBytes() != Buffer().Capacity())
+            writer->WriteLoop();
+    }
+
+    // The bytes of the series' files, and the pages their data takes.
+    std::vector<std::uint8_t> Recorded(int files) const
+    {
+        std::vector<std::uint8_t> all;
+        for (int index = 1; index <= files; ++index) {
+            const auto part = ReadAll(File(index));
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    }
+    std::uint64_t DataPages() const
+    {
+        std::uint64_t bytes = 0;
+        for (const std::string& name : tmpfs->Files())
+            bytes += (static_cast<std::uint64_t>(SpaceOf(tmpfs->file(name)).size) + kPage - 1) / kPage * kPage;
+        return bytes;
+    }
+    std::uint64_t FreeBytes() const
+    {
+        os::DiskSpace space;
+        EXPECT_TRUE(os::GetFreeDiskSpace(tmpfs->path(), space));
+        return space.availableBytes;
+    }
+
+    std::unique_ptr<SmallTmpfs> tmpfs;
+};
+
+TEST_F(SeriesOnSmallTmpfs, FillsTheFileSystemAsASeriesWithoutSparesWould)
+{
+    // The spare of the second file takes 16 of the 24 MiB while the first is
+    // still being written.
+    s.SetMaxFileSizeBytes(16 << 20);
+    ASSERT_TRUE(Begin());
+    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }, 10s));
+    const auto stream = TsPackets(static_cast<int>(kTmpfsBytes / 188) + 1000, 188);
+    FeedUntilStopped(stream);
+
+    // Only the file system's end ends the run: the second file holds what
+    // the first left of the space, to its last whole packet.
+    ASSERT_EQ(worker.Of(WM_WRITER_STOPPED).size(), 1u);
+    writer->WaitForFinishedFiles();
+    EXPECT_EQ(tmpfs->Files().size(), 2u);
+    const auto recorded = Recorded(2);
+    EXPECT_GE(recorded.size(), kTmpfsBytes - 2 * kPage) << "the series ended before the file system was full";
+    EXPECT_EQ(recorded, std::vector<std::uint8_t>(stream.begin(), stream.begin() + recorded.size()));
+    const auto boxes = window.Of(WM_SHOW_MESSAGE_BOX);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Writing " + File(2) + " failed with error 28: No space left on device");
+}
+
+TEST_F(SeriesOnSmallTmpfs, TheSparesPagesAndThoseOfTheFileMadeFromOneCountAsFree)
+{
+    constexpr std::int64_t kFileBytes = 4 << 20;
+    s.SetMaxFileSizeBytes(kFileBytes);
+    const std::uint64_t total = tmpfs->TotalBytes();
+    ASSERT_TRUE(Begin());
+    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }, 10s));
+    const auto stream = TsPackets(static_cast<int>(2 * kFileBytes / 188), 188);
+    const std::size_t firstPart = (1 << 20) / 188 * 188;
+    Commit(Buffer(), stream.data(), firstPart, 64 * 1024);
+    Passes();
+    EXPECT_GE(tmpfs->UsedBytes(), DataPages() + kFileBytes) << "the spare holds its pages";
+    EXPECT_EQ(FreeBytes(), total - DataPages()) << "while the first file is written";
+
+    // The second file is the spare, with its pages past its end; the next
+    // spare is made.
+    Commit(Buffer(), stream.data() + firstPart, kFileBytes, 64 * 1024);
+    Passes();
+    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }, 10s));
+    ASSERT_EQ(tmpfs->Files().size(), 2u);
+    ASSERT_GE(SpaceOf(File(2)).allocated, kFileBytes) << "the second file was not made from a spare";
+    EXPECT_EQ(FreeBytes(), total - DataPages()) << "while the file made from the spare is written";
+
+    ASSERT_EQ(writer->CloseFile(), 0);
+    writer->WaitForFinishedFiles();
+    EXPECT_EQ(FreeBytes(), total - DataPages()) << "after the run";
+    EXPECT_TRUE(WaitUntil([&] { return tmpfs->UsedBytes() == DataPages(); }, 10s)) << "the run keeps no pages";
+}
+
+TEST_F(SeriesOnSmallTmpfs, WhatAKilledRecordingsFileKeptPastItsEndIsGivenBackWhenTheSeriesStarts)
+{
+    constexpr std::int64_t kFileBytes = 4 << 20;
+    s.SetMaxFileSizeBytes(kFileBytes);
+    const auto stream = TsPackets(static_cast<int>((kFileBytes + (1 << 20)) / 188), 188);
+    TestProcess killed;
+    ASSERT_TRUE(killed.Start(
+        [&] {
+            // The second file is made from the spare; the recording dies in it.
+            if (!Begin() || !WaitUntil([&] { return SpareReady(); }, 10s))
+                return 1;
+            Commit(Buffer(), stream.data(), kFileBytes, 64 * 1024);
+            Passes();
+            Commit(Buffer(), stream.data() + kFileBytes, stream.size() - kFileBytes, 64 * 1024);
+            Passes();
+            ::raise(SIGKILL);
+            return 2;
+        },
+        dir.file("killed.log")));
+    ASSERT_TRUE(killed.WaitForExit(30s));
+    ASSERT_EQ(killed.EndSignal(), SIGKILL) << killed.Output();
+    const Space left = SpaceOf(File(2));
+    ASSERT_GT(left.allocated, left.size + (1 << 20)) << "the killed file kept no pages past its end";
+
+    // A file another recording holds, and one of another series, keep theirs.
+    const auto withPagesPastItsEnd = [](const std::string& name) {
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        EXPECT_GE(fd, 0) << name;
+        EXPECT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 2 << 20), 0);
+        EXPECT_EQ(::write(fd, "0123456789", 10), 10);
+        return fd;
+    };
+    const int held = withPagesPastItsEnd(File(7));
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &range), 0);
+    ::close(withPagesPastItsEnd(tmpfs->file("other_20240131_120000_00001.ts")));
+
+    ASSERT_TRUE(Begin());
+    const Space trimmed = SpaceOf(File(2));
+    EXPECT_EQ(trimmed.size, left.size);
+    EXPECT_LE(trimmed.allocated, (trimmed.size + static_cast<std::int64_t>(kPage) - 1) / kPage * kPage);
+    EXPECT_EQ(ReadAll(File(2)),
+              std::vector<std::uint8_t>(stream.begin() + static_cast<std::ptrdiff_t>(ReadAll(File(1)).size()),
+                                        stream.begin() + static_cast<std::ptrdiff_t>(ReadAll(File(1)).size()) +
+                                            trimmed.size));
+    EXPECT_GE(SpaceOf(File(7)).allocated, 2 << 20) << "a held file is left as it is";
+    EXPECT_GE(SpaceOf(tmpfs->file("other_20240131_120000_00001.ts")).allocated, 2 << 20);
+    ::close(held);
 }
 
 } // namespace

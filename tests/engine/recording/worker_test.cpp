@@ -610,6 +610,7 @@ TEST_F(WorkerTest, ThreadStartsItsPartsRecordsAndStops)
     EXPECT_TRUE(logging.IsStarted());
     ASSERT_NE(writer.GetBuffer(), nullptr);
     EXPECT_EQ(writer.GetBuffer()->ChunkCount(), 3);
+    EXPECT_EQ(writer.GetBuffer()->Capacity(), 48 * MiB) << "three chunks and the spare one";
     // A second start of a sub-thread is refused, so the worker cannot start twice.
     EXPECT_EQ(fileManager.Start(worker.get()), nullptr);
 
