@@ -412,7 +412,8 @@ public:
     void OnKillfocusBitRate();
     void OnApskCheck();
     void OnKillfocusSymbolRate();
-    void SelectChannel(int channel);
+    // True when the channel was tuned.
+    bool SelectChannel(int channel);
     static void SetTitleFromFile(QWidget* window, const QString& path);
     std::string SelectedModulationText() const;
 
@@ -425,6 +426,10 @@ private:
     void OnAutoT2miRate();
     std::int32_t ParseFrequency(std::int32_t minMhz, std::int32_t maxMhz);
     bool ApplyTunerFrequency();
+    // A frequency entered by the operator; Record follows the set-up it made.
+    bool ApplyFrequencyEntry();
+    // A channel chosen by the operator; Record follows the set-up it made.
+    void ApplyChannelEntry(int channel);
     void ApplyT2miOutput();
     void ApplyT2miRateText();
     void ShowSampleRate();
