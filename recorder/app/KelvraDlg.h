@@ -258,6 +258,8 @@ private:
     void OnKillfocusEraseHours();
     void OnAutoEraseMaxFiles();
     void ShowEraseControls(int method);
+    // The controls and size displays that follow the record option in force.
+    void ShowRecordOption(int option);
     std::string previousRecordFile;
     std::int32_t packetSizeCode = 0;
     bool truncateToPacketSize = true;
