@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int kSdiReceptionMode = 0x5100;
+// What that mode receives: named so when no capture choice names it.
+constexpr const char* kSdiReceptionModeName = "10-bit full frame";
 
 std::string ComboText(const CKelvraDlg& dlg, int id, int index)
 {
@@ -175,7 +177,8 @@ bool CKelvraDlg::ConfigureAsiSdi()
     adapters.CreateReceiver(RX_TYPE_SDI);
     sdiSignalValid = false;
     const int mode = PrepareSdiCapture() ? kSdiReceptionMode : 0;
-    const bool ok = adapters.SetSdiReceptionMode(mode, capture.toStdString());
+    const bool ok =
+        adapters.SetSdiReceptionMode(mode, capture.isEmpty() ? kSdiReceptionModeName : capture.toStdString());
     SetFieldBackground(IDC_CHANNEL, ok);
     return ok;
 }
