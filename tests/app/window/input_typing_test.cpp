@@ -139,15 +139,7 @@ void ClickAndType(VzIpAddr& ip, const ClickedAddressCase& c)
     TypeKeys(c.typed);
 }
 
-class ClickedIpEntryTest : public AdapterSettingsWindow, public testing::WithParamInterface<ClickedAddressCase> {
-protected:
-    std::string PortKey() const override { return "4702160000_04"; }
-    void SetUp() override
-    {
-        AdapterSettingsWindow::SetUp();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
-    }
-};
+class ClickedIpEntryTest : public TypedIpEntryTest, public testing::WithParamInterface<ClickedAddressCase> {};
 
 TEST_P(ClickedIpEntryTest, TheAddressIsWhatWasTyped)
 {
