@@ -22,6 +22,9 @@ PropertySheet::PropertySheet(const QString& caption, QWidget* parent) : Dialog(p
     setWindowTitle(caption);
     auto* body = new QVBoxLayout();
     body->setContentsMargins(8, 8, 8, 8);
+    // Set here: the dialog's own layout has none, and the buttons would sit
+    // on the pages' frame.
+    body->setSpacing(8);
     tabs = new QTabWidget(this);
     body->addWidget(tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

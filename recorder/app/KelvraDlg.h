@@ -258,6 +258,8 @@ private:
     void OnKillfocusEraseHours();
     void OnAutoEraseMaxFiles();
     void ShowEraseControls(int method);
+    // The controls and size displays that follow the record option in force.
+    void ShowRecordOption(int option);
     std::string previousRecordFile;
     std::int32_t packetSizeCode = 0;
     bool truncateToPacketSize = true;
@@ -412,7 +414,8 @@ public:
     void OnKillfocusBitRate();
     void OnApskCheck();
     void OnKillfocusSymbolRate();
-    void SelectChannel(int channel);
+    // True when the channel was tuned.
+    bool SelectChannel(int channel);
     static void SetTitleFromFile(QWidget* window, const QString& path);
     std::string SelectedModulationText() const;
 
@@ -425,6 +428,10 @@ private:
     void OnAutoT2miRate();
     std::int32_t ParseFrequency(std::int32_t minMhz, std::int32_t maxMhz);
     bool ApplyTunerFrequency();
+    // A frequency entered by the operator; Record follows the set-up it made.
+    bool ApplyFrequencyEntry();
+    // A channel chosen by the operator; Record follows the set-up it made.
+    void ApplyChannelEntry(int channel);
     void ApplyT2miOutput();
     void ApplyT2miRateText();
     void ShowSampleRate();

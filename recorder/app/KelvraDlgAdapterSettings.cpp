@@ -49,8 +49,8 @@ void CKelvraDlg::OnAdapterSettings()
 
     CTunerSettingsDlg::Collaborators tuner;
     tuner.main.window = this;
-    tuner.applyTunerFrequency = [this] { return ApplyTunerFrequency(); };
-    tuner.selectChannel = [this](int channel) { SelectChannel(channel); };
+    tuner.applyTunerFrequency = [this] { return ApplyFrequencyEntry(); };
+    tuner.selectChannel = [this](int channel) { ApplyChannelEntry(channel); };
     tuner.configureReception = [this] {
         receptionReady = ConfigureReception();
         return receptionReady;

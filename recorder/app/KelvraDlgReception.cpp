@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int kSdiReceptionMode = 0x5100;
+// What that mode receives: named so when no capture choice names it.
+constexpr const char* kSdiReceptionModeName = "10-bit full frame";
 
 std::string ComboText(const CKelvraDlg& dlg, int id, int index)
 {
@@ -75,7 +77,7 @@ bool CKelvraDlg::ConfigureReception()
     ShowWindow(IDC_CONSTELLATION, false);
 
     const VzCaps& caps = selected->caps;
-    if (caps.Has(VZ_CAP_ASI) || caps.Has(VZ_CAP_SPI) || caps.Has(VZ_CAP_SDI))
+    if (caps.Has(VZ_CAP_ASI) || caps.Has(VZ_CAP_SPI) || caps.Has(VZ_CAP_AVENC) || caps.Has(VZ_CAP_SDI))
         return ConfigureAsiSdi();
     if (caps.Has(VZ_CAP_IP)) {
         const bool created = adapters.CreateReceiver(RX_TYPE_IP);
@@ -157,9 +159,13 @@ bool CKelvraDlg::ConfigureAsiSdi()
     if (!store.GetSdiMode()) {
         if (adapters.PortHasAsi())
             return adapters.CreateReceiver(RX_TYPE_ASI);
-        // A parallel port carries a transport stream too, through its own receiver.
-        if (adapters.GetSelectedFunction()->caps.Has(VZ_CAP_SPI))
+        // A parallel port and an encoder's output carry a transport stream
+        // too, each through its own receiver.
+        const VzCaps& caps = adapters.GetSelectedFunction()->caps;
+        if (caps.Has(VZ_CAP_SPI))
             return adapters.CreateReceiver(RX_TYPE_SPI);
+        if (caps.Has(VZ_CAP_AVENC))
+            return adapters.CreateReceiver(RX_TYPE_ENC);
         ShowAlarm(QStringLiteral("Failed to initialize device."));
         adapters.Detach();
         return false;
@@ -171,7 +177,8 @@ bool CKelvraDlg::ConfigureAsiSdi()
     adapters.CreateReceiver(RX_TYPE_SDI);
     sdiSignalValid = false;
     const int mode = PrepareSdiCapture() ? kSdiReceptionMode : 0;
-    const bool ok = adapters.SetSdiReceptionMode(mode, capture.toStdString());
+    const bool ok =
+        adapters.SetSdiReceptionMode(mode, capture.isEmpty() ? kSdiReceptionModeName : capture.toStdString());
     SetFieldBackground(IDC_CHANNEL, ok);
     return ok;
 }

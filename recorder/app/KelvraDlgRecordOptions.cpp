@@ -102,9 +102,14 @@ void CKelvraDlg::OnRecordMode(int mode)
 
 void CKelvraDlg::OnRecordOption(int option)
 {
-    const SettingsStore& s = store;
     store.SetRecordOption(option);
     ProfileSection::WriteInt(ResString(56), option);
+    ShowRecordOption(option);
+}
+
+void CKelvraDlg::ShowRecordOption(int option)
+{
+    const SettingsStore& s = store;
     UpdateMaxFileSize();
     SetState(app.appState.load());
     if (option == IDC_OPTION_SINGLE) {

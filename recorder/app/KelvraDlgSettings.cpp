@@ -38,6 +38,9 @@ void CKelvraDlg::LoadSettings()
     SetDlgItemInt(IDC_MAX_FILES, s.GetMaxFiles());
     ShowRecordFile();
     UpdateMaxFileSize();
+    // Loop File, the erase controls and the size displays follow the loaded
+    // option, not the one shown before; the value just read stays as stored.
+    ShowRecordOption(s.GetRecordOption());
     // The writer filters by the loaded expression from now on, not by the
     // table of the section loaded before.
     SendToWorker(WM_PARSE_PID_FILTER, 0, 0);

@@ -123,7 +123,17 @@ void CKelvraDlg::OnKillfocusFrequency()
     if (port != nullptr && port->caps.Has(VZ_CAP_IP))
         UpdateIpSettings();
     else
-        ApplyTunerFrequency();
+        ApplyFrequencyEntry();
+}
+
+bool CKelvraDlg::ApplyFrequencyEntry()
+{
+    // A new frequency changes a set-up that stands; after one that failed,
+    // tuning alone would leave the rest of it undone, so reception is set
+    // up again with the frequency now entered.
+    receptionReady = receptionReady ? ApplyTunerFrequency() : ConfigureReception();
+    RefreshControls();
+    return receptionReady;
 }
 
 void CKelvraDlg::OnSelchangeChannel()
@@ -142,7 +152,7 @@ void CKelvraDlg::OnSelchangeChannel()
         return;
     }
     if (IsChannelPlanTuner(type) && store.GetTuneByChannel())
-        SelectChannel(ComboGetCurSel(IDC_CHANNEL));
+        ApplyChannelEntry(ComboGetCurSel(IDC_CHANNEL));
 }
 
 void CKelvraDlg::OnSelchangeDataSlice()
@@ -336,24 +346,40 @@ void CKelvraDlg::ShowSampleRate()
     SetDlgItemText(IDC_BIT_RATE, QString::number(SampleRateForBandwidth(bandwidth.toStdString())));
 }
 
-void CKelvraDlg::SelectChannel(int channel)
+bool CKelvraDlg::SelectChannel(int channel)
 {
     store.SetTuneByChannel(true);
     store.SetChannel(channel);
     const std::optional<ChannelPlanEntry> entry = ChannelEntryAt(currentChannelTable, currentChannelCount, channel);
     if (!entry) {
         Emit(reporter, {ChannelOutOfRangeMessage()});
-        return;
+        return false;
     }
     const bool tuned = adapters.SetTunerFrequency(FrequencyHz(entry->centreKHz));
     Emit(reporter, ChannelTunedMessages(*entry, tuned));
     SetFieldBackground(IDC_FREQUENCY, tuned);
     if (!tuned)
-        return;
+        return false;
     SetDlgItemText(IDC_FREQUENCY, QString::fromStdString(FormatFrequencyKHz(entry->centreKHz)));
     store.SetFrequencyKHz(entry->centreKHz);
     ProfileSection::WriteInt(ResString(IDS_CHANNEL), channel);
     ProfileSection::WriteInt(ResString(IDS_FREQUENCY), entry->centreKHz);
+    return true;
+}
+
+void CKelvraDlg::ApplyChannelEntry(int channel)
+{
+    const bool tuned = SelectChannel(channel);
+    if (receptionReady || !tuned) {
+        receptionReady = tuned;
+    } else {
+        // After a set-up that failed, tuning alone leaves the rest of it
+        // undone: set up again on the channel's frequency, which the field
+        // shows now. The channel stays what is tuned.
+        receptionReady = ConfigureReception();
+        store.SetTuneByChannel(true);
+    }
+    RefreshControls();
 }
 
 void CKelvraDlg::UpdateSdiMode()

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 
+#include <algorithm>
+
 VzIpAddr::VzIpAddr(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -142,6 +144,16 @@ void VzIpAddr::SetWindowText(const QString& text)
 void VzIpAddr::FieldEdited(int index)
 {
     QLineEdit* f = fields[size_t(index)];
+    // An octet never holds a leading zero: "012" is 12, as the field reads it.
+    const QString text = f->text();
+    qsizetype zeros = 0;
+    while (zeros + 1 < text.size() && text[zeros] == QLatin1Char('0'))
+        ++zeros;
+    if (zeros > 0) {
+        const int caret = f->cursorPosition();
+        f->setText(text.mid(zeros));
+        f->setCursorPosition(std::max(0, caret - int(zeros)));
+    }
     bool ok = false;
     const int v = f->text().toInt(&ok);
     if (ok && v > 255)
@@ -154,6 +166,11 @@ void VzIpAddr::FieldEdited(int index)
 }
 
 namespace {
+
+bool IsDigitKey(const QKeyEvent& key)
+{
+    return key.text().size() == 1 && key.text()[0] >= QLatin1Char('0') && key.text()[0] <= QLatin1Char('9');
+}
 
 bool IsModifierKey(int key)
 {
@@ -182,6 +199,13 @@ bool VzIpAddr::eventFilter(QObject* watched, QEvent* e)
                     fields[size_t(i + 1)]->setFocus(Qt::TabFocusReason);
                     fields[size_t(i + 1)]->selectAll();
                 }
+                return true;
+            }
+            // A field showing only "0" holds no number typed yet: a digit
+            // takes its place, wherever the caret stands.
+            if (f->text() == QLatin1String("0") && IsDigitKey(*key)) {
+                f->setText(key->text());
+                FieldEdited(i);
                 return true;
             }
             if (key->key() == Qt::Key_Right && i < 3 && f->cursorPosition() == f->text().size()) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -159,6 +160,72 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
     ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(3)->hasFocus(); }));
     ip->Field(0)->setFocus();
     EXPECT_EQ(lost, 1);
+}
+
+// Stands for the Delete key in a typed text.
+constexpr char kDeleteKey = '\x7f';
+
+// Where in an octet the operator clicks.
+enum class ClickAt { LeftEdge, Middle, RightEdge };
+
+QPoint ClickPoint(const QLineEdit& field, ClickAt at)
+{
+    const int y = field.height() / 2;
+    switch (at) {
+    case ClickAt::LeftEdge:
+        return {1, y};
+    case ClickAt::RightEdge:
+        return {field.width() - 2, y};
+    case ClickAt::Middle:
+        break;
+    }
+    return {field.width() / 2, y};
+}
+
+TEST_F(VzControlsTest, AClickedZeroOctetTakesWhatIsTypedAndNoOctetKeepsALeadingZero)
+{
+    struct Case {
+        const char* before;
+        int octet;
+        ClickAt at;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"0.0.0.0", 0, ClickAt::LeftEdge, "127.1.2.3", "127.1.2.3"},
+        {"0.0.0.0", 0, ClickAt::Middle, "127.1.2.3", "127.1.2.3"},
+        {"0.0.0.0", 0, ClickAt::RightEdge, "127.1.2.3", "127.1.2.3"},
+        {"0.0.0.0", 0, ClickAt::RightEdge, "10.1.2.3", "10.1.2.3"},
+        {"0.0.0.0", 2, ClickAt::LeftEdge, "5.9", "0.0.5.9"},
+        // Zeros typed first are no digits of the number.
+        {"0.0.0.0", 0, ClickAt::RightEdge, "0.00.010.3", "0.0.10.3"},
+        {"12.0.0.1", 0, ClickAt::LeftEdge, "0", "12.0.0.1"},
+        {"105.0.0.1", 0, ClickAt::LeftEdge, "\x7f", "5.0.0.1"}, // Delete takes the 1: "05" is 5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " octet " + std::to_string(c.octet) + " <- " + c.typed);
+        ui::Dialog dlg;
+        auto* ip = new VzIpAddr(&dlg);
+        ip->setGeometry(10, 10, 120, 21);
+        dlg.resize(200, 60);
+        ip->SetWindowText(QString::fromLatin1(c.before));
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit* field = ip->Field(c.octet);
+        QTest::mouseClick(field, Qt::LeftButton, {}, ClickPoint(*field, c.at));
+        ASSERT_TRUE(WaitHandlingEvents([&] { return field->hasFocus(); }));
+        for (const char* k = c.typed; *k != '\0'; ++k) {
+            if (*k == kDeleteKey)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            else
+                QTest::keyClick(QApplication::focusWidget(), *k);
+        }
+        // What the octets show, not only what they read as.
+        QStringList octets;
+        for (int i = 0; i < 4; ++i)
+            octets << ip->Field(i)->text();
+        EXPECT_EQ(octets.join(QLatin1Char('.')).toStdString(), c.shown);
+    }
 }
 
 } // namespace

@@ -94,6 +94,7 @@ TEST_F(AdapterSettingsVzu235Test, TunesByFrequencyAndByChannelAndShowsLockAndMer
         d.OnKillfocusFrequency();
         EXPECT_EQ(d.Item<VzEdit>(D::IDC_FREQUENCY)->GetBkColor(), house::kRejectedBk);
         EXPECT_EQ(Reported(LOG_INFO, "Wrong frequency setting\n"), 1);
+        EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
 
         // By channel: region 2 ("Europa West"), channel "12" at 226.500 MHz.
         d.Item<QAbstractButton>(D::IDC_BY_CHANNEL)->click();
@@ -114,9 +115,12 @@ TEST_F(AdapterSettingsVzu235Test, TunesByFrequencyAndByChannelAndShowsLockAndMer
         EXPECT_EQ(Reported(LOG_INFO, "Channel 12 has been selected"), 1);
         EXPECT_EQ(GetSettingsStore().GetChannel(), 10);
         EXPECT_TRUE(GetSettingsStore().GetTuneByChannel());
+        // The channel tuned brings Record back.
+        EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
         d.Item<QAbstractButton>(D::IDC_CLOSE)->click();
     });
     EXPECT_EQ(title, QStringLiteral("VZU-235 Adapter Settings"));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
     EXPECT_EQ(Written(), (TunerValues{1, 2, 10, 226500, 0}));
 }
 

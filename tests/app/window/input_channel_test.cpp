@@ -76,6 +76,35 @@ TEST_F(ChannelTest, AChosenChannelIsTunedShownAndStored)
     EXPECT_EQ(Reported(LOG_WARN, "Wrong frequency setting\n"), 1);
 }
 
+// Record follows the set-up the channel list makes: a refused channel takes
+// it away, the next channel tuned brings it back, and the list still tunes.
+TEST_F(ChannelTest, RecordFollowsTheLastChannelChosen)
+{
+    GetSettingsStore().SetBand(kEuropaWest);
+    dlg->FillChannelCombo(kEuropaWest);
+    GetSettingsStore().SetTuneByChannel(true);
+    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    struct Step {
+        int channel;
+        bool refused;
+        bool recordOffered;
+    };
+    const Step steps[] = {
+        {kChannel21, true, false},     {kChannel21 + 1, false, true}, {kChannel21 + 2, true, false},
+        {kChannel21 + 3, false, true}, {kChannel21 + 4, false, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.channel);
+        if (step.refused)
+            vzsim::InjectFailure("VzInpChannel::SetTunerFrequency", VOREZ_E_INVALID_FREQ);
+        dlg->ComboSetCurSel(IDC_CHANNEL, step.channel);
+        dlg->OnSelchangeChannel();
+        EXPECT_EQ(Inside().receptionReady, step.recordOffered);
+        EXPECT_EQ(dlg->IsWindowEnabled(IDC_RECORD), step.recordOffered);
+        EXPECT_TRUE(GetSettingsStore().GetTuneByChannel());
+    }
+}
+
 TEST_F(ChannelTest, AChoiceOutsideTheListTunesNothing)
 {
     GetSettingsStore().SetBand(kEuropaWest);

@@ -265,3 +265,60 @@ TEST_F(RefusedIpSourceTest, ShowsNoSignalAndNoRate)
     EXPECT_EQ(Inside().controls.signalLed->GetCheck(), 1);
     EXPECT_EQ(Inside().controls.tsSyncLed->GetCheck(), 1);
 }
+
+// A source seen before brings back its own recording options, and the
+// controls that follow the option show them: Loop File for one file, the
+// erase controls and their fields for a series.
+struct KnownSourceOptionCase {
+    const char* name;
+    int portOption, portDeletion;     // what the port's section holds
+    int sourceOption, sourceDeletion; // what the source's section holds
+};
+
+void PrintTo(const KnownSourceOptionCase& c, std::ostream* os) { *os << c.name; }
+
+class KnownSourceOptionTest : public WindowFixture, public testing::WithParamInterface<KnownSourceOptionCase> {
+protected:
+    std::string PortKey() const override { return "4702160000_04"; }
+    std::string PortSectionLines() const override
+    {
+        const KnownSourceOptionCase& c = GetParam();
+        return "Record Mode=i:1039\nRecord Option (Single/Multi)=i:" + std::to_string(c.portOption) +
+               "\nFile Deletion method=i:" + std::to_string(c.portDeletion) + "\n[" + PortKey() +
+               "_239.1.2.3:5000]\nRecord File=s:" + dir.file("source") +
+               "\nRecord Mode=i:1039\nRecord Option (Single/Multi)=i:" + std::to_string(c.sourceOption) +
+               "\nFile Deletion method=i:" + std::to_string(c.sourceDeletion) + "\n";
+    }
+};
+
+TEST_P(KnownSourceOptionTest, TheControlsFollowTheSourcesOption)
+{
+    const KnownSourceOptionCase& c = GetParam();
+    ASSERT_EQ(GetSettingsStore().GetRecordOption(), c.portOption);
+    for (int i = 0; i < 4; ++i)
+        Inside().controls.ipAddress->Field(i)->setText(QString::number(std::array{239, 1, 2, 3}[size_t(i)]));
+    dlg->SetDlgItemText(IDC_FREQUENCY, QStringLiteral("5000"));
+    dlg->OnKillfocusIpAddress();
+    ASSERT_EQ(GetSettingsStore().GetRecordFile(), dir.file("source"));
+    ASSERT_EQ(GetSettingsStore().GetRecordOption(), c.sourceOption);
+
+    const bool series = c.sourceOption == IDC_OPTION_MULTIPLE;
+    const bool byAge = c.sourceDeletion == IDC_ERASE_AFTER;
+    EXPECT_EQ(dlg->IsWindowEnabled(IDC_LOOP_FILE), !series);
+    EXPECT_EQ(dlg->IsWindowEnabled(IDC_ERASE_AFTER), series);
+    EXPECT_EQ(dlg->IsWindowEnabled(IDC_ERASE_MAX_FILES), series);
+    EXPECT_EQ(dlg->IsWindowEnabled(IDC_ERASE_HOURS), series && byAge);
+    EXPECT_EQ(dlg->IsWindowEnabled(IDC_MAX_FILES), series && !byAge);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_MULTIPLE), series ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, KnownSourceOptionTest,
+                         testing::Values(KnownSourceOptionCase{"OneFileToASeriesByAge", IDC_OPTION_SINGLE, 1045,
+                                                               IDC_OPTION_MULTIPLE, IDC_ERASE_AFTER},
+                                         KnownSourceOptionCase{"ASeriesToOneFile", IDC_OPTION_MULTIPLE,
+                                                               IDC_ERASE_MAX_FILES, IDC_OPTION_SINGLE, 1045},
+                                         KnownSourceOptionCase{"ByAgeToByCount", IDC_OPTION_MULTIPLE, IDC_ERASE_AFTER,
+                                                               IDC_OPTION_MULTIPLE, IDC_ERASE_MAX_FILES}),
+                         [](const testing::TestParamInfo<KnownSourceOptionCase>& info) {
+                             return std::string(info.param.name);
+                         });

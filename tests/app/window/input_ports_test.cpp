@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         // ASI of an ASI/SDI port, with 204-byte packets on the wire.
         PortCase{"4702145000_02", "", "", "", "", "19", StreamKind::Ts, 204},
         PortCase{"4702145000_03", "", "", "", "", "19", StreamKind::Ts, 188},
+        // The encoder's output, through its own receiver.
+        PortCase{"4702180000_01", "", "", "", "", "19", StreamKind::Ts, 188},
         PortCase{"4702154000_01", "", "", "", "", "20736", StreamKind::Sdi, 0},
         // 1080i50: a two-field header.
         PortCase{"4702154000_02", "", "", "", "", "20736", StreamKind::Sdi, 0},

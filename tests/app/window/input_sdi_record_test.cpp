@@ -5,6 +5,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "common/Files.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
@@ -118,4 +119,15 @@ TEST_F(SdiRecordButtonTest, AStartRefusedForTheSignalLeavesTheWindowReadyForTheN
         for (int id : {IDC_SCHEDULE, IDC_REMOTE_CONTROL, IDC_PID_FILTER})
             EXPECT_TRUE(dlg->IsWindowEnabled(id)) << id;
     }
+}
+
+TEST_F(SdiRecordButtonTest, TheSdiSetUpNamesTheModeItSets)
+{
+    SwitchSdi(true);
+    ASSERT_TRUE(Inside().receptionReady);
+    const std::string log = dir.file("KelvraLog.txt");
+    const std::string named = "SDI reception mode set: 10-bit full frame\r\n";
+    EXPECT_TRUE(Until([&] { return testsupport::CountOccurrences(testsupport::ReadUtf16LeFile(log), named) == 1; }))
+        << testsupport::ReadUtf16LeFile(log);
+    EXPECT_EQ(testsupport::CountOccurrences(testsupport::ReadUtf16LeFile(log), "SDI reception mode set: \r\n"), 0);
 }

@@ -8,7 +8,11 @@
 #include "window_logic/InputLayout.h"
 #include "engine/settings/SettingsStore.h"
 
+#include <vorez/VzResult.h>
 #include <vorez/VzSim.h>
+
+#include <QApplication>
+#include <QTest>
 
 using namespace testsupport;
 
@@ -61,6 +65,62 @@ TEST_F(InputTuningTest, TheCaptionForARecordFileNamesTheFileOnly)
     QWidget other;
     CKelvraDlg::SetTitleFromFile(&other, QStringLiteral("/data/rec/morning.ts"));
     EXPECT_EQ(other.windowTitle(), QStringLiteral("0. KELVRA - morning.ts"));
+}
+
+// Record follows the set-up the frequency field makes, typed and left as
+// the operator does: a refused frequency takes Record away and leaves the
+// tuner where it was; an accepted one brings it back at once.
+class TypedFrequencyRecordTest : public WindowFixture {
+protected:
+    // Band III only: 500 MHz lies inside the window's range, not the tuner's.
+    std::string PortKey() const override { return "4702138000_04"; }
+    std::string PortSectionLines() const override { return "Frequency=i:500000\n"; }
+
+    void TypeFrequency(const char* text)
+    {
+        auto* field = Inside().controls.frequencyEdit;
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        QTest::keySequence(field, QKeySequence::SelectAll);
+        for (const char* c = text; *c != '\0'; ++c)
+            QTest::keyClick(QApplication::focusWidget(), *c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_FALSE(field->hasFocus());
+    }
+    // The frequency the tuner holds: the last one it took.
+    static std::string TunerHz()
+    {
+        std::string hz;
+        for (const vzsim::TraceEntry& e : vzsim::Trace())
+            if (e.op == "VzInpChannel::SetTunerFrequency" && e.result == VOREZ_OK)
+                hz = e.args.substr(0, e.args.find(','));
+        return hz;
+    }
+};
+
+TEST_F(TypedFrequencyRecordTest, RecordFollowsTheLastFrequencyTyped)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    // The stored frequency is outside band III: no set-up, no Record.
+    ASSERT_FALSE(Inside().receptionReady);
+    ASSERT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
+    struct Step {
+        const char* typed;
+        bool accepted;
+        const char* tunerHz; // where the tuner is afterwards
+    };
+    const Step steps[] = {
+        {"174.928", true, "174928000"}, {"500", false, "174928000"}, {"223.936", true, "223936000"},
+        {"239.200", true, "239200000"}, {"100", false, "239200000"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        TypeFrequency(step.typed);
+        EXPECT_EQ(Inside().receptionReady, step.accepted);
+        EXPECT_EQ(dlg->IsWindowEnabled(IDC_RECORD), step.accepted);
+        EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), step.accepted ? kInputNormalBk : kInputRejectedBk);
+        EXPECT_EQ(TunerHz(), step.tunerHz);
+    }
 }
 
 class PlpTest : public WindowFixture {

@@ -10,6 +10,7 @@
 #include "engine/settings/SettingsStore.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cstdio>
@@ -100,6 +101,81 @@ TEST_F(TypedIpEntryTest, TheSettingsDialogsAddressIsWhatWasTypedAndTheMainWindow
         EXPECT_EQ(RecordAddress(), c.typed);
     }
 }
+
+// A fresh port shows 0.0.0.0: one click into an octet, then the address key
+// by key, in the main window or in the settings dialog. Each case starts
+// from a fresh port.
+struct ClickedAddressCase {
+    bool inDialog;
+    int octet;
+    bool clickAfterTheZero; // the caret after the "0" rather than before it
+    const char* typed;
+    const char* address;
+};
+
+void PrintTo(const ClickedAddressCase& c, std::ostream* os)
+{
+    *os << (c.inDialog ? "dialog" : "window") << " octet " << c.octet << (c.clickAfterTheZero ? " after" : " before")
+        << " <- " << c.typed;
+}
+
+// What the four octets show, as typed: "012.7.1.23" is no 12.7.1.23.
+std::string Shown(const VzIpAddr& ip)
+{
+    QStringList octets;
+    for (int i = 0; i < 4; ++i)
+        octets << ip.Field(i)->text();
+    return octets.join(QLatin1Char('.')).toStdString();
+}
+
+// One click, then each character as its key.
+void ClickAndType(VzIpAddr& ip, const ClickedAddressCase& c)
+{
+    QLineEdit* field = ip.Field(c.octet);
+    ASSERT_EQ(field->text(), QStringLiteral("0"));
+    const QPoint at(c.clickAfterTheZero ? field->width() - 2 : 1, field->height() / 2);
+    QTest::mouseClick(field, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    TypeKeys(c.typed);
+}
+
+class ClickedIpEntryTest : public TypedIpEntryTest, public testing::WithParamInterface<ClickedAddressCase> {};
+
+TEST_P(ClickedIpEntryTest, TheAddressIsWhatWasTyped)
+{
+    const ClickedAddressCase& c = GetParam();
+    ASSERT_EQ(Inside().controls.ipAddress->GetWindowText(), QStringLiteral("0.0.0.0"));
+    vzsim::ClearTrace();
+    if (c.inDialog) {
+        const QString title = RunSettings([&](ui::Dialog& d) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            ClickAndType(*d.Item<VzIpAddr>(CDta160AdapterSettingsDlg::IDC_MULTICAST_ADDRESS), c);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(Shown(*d.Item<VzIpAddr>(CDta160AdapterSettingsDlg::IDC_MULTICAST_ADDRESS)), c.address);
+        });
+        ASSERT_FALSE(title.isEmpty());
+    } else {
+        ClickAndType(*Inside().controls.ipAddress, c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_EQ(Shown(*Inside().controls.ipAddress), c.address);
+    EXPECT_EQ(RecordAddress(), c.address);
+    const std::string port = std::to_string(GetSettingsStore().GetIpParameters()->port);
+    EXPECT_EQ(ProfileSection::Get(), PortKey() + "_" + c.address + ":" + port);
+    EXPECT_NE(TracedCalls("VzInpChannel::SetIpPars").find(std::string("(") + c.address + ":" + port + ","),
+              std::string::npos)
+        << TracedCalls("VzInpChannel::SetIpPars");
+}
+
+INSTANTIATE_TEST_SUITE_P(FreshPort, ClickedIpEntryTest,
+                         testing::Values(ClickedAddressCase{false, 0, true, "127.1.2.3", "127.1.2.3"},
+                                         ClickedAddressCase{false, 0, false, "127.1.2.3", "127.1.2.3"},
+                                         ClickedAddressCase{false, 1, true, "5.6.7", "0.5.6.7"},
+                                         // Zeros typed first are no digits of the octet.
+                                         ClickedAddressCase{false, 0, true, "0.00.010.3", "0.0.10.3"},
+                                         ClickedAddressCase{true, 0, true, "10.1.2.3", "10.1.2.3"},
+                                         ClickedAddressCase{true, 0, false, "127.1.2.3", "127.1.2.3"},
+                                         ClickedAddressCase{true, 3, true, "9", "0.0.0.9"}));
 
 // The UDP port of IP ports other than port 4: leaving the field applies it
 // as Enter does, so what the window shows is what is received and stored.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,9 @@ namespace {
 
 using namespace testsupport;
 using OptionsPicturesTest = OptionsTest;
+
+// Between the pages' frame and the buttons below it, at least.
+constexpr int kButtonGap = 6;
 
 QString PictureDir()
 {
@@ -53,6 +57,15 @@ TEST_F(OptionsPicturesTest, EveryPageIsDrawnWithItsControlsInsideAndApart)
                     EXPECT_FALSE(boxes[a].intersects(boxes[b]));
             const QString name = QStringLiteral("%1/page-%2.png").arg(dir).arg(i + 1);
             EXPECT_TRUE(s.grab().save(name, "PNG")) << name.toStdString();
+        }
+        // OK and Cancel stand below the pages, apart from their frame.
+        const auto* tabs = s.findChild<QTabWidget*>();
+        const auto* buttons = s.findChild<QDialogButtonBox*>();
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_NE(buttons, nullptr);
+        for (const QAbstractButton* b : buttons->buttons()) {
+            const QRect button(b->mapTo(&s, QPoint(0, 0)), b->size());
+            EXPECT_GE(button.top() - tabs->geometry().bottom(), kButtonGap) << b->text().toStdString();
         }
         // A refused level is shown in the house's red until corrected.
         ASSERT_TRUE(s.SetActivePage(1));
