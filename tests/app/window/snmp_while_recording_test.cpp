@@ -100,16 +100,18 @@ protected:
         request.pen = SNMP_RECORDER_PEN;
         request.oidSuffix[0] = SNMP_RECORDER_APP_ID;
         request.oidSuffix[1] = 1;
+        SnmpLinkRecord answer{};
         const int session = SnmpSession::GetCurrentSnmpSessionId(SNMP_RECORDER_PEN, SNMP_RECORDER_APP_ID, 1);
-        EXPECT_GE(session, 0);
         os::SharedMemory in, out;
-        EXPECT_EQ(SnmpArea::OpenExisting(in, SnmpArea::InAreaPath(unsigned(session))), 0);
-        EXPECT_EQ(SnmpArea::OpenExisting(out, SnmpArea::OutAreaPath(unsigned(session))), 0);
-        EXPECT_EQ(SnmpRing::Write(out.Data(), request), SnmpRing::RingResult::Ok);
+        if (session < 0 || SnmpArea::OpenExisting(in, SnmpArea::InAreaPath(unsigned(session))) != 0 ||
+            SnmpArea::OpenExisting(out, SnmpArea::OutAreaPath(unsigned(session))) != 0 ||
+            SnmpRing::Write(out.Data(), request) != SnmpRing::RingResult::Ok) {
+            ADD_FAILURE() << "no session to hand the record to: " << session;
+            return answer;
+        }
         SnmpWake wake;
         if (wake.OpenExisting(SnmpWake::NameFor(out.Name())) == 0)
             wake.Notify();
-        SnmpLinkRecord answer{};
         EXPECT_TRUE(Until([&] {
             while (SnmpRing::Read(in.Data(), answer) == SnmpRing::RingResult::Ok)
                 if (answer.seq == request.seq)
@@ -118,19 +120,22 @@ protected:
         }));
         return answer;
     }
-    SnmpLinkRecord Check(const std::vector<std::uint8_t>& path, std::int32_t value)
+    static SnmpLinkRecord CheckOf(const std::vector<std::uint8_t>& path)
     {
         SnmpLinkRecord r{};
         r.recType = SNMP_REC_SET_CHECK;
         std::copy(path.begin(), path.end(), r.oidSuffix + 2);
+        return r;
+    }
+    SnmpLinkRecord Check(const std::vector<std::uint8_t>& path, std::int32_t value)
+    {
+        SnmpLinkRecord r = CheckOf(path);
         SnmpRecord::SetInteger(r, value);
         return AskRecorder(r);
     }
     SnmpLinkRecord Check(const std::vector<std::uint8_t>& path, const std::string& text)
     {
-        SnmpLinkRecord r{};
-        r.recType = SNMP_REC_SET_CHECK;
-        std::copy(path.begin(), path.end(), r.oidSuffix + 2);
+        SnmpLinkRecord r = CheckOf(path);
         SnmpRecord::SetText(r, text);
         return AskRecorder(r);
     }
