@@ -17,6 +17,9 @@ constexpr std::size_t kPathBytes = SNMP_SUFFIX_BYTES - 2;
 
 using Path = std::array<std::uint8_t, kPathBytes + 2>; // always ends in 0 bytes
 
+// A SET check follows every rule of the SET it stands for.
+bool IsSetKind(std::uint8_t type) { return type == SNMP_REC_SET || type == SNMP_REC_SET_CHECK; }
+
 bool IsIpGroup(const MibVariable& v) { return v.path.size() == 4 && v.path[1] == 1 && v.path[2] == 4; }
 
 void PutValue(SnmpLinkRecord& response, const MibVariable& v, const MibValue& value)
@@ -62,11 +65,11 @@ void Carry(const SnmpLinkRecord& request, SnmpLinkRecord& response, const MibVar
 {
     if (answered == SNMP_REC_GET || answered == SNMP_REC_GETNEXT) {
         PutValue(response, v, target.Get(v.var, index));
-    } else if (answered == SNMP_REC_SET) {
+    } else if (IsSetKind(static_cast<std::uint8_t>(answered))) {
         // The response carries the value that was set.
         std::memcpy(response.value, request.value, sizeof response.value);
         response.valueLength = request.valueLength;
-        response.status = target.Set(v.var, index, RequestValue(request));
+        response.status = target.Set(v.var, index, RequestValue(request), answered == SNMP_REC_SET_CHECK);
     }
 }
 
@@ -169,11 +172,11 @@ int MatchMibVariable(bool& found, bool& walk, std::span<const std::uint8_t> suff
     response.asnType = asnType;
     response.access = access;
     response.valueLength = 4;
-    if (type == SNMP_REC_SET && access == SNMP_ACCESS_READONLY) {
+    if (IsSetKind(type) && access == SNMP_ACCESS_READONLY) {
         response.status = SNMP_ST_READONLY;
         return 0;
     }
-    if (type == SNMP_REC_SET && request.asnType != asnType) {
+    if (IsSetKind(type) && request.asnType != asnType) {
         response.status = SNMP_ST_BADVALUE;
         return 0;
     }
@@ -193,7 +196,7 @@ SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target
     SnmpLinkRecord response = request;
     response.status = SNMP_ST_NOSUCHNAME;
     const std::uint8_t type = request.recType;
-    if (type != SNMP_REC_GET && type != SNMP_REC_GETNEXT && type != SNMP_REC_SET)
+    if (type != SNMP_REC_GET && type != SNMP_REC_GETNEXT && !IsSetKind(type))
         return response;
 
     Path path{};

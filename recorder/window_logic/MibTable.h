@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class MibVar {
@@ -74,6 +75,9 @@ const std::vector<MibVariable>& PrivateMibTable();
 constexpr int kMibScheduleEntries = 100;
 constexpr std::size_t kMibMaxText = SNMP_MAX_PROGRAM_TEXT; // longer answers are cut
 
+// Whether a GET gives the text back whole: a SET refuses what it could not.
+constexpr bool MibTextAnsweredWhole(std::string_view text) { return text.size() <= kMibMaxText; }
+
 struct MibValue {
     std::int32_t number = 0; // INTEGER variables
     std::string text;        // OCTET STRING variables, UTF-8
@@ -82,12 +86,13 @@ struct MibValue {
 // The recorder's side of the variables. index is the schedule entry (1 to
 // 100) for MibVar::ScheduleEntry and 0 otherwise. Set gets values of the
 // variable's own type only and answers SNMP_ST_OK, SNMP_ST_BADVALUE or
-// SNMP_ST_GENERR.
+// SNMP_ST_GENERR; with checkOnly it changes nothing and answers what the
+// SET would (an operation that fails only when carried out cannot show).
 class MibTarget {
 public:
     virtual ~MibTarget() = default;
     virtual MibValue Get(MibVar var, int index) = 0;
-    virtual std::uint8_t Set(MibVar var, int index, const MibValue& value) = 0;
+    virtual std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly) = 0;
     // A request reached the IP group (2.1.4): its variables read a working
     // copy of the stored IP reception record made now.
     virtual void EnterIpGroup() {}
@@ -102,7 +107,9 @@ public:
 int MatchMibVariable(bool& found, bool& walk, std::span<const std::uint8_t> suffix, std::uint8_t access,
                      std::uint8_t asnType, std::size_t depth, const SnmpLinkRecord& request, SnmpLinkRecord& response);
 
-// The response to one request record (GET, GETNEXT or SET), answered
-// through the target. A GETNEXT past the last variable answers status OK
-// with the bare id and instance, which ends a manager's walk.
+// The response to one request record (GET, GETNEXT, SET or SET check),
+// answered through the target. A GETNEXT past the last variable answers
+// status OK with the bare id and instance, which ends a manager's walk. A
+// SET check is answered as its SET would be, and changes nothing: the agent
+// checks every binding of a SET before it sends any.
 SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target);

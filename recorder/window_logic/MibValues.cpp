@@ -228,26 +228,3 @@ bool MibSetValueAccepted(MibVar var, std::int32_t value)
         return true;
     }
 }
-
-bool MibLockedWhileRecording(MibVar var)
-{
-    switch (var) {
-    case MibVar::RecordMode:
-    case MibVar::RecordOption:
-    case MibVar::LoopFile:
-    case MibVar::MaxFiles:
-    case MibVar::AutoErase:
-    case MibVar::EraseAgeHours:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool MibSetNamesValueInForce(MibVar var, std::int32_t value, std::int32_t inForce)
-{
-    // The loop file is on for any value but 0.
-    if (var == MibVar::LoopFile)
-        return (value != 0) == (inForce != 0);
-    return value == inForce;
-}

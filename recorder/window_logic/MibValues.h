@@ -50,10 +50,3 @@ std::string MibVersionText();
 // on a port with SDI). Durations, sizes and ages below 1 and file counts
 // below 0 are refused.
 bool MibSetValueAccepted(MibVar var, std::int32_t value);
-
-// The recording options whose controls take no change while a recording is
-// requested (the loop file, the record mode and option, the deletion rule
-// with its count and age): a SET of one of them is refused then, unless it
-// names the value in force (what a GET answers), which changes nothing.
-bool MibLockedWhileRecording(MibVar var);
-bool MibSetNamesValueInForce(MibVar var, std::int32_t value, std::int32_t inForce);

@@ -2,6 +2,7 @@
 
 #include "core/DeviceTypes.h"
 
+#include "window_logic/MibRecordingRules.h"
 #include "window_logic/MibValues.h"
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/RecordOptions.h"
@@ -27,6 +28,23 @@ constexpr std::uint8_t kMibGenErr = SNMP_ST_GENERR;
 MibValue Number(std::int32_t n) { return MibValue{n, {}}; }
 MibValue Text(std::string text) { return MibValue{0, std::move(text)}; }
 
+// mibSdiCaptureMethod reads 1 for the capture methods 0 and 2.
+MibValue CaptureMethodAnswer(std::int32_t method) { return Number(method == 0 || method == 2 ? 1 : 0); }
+
+// What the window's state layout depends on, as the store and the window hold it.
+StateWindowSettings StateSettings(const SettingsStore& s, const MibWindowValues& v)
+{
+    StateWindowSettings in;
+    in.recordMode = s.GetRecordMode();
+    in.recordOption = s.GetRecordOption();
+    in.deletionMethod = s.GetDeletionMethod();
+    in.pidFilterActive = s.GetPidFilterActive();
+    in.scheduleMode = v.scheduleMode;
+    in.remoteControl = v.remoteControl;
+    in.sdiChecked = v.sdiChecked;
+    return in;
+}
+
 } // namespace
 
 std::string MibAdapterInfoText(const MibAdapterIdentity& identity)
@@ -50,16 +68,22 @@ std::string MibAdapterInfoText(const MibAdapterIdentity& identity)
 
 void WindowMib::EnterIpGroup() { work = *window.Store().GetIpParameters(); }
 
-// The capture combo box's choice becomes the stored capture method; in SDI
-// mode only, where the combo box holds the capture methods (otherwise it
-// holds channels or protocols).
+// The capture combo box's choice in SDI mode, where the combo box holds
+// the capture methods (otherwise it holds channels or protocols); else the
+// stored capture method.
+std::int32_t WindowMib::CaptureMethodInForce()
+{
+    const SettingsStore& s = window.Store();
+    const int choice = window.Values().captureChoice;
+    return s.GetSdiMode() && choice >= 0 ? choice : s.GetSdiCaptureMethod();
+}
+
+// The capture method in force becomes the stored one.
 std::int32_t WindowMib::StoreCaptureMethod()
 {
-    SettingsStore& s = window.Store();
-    const int choice = window.Values().captureChoice;
-    if (s.GetSdiMode() && choice >= 0)
-        s.SetSdiCaptureMethod(choice);
-    return s.GetSdiCaptureMethod();
+    const std::int32_t method = CaptureMethodInForce();
+    window.Store().SetSdiCaptureMethod(method);
+    return method;
 }
 
 MibValue WindowMib::Get(MibVar var, int index)
@@ -98,10 +122,8 @@ MibValue WindowMib::Get(MibVar var, int index)
         return Number(values().sdiChecked ? 1 : 0);
     case MibVar::SdiReserved:
         return Number(s.GetSdiCompression() ? 1 : 0);
-    case MibVar::SdiCaptureMethod: {
-        const std::int32_t method = StoreCaptureMethod();
-        return Number(method == 0 || method == 2 ? 1 : 0);
-    }
+    case MibVar::SdiCaptureMethod:
+        return CaptureMethodAnswer(StoreCaptureMethod());
     case MibVar::SdiReserved2:
         StoreCaptureMethod();
         return Number(1);
@@ -213,10 +235,8 @@ std::uint8_t WindowMib::SetIp(MibVar var, const MibValue& value)
         break;
     case MibVar::IpAddress:
     case MibVar::IpSourceFilterAddress: {
-        const auto address = ParseMibIpText(value.text);
-        if (!address)
-            return kMibBadValue;
-        std::copy(address->begin(), address->end(), var == MibVar::IpAddress ? work.ip : work.srcIp);
+        const auto address = *ParseMibIpText(value.text);
+        std::copy(address.begin(), address.end(), var == MibVar::IpAddress ? work.ip : work.srcIp);
         break;
     }
     case MibVar::IpPort:
@@ -229,7 +249,7 @@ std::uint8_t WindowMib::SetIp(MibVar var, const MibValue& value)
         work.srcPort = static_cast<std::uint16_t>(n);
         break;
     default:
-        return kMibBadValue;
+        break;
     }
     if (!ApplyIp())
         return kMibBadValue;
@@ -269,13 +289,8 @@ std::uint8_t WindowMib::SetIp(MibVar var, const MibValue& value)
     return kMibStatusOk;
 }
 
-// The expression is checked here: a refused one never reaches the worker,
-// which would show the operator a box for it.
-std::uint8_t WindowMib::SetPidExpression(const std::string& text)
+void WindowMib::SetPidExpression(const std::string& text)
 {
-    const PidExpressionResult parsed = ParsePidExpression(text);
-    if (!parsed.accepted || parsed.unexpectedCharacters > 0)
-        return kMibBadValue;
     SettingsStore& s = window.Store();
     s.SetPidFilterString(text);
     ProfileSection::WriteString(ResString(IDS_PID_FILTER_STRING), text);
@@ -284,50 +299,100 @@ std::uint8_t WindowMib::SetPidExpression(const std::string& text)
     // An empty expression while filtering is on switches filtering off.
     if (text.empty() && s.GetPidFilterActive())
         window.OnPidFilterButton();
-    return kMibStatusOk;
 }
 
-std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
+std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value, bool checkOnly)
+{
+    const MibVariable& variable = PrivateMibTable()[std::size_t(var)];
+    if (variable.access != SNMP_ACCESS_READWRITE)
+        return kMibBadValue;
+    const bool isText = variable.asnType == SNMP_ASN_OCTETSTRING;
+    if (!isText && !MibSetValueAccepted(var, value.number)) {
+        // The flag in force is written all the same.
+        if (var == MibVar::PidFilterActive && !checkOnly)
+            ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), window.Store().GetPidFilterActive() ? 1 : 0);
+        return kMibBadValue;
+    }
+    // While a recording is requested a remote change obeys the operator's
+    // rules: what the window keeps for the recording is kept here as well,
+    // and the value in force is taken without changing anything.
+    const MibWindowValues v = window.Values();
+    if (v.recordRequested &&
+        MibKeptWhileRecording(var, ControlsWhileRecording(StateSettings(window.Store(), v), {v.portHasSdi, false})))
+        return MibSetNamesValueInForce(var, value, InForce(var, index)) ? kMibStatusOk : kMibBadValue;
+    const std::uint8_t ruled = RuleAnswer(var, value, v);
+    if (ruled != kMibStatusOk || checkOnly)
+        return ruled;
+    return Apply(var, index, value, v);
+}
+
+MibValue WindowMib::InForce(MibVar var, int index)
+{
+    // As a GET reads it, without storing the capture choice as a GET does.
+    if (var == MibVar::SdiCaptureMethod)
+        return CaptureMethodAnswer(CaptureMethodInForce());
+    return Get(var, index);
+}
+
+// What a SET is answered before anything is changed; a check of it is
+// answered the same.
+std::uint8_t WindowMib::RuleAnswer(MibVar var, const MibValue& value, const MibWindowValues& v)
+{
+    const SettingsStore& s = window.Store();
+    const std::int32_t n = value.number;
+    auto answer = [](bool accepted) { return accepted ? kMibStatusOk : kMibBadValue; };
+    switch (var) {
+    case MibVar::AdapterIndex:
+        return answer(n <= static_cast<std::int32_t>(v.adapterEntries.size()));
+    case MibVar::SdiMode:
+        // A port without SDI takes any value and changes nothing.
+        return answer(!v.portHasSdi || n == 0 || n == 1);
+    case MibVar::SdiReserved:
+    case MibVar::SdiReserved2:
+        return answer(!s.GetSdiMode() || n <= 1);
+    case MibVar::SdiCaptureMethod:
+        return answer(n == 0 || n == 1);
+    case MibVar::IpAddress:
+    case MibVar::IpSourceFilterAddress:
+        return answer(ParseMibIpText(value.text).has_value());
+    case MibVar::RecordFile:
+        return answer(MibTextAnsweredWhole(RecordFileFromText(value.text, s.GetRecordFile())));
+    case MibVar::FileDuration:
+        return answer(FileDurationAccepted(static_cast<std::uint32_t>(n), window.State(), v.fileStartTime, v.now));
+    case MibVar::FileSizeMb:
+        return answer(FileSizeAccepted(n, window.State(), v.maxSizeMbAtStart, v.fileSizeMb));
+    case MibVar::ScheduleEntry: {
+        // An empty text removes the entry.
+        if (value.text.empty())
+            return kMibStatusOk;
+        const std::optional<std::string> stored = ScheduleFromCommaForm(value.text);
+        return answer(stored && MibTextAnsweredWhole(ScheduleCommaForm(*stored)));
+    }
+    case MibVar::PidFilterExpression: {
+        // Checked here: a refused expression never reaches the worker,
+        // which would show the operator a box for it.
+        const PidExpressionResult parsed = ParsePidExpression(value.text);
+        return answer(parsed.accepted && parsed.unexpectedCharacters == 0 && MibTextAnsweredWhole(value.text));
+    }
+    default:
+        return kMibStatusOk;
+    }
+}
+
+// A SET the rules accepted, carried out as the operator's controls do;
+// answers what carrying it out gave.
+std::uint8_t WindowMib::Apply(MibVar var, int index, const MibValue& value, const MibWindowValues& v)
 {
     SettingsStore& s = window.Store();
     const std::int32_t n = value.number;
-    const bool isText = PrivateMibTable()[std::size_t(var)].asnType == SNMP_ASN_OCTETSTRING;
-    if (!isText && !MibSetValueAccepted(var, n)) {
-        if (var == MibVar::PidFilterActive)
-            ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), s.GetPidFilterActive() ? 1 : 0);
-        return kMibBadValue;
-    }
-
-    // While a recording is requested a remote change obeys the operator's
-    // rules: what the window's controls refuse is refused here as well.
     const AppState state = window.State();
-    const MibWindowValues v = window.Values();
-    if (v.recordRequested && MibLockedWhileRecording(var))
-        return MibSetNamesValueInForce(var, n, Get(var, index).number) ? kMibStatusOk : kMibBadValue;
-    if (var == MibVar::FileSizeMb && !FileSizeAccepted(n, state, v.maxSizeMbAtStart, v.fileSizeMb))
-        return kMibBadValue;
-    if (var == MibVar::FileDuration &&
-        !FileDurationAccepted(static_cast<std::uint32_t>(n), state, v.fileStartTime, v.now))
-        return kMibBadValue;
-
     switch (var) {
     case MibVar::AdapterIndex:
-        if (n > static_cast<std::int32_t>(v.adapterEntries.size()))
-            return kMibBadValue;
         return window.ChooseAdapter(n - 1) ? kMibStatusOk : kMibGenErr;
     case MibVar::SdiMode:
-        // A port without SDI takes any value and changes nothing.
-        if (!v.portHasSdi)
-            return kMibStatusOk;
-        if (n != 0 && n != 1)
-            return kMibBadValue;
-        window.ChooseSdiMode(n == 1);
+        if (v.portHasSdi)
+            window.ChooseSdiMode(n == 1);
         return kMibStatusOk;
-    case MibVar::SdiReserved:
-    case MibVar::SdiReserved2:
-        return s.GetSdiMode() && n > 1 ? kMibBadValue : kMibStatusOk;
-    case MibVar::SdiCaptureMethod:
-        return n == 0 || n == 1 ? kMibStatusOk : kMibBadValue;
     case MibVar::IpProtocol:
     case MibVar::IpAddress:
     case MibVar::IpPort:
@@ -398,10 +463,7 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
             UpdateScheduleCounter();
             return gone ? kMibStatusOk : kMibGenErr;
         }
-        const std::optional<std::string> stored = ScheduleFromCommaForm(value.text);
-        if (!stored)
-            return kMibBadValue;
-        const bool written = ProfileSection::WriteScheduleEntry(index, *stored);
+        const bool written = ProfileSection::WriteScheduleEntry(index, *ScheduleFromCommaForm(value.text));
         UpdateScheduleCounter();
         return written ? kMibStatusOk : kMibGenErr;
     }
@@ -415,7 +477,8 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
         ProfileSection::WriteInt(ResString(IDS_PID_FILTER_POSITIVE), n);
         return kMibStatusOk;
     case MibVar::PidFilterExpression:
-        return SetPidExpression(value.text);
+        SetPidExpression(value.text);
+        return kMibStatusOk;
     case MibVar::PidFilterDropNull:
         s.SetPidFilterDropNull(n != 0);
         ProfileSection::WriteInt(ResString(IDS_PID_FILTER_DROP_NULL), n);
@@ -439,6 +502,7 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value)
             window.OnRemoteControlButton();
         return kMibStatusOk;
     default:
-        return kMibBadValue;
+        // The SDI reserved values and the capture method change nothing.
+        return kMibStatusOk;
     }
 }

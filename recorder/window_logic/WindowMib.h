@@ -114,13 +114,17 @@ public:
 
     void EnterIpGroup() override;
     MibValue Get(MibVar var, int index) override;
-    std::uint8_t Set(MibVar var, int index, const MibValue& value) override;
+    std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly) override;
 
 private:
+    MibValue InForce(MibVar var, int index);
+    std::uint8_t RuleAnswer(MibVar var, const MibValue& value, const MibWindowValues& v);
+    std::uint8_t Apply(MibVar var, int index, const MibValue& value, const MibWindowValues& v);
+    std::int32_t CaptureMethodInForce();
     std::int32_t StoreCaptureMethod();
     std::uint8_t SetIp(MibVar var, const MibValue& value);
     bool ApplyIp();
-    std::uint8_t SetPidExpression(const std::string& text);
+    void SetPidExpression(const std::string& text);
 
     MibWindowState& window;
     VzTsIpPars work{};

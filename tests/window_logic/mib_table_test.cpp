@@ -22,9 +22,9 @@ public:
         const MibVariable& v = PrivateMibTable()[std::size_t(var)];
         return MibValue{std::int32_t(var) * 10 + index, var == MibVar::AdapterList ? longText : v.name};
     }
-    std::uint8_t Set(MibVar var, int index, const MibValue& value) override
+    std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly) override
     {
-        sets.push_back({var, index, value.number, value.text});
+        sets.push_back({var, index, value.number, value.text, checkOnly});
         return setStatus;
     }
     void EnterIpGroup() override { ++ipEntries; }
@@ -34,6 +34,7 @@ public:
         int index;
         std::int32_t number;
         std::string text;
+        bool checkOnly;
     };
     std::vector<SetCall> sets;
     std::uint8_t setStatus = SNMP_ST_OK;
@@ -206,39 +207,46 @@ TEST(MibTable, GetOfNamesThatAreNoVariableAnswersNoSuchName)
     }
 }
 
-TEST(MibTable, SetReachesTheTargetOnlyForAWritableVariableOfItsOwnType)
+// A SET check takes the SET's road with the check switch on: the same
+// refusals before the target, the target's answer, its own answer type.
+TEST(MibTable, SetAndSetCheckReachTheTargetOnlyForAWritableVariableOfItsOwnType)
 {
-    FakeTarget target;
-    SnmpLinkRecord set = Request(SNMP_REC_SET, Path("2.2.10"));
-    SnmpRecord::SetInteger(set, 5);
-    EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_READONLY);
+    for (const std::uint8_t type : {SNMP_REC_SET, SNMP_REC_SET_CHECK}) {
+        SCOPED_TRACE(type);
+        FakeTarget target;
+        SnmpLinkRecord set = Request(type, Path("2.2.10"));
+        SnmpRecord::SetInteger(set, 5);
+        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_READONLY);
 
-    set = Request(SNMP_REC_SET, Path("2.2.1"));
-    SnmpRecord::SetInteger(set, 5);
-    EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_BADVALUE);
-    EXPECT_TRUE(target.sets.empty());
+        set = Request(type, Path("2.2.1"));
+        SnmpRecord::SetInteger(set, 5);
+        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_BADVALUE);
+        EXPECT_TRUE(target.sets.empty());
 
-    SnmpRecord::SetText(set, "/data/take");
-    SnmpLinkRecord r = AnswerMibRequest(set, target);
-    EXPECT_EQ(r.status, SNMP_ST_OK);
-    EXPECT_EQ(r.recType, SNMP_REC_SET_RESPONSE);
-    EXPECT_EQ(SnmpRecord::Text(r), "/data/take");
-    ASSERT_EQ(target.sets.size(), 1u);
-    EXPECT_EQ(target.sets[0].var, MibVar::RecordFile);
-    EXPECT_EQ(target.sets[0].text, "/data/take");
+        SnmpRecord::SetText(set, "/data/take");
+        SnmpLinkRecord r = AnswerMibRequest(set, target);
+        EXPECT_EQ(r.status, SNMP_ST_OK);
+        EXPECT_EQ(r.recType, type == SNMP_REC_SET ? SNMP_REC_SET_RESPONSE : SNMP_REC_SET_CHECK_RESPONSE);
+        EXPECT_EQ(r.seq, 77);
+        EXPECT_EQ(SnmpRecord::Text(r), "/data/take");
+        ASSERT_EQ(target.sets.size(), 1u);
+        EXPECT_EQ(target.sets[0].var, MibVar::RecordFile);
+        EXPECT_EQ(target.sets[0].text, "/data/take");
+        EXPECT_EQ(target.sets[0].checkOnly, type == SNMP_REC_SET_CHECK);
 
-    set = Request(SNMP_REC_SET, Path("2.3.1.7"));
-    SnmpRecord::SetText(set, "entry");
-    target.setStatus = SNMP_ST_BADVALUE;
-    EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_BADVALUE);
-    ASSERT_EQ(target.sets.size(), 2u);
-    EXPECT_EQ(target.sets[1].var, MibVar::ScheduleEntry);
-    EXPECT_EQ(target.sets[1].index, 7);
+        set = Request(type, Path("2.3.1.7"));
+        SnmpRecord::SetText(set, "entry");
+        target.setStatus = SNMP_ST_BADVALUE;
+        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_BADVALUE);
+        ASSERT_EQ(target.sets.size(), 2u);
+        EXPECT_EQ(target.sets[1].var, MibVar::ScheduleEntry);
+        EXPECT_EQ(target.sets[1].index, 7);
 
-    set = Request(SNMP_REC_SET, Path("2.3.1.0"));
-    SnmpRecord::SetText(set, "entry");
-    EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_NOSUCHNAME);
-    EXPECT_EQ(target.sets.size(), 2u);
+        set = Request(type, Path("2.3.1.0"));
+        SnmpRecord::SetText(set, "entry");
+        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_NOSUCHNAME);
+        EXPECT_EQ(target.sets.size(), 2u);
+    }
 }
 
 TEST(MibTable, TheIpGroupIsEnteredOncePerRequestThatReachesIt)

@@ -6,6 +6,7 @@
 #include "window_logic/MibValues.h"
 #include "window_logic/ScheduleStore.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/profile/MemoryProfileStore.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -161,14 +162,19 @@ void Requested(FakeWindow& w)
     w.store.SetEraseAgeHours(24);
     w.store.SetMaxFiles(3);
 }
-// A file began 100 s ago at 20 MB at the start; 18 MB are written.
-void RecordingFile(FakeWindow& w)
+// A recording in this mode: its file began 100 s ago at 20 MB at the
+// start; 18 MB are written.
+Given RecordingFile(std::int32_t mode)
 {
-    w.state = APP_RECORDING;
-    w.values.now = 1'000'000;
-    w.values.fileStartTime = 1'000'000 - 100;
-    w.values.maxSizeMbAtStart = 20;
-    w.values.fileSizeMb = 18;
+    return [mode](FakeWindow& w) {
+        w.values.recordRequested = true;
+        w.state = APP_RECORDING;
+        w.store.SetRecordMode(mode);
+        w.values.now = 1'000'000;
+        w.values.fileStartTime = 1'000'000 - 100;
+        w.values.maxSizeMbAtStart = 20;
+        w.values.fileSizeMb = 18;
+    };
 }
 Given All(std::vector<Given> steps)
 {
@@ -176,6 +182,19 @@ Given All(std::vector<Given> steps)
         for (const Given& step : steps)
             step(w);
     };
+}
+void ThreeAdapters(FakeWindow& w)
+{
+    w.values.adapterEntries = {"a", "b", "c"};
+    w.values.selectedAdapter = 1;
+}
+// A path of this many bytes.
+std::string Long(std::size_t bytes) { return "/" + std::string(bytes - 1, 'r'); }
+// A one-shot schedule in comma form whose path makes the text this long.
+std::string ScheduleWithPath(std::size_t bytes)
+{
+    const std::string fields = "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,";
+    return fields + "\"" + Long(bytes - fields.size() - 2) + "\"";
 }
 void Schedules(std::initializer_list<int> entries)
 {
@@ -206,11 +225,13 @@ struct Row {
     std::vector<std::string> calls{};
     std::vector<std::pair<const char*, int>> profile{}; // the values under these names afterwards
     Given then = nullptr;
+    bool byOutcome = false; // the status comes from carrying the SET out
 };
 
-TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
+// Every variable's GETs and SETs, while Ready unless a row says otherwise.
+const std::vector<Row>& Rows()
 {
-    const std::vector<Row> rows{
+    static const std::vector<Row> rows{
         // The adapter group.
         {.what = "the adapter entries, each with a blank",
          .var = MibVar::AdapterList,
@@ -242,7 +263,8 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
              },
          .set = N(2),
          .status = kGenErr,
-         .calls = {"ChooseAdapter 1"}},
+         .calls = {"ChooseAdapter 1"},
+         .byOutcome = true},
         {.what = "an adapter number above the entries",
          .var = MibVar::AdapterIndex,
          .given =
@@ -422,7 +444,8 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .set = T("10.0.0.9"),
          .status = kBad,
          .calls = {"SetIpParameters"},
-         .then = [](FakeWindow& w) { EXPECT_EQ(MibIpText(w.store.GetIpParameters()->ip), "0.0.0.0"); }},
+         .then = [](FakeWindow& w) { EXPECT_EQ(MibIpText(w.store.GetIpParameters()->ip), "0.0.0.0"); },
+         .byOutcome = true},
         {.what = "an address on an IP device",
          .var = MibVar::IpAddress,
          .given = All({StoredIp, Device(2160)}),
@@ -468,6 +491,98 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .profile = {{"VZIP Source Filter Port", 99}}},
         {.what = "a negative source port", .var = MibVar::IpSourceFilterPort, .set = N(-1), .status = kBad},
 
+        // While a recording is requested the adapter, input and IP variables,
+        // whose controls are disabled then, take only the value in force and
+        // change nothing; the reserved SDI values have no control.
+        {.what = "another adapter while recording",
+         .var = MibVar::AdapterIndex,
+         .given = All({Requested, ThreeAdapters}),
+         .set = N(3),
+         .status = kBad},
+        {.what = "the adapter in force while recording",
+         .var = MibVar::AdapterIndex,
+         .given = All({Requested, ThreeAdapters}),
+         .set = N(2)},
+        {.what = "SDI mode while recording",
+         .var = MibVar::SdiMode,
+         .given = All({Requested, [](FakeWindow& w) { w.values.portHasSdi = true; }}),
+         .set = N(1),
+         .status = kBad},
+        {.what = "the SDI mode in force while recording",
+         .var = MibVar::SdiMode,
+         .given = All({Requested, [](FakeWindow& w) { w.values.portHasSdi = true; }}),
+         .set = N(0)},
+        {.what = "SDI mode while recording on a port without SDI",
+         .var = MibVar::SdiMode,
+         .given = Requested,
+         .set = N(1),
+         .status = kBad},
+        {.what = "another capture method while recording",
+         .var = MibVar::SdiCaptureMethod,
+         .given = All({Requested, Sdi(true, 1)}),
+         .set = N(1),
+         .status = kBad},
+        {.what = "the capture method in force while recording, read without storing the choice",
+         .var = MibVar::SdiCaptureMethod,
+         .given = All({Requested, Sdi(true, 1)}),
+         .set = N(0),
+         .then = [](FakeWindow& w) { EXPECT_EQ(w.store.GetSdiCaptureMethod(), 0); }},
+        {.what = "a reserved SDI value while recording", .var = MibVar::SdiReserved, .given = Requested, .set = N(5)},
+        {.what = "another protocol while recording",
+         .var = MibVar::IpProtocol,
+         .given = All({Requested, StoredIp, Device(DEVICE_TYPE_NETWORK)}),
+         .set = N(2),
+         .status = kBad},
+        {.what = "the protocol in force while recording",
+         .var = MibVar::IpProtocol,
+         .given = All({Requested, StoredIp, Device(DEVICE_TYPE_NETWORK)}),
+         .set = N(1)},
+        {.what = "another address while recording",
+         .var = MibVar::IpAddress,
+         .given = All({Requested, StoredIp, Device(DEVICE_TYPE_NETWORK)}),
+         .set = T("10.0.0.9"),
+         .status = kBad},
+        {.what = "the address in force while recording",
+         .var = MibVar::IpAddress,
+         .given = All({Requested, StoredIp, Device(DEVICE_TYPE_NETWORK)}),
+         .set = T("10.0.0.1")},
+        {.what = "another port while recording",
+         .var = MibVar::IpPort,
+         .given = All({Requested, StoredIp, Device(DEVICE_TYPE_NETWORK)}),
+         .set = N(5001),
+         .status = kBad},
+        {.what = "the port in force while recording",
+         .var = MibVar::IpPort,
+         .given = All({Requested, StoredIp, Device(DEVICE_TYPE_NETWORK)}),
+         .set = N(5000)},
+        {.what = "another FEC mode while recording",
+         .var = MibVar::IpFecMode,
+         .given = All({Requested, StoredIp}),
+         .set = N(0),
+         .status = kBad},
+        {.what = "the FEC mode in force while recording",
+         .var = MibVar::IpFecMode,
+         .given = All({Requested, StoredIp}),
+         .set = N(1)},
+        {.what = "another source filter while recording",
+         .var = MibVar::IpSourceFilterAddress,
+         .given = All({Requested, StoredIp}),
+         .set = T("1.2.3.5"),
+         .status = kBad},
+        {.what = "the source filter in force while recording",
+         .var = MibVar::IpSourceFilterAddress,
+         .given = All({Requested, StoredIp}),
+         .set = T("1.2.3.4")},
+        {.what = "another source port while recording",
+         .var = MibVar::IpSourceFilterPort,
+         .given = All({Requested, StoredIp}),
+         .set = N(98),
+         .status = kBad},
+        {.what = "the source port in force while recording",
+         .var = MibVar::IpSourceFilterPort,
+         .given = All({Requested, StoredIp}),
+         .set = N(99)},
+
         // The recording group.
         {.what = "the record file",
          .var = MibVar::RecordFile,
@@ -478,6 +593,35 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .set = T("/rec/news.ts"),
          .calls = {"ChooseRecordFile /rec/news.ts"},
          .then = [](FakeWindow& w) { EXPECT_EQ(w.store.GetRecordFile(), "/rec/news"); }},
+        {.what = "another record file while recording",
+         .var = MibVar::RecordFile,
+         .given = All({Requested, [](FakeWindow& w) { w.store.SetRecordFile("/rec/take"); }}),
+         .set = T("/rec/other"),
+         .status = kBad,
+         .then = [](FakeWindow& w) { EXPECT_EQ(w.store.GetRecordFile(), "/rec/take"); }},
+        {.what = "the record file in force while recording, also with its extension",
+         .var = MibVar::RecordFile,
+         .given = All({Requested, [](FakeWindow& w) { w.store.SetRecordFile("/rec/take"); }}),
+         .set = T("/rec/take.ts")},
+        // What a GET could not give back whole is refused.
+        {.what = "a record file a GET gives back whole",
+         .var = MibVar::RecordFile,
+         .set = T(Long(kMibMaxText)),
+         .calls = {"ChooseRecordFile " + Long(kMibMaxText)}},
+        {.what = "a record file a GET would cut",
+         .var = MibVar::RecordFile,
+         .given = [](FakeWindow& w) { w.store.SetRecordFile("/rec/take"); },
+         .set = T(Long(kMibMaxText + 1)),
+         .status = kBad,
+         .then = [](FakeWindow& w) { EXPECT_EQ(w.store.GetRecordFile(), "/rec/take"); }},
+        {.what = "a record file whose last character a GET would cut",
+         .var = MibVar::RecordFile,
+         .set = T(Long(kMibMaxText - 1) + "\xC3\x84"),
+         .status = kBad},
+        {.what = "a record file that is short enough without its extension",
+         .var = MibVar::RecordFile,
+         .set = T(Long(kMibMaxText - 2) + ".ts"),
+         .calls = {"ChooseRecordFile " + Long(kMibMaxText - 2) + ".ts"}},
         {.what = "the record mode",
          .var = MibVar::RecordMode,
          .given = [](FakeWindow& w) { w.store.SetRecordMode(RECORD_MODE_FILE_SIZE); },
@@ -510,14 +654,23 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
         {.what = "a duration of 0", .var = MibVar::FileDuration, .set = N(0), .status = kBad},
         {.what = "a duration that ends the running file within 5 s",
          .var = MibVar::FileDuration,
-         .given = RecordingFile,
+         .given = RecordingFile(RECORD_MODE_FILE_DURATION),
          .set = N(104),
          .status = kBad},
         {.what = "a duration that leaves the running file 5 s",
          .var = MibVar::FileDuration,
-         .given = RecordingFile,
+         .given = RecordingFile(RECORD_MODE_FILE_DURATION),
          .set = N(105),
-         .calls = {"SetFileDuration 105", "OnRecordMode 1040"}},
+         .calls = {"SetFileDuration 105", "OnRecordMode 1038"}},
+        {.what = "a duration while recording in a mode whose duration edit is disabled",
+         .var = MibVar::FileDuration,
+         .given = RecordingFile(RECORD_MODE_FILE_SIZE),
+         .set = N(3600),
+         .status = kBad},
+        {.what = "the duration in force while recording Manual",
+         .var = MibVar::FileDuration,
+         .given = All({Requested, [](FakeWindow& w) { w.values.fileDurationSec = 30; }}),
+         .set = N(30)},
         {.what = "the file size",
          .var = MibVar::FileSizeMb,
          .given = [](FakeWindow& w) { w.values.maxSizeMb = 10; },
@@ -530,19 +683,24 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
         {.what = "a size of 0", .var = MibVar::FileSizeMb, .set = N(0), .status = kBad},
         {.what = "a size below the start's while recording",
          .var = MibVar::FileSizeMb,
-         .given = RecordingFile,
+         .given = RecordingFile(RECORD_MODE_FILE_SIZE),
          .set = N(19),
          .status = kBad},
         {.what = "a size within 5 MB of the running file",
          .var = MibVar::FileSizeMb,
-         .given = RecordingFile,
+         .given = RecordingFile(RECORD_MODE_FILE_SIZE),
          .set = N(22),
          .status = kBad},
         {.what = "a size 5 MB above the running file",
          .var = MibVar::FileSizeMb,
-         .given = RecordingFile,
+         .given = RecordingFile(RECORD_MODE_FILE_SIZE),
          .set = N(23),
-         .calls = {"SetMaxSizeMb 23", "OnRecordMode 1040"}},
+         .calls = {"SetMaxSizeMb 23", "OnRecordMode 1039"}},
+        {.what = "a size while recording Manual, where the size edit is disabled",
+         .var = MibVar::FileSizeMb,
+         .given = Requested,
+         .set = N(1000),
+         .status = kBad},
         {.what = "the record option",
          .var = MibVar::RecordOption,
          .given = [](FakeWindow& w) { w.store.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES); },
@@ -692,6 +850,22 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .set = T("5,1148"),
          .status = kBad,
          .then = [](FakeWindow&) { EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), ""); }},
+        {.what = "an entry whose comma form a GET gives back whole",
+         .var = MibVar::ScheduleEntry,
+         .index = 5,
+         .set = T(ScheduleWithPath(kMibMaxText - 2))},
+        {.what = "an entry whose comma form a GET would cut",
+         .var = MibVar::ScheduleEntry,
+         .index = 5,
+         .set = T(ScheduleWithPath(kMibMaxText - 1)),
+         .status = kBad,
+         .then = [](FakeWindow&) { EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), ""); }},
+        {.what = "an entry stored while recording",
+         .var = MibVar::ScheduleEntry,
+         .index = 5,
+         .given = Requested,
+         .set = T(kCommaForm),
+         .then = [](FakeWindow&) { EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), kStored); }},
         {.what = "the list of entries",
          .var = MibVar::ScheduleList,
          .given =
@@ -722,6 +896,12 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .answer = N(1)},
         {.what = "filtering switched on by its button",
          .var = MibVar::PidFilterActive,
+         .set = N(1),
+         .calls = {"OnPidFilterButton"},
+         .profile = {{"PID Filter Activated", 1}}},
+        {.what = "filtering switched on while recording",
+         .var = MibVar::PidFilterActive,
+         .given = Requested,
          .set = N(1),
          .calls = {"OnPidFilterButton"},
          .profile = {{"PID Filter Activated", 1}}},
@@ -772,6 +952,19 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .var = MibVar::PidFilterExpression,
          .set = T("1x"),
          .status = kBad},
+        {.what = "an expression a GET gives back whole",
+         .var = MibVar::PidFilterExpression,
+         .set = T(std::string(kMibMaxText - 3, '0') + "100"),
+         .calls = {"OnRecordOption 1041", "ParsePidFilter"}},
+        {.what = "an expression a GET would cut",
+         .var = MibVar::PidFilterExpression,
+         .set = T(std::string(kMibMaxText - 2, '0') + "100"),
+         .status = kBad},
+        {.what = "an expression set while recording",
+         .var = MibVar::PidFilterExpression,
+         .given = Requested,
+         .set = T("100"),
+         .calls = {"OnRecordOption 1041", "ParsePidFilter"}},
         {.what = "NULL packets dropped",
          .var = MibVar::PidFilterDropNull,
          .given = [](FakeWindow& w) { w.store.SetPidFilterDropNull(true); },
@@ -802,7 +995,8 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .given = [](FakeWindow& w) { w.refuses = true; },
          .set = N(1),
          .status = kGenErr,
-         .calls = {"StartRecording"}},
+         .calls = {"StartRecording"},
+         .byOutcome = true},
         {.what = "a recording under way goes on",
          .var = MibVar::Recording,
          .given = [](FakeWindow& w) { w.state = APP_RECORDING; },
@@ -829,6 +1023,11 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
          .var = MibVar::ScheduleMode,
          .set = N(1),
          .calls = {"OnScheduleButton"}},
+        {.what = "schedule mode switched on while recording",
+         .var = MibVar::ScheduleMode,
+         .given = Requested,
+         .set = N(1),
+         .calls = {"OnScheduleButton"}},
         {.what = "schedule mode already on",
          .var = MibVar::ScheduleMode,
          .given = [](FakeWindow& w) { w.values.scheduleMode = true; },
@@ -852,9 +1051,13 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
         {.what = "the option information", .var = MibVar::OptionInfo, .answer = T("No Option available yet")},
         {.what = "the version", .var = MibVar::VersionInfo, .answer = T("Version 2.38.24 Build 385")},
     };
+    return rows;
+}
 
+TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
+{
     std::set<MibVar> read, set;
-    for (const Row& row : rows) {
+    for (const Row& row : Rows()) {
         SCOPED_TRACE(row.what);
         (row.set ? set : read).insert(row.var);
         ScopedMemoryProfile profile;
@@ -864,7 +1067,7 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
         WindowMib mib(window);
         mib.EnterIpGroup();
         if (row.set) {
-            EXPECT_EQ(mib.Set(row.var, row.index, *row.set), row.status);
+            EXPECT_EQ(mib.Set(row.var, row.index, *row.set, false), row.status);
         } else {
             const MibValue got = mib.Get(row.var, row.index);
             EXPECT_EQ(got.number, row.answer.number);
@@ -880,6 +1083,49 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
         EXPECT_TRUE(read.count(v.var)) << v.name << " is never read";
         if (v.access == SNMP_ACCESS_READWRITE) {
             EXPECT_TRUE(set.count(v.var)) << v.name << " is never set";
+        }
+    }
+}
+
+// What a manager can read of the window: every variable but the free
+// space, which checks the disk.
+std::vector<MibValue> Readable(FakeWindow& w)
+{
+    WindowMib reader(w);
+    reader.EnterIpGroup();
+    std::vector<MibValue> values;
+    for (const MibVariable& v : PrivateMibTable())
+        if (v.var != MibVar::DiskFreeMb && v.var != MibVar::ScheduleEntry) // the list holds every entry
+            values.push_back(reader.Get(v.var, 0));
+    return values;
+}
+
+// A SET check answers what the SET answers (where the rules decide it) and
+// leaves the window, its store and the profile as they were.
+TEST(WindowMib, ACheckAnswersWhatTheSetWouldAndChangesNothing)
+{
+    for (const Row& row : Rows()) {
+        if (!row.set)
+            continue;
+        SCOPED_TRACE(row.what);
+        ScopedMemoryProfile profile;
+        FakeWindow window;
+        if (row.given)
+            row.given(window);
+        const std::vector<MibValue> before = Readable(window);
+        const ProfileData stored = dynamic_cast<MemoryProfileStore&>(profile.store()).Snapshot();
+        window.calls.clear();
+        WindowMib mib(window);
+        mib.EnterIpGroup();
+        EXPECT_EQ(mib.Set(row.var, row.index, *row.set, true), row.byOutcome ? kOk : row.status);
+        EXPECT_EQ(window.calls, std::vector<std::string>{});
+        EXPECT_FALSE(window.applied);
+        EXPECT_TRUE(dynamic_cast<MemoryProfileStore&>(profile.store()).Snapshot() == stored);
+        const std::vector<MibValue> after = Readable(window);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].number, before[i].number) << i;
+            EXPECT_EQ(after[i].text, before[i].text) << i;
         }
     }
 }

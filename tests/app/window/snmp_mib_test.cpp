@@ -307,6 +307,8 @@ TEST_F(SnmpMibTest, SetsOfReadWriteVariablesDoWhatTheControlsDo)
 
 TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
 {
+    // The longest text a SET carries, longer than a GET gives back.
+    const std::string longFile = dir.file(std::string(959 - dir.file("").size(), 'r'));
     const std::vector<RefusedCase> cases{
         {"2.2.10", 'i', "5", "notWritable", "readOnly"},     // read-only
         {"2.7", 's', "x", "notWritable", "readOnly"},        // read-only
@@ -326,6 +328,7 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
         {"2.1.4.2", 's', "300.1.1.1", "wrongValue", "badValue"},
         {"2.5.1", 'i', "2", "wrongValue", "badValue"},
         {"2.3.1.5", 's', "not,a,schedule", "wrongValue", "badValue"},
+        {"2.2.1", 's', longFile.c_str(), "wrongValue", "badValue"},
     };
     SettingsStore& s = GetSettingsStore();
     const std::string recordFile = s.GetRecordFile();
@@ -377,9 +380,10 @@ TEST_F(SnmpMibTest, ARecordingIsStartedAndStoppedBySetAfterItsFileModeAndSizeWer
 
 // While a recording is requested a manager gets no more than the
 // operator: the options whose controls refuse a change are refused (the
-// value in force is taken and changes nothing), the file size and duration
-// only within the operator's limits, and a second start changes nothing.
-// The running Manual recording goes on as one whole file.
+// value in force is taken and changes nothing), in a Manual recording the
+// file size and duration as well (their edits are disabled), and a second
+// start changes nothing. The running Manual recording goes on as one whole
+// file.
 TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
 {
     const std::string take = dir.file("one-take");
@@ -407,21 +411,27 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     const std::vector<int> profileBefore = profile();
     const std::int64_t fileStart = Inside().fileStartTime, recordStart = GetKelvraApp().recordStartTime.load();
     const std::vector<RefusedCase> refused{
-        {"2.2.6", 'i', "1", "wrongValue", "badValue"}, // loop file
-        {"2.2.2", 'i', "1", "wrongValue", "badValue"}, // File Size mode
-        {"2.2.5", 'i', "1", "wrongValue", "badValue"}, // Multiple Files
-        {"2.2.5", 'i', "7", "wrongValue", "badValue"}, // no option, but the adapter would be chosen again
-        {"2.2.4", 'i', "1", "wrongValue", "badValue"}, // below the size at the start
-        {"2.2.3", 'i', "1", "wrongValue", "badValue"}, // the file would end within 5 s
-        {"2.2.7", 'i', "1", "wrongValue", "badValue"}, // maximum files
-        {"2.2.8", 'i', "1", "wrongValue", "badValue"}, // auto-erase by count
-        {"2.2.8", 'i', "2", "wrongValue", "badValue"}, // auto-erase by age
-        {"2.2.9", 'i', "1", "wrongValue", "badValue"}, // erase age
+        {"2.2.6", 'i', "1", "wrongValue", "badValue"},    // loop file
+        {"2.2.2", 'i', "1", "wrongValue", "badValue"},    // File Size mode
+        {"2.2.5", 'i', "1", "wrongValue", "badValue"},    // Multiple Files
+        {"2.2.5", 'i', "7", "wrongValue", "badValue"},    // no option, but the adapter would be chosen again
+        {"2.2.4", 'i', "1000", "wrongValue", "badValue"}, // file size
+        {"2.2.3", 'i', "3600", "wrongValue", "badValue"}, // file duration
+        {"2.2.7", 'i', "1", "wrongValue", "badValue"},    // maximum files
+        {"2.2.8", 'i', "1", "wrongValue", "badValue"},    // auto-erase by count
+        {"2.2.8", 'i', "2", "wrongValue", "badValue"},    // auto-erase by age
+        {"2.2.9", 'i', "1", "wrongValue", "badValue"},    // erase age
     };
     ExpectRefused(refused);
     // The values in force, and a start of the recording that runs.
-    for (const auto& [path, value] : std::vector<std::pair<const char*, const char*>>{
-             {"2.2.2", "2"}, {"2.2.5", "0"}, {"2.2.6", "0"}, {"2.2.7", "0"}, {"2.2.8", "0"}, {"2.5.1", "1"}}) {
+    for (const auto& [path, value] : std::vector<std::pair<const char*, const char*>>{{"2.2.2", "2"},
+                                                                                      {"2.2.3", "30"},
+                                                                                      {"2.2.4", "10"},
+                                                                                      {"2.2.5", "0"},
+                                                                                      {"2.2.6", "0"},
+                                                                                      {"2.2.7", "0"},
+                                                                                      {"2.2.8", "0"},
+                                                                                      {"2.5.1", "1"}}) {
         const testsupport::CommandResult r = Set(path, 'i', value);
         EXPECT_EQ(r.exitCode, 0) << path << " = " << value << ": " << r.output;
     }
@@ -439,16 +449,6 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_OPTION_SINGLE), ui::BST_CHECKED);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_LOOP_FILE), ui::BST_UNCHECKED);
     EXPECT_EQ(profile(), profileBefore);
-
-    // Within the operator's limits the size and duration are taken.
-    // (The file being written grows meanwhile: well above it.)
-    const std::int32_t larger = Inside().fileSizeMb + 1000;
-    const testsupport::CommandResult size = Set("2.2.4", 'i', std::to_string(larger));
-    EXPECT_EQ(size.exitCode, 0) << size.output;
-    EXPECT_EQ(Inside().maxSizeMb, larger);
-    const testsupport::CommandResult duration = Set("2.2.3", 'i', "3600");
-    EXPECT_EQ(duration.exitCode, 0) << duration.output;
-    EXPECT_EQ(Inside().fileDurationSec, 3600u);
 
     const std::uintmax_t atEnd = fs::file_size(recorded);
     ASSERT_TRUE(Until([&] { return fs::file_size(recorded) > atEnd + 188 * 1000; }, 20000));
@@ -471,44 +471,6 @@ TEST_F(SnmpMibTest, WhileRecordingASetGetsNoMoreThanTheOperatorsControls)
     EXPECT_TRUE(s.GetLoopFile());
     EXPECT_EQ(s.GetMaxFiles(), 3);
     EXPECT_EQ(s.GetEraseAgeHours(), 2);
-}
-
-// The record file set while a recording runs (the operator's field is
-// disabled then; a manager's SET is taken): the running file goes on
-// whole, and the next recording goes to the new name.
-TEST_F(SnmpMibTest, ARecordFileSetWhileRecordingLeavesTheRunningFileWholeAndNamesTheNextRecording)
-{
-    const std::string first = dir.file("first-take"), second = dir.file("second-take");
-    auto verify = [](const std::string& file) { return testsupport::VerifyReport(file); };
-    auto size = [](const std::string& file) {
-        std::error_code ec;
-        const auto n = fs::file_size(file, ec);
-        return ec ? std::uintmax_t{0} : n;
-    };
-    ASSERT_EQ(Set("2.2.1", 's', first).exitCode, 0);
-    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
-    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
-    ASSERT_TRUE(Until([&] { return size(first + ".ts") > 188 * 1000; }, 20000));
-
-    const testsupport::CommandResult set = Set("2.2.1", 's', second);
-    ASSERT_EQ(set.exitCode, 0) << set.output;
-    EXPECT_EQ(GetKelvraApp().appState.load(), APP_RECORDING);
-    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_STOP));
-    const std::uintmax_t atSet = size(first + ".ts");
-    ASSERT_TRUE(Until([&] { return size(first + ".ts") > atSet + 188 * 1000; }, 20000));
-    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
-    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
-    EXPECT_FALSE(fs::exists(second + ".ts"));
-    const std::string firstReport = verify(first + ".ts");
-    EXPECT_THAT(firstReport, ::testing::HasSubstr("result: intact")) << firstReport;
-
-    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
-    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
-    ASSERT_TRUE(Until([&] { return size(second + ".ts") > 188 * 1000; }, 20000));
-    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
-    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
-    const std::string secondReport = verify(second + ".ts");
-    EXPECT_THAT(secondReport, ::testing::HasSubstr("result: intact")) << secondReport;
 }
 
 TEST_F(SnmpMibTest, AScheduleSetInCommaFormIsStoredAsItsProfileTextAndReadBackAsAValidSet)
