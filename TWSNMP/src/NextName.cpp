@@ -19,8 +19,8 @@ Name SuffixOf(const SnmpLinkRecord& record)
     return Name(record.oidSuffix, record.oidSuffix + SnmpRecord::SuffixLength(record));
 }
 
-// The walk inside one instance; `decided` ends it, else it goes on past
-// the instance.
+// The walk inside one instance: `decided` ends the search, else it goes
+// on after the instance.
 class Walk {
 public:
     Walk(const Ask& ask, Name root) : ask(ask), root(std::move(root)) {}
@@ -38,8 +38,9 @@ public:
     Next result;
 
 private:
-    // A GETNEXT: true when it decided (the next name, past the instance,
-    // a failure), false when the recorder does not know `name`.
+    // A GETNEXT: true when the walk stops here (the next name, a failure,
+    // the end of the instance, the session gone), false when the recorder
+    // does not know `name`.
     bool NextOf(const Name& name)
     {
         SnmpLinkRecord answer{};
@@ -59,7 +60,7 @@ private:
         return true;
     }
 
-    // A GET: true when `name` is a variable there (or a failure decided).
+    // A GET: true when `name` is a variable there or the walk stops here.
     bool GetOf(const Name& name)
     {
         SnmpLinkRecord answer{};
