@@ -114,8 +114,12 @@ bool CAgent::Attach(const char* hostImage)
         diag.Close();
         return false;
     };
-    if (!os::PrepareSharedFolder(settings.shmFolder, settings.shmMode, settings.shmGroup, why))
+    if (!os::PrepareSharedFolder(settings.shmFolder, settings.shmMode, settings.shmGroup, why)) {
+        // The folder the service's user implies: the setting that names another.
+        if (!settings.shmFolderNamed)
+            why += " (TWSNMP_SHM_DIR names a folder to use instead)";
         return refuse(why);
+    }
     const std::string mainPath = SnmpArea::MainAreaPath(settings.shmFolder);
     const int err = mainArea.Open(mainPath, SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen, opt);
     if (err != 0) {

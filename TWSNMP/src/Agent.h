@@ -3,6 +3,7 @@
 // the session areas, the locks, the worker thread and the trap event.
 #include "AgentSettings.h"
 #include "DiagnosticDirectory.h"
+#include "NextName.h"
 #include "os/Clock.h"
 #include "os/SharedMemory.h"
 #include "snmputil/SnmpExtensionApi.h"
@@ -91,7 +92,14 @@ private:
         SnmpLinkRecord answer{};
         std::condition_variable wake; // its answer came, or the watch is its own
     };
-    AsnInteger32 HandleRequest(BYTE type, SnmpVarBind& binding);
+    // GET, SET or the SET's check of one binding (the record type).
+    AsnInteger32 HandleRequest(std::uint8_t type, SnmpVarBind& binding);
+    AsnInteger32 HandleGetNext(SnmpVarBind& binding);
+    std::vector<NextName::Instance> ConnectedInstances(std::uint16_t enterprise) const;
+    // Writes the request (its pen, application id and instance name the
+    // session) and waits for its answer: noError with `answer`, noSuchName
+    // without such a connected session, or no answer in time.
+    AsnInteger32 Forward(SnmpLinkRecord& request, SnmpLinkRecord& answer);
     // Under the session's lock: gives each answer in the IN ring to the
     // request that waits for it; one that no request waits for any more (a
     // late answer) is dropped.

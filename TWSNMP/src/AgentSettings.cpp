@@ -40,6 +40,8 @@ std::optional<AgentSettings> AgentSettings::FromEnvironment(std::string& error)
         }
     }
     s.shmFolder = SnmpArea::Folder();
+    const char* named = std::getenv("TWSNMP_SHM_DIR");
+    s.shmFolderNamed = named && *named;
     if (s.shmFolder[0] != '/') {
         error = "TWSNMP_SHM_DIR \"" + s.shmFolder + "\" is not an absolute path";
         return std::nullopt;

@@ -16,6 +16,7 @@ struct AgentSettings {
     mode_t shmMode = 0660;
     gid_t shmGroup = static_cast<gid_t>(-1);
     std::string shmFolder;
+    bool shmFolderNamed = false; // by TWSNMP_SHM_DIR, not implied by the user
 
     // The settings, or nothing with `error` saying which value cannot be used.
     static std::optional<AgentSettings> FromEnvironment(std::string& error);

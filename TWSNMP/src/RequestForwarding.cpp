@@ -28,12 +28,16 @@ struct ParsedName {
     bool bare = false;
     std::uint8_t suffix[SNMP_SUFFIX_BYTES]{};
     std::size_t length = 0;
+    // GETNEXT: the name goes on past what a record carries.
+    bool beyond = false;
 };
 
 // Refuses what the record cannot carry exactly: names outside 1.3.6.1.4.1,
 // enterprise numbers above 16 bits, sub-identifiers above 255 and more than
 // 29 of them. A 0 sub-identifier would end the suffix early: GET and SET
-// refuse it; GETNEXT cuts there, which still yields the right next name.
+// refuse it; GETNEXT cuts there, which still yields the right next name. A
+// GETNEXT name beyond the record ends there too, marked `beyond`: its next
+// name comes after every one that begins like it.
 AsnInteger32 ParseName(const AsnObjectIdentifier& name, bool getNext, ParsedName& out)
 {
     static const UINT prefix[6] = {1, 3, 6, 1, 4, 1};
@@ -53,11 +57,29 @@ AsnInteger32 ParseName(const AsnObjectIdentifier& name, bool getNext, ParsedName
                 break;
             return SNMP_ERRORSTATUS_NOSUCHNAME;
         }
-        if (v > 255 || out.length >= SNMP_MAX_SUFFIX_IDS)
-            return SNMP_ERRORSTATUS_NOSUCHNAME;
+        if (v > 255 || out.length >= SNMP_MAX_SUFFIX_IDS) {
+            if (!getNext)
+                return SNMP_ERRORSTATUS_NOSUCHNAME;
+            out.beyond = true;
+            break;
+        }
         out.suffix[out.length++] = static_cast<std::uint8_t>(v);
     }
     return SNMP_ERRORSTATUS_NOERROR;
+}
+
+SnmpLinkRecord MakeRequest(std::uint16_t enterprise, std::uint8_t type, const std::uint8_t* suffix, std::size_t length)
+{
+    SnmpLinkRecord request{};
+    request.pen = enterprise;
+    std::memcpy(request.oidSuffix, suffix, length);
+    request.recType = type;
+    request.access = SNMP_ACCESS_READWRITE;
+    request.reqTag[0] = 1;
+    request.reqTag[1] = 2;
+    if (type == SNMP_REC_GET || type == SNMP_REC_GETNEXT)
+        request.value[0] = 1;
+    return request;
 }
 
 AsnInteger32 MapStatus(std::uint8_t status, BYTE type)
@@ -136,32 +158,45 @@ BOOL CAgent::Query(BYTE requestType, SnmpVarBindList* bindings, AsnInteger32* er
         *errorIndex = 0;
     if (!bindings)
         return TRUE;
-    for (UINT i = 0; i < bindings->len; ++i) {
-        AsnInteger32 status;
-        switch (requestType) {
-        case SNMP_PDU_GET:
+    // A binding's handler; the first one that fails ends the pass.
+    auto pass = [&](auto&& handle) {
+        for (UINT i = 0; i < bindings->len; ++i) {
+            const AsnInteger32 status = handle(bindings->list[i]);
+            if (status != SNMP_ERRORSTATUS_NOERROR) {
+                if (errorStatus)
+                    *errorStatus = status;
+                if (errorIndex)
+                    *errorIndex = static_cast<AsnInteger32>(i + 1);
+                return false;
+            }
+        }
+        return true;
+    };
+    switch (requestType) {
+    case SNMP_PDU_GET:
+        pass([&](SnmpVarBind& b) {
             SnmpLog::LogMessage("GET called", SNMP_LOG_INFO);
-            status = HandleRequest(requestType, bindings->list[i]);
-            break;
-        case SNMP_PDU_GETNEXT:
+            return HandleRequest(SNMP_REC_GET, b);
+        });
+        break;
+    case SNMP_PDU_GETNEXT:
+        pass([&](SnmpVarBind& b) {
             SnmpLog::LogMessage("GET_NEXT called", SNMP_LOG_INFO);
-            status = HandleRequest(requestType, bindings->list[i]);
-            break;
-        case SNMP_PDU_SET:
-            SnmpLog::LogMessage("SET called", SNMP_LOG_INFO);
-            status = HandleRequest(requestType, bindings->list[i]);
-            break;
-        default:
-            status = SNMP_ERRORSTATUS_NOSUCHNAME;
-            break;
-        }
-        if (status != SNMP_ERRORSTATUS_NOERROR) {
-            if (errorStatus)
-                *errorStatus = status;
-            if (errorIndex)
-                *errorIndex = static_cast<AsnInteger32>(i + 1);
-            break;
-        }
+            return HandleGetNext(b);
+        });
+        break;
+    case SNMP_PDU_SET:
+        // All or nothing: every binding is checked (answered as its SET
+        // would be, nothing changed) before the first one is set.
+        if (pass([&](SnmpVarBind& b) {
+                SnmpLog::LogMessage("SET called", SNMP_LOG_INFO);
+                return HandleRequest(SNMP_REC_SET_CHECK, b);
+            }))
+            pass([&](SnmpVarBind& b) { return HandleRequest(SNMP_REC_SET, b); });
+        break;
+    default:
+        pass([](SnmpVarBind&) { return SNMP_ERRORSTATUS_NOSUCHNAME; });
+        break;
     }
     return TRUE;
 }
@@ -188,35 +223,23 @@ AsnInteger32 CAgent::AnswerSessionList(SnmpVarBind& binding)
     return SNMP_ERRORSTATUS_NOERROR;
 }
 
-AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
+AsnInteger32 CAgent::HandleRequest(std::uint8_t type, SnmpVarBind& binding)
 {
-    const bool getNext = type == SNMP_PDU_GETNEXT;
-    if (getNext)
-        Trace(kTraceGetNext, "Enter");
+    const bool set = type == SNMP_REC_SET || type == SNMP_REC_SET_CHECK;
     ParsedName name;
-    if (AsnInteger32 st = ParseName(binding.name, getNext, name); st != SNMP_ERRORSTATUS_NOERROR)
+    if (AsnInteger32 st = ParseName(binding.name, false, name); st != SNMP_ERRORSTATUS_NOERROR)
         return st;
     if (name.bare) {
-        if (type == SNMP_PDU_SET)
+        if (set)
             return SNMP_ERRORSTATUS_READONLY;
-        if (name.enterprise == ServedEnterpriseTable[0]) {
-            const AsnInteger32 st = AnswerSessionList(binding);
-            if (getNext && st == SNMP_ERRORSTATUS_NOERROR)
-                Trace(kTraceGetNext, "Exit");
-            return st;
-        }
+        if (name.enterprise == ServedEnterpriseTable[0])
+            return AnswerSessionList(binding);
     }
     if (name.length < 2)
         return SNMP_ERRORSTATUS_NOSUCHNAME;
 
-    SnmpLinkRecord request{};
-    request.pen = name.enterprise;
-    std::memcpy(request.oidSuffix, name.suffix, name.length);
-    request.recType = type == SNMP_PDU_GET ? SNMP_REC_GET : getNext ? SNMP_REC_GETNEXT : SNMP_REC_SET;
-    request.access = SNMP_ACCESS_READWRITE;
-    request.reqTag[0] = 1;
-    request.reqTag[1] = 2;
-    if (type == SNMP_PDU_SET) {
+    SnmpLinkRecord request = MakeRequest(name.enterprise, type, name.suffix, name.length);
+    if (set) {
         if (binding.value.asnType == ASN_INTEGER) {
             SnmpRecord::SetInteger(request, binding.value.asnValue.number);
         } else if (binding.value.asnType == ASN_OCTETSTRING) {
@@ -229,12 +252,87 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
             request.asnType = SNMP_ASN_OCTETSTRING;
             request.valueLength = static_cast<std::uint16_t>(s.length);
         }
-    } else {
-        request.value[0] = 1;
     }
+    SnmpLinkRecord answer;
+    if (const AsnInteger32 st = Forward(request, answer); st != SNMP_ERRORSTATUS_NOERROR)
+        return st;
+    if (type == SNMP_REC_SET_CHECK && answer.recType == SNMP_REC_SET_CHECK && answer.status == SNMP_ST_NOSUCHNAME) {
+        // A recorder that does not know the check answers it as a record
+        // of an unknown kind, whatever the name: a name it answers a GET of
+        // is then left to the SET.
+        SnmpLinkRecord get = MakeRequest(name.enterprise, SNMP_REC_GET, name.suffix, name.length);
+        if (const AsnInteger32 st = Forward(get, answer); st != SNMP_ERRORSTATUS_NOERROR)
+            return st;
+        return answer.status == SNMP_ST_OK ? SNMP_ERRORSTATUS_NOERROR : SNMP_ERRORSTATUS_NOSUCHNAME;
+    }
+    const AsnInteger32 st = MapStatus(answer.status, SNMP_PDU_GET);
+    if (st != SNMP_ERRORSTATUS_NOERROR || set)
+        return st;
+    return FillValue(binding.value, answer) ? SNMP_ERRORSTATUS_NOERROR : SNMP_ERRORSTATUS_GENERR;
+}
 
-    const int s = SnmpSession::GetCurrentSnmpSessionId(name.enterprise, static_cast<char>(name.suffix[0]),
-                                                       static_cast<char>(name.suffix[1]));
+AsnInteger32 CAgent::HandleGetNext(SnmpVarBind& binding)
+{
+    Trace(kTraceGetNext, "Enter");
+    ParsedName name;
+    if (AsnInteger32 st = ParseName(binding.name, true, name); st != SNMP_ERRORSTATUS_NOERROR)
+        return st;
+    if (name.bare && name.enterprise == ServedEnterpriseTable[0]) {
+        const AsnInteger32 st = AnswerSessionList(binding);
+        if (st == SNMP_ERRORSTATUS_NOERROR)
+            Trace(kTraceGetNext, "Exit");
+        return st;
+    }
+    NextName::Name from(name.suffix, name.suffix + name.length);
+    if (name.beyond)
+        from.push_back(NextName::kBeyond);
+    const NextName::Ask ask = [&](std::uint8_t type, const NextName::Name& suffix, SnmpLinkRecord& answer) {
+        const std::vector<std::uint8_t> ids(suffix.begin(), suffix.end());
+        SnmpLinkRecord request = MakeRequest(name.enterprise, type, ids.data(), ids.size());
+        switch (Forward(request, answer)) {
+        case SNMP_ERRORSTATUS_NOERROR:
+            return NextName::Sent::Answered;
+        case SNMP_ERRORSTATUS_NOSUCHNAME:
+            return NextName::Sent::NoSession;
+        default:
+            return NextName::Sent::NoAnswer;
+        }
+    };
+    const NextName::Next next = NextName::Find(from, ConnectedInstances(name.enterprise), ask);
+    switch (next.kind) {
+    case NextName::Next::End:
+        return SNMP_ERRORSTATUS_NOSUCHNAME; // the service goes on with the next subtree
+    case NextName::Next::NoAnswer:
+        return kNoAnswer;
+    case NextName::Next::Refused: {
+        const AsnInteger32 st = MapStatus(next.answer.status, SNMP_PDU_GETNEXT);
+        return st == kUnchanged ? SNMP_ERRORSTATUS_NOERROR : st;
+    }
+    case NextName::Next::Found:
+        break;
+    }
+    if (!SetName(binding.name, name.enterprise, next.answer) || !FillValue(binding.value, next.answer))
+        return SNMP_ERRORSTATUS_GENERR;
+    Trace(kTraceGetNext, "Exit");
+    return SNMP_ERRORSTATUS_NOERROR;
+}
+
+std::vector<NextName::Instance> CAgent::ConnectedInstances(std::uint16_t enterprise) const
+{
+    std::vector<NextName::Instance> found;
+    if (TWSNMP_COMBufferHeaderLine* h = Header()) {
+        for (unsigned s = 0; s < SNMP_MAX_SESSIONS; ++s) {
+            if (Shared::Load(h->sessionState[s]) == SESSION_CONNECTED && Shared::Load(h->sessionPen[s]) == enterprise)
+                found.push_back({Shared::Load(h->sessionApId[s]), Shared::Load(h->sessionApInst[s])});
+        }
+    }
+    return found;
+}
+
+AsnInteger32 CAgent::Forward(SnmpLinkRecord& request, SnmpLinkRecord& answer)
+{
+    const std::uint8_t id = request.oidSuffix[0], instance = request.oidSuffix[1];
+    const int s = SnmpSession::GetCurrentSnmpSessionId(request.pen, static_cast<char>(id), static_cast<char>(instance));
     TWSNMP_COMBufferHeaderLine* h = Header();
     if (s < 0 || !h || Shared::Load(h->sessionState[s]) != SESSION_CONNECTED)
         return SNMP_ERRORSTATUS_NOSUCHNAME;
@@ -244,9 +342,8 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
     {
         std::unique_lock lock(sessionLock[s]);
         // The worker may have closed the session since the look-up.
-        if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED ||
-            Shared::Load(h->sessionPen[s]) != name.enterprise || Shared::Load(h->sessionApId[s]) != name.suffix[0] ||
-            Shared::Load(h->sessionApInst[s]) != name.suffix[1] || !holdsViews[s])
+        if (Shared::Load(h->sessionState[s]) != SESSION_CONNECTED || Shared::Load(h->sessionPen[s]) != request.pen ||
+            Shared::Load(h->sessionApId[s]) != id || Shared::Load(h->sessionApInst[s]) != instance || !holdsViews[s])
             return SNMP_ERRORSTATUS_NOSUCHNAME;
         request.seq = NextSequenceNumber(s);
         mine.seq = request.seq;
@@ -260,21 +357,9 @@ AsnInteger32 CAgent::HandleRequest(BYTE type, SnmpVarBind& binding)
         pending[s].push_back(&mine);
         answered = AwaitReply(s, lock, mine, steady_clock::now() + milliseconds(budgetMs - budgetMs % poll));
     }
-    const SnmpLinkRecord& answer = mine.answer;
     if (!answered)
         return kNoAnswer;
-
-    const AsnInteger32 st = MapStatus(answer.status, type);
-    if (st == kUnchanged)
-        return SNMP_ERRORSTATUS_NOERROR;
-    if (st != SNMP_ERRORSTATUS_NOERROR || type == SNMP_PDU_SET)
-        return st;
-    if (getNext && !SetName(binding.name, name.enterprise, answer))
-        return SNMP_ERRORSTATUS_GENERR;
-    if (!FillValue(binding.value, answer))
-        return SNMP_ERRORSTATUS_GENERR;
-    if (getNext)
-        Trace(kTraceGetNext, "Exit");
+    answer = mine.answer;
     return SNMP_ERRORSTATUS_NOERROR;
 }
 

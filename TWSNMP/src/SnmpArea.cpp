@@ -3,6 +3,7 @@
 #include "os/SharedFolder.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unistd.h>
 
@@ -72,17 +73,24 @@ int OpenExisting(os::SharedMemory& area, const std::string& path)
     return area.Open(path, SNMP_AREA_SIZE, os::ShmMode::OpenExisting);
 }
 
-int OpenMain(os::SharedMemory& main)
+int OpenMain(os::SharedMemory& main, std::string& why)
 {
     int first = 0;
     for (const std::string& folder : PeerFolders()) {
-        int err = os::CheckSharedFolder(folder);
-        if (err == 0)
-            err = OpenExisting(main, MainAreaPath(folder));
+        std::string wrong;
+        int err = os::CheckSharedFolder(folder, wrong);
+        if (err == 0) {
+            const std::string path = MainAreaPath(folder);
+            err = OpenExisting(main, path);
+            if (err != 0)
+                wrong = "cannot open " + path + ": " + std::strerror(err);
+        }
         if (err == 0)
             return 0;
-        if (first == 0)
+        if (first == 0) {
             first = err;
+            why = wrong;
+        }
     }
     return first;
 }

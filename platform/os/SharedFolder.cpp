@@ -1,10 +1,12 @@
 #include "os/SharedFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace os {
 
@@ -28,6 +30,20 @@ public:
 private:
     int fd;
 };
+
+// The process's own group or one of its supplementary ones.
+bool IsMember(gid_t group)
+{
+    if (getegid() == group)
+        return true;
+    const int n = getgroups(0, nullptr);
+    if (n <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = getgroups(n, groups.data());
+    groups.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
 
 } // namespace
 
@@ -74,13 +90,29 @@ bool PrepareSharedFolder(const std::string& path, mode_t areaMode, gid_t group, 
     return true;
 }
 
-int CheckSharedFolder(const std::string& path)
+int CheckSharedFolder(const std::string& path, std::string& why)
 {
     const Descriptor folder(OpenFolder(path));
     struct stat st {};
-    if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0)
-        return errno == ELOOP ? EPERM : errno;
-    return (st.st_mode & S_IWOTH) != 0 ? EPERM : 0;
+    if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
+        const int err = errno;
+        why = "cannot use " + path + ": " + std::strerror(err);
+        return err == ELOOP ? EPERM : err;
+    }
+    auto refuse = [&](const std::string& reason) {
+        why = path + " is refused: " + reason;
+        return EPERM;
+    };
+    if ((st.st_mode & S_IWOTH) != 0)
+        return refuse("other users may write into it");
+    if (st.st_uid == geteuid() || st.st_uid == 0)
+        return 0;
+    const std::string owner = "it belongs to user " + std::to_string(st.st_uid);
+    if (!IsMember(st.st_gid))
+        return refuse(owner + " and this user is not in its group " + std::to_string(st.st_gid));
+    if ((st.st_mode & S_IRWXO) != 0)
+        return refuse(owner + " and gives other users access");
+    return 0;
 }
 
 } // namespace os

@@ -18,9 +18,12 @@ mode_t SharedFolderMode(mode_t areaMode);
 // `why` when the folder cannot be used.
 bool PrepareSharedFolder(const std::string& path, mode_t areaMode, gid_t group, std::string& why);
 
-// For a user of the areas: 0 when `path` is a folder (not a link) that
-// others may not write into, else an errno value (EPERM for a folder
-// others may write into).
-int CheckSharedFolder(const std::string& path);
+// For a user of the areas: 0 when it may use `path`, a folder (not a link)
+// that others may not write into, owned by this process's user or by root,
+// or else shared with it through the folder's group alone: the process is a
+// member of that group and the folder gives other users nothing. Otherwise
+// an errno value (EPERM for a folder it may not use) and `why`, which names
+// the folder.
+int CheckSharedFolder(const std::string& path, std::string& why);
 
 } // namespace os

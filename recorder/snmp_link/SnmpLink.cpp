@@ -1,10 +1,12 @@
 #include "snmp_link/SnmpLink.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 
+#include "os/DebugOutput.h"
 #include "twsnmp/SharedFields.h"
 #include "twsnmp/SnmpArea.h"
 #include "twsnmp/SnmpRing.h"
@@ -55,10 +57,16 @@ LinkResult SnmpLink::AttachLocked()
     }
     if (main.IsOpen())
         return LinkResult::Done;
-    if (const int err = SnmpArea::OpenMain(main); err != 0) {
+    std::string why;
+    if (const int err = SnmpArea::OpenMain(main, why); err != 0) {
         CheckAlive(" hMapObject == NULL, GetLastError = " + std::to_string(err));
+        // A folder it may not use is named, once while it stays so.
+        if (err == EPERM && why != refusal)
+            os::DebugPrintf("SNMP link: %s\n", why.c_str());
+        refusal = err == EPERM ? why : std::string();
         return LinkResult::NoAgent;
     }
+    refusal.clear();
     SnmpSharedMemory::SetSharedMemoryBasePointer(SnmpArea::Header(main));
     lastHeartbeat = Shared::Load(SnmpArea::Header(main)->heartbeatSeconds);
     heartbeatSeen = std::chrono::steady_clock::now();

@@ -81,6 +81,7 @@ private:
     int session = -1; // the session whose areas are mapped here
     std::uint8_t heldId = 0;
     std::uint8_t heldInstance = 0;
+    std::string refusal; // the refused folder said last
     std::int64_t lastHeartbeat = 0;
     std::chrono::steady_clock::time_point heartbeatSeen{};
 

@@ -163,7 +163,7 @@ TEST_F(AgentQuery, ThreeBindingsWithAnUnknownInstanceSecondStopThereWithIndexTwo
     EXPECT_EQ(Seen().size(), 1u); // neither the unknown instance nor the third was asked
 }
 
-TEST_F(AgentQuery, GetNextTakesTheAnswersNameAndTheEndOfTheMibKeepsTheInstance)
+TEST_F(AgentQuery, GetNextTakesTheAnswersNameAndTheEndOfTheLastInstanceEndsTheSubtree)
 {
     StartResponder([](const SnmpLinkRecord& q, SnmpLinkRecord& a) {
         a.status = SNMP_ST_OK;
@@ -182,44 +182,140 @@ TEST_F(AgentQuery, GetNextTakesTheAnswersNameAndTheEndOfTheMibKeepsTheInstance)
     Bindings b({Recorder({1}), Recorder({2, 7})});
     AsnInteger32 es = -1, ei = -1;
     SnmpExtensionQuery(SNMP_PDU_GETNEXT, &b.list, &es, &ei);
-    EXPECT_EQ(es, 0);
     EXPECT_EQ(b.Name(0), Recorder({2, 1, 1, 1}));
     EXPECT_EQ(b[0].value.asnType, ASN_INTEGER);
     EXPECT_EQ(b[0].value.asnValue.number, 77);
-    EXPECT_EQ(b.Name(1), Recorder({})); // not greater than the request
+    // no instance after this one: nothing follows in the subtree
+    EXPECT_EQ(es, SNMP_ERRORSTATUS_NOSUCHNAME);
+    EXPECT_EQ(ei, 2);
 }
 
-TEST_F(AgentQuery, SetCarriesIntegerAndTextAndRefusesTextsThatDoNotFit)
+// Each binding is checked (the recorder answers what the SET would answer
+// and changes nothing) before any is set: checks first, then the SETs, each
+// with the binding's value.
+TEST_F(AgentQuery, SetIsCheckedWholeThenSetCarryingIntegerAndText)
 {
     StartResponder([](const SnmpLinkRecord&, SnmpLinkRecord& a) {
         a.status = SNMP_ST_OK;
         return true;
     });
-    Bindings b({Recorder({2, 2, 3}), Recorder({2, 2, 1}), Recorder({2, 2, 1})});
+    Bindings b({Recorder({2, 2, 3}), Recorder({2, 2, 1})});
     b[0].value.asnType = ASN_INTEGER;
     b[0].value.asnValue.number = -12;
     std::string text = "/srv/record.ts";
     b[1].value.asnType = ASN_OCTETSTRING;
     b[1].value.asnValue.string = {reinterpret_cast<BYTE*>(text.data()), UINT(text.size()), FALSE};
-    std::string tooLong(960, 'x');
-    b[2].value.asnType = ASN_OCTETSTRING;
-    b[2].value.asnValue.string = {reinterpret_cast<BYTE*>(tooLong.data()), UINT(tooLong.size()), FALSE};
-    AsnInteger32 es = 0, ei = 0;
+    AsnInteger32 es = -1, ei = -1;
     SnmpExtensionQuery(SNMP_PDU_SET, &b.list, &es, &ei);
-    EXPECT_EQ(es, SNMP_ERRORSTATUS_BADVALUE);
-    EXPECT_EQ(ei, 3);
+    EXPECT_EQ(es, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(ei, 0);
     const std::vector<SnmpLinkRecord> seen = Seen();
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].recType, SNMP_REC_SET);
-    EXPECT_EQ(seen[0].asnType, SNMP_ASN_INTEGER);
-    EXPECT_EQ(seen[0].valueLength, 4);
-    EXPECT_EQ(SnmpRecord::Integer(seen[0]), -12);
-    EXPECT_EQ(seen[1].asnType, SNMP_ASN_OCTETSTRING);
-    EXPECT_EQ(seen[1].valueLength, text.size());
-    EXPECT_EQ(SnmpRecord::Text(seen[1]), text);
-    EXPECT_EQ(seen[1].seq, seen[0].seq + 1);
+    ASSERT_EQ(seen.size(), 4u);
+    const std::uint8_t types[] = {SNMP_REC_SET_CHECK, SNMP_REC_SET_CHECK, SNMP_REC_SET, SNMP_REC_SET};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].recType, types[i]) << i;
+        const SnmpLinkRecord& r = seen[i];
+        if (i % 2 == 0) {
+            EXPECT_EQ(r.asnType, SNMP_ASN_INTEGER);
+            EXPECT_EQ(r.valueLength, 4);
+            EXPECT_EQ(SnmpRecord::Integer(r), -12);
+        } else {
+            EXPECT_EQ(r.asnType, SNMP_ASN_OCTETSTRING);
+            EXPECT_EQ(r.valueLength, text.size());
+            EXPECT_EQ(SnmpRecord::Text(r), text);
+        }
+        if (i > 0) {
+            EXPECT_EQ(r.seq, seen[i - 1].seq + 1);
+        }
+    }
     b[1].value.asnType = ASN_NULL; // borrowed texts: not freed by the list
-    b[2].value.asnType = ASN_NULL;
+}
+
+// A SET that fails changes nothing: at the first binding whose check fails
+// (by the agent's own refusal or the recorder's answer) the SET ends with
+// that binding's error and no binding is set.
+TEST_F(AgentQuery, ASetWhoseCheckFailsAnywhereSetsNothing)
+{
+    StartResponder([](const SnmpLinkRecord& q, SnmpLinkRecord& a) {
+        a.status = q.oidSuffix[4] == 7 ? SNMP_ST_BADVALUE : SNMP_ST_OK; // 2.2.7 is refused
+        return true;
+    });
+    std::string tooLong(960, 'x');
+    struct Case {
+        const char* what;
+        std::vector<std::vector<UINT>> names;
+        AsnInteger32 error;
+        AsnInteger32 index;
+        std::size_t checks; // requests the recorder saw, all of them checks
+        bool tooLongSecond = false;
+    };
+    const std::vector<Case> cases = {
+        {"refused by the recorder", {Recorder({2, 2, 1}), Recorder({2, 2, 2}), Recorder({2, 2, 7})}, 3, 3, 3},
+        {"a text that does not fit", {Recorder({2, 2, 1}), Recorder({2, 2, 1}), Recorder({2, 2, 2})}, 3, 2, 1, true},
+        {"an unknown instance", {Recorder({2, 2, 1}), Recorder({2, 2, 2}, 9)}, 2, 2, 1},
+        {"the bare enterprise", {Recorder({2, 2, 1}), {1, 3, 6, 1, 4, 1, 47251}}, 4, 2, 1},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(seenLock);
+            seenRequests.clear();
+        }
+        Bindings b(c.names);
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            b[i].value.asnType = ASN_INTEGER;
+            b[i].value.asnValue.number = 1;
+        }
+        if (c.tooLongSecond) {
+            b[1].value.asnType = ASN_OCTETSTRING;
+            b[1].value.asnValue.string = {reinterpret_cast<BYTE*>(tooLong.data()), UINT(tooLong.size()), FALSE};
+        }
+        AsnInteger32 es = 0, ei = 0;
+        SnmpExtensionQuery(SNMP_PDU_SET, &b.list, &es, &ei);
+        EXPECT_EQ(es, c.error) << c.what;
+        EXPECT_EQ(ei, c.index) << c.what;
+        const std::vector<SnmpLinkRecord> seen = Seen();
+        EXPECT_EQ(seen.size(), c.checks) << c.what;
+        for (const SnmpLinkRecord& r : seen)
+            EXPECT_EQ(r.recType, SNMP_REC_SET_CHECK) << c.what;
+        b[1].value.asnType = ASN_NULL;
+    }
+}
+
+// A recorder that does not know the check answers it as a record of an
+// unknown kind (its own type, noSuchName): a name it answers a GET of is
+// set; one it does not know is refused as noSuchName without a SET.
+TEST_F(AgentQuery, ACheckUnknownToTheRecorderLeavesAKnownNameToTheSet)
+{
+    StartResponder([](const SnmpLinkRecord& q, SnmpLinkRecord& a) {
+        if (q.recType == SNMP_REC_SET_CHECK) {
+            a = q;
+            a.status = SNMP_ST_NOSUCHNAME;
+        } else {
+            a.status = q.oidSuffix[3] == 2 ? SNMP_ST_OK : SNMP_ST_NOSUCHNAME; // it knows 2.2.x only
+        }
+        return true;
+    });
+    for (UINT group : {2u, 9u}) {
+        {
+            std::lock_guard lock(seenLock);
+            seenRequests.clear();
+        }
+        Bindings b({Recorder({2, group, 3})});
+        b[0].value.asnType = ASN_INTEGER;
+        AsnInteger32 es = -1, ei = -1;
+        SnmpExtensionQuery(SNMP_PDU_SET, &b.list, &es, &ei);
+        const std::vector<SnmpLinkRecord> seen = Seen();
+        std::vector<std::uint8_t> types;
+        for (const SnmpLinkRecord& r : seen)
+            types.push_back(r.recType);
+        if (group == 2) {
+            EXPECT_EQ(es, SNMP_ERRORSTATUS_NOERROR);
+            EXPECT_EQ(types, (std::vector<std::uint8_t>{SNMP_REC_SET_CHECK, SNMP_REC_GET, SNMP_REC_SET}));
+        } else {
+            EXPECT_EQ(es, SNMP_ERRORSTATUS_NOSUCHNAME);
+            EXPECT_EQ(types, (std::vector<std::uint8_t>{SNMP_REC_SET_CHECK, SNMP_REC_GET}));
+        }
+    }
 }
 
 TEST_F(AgentQuery, AnEmptyTextWithoutBytesIsSetAsAnEmptyText)
@@ -235,10 +331,11 @@ TEST_F(AgentQuery, AnEmptyTextWithoutBytesIsSetAsAnEmptyText)
     SnmpExtensionQuery(SNMP_PDU_SET, &b.list, &es, &ei);
     EXPECT_EQ(es, SNMP_ERRORSTATUS_NOERROR);
     const std::vector<SnmpLinkRecord> seen = Seen();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].asnType, SNMP_ASN_OCTETSTRING);
-    EXPECT_EQ(seen[0].valueLength, 0);
-    EXPECT_EQ(SnmpRecord::Text(seen[0]), "");
+    ASSERT_EQ(seen.size(), 2u); // its check, then the SET
+    EXPECT_EQ(seen[1].recType, SNMP_REC_SET);
+    EXPECT_EQ(seen[1].asnType, SNMP_ASN_OCTETSTRING);
+    EXPECT_EQ(seen[1].valueLength, 0);
+    EXPECT_EQ(SnmpRecord::Text(seen[1]), "");
 }
 
 TEST_F(AgentQuery, ReplyStatusesBecomeSnmpErrors)

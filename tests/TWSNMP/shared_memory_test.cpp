@@ -169,7 +169,7 @@ TEST_F(SharedMemoryTest, TheFolderIsMadeWithTheAreasModeAndRefusedWhenOthersCoul
     ASSERT_TRUE(os::PrepareSharedFolder(folder, 0660, static_cast<gid_t>(-1), why)) << why;
     umask(old);
     EXPECT_EQ(ModeOf(folder), 0770u);
-    EXPECT_EQ(os::CheckSharedFolder(folder), 0);
+    EXPECT_EQ(os::CheckSharedFolder(folder, why), 0);
     // an own folder left with another mode gets the settings' mode again
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
     ASSERT_TRUE(os::PrepareSharedFolder(folder, 0640, static_cast<gid_t>(-1), why)) << why;
@@ -196,8 +196,10 @@ TEST_F(SharedMemoryTest, TheFolderIsMadeWithTheAreasModeAndRefusedWhenOthersCoul
         EXPECT_FALSE(os::PrepareSharedFolder(c.path, 0660, static_cast<gid_t>(-1), why)) << c.what;
         EXPECT_NE(why.find(c.said), std::string::npos) << c.what << ": " << why;
     }
-    EXPECT_EQ(os::CheckSharedFolder(open), EPERM);
-    EXPECT_NE(os::CheckSharedFolder(linked), 0);
+    EXPECT_EQ(os::CheckSharedFolder(open, why), EPERM);
+    EXPECT_EQ(why, open + " is refused: other users may write into it");
+    EXPECT_NE(os::CheckSharedFolder(linked, why), 0);
+    EXPECT_EQ(why, "cannot use " + linked + ": Not a directory");
     EXPECT_EQ(ModeOf(open), 0777u); // refused, not changed
 
     if (geteuid() == 0) {
@@ -266,10 +268,66 @@ TEST(SnmpAreaFolder, AUserOfTheAreasSkipsAFolderOthersMayWriteInto)
     os::SharedMemory made;
     ASSERT_EQ(made.Open(SnmpArea::MainAreaPath(), SNMP_AREA_SIZE, os::ShmMode::CreateOrOpen), 0);
     os::SharedMemory main;
-    ASSERT_EQ(SnmpArea::OpenMain(main), 0);
+    std::string why;
+    ASSERT_EQ(SnmpArea::OpenMain(main, why), 0);
     EXPECT_EQ(SnmpArea::FolderOf(main), dir.path());
     main.Close();
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    EXPECT_EQ(SnmpArea::OpenMain(main), EPERM);
+    EXPECT_EQ(SnmpArea::OpenMain(main, why), EPERM);
+    EXPECT_EQ(why, dir.path() + " is refused: other users may write into it");
     EXPECT_FALSE(main.IsOpen());
+    ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+    made.Close();
+    ASSERT_EQ(os::SharedMemory::Unlink(SnmpArea::MainAreaPath()), 0);
+    EXPECT_EQ(SnmpArea::OpenMain(main, why), ENOENT);
+    EXPECT_EQ(why, "cannot open " + SnmpArea::MainAreaPath() + ": No such file or directory");
+}
+
+// A folder that another user owns is used only through its group: this
+// process is in it and the folder gives other users nothing. Its own and
+// root's folders are used as they are.
+TEST(SnmpAreaFolder, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give folders to nobody";
+    TempDir dir{"kelvra-shm"};
+    constexpr gid_t kRoot = 0;
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::string refusal; // empty: used
+    };
+    const std::vector<Case> cases = {
+        {"its own", 0, kNobody, 0750, ""},
+        {"nobody's, with nobody's group", kNobody, kNobody, 0770, "and this user is not in its group 65534"},
+        {"nobody's, with its group", kNobody, kRoot, 0770, ""},
+        {"nobody's, with its group, read-only", kNobody, kRoot, 0750, ""},
+        {"nobody's, with its group and open to others", kNobody, kRoot, 0771, "and gives other users access"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string folder = dir.file("areas" + std::to_string(++n));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chown(folder.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        std::string why;
+        const int err = os::CheckSharedFolder(folder, why);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(err, 0) << c.what << ": " << why;
+        } else {
+            EXPECT_EQ(err, EPERM) << c.what;
+            EXPECT_EQ(why, folder + " is refused: it belongs to user 65534 " + c.refusal) << c.what;
+        }
+    }
+    // root's folder, for another user (nobody) that is not in its group
+    const std::string roots = dir.file("roots");
+    ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_EQ(AsNobody([&] {
+                  std::string why;
+                  return os::CheckSharedFolder(roots, why);
+              }),
+              0);
 }

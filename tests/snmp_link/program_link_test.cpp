@@ -98,6 +98,22 @@ TEST_F(ProgramLinkTest, TwoProgramsGetTwoInstancesAndKeepOrRegainTheirSessions)
         EXPECT_EQ(CountOccurrences(walk.output, "\n"), 146) << walk.output;
         EXPECT_EQ(CountOccurrences(walk.output, ".1.3.6.1.4.1.47251.4." + std::to_string(instance) + "."), 146);
     }
+    // A walk of the enterprise finds both, instance 1 first, and GETNEXT
+    // from a name the record cannot carry goes on after every name below
+    // its prefix.
+    const CommandResult all = Snmp("snmpwalk", "2c", "public", {"1.3.6.1.4.1.47251"});
+    EXPECT_EQ(all.exitCode, 0) << all.output;
+    EXPECT_EQ(CountOccurrences(all.output, "\n"), 292) << all.output;
+    EXPECT_LT(all.output.rfind(".1.3.6.1.4.1.47251.4.1."), all.output.find(".1.3.6.1.4.1.47251.4.2.")) << all.output;
+    const std::string e = ".1.3.6.1.4.1.47251.4.";
+    for (const auto& [from, next] : std::vector<std::pair<std::string, std::string>>{
+             {e + "1.2.3.1.256", e + "1.2.3.2 = STRING"},
+             {e + "1.2.3.1.200", e + "1.2.3.2 = STRING"},
+             {e + "1.2.1.300", e + "1.2.2.1 = STRING"},
+             {e + "1.2.7", e + "2.2.1.1.1 = STRING"},
+         }) {
+        EXPECT_THAT(Snmp("snmpgetnext", "2c", "public", {from}).output, HasSubstr(next)) << from;
+    }
 
     // The program on instance 1 ends: its session goes with it.
     TestProcess& onOne = *programs[firstIsOne ? 0 : 1];

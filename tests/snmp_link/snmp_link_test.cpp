@@ -8,8 +8,13 @@
 #include "twsnmp/SnmpRecord.h"
 #include "twsnmp/SnmpRing.h"
 
+#include "os/DebugOutput.h"
+
 #include <future>
 #include <gmock/gmock.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
@@ -166,4 +171,91 @@ TEST_F(LinkTest, AnAcknowledgeOfASlotAnotherRecorderTookFailsAndHoldsNothing)
     std::uint8_t instance = 0;
     ASSERT_TRUE(link.FindFreeInstance(kId, instance));
     EXPECT_EQ(instance, 2);
+}
+
+// A service of the user nobody, in a folder nobody made under one that every
+// user may write into: a recorder of another user (root here) uses it only
+// through the folder's group, and names a folder it refuses, once.
+TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the service as nobody";
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chmod(dir->path().c_str(), 0755), 0); // nobody reaches its files
+    WriteFile(Path("service.conf"), kConfig);
+    struct Case {
+        const char* what;
+        bool rootGroup;      // the service is in root's group and gives it the areas
+        const char* mode;    // TWSNMP_SHM_MODE, or none
+        std::string refusal; // empty: the folder is used
+    };
+    const std::vector<Case> cases = {
+        {"nobody's own group", false, nullptr, "and this user is not in its group 65534"},
+        {"a group the recorder is in", true, nullptr, ""},
+        {"that group, open to other users", true, "0664", "and gives other users access"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string open = Path("open" + std::to_string(++n));
+        ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(open.c_str(), 01777), 0);
+        const std::string folder = open + "/areas";
+        TestProcess service;
+        auto start = [&] {
+            const std::string listen = "udp:127.0.0.1:" + std::to_string(FreeUdpPort());
+            return service.Start(
+                [&] {
+                    setenv("TWSNMP_SHM_DIR", folder.c_str(), 1);
+                    setenv("SNMP_PERSISTENT_DIR", (open + "/persist").c_str(), 1);
+                    if (c.rootGroup)
+                        setenv("TWSNMP_SHM_GROUP", "0", 1);
+                    if (c.mode)
+                        setenv("TWSNMP_SHM_MODE", c.mode, 1);
+                    const gid_t rootGroup[] = {0};
+                    if (setgroups(c.rootGroup ? 1 : 0, rootGroup) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                        setresuid(kNobody, kNobody, kNobody) != 0)
+                        return 99;
+                    const std::string svc = ToolPath("snmp-service"), agent = AgentLibrary(),
+                                      config = Path("service.conf");
+                    execl(svc.c_str(), svc.c_str(), "--agent", agent.c_str(), "--config", config.c_str(), "--listen",
+                          listen.c_str(), static_cast<char*>(nullptr));
+                    return 98;
+                },
+                Path("nobody" + std::to_string(n) + ".log"));
+        };
+        // A port free a moment ago may be taken by then: another one is tried.
+        bool ready = false;
+        for (int attempt = 0; attempt < 5 && !ready; ++attempt) {
+            ASSERT_TRUE(start());
+            ASSERT_TRUE(WaitUntil([&] { return service.Output().find("snmp-service: ") != std::string::npos; }, 10s));
+            ready = service.WaitForOutput("snmp-service: ready", 10s) ||
+                    service.Output().find("cannot listen") == std::string::npos;
+            if (!ready)
+                service.Stop();
+        }
+        ASSERT_TRUE(service.WaitForOutput("snmp-service: ready", 1s)) << c.what << "\n" << service.Output();
+
+        setenv("TWSNMP_SHM_DIR", folder.c_str(), 1);
+        std::string said;
+        const os::DebugSink before = os::SetDebugSink([&](std::string_view text) { said += text; });
+        SnmpLink other;
+        const LinkResult first = other.Connect(kId, 1, false);
+        const LinkResult again = other.Connect(kId, 1, false);
+        os::SetDebugSink(before);
+        TestProcess& fake = StartRecorder({}, false);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(ToInt(first), ToInt(LinkResult::Done)) << c.what;
+            EXPECT_EQ(said, "") << c.what;
+            EXPECT_TRUE(fake.WaitForOutput("connected instance", 10s)) << c.what << "\n" << fake.Output();
+        } else {
+            const std::string refused = folder + " is refused: it belongs to user 65534 " + c.refusal;
+            EXPECT_EQ(ToInt(first), ToInt(LinkResult::NoAgent)) << c.what;
+            EXPECT_EQ(ToInt(again), ToInt(LinkResult::NoAgent)) << c.what;
+            EXPECT_EQ(said, "SNMP link: " + refused + "\n") << c.what;
+            EXPECT_TRUE(fake.WaitForOutput("cannot reach the agent: " + refused, 10s)) << c.what << "\n"
+                                                                                       << fake.Output();
+        }
+        fake.Stop();
+        service.Stop();
+    }
 }

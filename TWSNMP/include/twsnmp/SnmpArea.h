@@ -7,7 +7,8 @@
 // service running as root and $XDG_RUNTIME_DIR/twsnmp for any other. The
 // service makes the folder (os/SharedFolder.h); every other process looks in
 // the same folder first and then in /run/twsnmp, where a system service
-// keeps them.
+// keeps them, and uses a folder that another user owns only through its
+// group.
 //
 // The names are "TW1.3.6.1.4.1", "TW_IN1.3.6.1.4.1.47251.<s>" and
 // "TW_OUT1.3.6.1.4.1.47251.<s>". TWSNMP_SHM_PREFIX replaces the leading
@@ -38,9 +39,10 @@ TWSNMP_API std::string FolderOf(const os::SharedMemory& area);
 // Opens an existing area of 1 MiB (never creates one). Returns 0 or errno.
 TWSNMP_API int OpenExisting(os::SharedMemory& area, const std::string& path);
 // For a user of the areas: opens the main area in the first of
-// PeerFolders() that holds one, skipping folders that others may write
-// into. Returns 0 or the errno of the first folder.
-TWSNMP_API int OpenMain(os::SharedMemory& main);
+// PeerFolders() that holds one, skipping folders it may not use
+// (os::CheckSharedFolder). Returns 0, or the errno of the first folder with
+// `why` saying what is wrong there (naming the folder or the area).
+TWSNMP_API int OpenMain(os::SharedMemory& main, std::string& why);
 
 // The main header of a mapped main area.
 inline TWSNMP_COMBufferHeaderLine* Header(os::SharedMemory& main)

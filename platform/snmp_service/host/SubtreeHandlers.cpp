@@ -234,33 +234,40 @@ void RunGetNext(AgentLibrary& agent, QueryPool& pool, Job& job)
     }
 }
 
-void RunSetAction(AgentLibrary& agent, QueryPool& pool, Job& job)
+// The whole SET in one query: the agent checks every binding before it sets
+// the first, so that a SET that fails changes nothing.
+void RunSet(AgentLibrary& agent, QueryPool& pool, Job& job)
 {
-    for (Binding& b : job.bindings) {
-        if (pool.Stopping())
-            return;
-        BindingList list(1);
-        if (!list.Ok() || !SetName(list[0], b.name)) {
-            b.error = SNMP_ERR_GENERR;
+    if (pool.Stopping())
+        return;
+    std::vector<Binding>& reqs = job.bindings;
+    BindingList list(reqs.size());
+    if (!list.Ok()) {
+        reqs.front().error = SNMP_ERR_GENERR;
+        return;
+    }
+    for (std::size_t k = 0; k < reqs.size(); ++k) {
+        const Binding& b = reqs[k];
+        SnmpVarBind& vb = list[k];
+        if (!SetName(vb, b.name)) {
+            reqs.front().error = SNMP_ERR_GENERR;
             return;
         }
-        SnmpVarBind& vb = list[0];
         if (b.type == ASN_INTEGER) {
             vb.value.asnType = ASN_INTEGER;
             vb.value.asnValue.number = static_cast<AsnInteger32>(b.integer);
         } else if (b.type == ASN_OCTET_STR) {
             vb.value.asnType = ASN_OCTETSTRING;
-            vb.value.asnValue.string.stream = b.bytes.data(); // borrowed, not dynamic
+            // borrowed, not dynamic
+            vb.value.asnValue.string.stream = const_cast<BYTE*>(b.bytes.data());
             vb.value.asnValue.string.length = static_cast<UINT>(b.bytes.size());
             vb.value.asnValue.string.dynamic = FALSE;
         }
-        AsnInteger32 es = 0, ei = 0;
-        agent.query(SNMP_PDU_SET, list.Get(), &es, &ei);
-        if (es != SNMP_ERRORSTATUS_NOERROR) {
-            b.error = SetError(es, job.v1);
-            return; // earlier bindings stay applied: the agent has no undo
-        }
     }
+    AsnInteger32 es = 0, ei = 0;
+    agent.query(SNMP_PDU_SET, list.Get(), &es, &ei);
+    if (es != SNMP_ERRORSTATUS_NOERROR)
+        reqs[(ei >= 1 && std::size_t(ei) <= reqs.size()) ? std::size_t(ei - 1) : 0].error = SetError(es, job.v1);
 }
 
 // On the loop: the outcome into net-snmp's requests.
@@ -298,16 +305,44 @@ void Apply(netsnmp_agent_request_info* reqinfo, const Job& job)
     }
 }
 
-std::shared_ptr<Job> Snapshot(netsnmp_handler_registration* reg, netsnmp_agent_request_info* reqinfo,
-                              netsnmp_request_info* requests)
+bool IsOurs(const netsnmp_handler_registration* reg, const SubtreeHandlers* self);
+
+// The requests a job takes. net-snmp hands each subtree's bindings to that
+// subtree's handler; a SET is checked whole, so the first of these handlers
+// that is called takes the bindings of every subtree this service serves, in
+// the order of the PDU (the later calls find them taken).
+std::vector<netsnmp_request_info*> Taken(const SubtreeHandlers* self, netsnmp_agent_request_info* reqinfo,
+                                         netsnmp_request_info* requests)
+{
+    std::vector<netsnmp_request_info*> taken;
+    auto take = [&](netsnmp_request_info* list) {
+        for (netsnmp_request_info* r = list; r; r = r->next)
+            if (!r->processed && !r->delegated)
+                taken.push_back(r);
+    };
+    netsnmp_agent_session* asp = reqinfo->asp;
+    if (reqinfo->mode != MODE_SET_ACTION || !asp || !asp->treecache) {
+        take(requests);
+        return taken;
+    }
+    for (int i = 0; i <= asp->treecache_num; ++i) {
+        const netsnmp_subtree* tree = asp->treecache[i].subtree;
+        if (tree && IsOurs(tree->reginfo, self))
+            take(asp->treecache[i].requests_begin);
+    }
+    std::sort(taken.begin(), taken.end(),
+              [](const netsnmp_request_info* a, const netsnmp_request_info* b) { return a->index < b->index; });
+    return taken;
+}
+
+std::shared_ptr<Job> Snapshot(const SubtreeHandlers* self, netsnmp_handler_registration* reg,
+                              netsnmp_agent_request_info* reqinfo, netsnmp_request_info* requests)
 {
     auto job = std::make_shared<Job>();
     job->mode = reqinfo->mode;
     job->v1 = IsV1(reqinfo);
     job->root = FromOid(reg->rootoid, reg->rootoid_len);
-    for (netsnmp_request_info* r = requests; r; r = r->next) {
-        if (r->processed)
-            continue;
+    for (netsnmp_request_info* r : Taken(self, reqinfo, requests)) {
         netsnmp_variable_list* var = r->requestvb;
         Binding b;
         b.request = r;
@@ -325,6 +360,12 @@ std::shared_ptr<Job> Snapshot(netsnmp_handler_registration* reg, netsnmp_agent_r
         job->bindings.push_back(std::move(b));
     }
     return job;
+}
+
+void MarkDelegated(const Job& job, int delegated)
+{
+    for (const Binding& b : job.bindings)
+        b.request->delegated = delegated;
 }
 
 int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, netsnmp_agent_request_info* reqinfo,
@@ -345,19 +386,19 @@ int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, nets
         run = RunGetNext;
         break;
     case MODE_SET_ACTION:
-        run = RunSetAction;
+        run = RunSet;
         break;
     default:
         // RESERVE1/2, COMMIT, FREE, UNDO: the agent applies a SET in one step.
         return SNMP_ERR_NOERROR;
     }
-    std::shared_ptr<Job> job = Snapshot(reg, reqinfo, requests);
+    std::shared_ptr<Job> job = Snapshot(self, reg, reqinfo, requests);
     if (job->bindings.empty())
         return SNMP_ERR_NOERROR;
     netsnmp_delegated_cache* cache = netsnmp_create_delegated_cache(handler, reg, reqinfo, requests, nullptr);
     if (!cache)
         return SNMP_ERR_GENERR;
-    netsnmp_handler_mark_requests_as_delegated(requests, REQUEST_IS_DELEGATED);
+    MarkDelegated(*job, REQUEST_IS_DELEGATED);
     // A GETBULK round is a GETNEXT of each binding; net-snmp's bulk helper
     // would move the repetitions on before a delegated answer is there, so
     // this handler does that step itself once the answers are in.
@@ -372,11 +413,16 @@ int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, nets
                         Apply(c->reqinfo, *job);
                         if (bulk)
                             netsnmp_bulk_to_next_fix_requests(c->requests);
-                        netsnmp_handler_mark_requests_as_delegated(c->requests, REQUEST_IS_NOT_DELEGATED);
+                        MarkDelegated(*job, REQUEST_IS_NOT_DELEGATED);
                     }
                     netsnmp_free_delegated_cache(cache);
                 });
     return SNMP_ERR_NOERROR;
+}
+
+bool IsOurs(const netsnmp_handler_registration* reg, const SubtreeHandlers* self)
+{
+    return reg && reg->handler && reg->handler->access_method == Handle && reg->handler->myvoid == self;
 }
 
 } // namespace

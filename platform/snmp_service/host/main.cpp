@@ -87,40 +87,39 @@ int main(int argc, char** argv)
         init_usmUser();
     }
 
+    // The configuration and the listener come first: a service that cannot
+    // start leaves no area of the agent behind.
+    ConfigCheck::Watch(opt->configFile);
+    init_snmp(kAppName);
+    if (ConfigCheck::Errors() > 0) {
+        std::fprintf(stderr, "snmp-service: %s has %d error(s); not started\n", opt->configFile.c_str(),
+                     ConfigCheck::Errors());
+        snmp_shutdown(kAppName);
+        return 2;
+    }
+    if (!subagent && init_master_agent() != 0) {
+        std::fprintf(stderr, "snmp-service: cannot listen on %s\n", opt->listen.c_str());
+        snmp_shutdown(kAppName);
+        return 1;
+    }
+
     AgentLibrary agent;
     if (!agent.Load(opt->agentPath, error)) {
         std::fprintf(stderr, "snmp-service: %s: %s\n", opt->agentPath.c_str(), error.c_str());
         agent.Unload();
+        snmp_shutdown(kAppName);
         return 1;
     }
     QueryPool pool;
     if (!pool.Start()) {
         std::fprintf(stderr, "snmp-service: cannot start the query threads\n");
         agent.Unload();
+        snmp_shutdown(kAppName);
         return 1;
     }
     SubtreeHandlers handlers(agent, pool);
     if (!handlers.Register(error)) {
         std::fprintf(stderr, "snmp-service: %s\n", error.c_str());
-        pool.Stop();
-        handlers.Unregister();
-        agent.Unload();
-        return 1;
-    }
-
-    ConfigCheck::Watch(opt->configFile);
-    init_snmp(kAppName);
-    if (ConfigCheck::Errors() > 0) {
-        std::fprintf(stderr, "snmp-service: %s has %d error(s); not started\n", opt->configFile.c_str(),
-                     ConfigCheck::Errors());
-        pool.Stop();
-        handlers.Unregister();
-        agent.Unload();
-        snmp_shutdown(kAppName);
-        return 2;
-    }
-    if (!subagent && init_master_agent() != 0) {
-        std::fprintf(stderr, "snmp-service: cannot listen on %s\n", opt->listen.c_str());
         pool.Stop();
         handlers.Unregister();
         agent.Unload();

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testsupport;
@@ -156,4 +157,46 @@ TEST_F(ServiceLifecycle, ASecondServiceOnTheSameAreasRefusesWhileTheFirstRuns)
     // the first one goes on serving its recorder
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output,
                 HasSubstr("Version 2.38.24 Build 385"));
+}
+
+// A service that cannot listen on its port has not started: it leaves no
+// area of the agent behind (its own names here, beside the running one's).
+TEST_F(ServiceLifecycle, ASecondServiceRefusedItsPortLeavesNoArea)
+{
+    StartService("rocommunity public 127.0.0.1\n");
+    const CommandResult second =
+        RunCommand({"env", "TWSNMP_SHM_PREFIX=TWsecond_", ToolPath("snmp-service"), "--agent", AgentLibrary(),
+                    "--config", Path("service.conf"), "--listen", "udp:127.0.0.1:" + std::to_string(world->Port())},
+                   std::chrono::seconds(20));
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_THAT(second.output, HasSubstr("cannot listen"));
+    EXPECT_EQ(access((Path("shm") + "/TWsecond_1.3.6.1.4.1").c_str(), F_OK), -1);
+    EXPECT_TRUE(std::filesystem::exists(SnmpArea::MainAreaPath())); // the first one's
+}
+
+// Where the areas' folder cannot be used, the service names the setting
+// that chooses another one; fake-recorder says why it reaches no agent.
+TEST_F(ServiceLifecycle, AFolderThatCannotBeUsedIsExplained)
+{
+    TestProcess& recorder = StartRecorder({}, false);
+    EXPECT_TRUE(recorder.WaitForOutput("cannot reach the agent: cannot use " + Path("shm") + ": No such file", 10s))
+        << recorder.Output();
+    StartService("rocommunity public 127.0.0.1\n");
+    EXPECT_TRUE(recorder.WaitForOutput("connected instance 1", 10s)) << recorder.Output();
+
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the service as another user";
+    // nobody without a runtime folder: /run/twsnmp is root's
+    ASSERT_EQ(chmod(dir->path().c_str(), 0755), 0);
+    const std::string persist = Path("nobody");
+    ASSERT_EQ(mkdir(persist.c_str(), 0700), 0);
+    ASSERT_EQ(chown(persist.c_str(), 65534, 65534), 0);
+    const CommandResult other = RunCommand(
+        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-u", "XDG_RUNTIME_DIR", "-u",
+         "TWSNMP_SHM_DIR", "SNMP_PERSISTENT_DIR=" + persist, ToolPath("snmp-service"), "--agent", AgentLibrary(),
+         "--config", Path("service.conf"), "--listen", "udp:127.0.0.1:" + std::to_string(FreeUdpPort())},
+        std::chrono::seconds(20));
+    EXPECT_EQ(other.exitCode, 1) << other.output;
+    EXPECT_THAT(other.output, HasSubstr("/run/twsnmp"));
+    EXPECT_THAT(other.output, HasSubstr("(TWSNMP_SHM_DIR names a folder to use instead)"));
 }

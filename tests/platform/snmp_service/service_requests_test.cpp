@@ -75,6 +75,38 @@ TEST_F(ServiceRequests, SetOfIntegerAndTextIsStoredByTheRecorder)
     EXPECT_THAT(get.output, HasSubstr(Oid("2.2.1") + " = STRING: \"/srv/rec/a.ts\""));
 }
 
+// A SET is checked whole before anything is changed: one that fails at any
+// binding, in any subtree of the service, changes none of them (v1 and v2c).
+TEST_F(ServiceRequests, ASetThatFailsAtAnyBindingChangesNothing)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> last;
+        const char* v2c;
+        const char* v1;
+    };
+    const std::vector<Case> cases = {
+        {"a wrong type", {Oid("2.5.1"), "s", "x"}, "wrongValue", "(badValue)"},
+        {"a read-only variable", {Oid("2.7"), "s", "x"}, "notWritable", "(readOnly)"},
+        {"an unknown instance", {"1.3.6.1.4.1.47251.4.9.2.2.3", "i", "1"}, "noCreation", "(noSuchName)"},
+        {"the agent's own subtree", {"1.3.6.1.4.1.52917", "i", "1"}, "notWritable", "(readOnly)"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string version : {"2c", "1"}) {
+            std::vector<std::string> args = {Oid("2.2.1"), "s", "/srv/other.ts", Oid("2.2.3"), "i", "5"};
+            args.insert(args.end(), c.last.begin(), c.last.end());
+            const CommandResult set = Snmp("snmpset", version, "private", args);
+            const std::string reason = version == "1" ? c.v1 : c.v2c;
+            EXPECT_THAT(set.output, HasSubstr("Reason: " + reason)) << c.what << " (v" << version << ")";
+            EXPECT_THAT(set.output, HasSubstr("Failed object: ." + c.last[0])) << c.what << " (v" << version << ")";
+            const CommandResult get = Snmp("snmpget", "2c", "public", {Oid("2.2.1"), Oid("2.2.3")});
+            EXPECT_THAT(get.output, HasSubstr(Oid("2.2.1") + " = STRING: \"/tmp/kelvra/record.ts\""))
+                << c.what << " (v" << version << ")";
+            EXPECT_THAT(get.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600")) << c.what << " (v" << version << ")";
+        }
+    }
+}
+
 TEST_F(ServiceRequests, ErrorCodesOfVersion1AndVersion2c)
 {
     struct Case {
@@ -139,6 +171,72 @@ TEST_F(ServiceRequests, ReadOnlyCommunityCannotSet)
     EXPECT_NE(set.exitCode, 0);
     EXPECT_THAT(set.output, Not(HasSubstr("INTEGER: 7")));
     EXPECT_THAT(Snmp("snmpget", "2c", "public", {Oid("2.2.3")}).output, HasSubstr("INTEGER: 3600"));
+}
+
+// Two recorders, instances 1 and 2: GETNEXT follows the names' order from
+// above them, between them and from names the record cannot carry, and a
+// walk goes on from the recorders to the session list.
+class ServiceWalkTwoRecorders : public SnmpServiceFixture {
+protected:
+    void SetUp() override
+    {
+        SnmpServiceFixture::SetUp();
+        StartService(kConfig);
+        StartRecorder();
+        StartRecorder();
+    }
+    static std::string Variables(int instance)
+    {
+        const std::string i = "." + std::string("1.3.6.1.4.1.47251.4.") + std::to_string(instance);
+        return i + ".2.1.1.1 = STRING: \"Simulated adapter #1 \"\n" + i +
+               ".2.2.1 = STRING: \"/tmp/kelvra/record.ts\"\n" + i + ".2.2.3 = INTEGER: 3600\n" + i +
+               ".2.5.1 = INTEGER: 0\n" + i + ".2.7 = STRING: \"Version 2.38.24 Build 385\"\n";
+    }
+};
+
+TEST_F(ServiceWalkTwoRecorders, AWalkOfTheEnterpriseFindsEveryRecorderAndGoesOnToTheSessionList)
+{
+    const std::string both = Variables(1) + Variables(2);
+    struct Case {
+        const char* tool;
+        const char* version;
+    };
+    for (const Case c : {Case{"snmpwalk", "2c"}, Case{"snmpwalk", "1"}, Case{"snmpbulkwalk", "2c"}}) {
+        const CommandResult walk = Snmp(c.tool, c.version, "public", {"1.3.6.1.4.1.47251"});
+        EXPECT_EQ(walk.exitCode, 0) << c.tool << " v" << c.version << "\n" << walk.output;
+        EXPECT_EQ(walk.output, both) << c.tool << " v" << c.version;
+    }
+    const CommandResult all = Snmp("snmpwalk", "2c", "public", {"1.3.6.1.4.1"});
+    EXPECT_EQ(all.exitCode, 0) << all.output;
+    EXPECT_EQ(all.output, both + ".1.3.6.1.4.1.52917 = STRING: \"S[0]: Up(2) Pen(47251) ApId(4) ApInst(1)   S[1]: "
+                                 "Up(2) Pen(47251) ApId(4) ApInst(2)   \"\n");
+}
+
+TEST_F(ServiceWalkTwoRecorders, GetNextGoesToTheNextNameInTheirOrder)
+{
+    const std::string e = "1.3.6.1.4.1.47251";
+    struct Case {
+        std::string from;
+        std::string next;
+    };
+    const std::vector<Case> cases = {
+        {e, e + ".4.1.2.1.1.1"},
+        {e + ".4", e + ".4.1.2.1.1.1"},
+        {e + ".4.0", e + ".4.1.2.1.1.1"},
+        {e + ".4.1.2.3.1.256", e + ".4.1.2.5.1"}, // past every name below 2.3.1
+        {e + ".4.1.2.1.300", e + ".4.1.2.2.1"},   // past every name below 2.1
+        {e + ".4.1.2.2.1.999", e + ".4.1.2.2.3"}, // past the variable
+        {e + ".4.1.2.7", e + ".4.2.2.1.1.1"},     // from instance 1 into instance 2
+        {e + ".4.1.300", e + ".4.2.2.1.1.1"},     // past instance 1
+        {e + ".4.2.2.7", "1.3.6.1.4.1.52917"},    // past the last one
+        {e + ".4.300", "1.3.6.1.4.1.52917"},      // past application 4
+        {e + ".70000", "1.3.6.1.4.1.52917"},      // past the enterprise
+    };
+    for (const Case& c : cases) {
+        const CommandResult next = Snmp("snmpgetnext", "2c", "public", {c.from});
+        EXPECT_EQ(next.exitCode, 0) << c.from << "\n" << next.output;
+        EXPECT_EQ(next.output.substr(0, next.output.find(' ')), "." + c.next) << c.from << "\n" << next.output;
+    }
 }
 
 class ServiceLateAnswer : public SnmpServiceFixture {};

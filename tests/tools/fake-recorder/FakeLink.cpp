@@ -19,8 +19,9 @@ bool FakeLink::Attach()
 {
     if (mainArea.IsOpen())
         return true;
-    if (SnmpArea::OpenMain(mainArea) != 0)
+    if (SnmpArea::OpenMain(mainArea, why) != 0)
         return false;
+    why.clear();
     SnmpSharedMemory::SetSharedMemoryBasePointer(SnmpArea::Header(mainArea));
     return true;
 }
@@ -35,8 +36,11 @@ int FakeLink::Connect(std::uint8_t id, std::uint8_t inst, bool connected)
     if (!Attach())
         return kNoAgent;
     TWSNMP_COMBufferHeaderLine* h = SnmpArea::Header(mainArea);
-    if (Shared::Load(h->serviceUp) == 0)
+    if (Shared::Load(h->serviceUp) == 0) {
+        why = "no agent serves " + mainArea.Name();
         return kNoAgent;
+    }
+    why.clear();
     if (connected && Session(id, inst) < 0)
         return kNoSession;
     return SnmpArea::WriteMainRing(mainArea, SnmpRecord::MakeConnect(id, inst)) == SnmpRing::RingResult::Ok ? kOk

@@ -7,8 +7,8 @@
 #include "twsnmp/SnmpWake.h"
 
 #include <chrono>
-
 #include <cstdint>
+#include <string>
 
 class FakeLink {
 public:
@@ -39,6 +39,8 @@ public:
     void Forget();
     bool FindFreeInstance(std::uint8_t id, std::uint8_t& inst);
     bool IsInstanceFree(std::uint8_t id, std::uint8_t inst);
+    // Why no agent was reached last (empty once one is).
+    const std::string& Unreachable() const { return why; }
 
 private:
     bool Attach();
@@ -50,4 +52,5 @@ private:
     SnmpWake inWake;
     SnmpWake outWake;
     int session = -1;
+    std::string why;
 };

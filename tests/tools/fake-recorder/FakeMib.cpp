@@ -69,6 +69,8 @@ SnmpLinkRecord FakeMib::Answer(const SnmpLinkRecord& request)
         break;
     }
     case SNMP_REC_SET:
+    case SNMP_REC_SET_CHECK:
+        // The check answers as the SET would, and changes nothing.
         if (exact == vars.end())
             break;
         if (!exact->writable) {
@@ -76,10 +78,12 @@ SnmpLinkRecord FakeMib::Answer(const SnmpLinkRecord& request)
         } else if (request.asnType != exact->asnType) {
             r.status = SNMP_ST_BADVALUE;
         } else {
-            if (exact->asnType == SNMP_ASN_INTEGER)
-                exact->number = SnmpRecord::Integer(request);
-            else
-                exact->text = SnmpRecord::Text(request);
+            if (request.recType == SNMP_REC_SET) {
+                if (exact->asnType == SNMP_ASN_INTEGER)
+                    exact->number = SnmpRecord::Integer(request);
+                else
+                    exact->text = SnmpRecord::Text(request);
+            }
             PutValue(r, *exact);
             r.status = SNMP_ST_OK;
         }

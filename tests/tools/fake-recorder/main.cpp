@@ -119,6 +119,7 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     auto nextKeepAlive = start;
     bool saidSilent = false;
+    std::string unreachable;
 
     auto dropSession = [&](const char* why) {
         Say("%s instance %d", why, int(inst));
@@ -166,6 +167,10 @@ int main(int argc, char** argv)
                 }
             }
         }
+        // Why no agent is reached, once while the reason stays.
+        if (link.Unreachable() != unreachable && !link.Unreachable().empty())
+            Say("cannot reach the agent: %s", link.Unreachable().c_str());
+        unreachable = link.Unreachable();
         if (connecting && !connected) {
             const int r = link.ConnectAck(id, inst);
             ackRefused = r == FakeLink::kNotCreated;
