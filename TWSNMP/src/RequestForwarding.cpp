@@ -256,15 +256,6 @@ AsnInteger32 CAgent::HandleRequest(std::uint8_t type, SnmpVarBind& binding)
     SnmpLinkRecord answer;
     if (const AsnInteger32 st = Forward(request, answer); st != SNMP_ERRORSTATUS_NOERROR)
         return st;
-    if (type == SNMP_REC_SET_CHECK && answer.recType == SNMP_REC_SET_CHECK && answer.status == SNMP_ST_NOSUCHNAME) {
-        // A recorder that does not know the check answers it as a record
-        // of an unknown kind, whatever the name: a name it answers a GET of
-        // is then left to the SET.
-        SnmpLinkRecord get = MakeRequest(name.enterprise, SNMP_REC_GET, name.suffix, name.length);
-        if (const AsnInteger32 st = Forward(get, answer); st != SNMP_ERRORSTATUS_NOERROR)
-            return st;
-        return answer.status == SNMP_ST_OK ? SNMP_ERRORSTATUS_NOERROR : SNMP_ERRORSTATUS_NOSUCHNAME;
-    }
     const AsnInteger32 st = MapStatus(answer.status, SNMP_PDU_GET);
     if (st != SNMP_ERRORSTATUS_NOERROR || set)
         return st;

@@ -281,43 +281,6 @@ TEST_F(AgentQuery, ASetWhoseCheckFailsAnywhereSetsNothing)
     }
 }
 
-// A recorder that does not know the check answers it as a record of an
-// unknown kind (its own type, noSuchName): a name it answers a GET of is
-// set; one it does not know is refused as noSuchName without a SET.
-TEST_F(AgentQuery, ACheckUnknownToTheRecorderLeavesAKnownNameToTheSet)
-{
-    StartResponder([](const SnmpLinkRecord& q, SnmpLinkRecord& a) {
-        if (q.recType == SNMP_REC_SET_CHECK) {
-            a = q;
-            a.status = SNMP_ST_NOSUCHNAME;
-        } else {
-            a.status = q.oidSuffix[3] == 2 ? SNMP_ST_OK : SNMP_ST_NOSUCHNAME; // it knows 2.2.x only
-        }
-        return true;
-    });
-    for (UINT group : {2u, 9u}) {
-        {
-            std::lock_guard lock(seenLock);
-            seenRequests.clear();
-        }
-        Bindings b({Recorder({2, group, 3})});
-        b[0].value.asnType = ASN_INTEGER;
-        AsnInteger32 es = -1, ei = -1;
-        SnmpExtensionQuery(SNMP_PDU_SET, &b.list, &es, &ei);
-        const std::vector<SnmpLinkRecord> seen = Seen();
-        std::vector<std::uint8_t> types;
-        for (const SnmpLinkRecord& r : seen)
-            types.push_back(r.recType);
-        if (group == 2) {
-            EXPECT_EQ(es, SNMP_ERRORSTATUS_NOERROR);
-            EXPECT_EQ(types, (std::vector<std::uint8_t>{SNMP_REC_SET_CHECK, SNMP_REC_GET, SNMP_REC_SET}));
-        } else {
-            EXPECT_EQ(es, SNMP_ERRORSTATUS_NOSUCHNAME);
-            EXPECT_EQ(types, (std::vector<std::uint8_t>{SNMP_REC_SET_CHECK, SNMP_REC_GET}));
-        }
-    }
-}
-
 TEST_F(AgentQuery, AnEmptyTextWithoutBytesIsSetAsAnEmptyText)
 {
     StartResponder([](const SnmpLinkRecord&, SnmpLinkRecord& a) {
