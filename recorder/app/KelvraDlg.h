@@ -272,6 +272,9 @@ private:
     RecordTimes CurrentRecordTimes() const;
     SplitSettings CurrentSplitSettings() const;
     void RunTimes();
+    // Whole seconds of the monotonic clock, the measure of a running
+    // recording's periods, stop and run times; names keep the wall time.
+    std::int64_t RunSeconds() const;
     std::int64_t fileStartTime = 0;
     std::int64_t fileEndTime = 0;
     std::int64_t taskStartTime = 0;

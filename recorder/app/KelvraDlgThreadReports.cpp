@@ -125,7 +125,7 @@ ui::LRESULT CKelvraDlg::OnFileTimeReset(ui::WPARAM, ui::LPARAM)
     periodElapsed = true;
     splitPending = false;
     if (store.GetRecordMode() == IDC_MODE_SIZE && app.appState.load() == APP_RECORDING)
-        fileStartTime = clock.NowSeconds();
+        fileStartTime = RunSeconds();
     return 0;
 }
 

@@ -23,7 +23,16 @@ public:
     void Set(std::int64_t seconds) { now = seconds; }
     // 2026-12-18 at the given local hour, minute and second.
     void SetLocal(int hour, int minute, int second);
+    // A step of the wall clock alone (as when the system time is set).
     void Advance(std::int64_t seconds) { now += seconds; }
+    // Time goes on: the wall and the monotonic clock move together.
+    void Elapse(std::int64_t seconds)
+    {
+        now += seconds;
+        ticks += static_cast<std::uint64_t>(seconds) * 1000;
+    }
+    // Elapse up to a later wall time.
+    void ElapseTo(std::int64_t seconds) { Elapse(seconds - now); }
     void SetTickMs(std::uint64_t ms) { ticks = ms; }
     void AdvanceTicks(std::uint64_t ms) { ticks += ms; }
     void FailLocalTime(bool fail) { failLocal = fail; }
