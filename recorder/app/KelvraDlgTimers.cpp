@@ -68,6 +68,7 @@ void CKelvraDlg::OnTimer(int timerId)
         break;
     case 2: {
         RefreshStatusDisplay();
+        AutostartAfterRefresh();
         UpdateSizeDisplays();
         const AppState state = app.appState.load();
         if (state == APP_RECORDING || state == APP_STOPPING)
