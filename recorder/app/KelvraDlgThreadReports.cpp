@@ -97,14 +97,24 @@ ui::LRESULT CKelvraDlg::OnReorderProgress(ui::WPARAM, ui::LPARAM lParam)
     return 0;
 }
 
-ui::LRESULT CKelvraDlg::OnReorderDone(ui::WPARAM, ui::LPARAM)
+ui::LRESULT CKelvraDlg::OnReorderDone(ui::WPARAM, ui::LPARAM lParam)
 {
+    const auto failure = TakePayload<std::string>(static_cast<std::uint64_t>(lParam));
     reorderInProgress = false;
     SetButtonPressed(IDC_RECORD, recordRequested);
     EnableWindow(IDC_RECORD, !recordRequested);
     SetButtonPressed(IDC_STOP, !recordRequested);
     EnableWindow(IDC_STOP, recordRequested);
-    ShowStatus(ui::LoadString(63));
+    if (!failure) {
+        ShowStatus(ui::LoadString(63));
+        return 0;
+    }
+    // The loop file stayed in wrap order: an alarm until it is cleared. The
+    // file manager has logged it.
+    ShowStatus(QString::fromStdString(*failure));
+    controls.overflowLed->SetWindowText(QStringLiteral("Reorder failed"));
+    controls.overflowLed->SetCheck(1);
+    EnableWindow(IDC_CLEAR_ALARM, true);
     return 0;
 }
 
