@@ -69,7 +69,10 @@ ui::LRESULT CKelvraDlg::OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam)
 {
     auto other = TakePayload<std::uint64_t>(wParam);
     auto current = TakePayload<std::uint64_t>(static_cast<std::uint64_t>(lParam));
-    if (app.appState.load() == APP_RECORDING && other && current)
+    // A stop drains the buffer into the file: the sizes count on until the
+    // run has ended.
+    const AppState state = app.appState.load();
+    if ((state == APP_RECORDING || state == APP_STOPPING) && other && current)
         ShowSizes(*current, *other);
     return 0;
 }
