@@ -206,6 +206,29 @@ void CKelvraDlg::OnInitDialog()
     PrepareSchedules();
     RestoreWindowPosition();
     if (app.autostart)
+        Autostart();
+}
+
+void CKelvraDlg::Autostart()
+{
+    // An SDI recording needs the signal's standard, which only a status
+    // refresh learns; the press waits for it.
+    if (store.GetSdiMode()) {
+        autostartDeadlineMs = clock.TickMs() + kAutostartSdiWaitMs;
+        return;
+    }
+    OnRecordButton();
+}
+
+void CKelvraDlg::AutostartAfterRefresh()
+{
+    if (!autostartDeadlineMs)
+        return;
+    if (!sdiSignalValid && store.GetSdiMode() && clock.TickMs() < *autostartDeadlineMs)
+        return;
+    autostartDeadlineMs.reset();
+    // Without a standard by now the press is refused with its reason.
+    if (!recordRequested)
         OnRecordButton();
 }
 

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,13 @@ private:
     void ApplyRecordModeControls();
     void PrepareSchedules();
     void RestoreWindowPosition();
+    // The autostart switch presses Record; on an SDI input once a status
+    // refresh (timer 2, then AutostartAfterRefresh) knows the signal's
+    // standard, waiting at most kAutostartSdiWaitMs.
+    void Autostart();
+    void AutostartAfterRefresh();
+    static constexpr std::uint64_t kAutostartSdiWaitMs = 5000;
+    std::optional<std::uint64_t> autostartDeadlineMs; // a press waits for an SDI standard until this tick
     void paintEvent(QPaintEvent* e) override;
     void SetButtonPressed(int id, bool pressed);
     void EnableMenuCommand(int id, bool enable);
@@ -274,6 +282,9 @@ private:
     RecordTimes CurrentRecordTimes() const;
     SplitSettings CurrentSplitSettings() const;
     void RunTimes();
+    // Whole seconds of the monotonic clock, the measure of a running
+    // recording's periods, stop and run times; names keep the wall time.
+    std::int64_t RunSeconds() const;
     std::int64_t fileStartTime = 0;
     std::int64_t fileEndTime = 0;
     std::int64_t taskStartTime = 0;

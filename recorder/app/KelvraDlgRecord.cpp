@@ -98,10 +98,11 @@ bool CKelvraDlg::StartRecording()
     }
 
     maxSizeMbAtStart = maxSizeMb;
-    const std::int64_t now = clock.NowSeconds();
+    const std::int64_t now = RunSeconds();
     fileStartTime = now;
     fileEndTime = now + fileDurationSec;
-    app.recordStartTime = now;
+    // The file manager compares it with the files' times.
+    app.recordStartTime = clock.NowSeconds();
     worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
     splitPending = false;
     periodElapsed = false;
@@ -123,7 +124,7 @@ bool CKelvraDlg::StartRecording()
     if (s.GetDetailedReport())
         reporter.Info(DetailedReportText(s), false, true);
     SetState(APP_STARTING);
-    taskStartTime = clock.NowSeconds();
+    taskStartTime = RunSeconds();
     recordRequested = true;
     return true;
 }

@@ -157,8 +157,7 @@ void CKelvraDlg::OnKillfocusFileSize()
 void CKelvraDlg::OnKillfocusFileDuration()
 {
     const unsigned seconds = controls.fileDurationEdit->GetSeconds();
-    const auto now = clock.NowSeconds();
-    if (!FileDurationAccepted(seconds, app.appState.load(), fileStartTime, now)) {
+    if (!FileDurationAccepted(seconds, app.appState.load(), fileStartTime, RunSeconds())) {
         // A duration of 0 would split on every pass.
         controls.fileDurationEdit->SetBkColor(seconds == 0 ? house::kRejectedBk : house::kNormalBk);
         controls.fileDurationEdit->SetSeconds(fileDurationSec);

@@ -146,10 +146,10 @@ void CKelvraDlg::RestartWriterForSchedule()
     // runs waits for the next Ready state. Kept for a start into a running
     // recording: the writer goes on with the next file under the new name.
     SettingsStore& s = store;
-    const std::int64_t now = clock.NowSeconds();
+    const std::int64_t now = RunSeconds();
     fileStartTime = now;
     fileEndTime = now + fileDurationSec;
-    app.recordStartTime = now;
+    app.recordStartTime = clock.NowSeconds();
     worker.PostToThread(WM_SET_RECORD_START_TIME, 0, 0);
     splitPending = false;
     periodElapsed = false;

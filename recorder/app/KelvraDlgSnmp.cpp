@@ -148,7 +148,7 @@ MibWindowValues CKelvraDlg::DlgMibState::Values()
     v.fileSizeMb = dlg.fileSizeMb;
     v.usedSpaceMb = dlg.usedSpaceMb;
     v.fileStartTime = dlg.fileStartTime;
-    v.now = dlg.clock.NowSeconds();
+    v.now = dlg.RunSeconds(); // the clock of fileStartTime
     v.fileRunTimeText = dlg.fileRunTimeText.toStdString();
     v.taskRunTimeText = dlg.taskRunTimeText.toStdString();
     v.recordRequested = dlg.recordRequested;

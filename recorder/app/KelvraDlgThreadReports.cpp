@@ -69,7 +69,10 @@ ui::LRESULT CKelvraDlg::OnFileProgress(ui::WPARAM wParam, ui::LPARAM lParam)
 {
     auto other = TakePayload<std::uint64_t>(wParam);
     auto current = TakePayload<std::uint64_t>(static_cast<std::uint64_t>(lParam));
-    if (app.appState.load() == APP_RECORDING && other && current)
+    // A stop drains the buffer into the file: the sizes count on until the
+    // run has ended.
+    const AppState state = app.appState.load();
+    if ((state == APP_RECORDING || state == APP_STOPPING) && other && current)
         ShowSizes(*current, *other);
     return 0;
 }
@@ -97,14 +100,24 @@ ui::LRESULT CKelvraDlg::OnReorderProgress(ui::WPARAM, ui::LPARAM lParam)
     return 0;
 }
 
-ui::LRESULT CKelvraDlg::OnReorderDone(ui::WPARAM, ui::LPARAM)
+ui::LRESULT CKelvraDlg::OnReorderDone(ui::WPARAM, ui::LPARAM lParam)
 {
+    const auto failure = TakePayload<std::string>(static_cast<std::uint64_t>(lParam));
     reorderInProgress = false;
     SetButtonPressed(IDC_RECORD, recordRequested);
     EnableWindow(IDC_RECORD, !recordRequested);
     SetButtonPressed(IDC_STOP, !recordRequested);
     EnableWindow(IDC_STOP, recordRequested);
-    ShowStatus(ui::LoadString(63));
+    if (!failure) {
+        ShowStatus(ui::LoadString(63));
+        return 0;
+    }
+    // The loop file stayed in wrap order: an alarm until it is cleared. The
+    // file manager has logged it.
+    ShowStatus(QString::fromStdString(*failure));
+    controls.overflowLed->SetWindowText(QStringLiteral("Reorder failed"));
+    controls.overflowLed->SetCheck(1);
+    EnableWindow(IDC_CLEAR_ALARM, true);
     return 0;
 }
 
@@ -125,7 +138,7 @@ ui::LRESULT CKelvraDlg::OnFileTimeReset(ui::WPARAM, ui::LPARAM)
     periodElapsed = true;
     splitPending = false;
     if (store.GetRecordMode() == IDC_MODE_SIZE && app.appState.load() == APP_RECORDING)
-        fileStartTime = clock.NowSeconds();
+        fileStartTime = RunSeconds();
     return 0;
 }
 

@@ -34,12 +34,14 @@ SplitSettings CKelvraDlg::CurrentSplitSettings() const
             s.GetMaxFiles(),   fileDurationSec,     std::nullopt};
 }
 
+std::int64_t CKelvraDlg::RunSeconds() const { return static_cast<std::int64_t>(clock.TickMs() / 1000); }
+
 // Run-time displays and the File Duration split, only while recording.
 void CKelvraDlg::RunTimes()
 {
     RecordTimes t = CurrentRecordTimes();
     const SplitSettings split = CurrentSplitSettings();
-    const std::int64_t now = clock.NowSeconds();
+    const std::int64_t now = RunSeconds();
     const RunTimePass pass = RunTimerPass(t, app.appState.load(), split, now);
     if (!pass.ran)
         return;
@@ -53,7 +55,7 @@ void CKelvraDlg::RunTimes()
         controls.fileRunTimeDisplay->SetWindowText(fileRunTimeText);
     controls.taskRunTimeDisplay->SetWindowText(taskRunTimeText);
     if (pass.sendDurationElapsed)
-        SendToWorker(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(now), 0);
+        SendToWorker(WM_DURATION_ELAPSED, NewPayload<std::int64_t>(clock.NowSeconds()), 0); // names the next file
     if (pass.stop)
         OnStop();
 }
@@ -66,6 +68,7 @@ void CKelvraDlg::OnTimer(int timerId)
         break;
     case 2: {
         RefreshStatusDisplay();
+        AutostartAfterRefresh();
         UpdateSizeDisplays();
         const AppState state = app.appState.load();
         if (state == APP_RECORDING || state == APP_STOPPING)
@@ -113,7 +116,7 @@ void CKelvraDlg::OnTimer(int timerId)
 void CKelvraDlg::ShowFinalFileRunTime()
 {
     RecordTimes t = CurrentRecordTimes();
-    if (!UpdateFileRunTime(t, CurrentSplitSettings(), clock.NowSeconds()))
+    if (!UpdateFileRunTime(t, CurrentSplitSettings(), RunSeconds()))
         return;
     fileRunTimeText = QString::fromStdString(t.fileRunTimeText);
     controls.fileRunTimeDisplay->SetWindowText(fileRunTimeText);

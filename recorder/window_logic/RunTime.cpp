@@ -53,7 +53,9 @@ RunTimePass RunTimerPass(RecordTimes& t, AppState state, const SplitSettings& s,
     if ((single && s.loopFile) || multiple) {
         const std::int32_t index =
             s.storedFileIndex ? *s.storedFileIndex : ProfileSection::ReadInt(ResString(IDS_FILE_INDEX));
-        const bool lastFileReached = multiple && s.deletionMethod == DELETION_NONE && index == s.maxFiles;
+        // Without a maximum there is no last file, whatever the index.
+        const bool lastFileReached =
+            multiple && s.deletionMethod == DELETION_NONE && s.maxFiles != 0 && index == s.maxFiles;
         if (!lastFileReached) {
             t.fileStartTime = now;
             // One step past now however many periods were missed.

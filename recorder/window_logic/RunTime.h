@@ -10,8 +10,9 @@
 // "%02d:%02d:%02d" of a number of seconds; whole days are dropped.
 std::string FormatRunTime(std::int64_t seconds);
 
-// The window's file and task times (seconds since 1970) and the last texts
-// of its two run-time displays.
+// The window's file and task times and the last texts of its two run-time
+// displays. The times are whole seconds of the monotonic clock: a step of
+// the wall clock neither lengthens nor cuts a running recording.
 struct RecordTimes {
     std::int64_t fileStartTime = 0;
     std::int64_t fileEndTime = 0;
@@ -42,6 +43,7 @@ struct RunTimePass {
     bool stop = false;                // stop as if Stop were pressed
 };
 
+// now: on the clock of the times.
 RunTimePass RunTimerPass(RecordTimes& times, AppState state, const SplitSettings& settings, std::int64_t now);
 
 // The file display's text at now: the file's length so far, or the File

@@ -23,19 +23,32 @@ public:
     void Set(std::int64_t seconds) { now = seconds; }
     // 2026-12-18 at the given local hour, minute and second.
     void SetLocal(int hour, int minute, int second);
+    // A step of the wall clock alone (as when the system time is set).
     void Advance(std::int64_t seconds) { now += seconds; }
+    // Time goes on: the wall and the monotonic clock move together.
+    void Elapse(std::int64_t seconds)
+    {
+        now += seconds;
+        ticks += static_cast<std::uint64_t>(seconds) * 1000;
+    }
+    // Elapse up to a later wall time.
+    void ElapseTo(std::int64_t seconds) { Elapse(seconds - now); }
     void SetTickMs(std::uint64_t ms) { ticks = ms; }
+    // From now on every read of the ticks finds them ms later: time runs on
+    // inside a call that reads the clock as it works.
+    void AdvanceTicksOnEachRead(std::uint64_t ms) { tickStep = ms; }
     void AdvanceTicks(std::uint64_t ms) { ticks += ms; }
     void FailLocalTime(bool fail) { failLocal = fail; }
 
     std::int64_t NowSeconds() const override { return now; }
     std::chrono::system_clock::time_point Now() const override;
-    std::uint64_t TickMs() const override { return ticks; }
+    std::uint64_t TickMs() const override { return ticks.fetch_add(tickStep) + tickStep; }
     bool ToLocal(std::int64_t t, std::tm& out) const override;
 
 private:
     std::atomic<std::int64_t> now;
-    std::atomic<std::uint64_t> ticks;
+    mutable std::atomic<std::uint64_t> ticks;
+    std::atomic<std::uint64_t> tickStep{0};
     std::atomic<bool> failLocal{false};
 };
 

@@ -56,28 +56,32 @@ TEST(RunTime, FileDurationSplitsOncePerPeriodAsTheFileRulesSay)
         std::int32_t mode, option;
         bool loop;
         std::int32_t method;
-        std::int32_t storedIndex;
+        std::int32_t maxFiles, storedIndex;
         bool send, stop, restart;
     };
     const Case cases[] = {
         {"single, no loop: one period then stop", RECORD_MODE_FILE_DURATION, RECORD_OPTION_SINGLE_FILE, false,
-         DELETION_NONE, 0, false, true, false},
+         DELETION_NONE, 10, 0, false, true, false},
         {"single loop: restart and tell the worker", RECORD_MODE_FILE_DURATION, RECORD_OPTION_SINGLE_FILE, true,
-         DELETION_NONE, 0, true, false, true},
+         DELETION_NONE, 10, 0, true, false, true},
         {"multiple, by count", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_BY_COUNT, 10,
-         true, false, true},
+         10, true, false, true},
         {"multiple, no deletion, more files allowed", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false,
-         DELETION_NONE, 4, true, false, true},
+         DELETION_NONE, 10, 4, true, false, true},
         {"multiple, no deletion, last file reached", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false,
-         DELETION_NONE, 10, true, false, false},
-        {"file size mode never splits", RECORD_MODE_FILE_SIZE, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_NONE, 0,
-         false, false, false},
-        {"manual never splits", RECORD_MODE_MANUAL, RECORD_OPTION_SINGLE_FILE, false, DELETION_NONE, 0, false, false,
-         false},
+         DELETION_NONE, 10, 10, true, false, false},
+        // A series without a maximum numbers its first file 0: no file is its last.
+        {"multiple, no deletion, no maximum", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false,
+         DELETION_NONE, 0, 0, true, false, true},
+        {"file size mode never splits", RECORD_MODE_FILE_SIZE, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_NONE, 10,
+         0, false, false, false},
+        {"manual never splits", RECORD_MODE_MANUAL, RECORD_OPTION_SINGLE_FILE, false, DELETION_NONE, 10, 0, false,
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recording r(c.mode, c.option, c.loop, c.method);
+        r.settings.maxFiles = c.maxFiles;
         r.settings.storedFileIndex = c.storedIndex;
         const RunTimePass before = r.At(59);
         EXPECT_FALSE(before.sendDurationElapsed);

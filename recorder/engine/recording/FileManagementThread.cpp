@@ -161,6 +161,8 @@ void CFileManagementThread::PostToDialog(int msg, std::uint64_t lParam) const
 {
     if (worker)
         MainWindowHolder::Post(msg, 0, lParam);
+    else
+        FreeMessagePayload(msg, 0, lParam);
 }
 
 void CFileManagementThread::SetFileWritingThread(CFileWritingThread* w) { writer.store(w); }
@@ -366,6 +368,12 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     return 0;
 }
 
+void CFileManagementThread::ReorderFailed(const std::string& text)
+{
+    report.Alarm(text, false, true);
+    PostToDialog(WM_REORDER_DONE, NewPayload<std::string>(text));
+}
+
 int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
 {
     PostToDialog(WM_REORDER_BEGIN);
@@ -378,9 +386,8 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
         &error);
     if (rc != 0) {
         // The loop file stays as it was; the main window must still learn
-        // that the re-ordering is over.
-        report.Alarm("File re-ordering failed: " + error, false, true);
-        PostToDialog(WM_REORDER_DONE);
+        // that the re-ordering is over, and that it failed.
+        ReorderFailed("File re-ordering failed: " + error);
         return -1;
     }
 
@@ -389,8 +396,7 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     // rename replaces the wrapped file in one step: there is always one whole file.
     const std::string tempName = LoopReorderTempName(job.path);
     if (std::rename(tempName.c_str(), job.path.c_str()) != 0) {
-        report.Alarm("File re-ordering failed: cannot rename " + tempName, false, true);
-        PostToDialog(WM_REORDER_DONE);
+        ReorderFailed("File re-ordering failed: cannot rename " + tempName);
         return -1;
     }
     PostToDialog(WM_REORDER_DONE);

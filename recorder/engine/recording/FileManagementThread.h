@@ -118,7 +118,10 @@ protected:
 private:
     using Job = std::variant<EraseOldFilesJob, LoopReorderJob>;
 
+    // Without a worker nothing is posted; a heap payload is freed.
     void PostToDialog(int msg, std::uint64_t lParam = 0) const;
+    // The alarm to the log, and to the main window with WM_REORDER_DONE.
+    void ReorderFailed(const std::string& text);
     bool PostJob(Job job, int msg);
     // The oldest waiting job of the kind of index (0 erase, 1 re-order).
     std::optional<Job> TakeJob(std::size_t index);

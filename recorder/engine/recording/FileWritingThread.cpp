@@ -866,12 +866,17 @@ int CFileWritingThread::CloseFileLocked(bool drain)
 }
 
 // A stop writes everything already committed to the buffer before the file
-// is closed, following the file's size limit and series as a pass would.
+// is closed, following the file's size limit and series as a pass would,
+// and reports its progress as a pass does: a long drain is seen going on.
 void CFileWritingThread::DrainLocked()
 {
     for (;;) {
-        std::int32_t unlimited = INT32_MAX;
-        const LoopEnd end = WriteBlocks(false, unlimited);
+        std::int32_t oneBlock = 1;
+        const LoopEnd end = WriteBlocks(false, oneBlock);
+        if (end == LoopEnd::Budget) {
+            ProgressIfDue();
+            continue;
+        }
         if (end != LoopEnd::Limit || fd < 0)
             return;
         if (!RollOver(true) || fd < 0)

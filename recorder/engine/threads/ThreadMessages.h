@@ -84,7 +84,7 @@ struct RunEnd {
     X(WM_NEW_FILE_CREATED, 0x8009, WindowPost, RCV_DIALOG, None, HeapInt32)                                            \
     X(WM_REORDER_BEGIN, 0x800A, WindowPost, RCV_DIALOG, None, None)                                                    \
     X(WM_REORDER_PROGRESS, 0x800B, WindowPost, RCV_DIALOG, None, Value)                                                \
-    X(WM_REORDER_DONE, 0x800C, WindowPost, RCV_DIALOG, None, None)                                                     \
+    X(WM_REORDER_DONE, 0x800C, WindowPost, RCV_DIALOG, None, HeapText)                                                 \
     X(WM_GENERATING_RESULT, 0x800D, WindowPost, RCV_DIALOG, None, None)                                                \
     X(WM_ERASING_TEMP_DATA, 0x800E, WindowPost, RCV_DIALOG, None, None)                                                \
     X(WM_DURATION_ELAPSED, 0x800F, Send, RCV_WORKER, HeapInt64, None)                                                  \

@@ -3,6 +3,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "common/Files.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -51,4 +52,42 @@ TEST_F(RecordFailureMessagesTest, AFullDiskGivesOneBoxThatNamesTheFile)
     RecordUntilReady();
     ASSERT_EQ(boxes.texts.size(), 1u);
     EXPECT_EQ(boxes.texts[0].toStdString(), "Writing " + file + " failed with error 28: No space left on device");
+}
+
+// A wrapped loop file whose re-ordering fails at Stop (here a folder has
+// the name of its copy): the window shows the failure as an alarm until it
+// is cleared, and the message log holds it.
+class LoopReorderFailureTest : public WindowFixture {
+protected:
+    std::string PortSectionLines() const override
+    {
+        return "Record Mode=i:1039\nRecord Option (Single/Multi)=i:1041\nLoop File activated=i:1\nMax Size=i:1\n";
+    }
+};
+
+TEST_F(LoopReorderFailureTest, AFailedReorderingIsShownAsAnAlarm)
+{
+    CKelvraApp& app = GetKelvraApp();
+    const std::string file = RecordFile() + ".ts";
+    ASSERT_TRUE(std::filesystem::create_directory(file + ".temp"));
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    // Past the first wrap of the 1 MB loop file.
+    ASSERT_TRUE(Until([&] { return Inside().periodElapsed; }, 30000));
+    dlg->RouteCommand(IDC_STOP);
+    const std::string failed = "File re-ordering failed: cannot create " + file + ".temp: File exists";
+    ASSERT_TRUE(Until([&] { return StatusText().toStdString() == failed; }, 30000)) << StatusText().toStdString();
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    EXPECT_FALSE(Inside().reorderInProgress);
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Reorder failed"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 1);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    EXPECT_TRUE(Until([&] {
+        return testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt")).find("ALAR : " + failed) != std::string::npos;
+    }));
+
+    dlg->RouteCommand(IDC_CLEAR_ALARM);
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 0);
 }

@@ -27,7 +27,7 @@ TEST_F(RecordRunTimeTest, TheFileDisplayShowsTheWholeRunWhenTheRecordingEnds)
     dlg->KillTimer(1);
     dlg->KillTimer(6);
     const QString before = Inside().fileRunTimeText;
-    clock.Advance(7);
+    clock.Elapse(7);
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
     EXPECT_NE(before, QStringLiteral("00:00:07"));

@@ -107,6 +107,22 @@ TEST_F(RecordingCloseTest, StopEndsTheRunAndTheWindowReturnsToReady)
     EXPECT_TRUE(Until([&] { return EndLines() == 1; }));
 }
 
+// A stop writes what the buffer holds before the run ends; the writer's
+// progress during that drain is shown as it comes.
+TEST_F(RecordingCloseTest, TheFileSizeCountsOnWhileTheStopDrainsTheBuffer)
+{
+    CKelvraApp& app = GetKelvraApp();
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_EQ(app.appState.load(), APP_STOPPING);
+    // The writer's report during the drain, handled before any other.
+    dlg->SendMessage(WM_FILE_PROGRESS, NewPayload<std::uint64_t>(0), NewPayload<std::uint64_t>(200u << 20));
+    EXPECT_EQ(Inside().fileSizeMb, 200);
+    EXPECT_EQ(Inside().controls.fileSizeDisplay->GetText(), QStringLiteral("200.0"));
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+}
+
 TEST_F(RecordingCloseTest, ASeriesThatEndsByItselfEndsItsRunInTheLog)
 {
     CKelvraApp& app = GetKelvraApp();

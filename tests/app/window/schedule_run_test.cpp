@@ -104,11 +104,11 @@ protected:
         ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
         ASSERT_TRUE(Until([&] { return HasData(file); }, 30000));
         // One second before the stop it still records.
-        clock.Set(testsupport::UtcSeconds(y, mo, d, h, mi, s) + seconds - 1);
+        clock.ElapseTo(testsupport::UtcSeconds(y, mo, d, h, mi, s) + seconds - 1);
         const auto before = fs::file_size(file);
         ASSERT_TRUE(Until([&] { return HasData(file, before + (64u << 10)); }, 30000));
         EXPECT_EQ(State(), APP_RECORDING);
-        clock.Set(testsupport::UtcSeconds(y, mo, d, h, mi, s) + seconds);
+        clock.ElapseTo(testsupport::UtcSeconds(y, mo, d, h, mi, s) + seconds);
         ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
         ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
     }
@@ -122,7 +122,7 @@ protected:
             ASSERT_TRUE(Until([&] { return SeriesFiles().size() == filesBefore + k; }, 30000)) << k;
             ASSERT_TRUE(Until([&] { return HasData(SeriesFiles().back()); }, 30000)) << k;
             ASSERT_EQ(State(), APP_RECORDING) << k;
-            clock.Set(startUtc + k * secondsPerFile);
+            clock.ElapseTo(startUtc + k * secondsPerFile);
         }
         ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000))
             << "files " << SeriesFiles().size() << ", index " << GetSettingsStore().GetFileIndex();
@@ -554,9 +554,9 @@ TEST_F(ScheduleFirstRun, RecordsIntoTheSeriesUntilTheProgramEnds)
     ASSERT_EQ(ProfileSection::ReadScheduleEntry(1).back(), '1');
     const auto files = [&] { return testsupport::SeriesFilesIn(shared, "sched"); };
     ASSERT_TRUE(Until([&] { return files().size() == 1 && fs::file_size(files()[0]) >= (64u << 10); }, 30000));
-    clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 2));
+    clock.ElapseTo(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 2));
     ASSERT_TRUE(Until([&] { return files().size() == 2 && fs::file_size(files()[1]) >= (64u << 10); }, 30000));
-    clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 3));
+    clock.ElapseTo(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 3));
 }
 
 // The second run, on what the first left: the series goes on from the next
@@ -647,7 +647,7 @@ TEST_F(ScheduleRestartWriterTest, TheRunningRecordingGoesOnInANewFile)
     EXPECT_EQ(State(), APP_STARTING);
     ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
     ASSERT_TRUE(Until([&] { return SeriesFiles().size() == 1 && HasData(SeriesFiles()[0]); }, 30000));
-    EXPECT_EQ(Inside().taskStartTime, clock.NowSeconds());
+    EXPECT_EQ(Inside().taskStartTime, static_cast<std::int64_t>(clock.TickMs() / 1000));
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
     ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));

@@ -424,6 +424,9 @@ TEST_F(FileManagementTest, FailedReorderLeavesTheLoopFileAndStillEndsTheReorderi
     ASSERT_TRUE(fm.PostReorderLoopFile({path, LoopFileKind::Other, 0, 188 * 10, 188 * 5}));
     ASSERT_TRUE(window.WaitFor(WM_REORDER_DONE));
     EXPECT_FALSE(fs::exists(path + ".temp"));
+    // The window is told that it failed, and why.
+    EXPECT_EQ(window.Of(WM_REORDER_DONE)[0].text,
+              "File re-ordering failed: cannot open " + path + ": No such file or directory");
     window.Clear();
     const Bytes data = TsStream(188 * 10, 188);
     WriteBytes(path, data);
@@ -530,12 +533,22 @@ TEST_F(FileManagementTest, AThreadThatOutlivesItsStopFinishesEveryQueuedJobBefor
     const std::string old = MakeSeriesFile(1, kNow - 3600, 777);
     const std::string current = MakeSeriesFile(12, kNow);
 
-    auto manager = std::make_unique<CFileManagementThread>(CFileManagementThread::Collaborators{nullptr, &clock, {}});
+    // What the thread reports after its stop (the program's exit): it comes
+    // from the thread itself, so it is read once the object has gone.
+    std::vector<std::string> alarms;
+    const Reporter report = [&](LogLevel level, std::string_view text, bool, bool) {
+        if (level == LOG_ALARM)
+            alarms.emplace_back(text);
+    };
+    auto manager =
+        std::make_unique<CFileManagementThread>(CFileManagementThread::Collaborators{nullptr, &clock, report});
     manager->SetStopTimeoutMs(1);
     ASSERT_EQ(manager->Start(&worker), manager.get());
     ASSERT_TRUE(manager->PostReorderLoopFile({first, LoopFileKind::Other, 0, wrap, end}));
     ASSERT_TRUE(manager->PostEraseOldFiles(Job(12, current)));
     ASSERT_TRUE(manager->PostReorderLoopFile({second, LoopFileKind::Other, 0, 188 * 20, 188 * 10}));
+    const std::string missing = dir.slash() + "missing.ts";
+    ASSERT_TRUE(manager->PostReorderLoopFile({missing, LoopFileKind::Other, 0, 188 * 20, 188 * 10}));
     gate.WaitUntilHeld();
     manager->Stop(); // gives up after its time-out: the thread is still copying
     EXPECT_FALSE(manager->HasEnded());
@@ -546,7 +559,12 @@ TEST_F(FileManagementTest, AThreadThatOutlivesItsStopFinishesEveryQueuedJobBefor
     EXPECT_EQ(ReadBytes(second), Bytes(small.begin() + 188 * 10, small.end()));
     EXPECT_FALSE(fs::exists(dir.slash() + old));
     EXPECT_EQ(worker.Lengths(), (std::vector<std::uint64_t>{777}));
-    EXPECT_EQ(gate.window.Of(WM_REORDER_DONE).size(), 2u);
+    const auto done = gate.window.Of(WM_REORDER_DONE);
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_EQ(done[1].text, "");
+    const std::string failed = "File re-ordering failed: cannot open " + missing + ": No such file or directory";
+    EXPECT_EQ(done[2].text, failed);
+    EXPECT_EQ(alarms, (std::vector<std::string>{failed}));
 }
 
 TEST_F(FileManagementTest, WaitForQueuedJobsReturnsOnceTheJobsPostedBeforeAreDone)

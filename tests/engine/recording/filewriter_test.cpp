@@ -645,6 +645,25 @@ TEST_F(FileWriter, ProgressAtMostEvery500Milliseconds)
     EXPECT_EQ(progress[1].lValue, 1880u);
 }
 
+TEST_F(FileWriter, AStopThatDrainsALongWhileReportsItsProgressOnTheWay)
+{
+    ASSERT_TRUE(Begin());
+    const auto block = TsPackets(1000, 188);
+    constexpr std::size_t kBlocks = 20;
+    for (std::size_t i = 0; i < kBlocks; ++i)
+        ASSERT_EQ(Commit(Buffer(), block.data(), block.size(), block.size()), block.size());
+    const std::size_t before = window.Of(WM_FILE_PROGRESS).size();
+    // A slow disk: each block of the drain takes 100 ms.
+    clock.AdvanceTicksOnEachRead(100);
+    ASSERT_EQ(writer->CloseFile(), 0);
+    const auto progress = window.Of(WM_FILE_PROGRESS);
+    ASSERT_GE(progress.size(), before + 3);
+    for (std::size_t i = before + 1; i < progress.size(); ++i)
+        EXPECT_GT(progress[i].lValue, progress[i - 1].lValue) << i;
+    EXPECT_LT(progress[before].lValue, kBlocks * block.size());
+    EXPECT_EQ(ReadAll(dir.file("rec.ts")).size(), kBlocks * block.size());
+}
+
 // --- On the writer's own thread ---------------------------------------------------
 
 TEST_F(FileWriter, StopWritesEverythingAlreadyBufferedAcrossFiles)
