@@ -8,5 +8,8 @@ std::string KelvraUserFolder();
 
 // Makes the user folder when folder names it and it is missing, so that it
 // appears only once something is written there. Any other folder is left
-// as it is. True when folder exists afterwards.
-bool MakeUserFolderFor(const std::string& folder);
+// as it is. Empty when folder is another folder or the user folder is
+// there; else, for the operator, why it cannot be made (something else in
+// its place, or the system's reason), starting in lower case: "the folder
+// <home>/Kelvra cannot be made: a file of that name is in its place".
+std::string MakeUserFolderFor(const std::string& folder);
