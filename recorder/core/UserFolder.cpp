@@ -33,11 +33,9 @@ std::string MakeUserFolderFor(const std::string& folder)
         const int error = errno;
         // Made meanwhile by another program, or a link that leads nowhere.
         if (error != EEXIST || ::stat(path.c_str(), &st) != 0)
-            return "the folder " + path + " cannot be made: " + std::strerror(error);
+            return path + " cannot be made: " + std::strerror(error);
     }
     if (S_ISDIR(st.st_mode))
         return {};
-    return "the folder " + path +
-           " cannot be made: " + (S_ISREG(st.st_mode) ? "a file" : os::FileKindText(st.st_mode)) +
-           " of that name is in its place";
+    return path + " is " + (S_ISREG(st.st_mode) ? "a file" : os::FileKindText(st.st_mode)) + ", not a folder";
 }

@@ -42,7 +42,7 @@ TEST_F(UserFolderTest, IsMadeWhenNamedAndOtherwiseSaysWhyNot)
         const char* name;
         std::function<void(const std::string& home)> arrange;
         bool userFolder; // asked for the user folder, else for another one
-        const char* why; // after "the folder <home>/Kelvra cannot be made: "; empty when it can
+        const char* why; // after "<home>/Kelvra "; empty when it can be made
         bool made;
     };
     const Case cases[] = {
@@ -53,14 +53,14 @@ TEST_F(UserFolderTest, IsMadeWhenNamedAndOtherwiseSaysWhyNot)
              std::filesystem::create_directory(h);
              std::ofstream(h + "/Kelvra") << "x";
          },
-         true, "a file of that name is in its place", false},
+         true, "is a file, not a folder", false},
         {"AFifoInItsPlace",
          [](const std::string& h) {
              std::filesystem::create_directory(h);
              ::mkfifo((h + "/Kelvra").c_str(), 0600);
          },
-         true, "a FIFO of that name is in its place", false},
-        {"NoHome", [](const std::string&) {}, true, "No such file or directory", false},
+         true, "is a FIFO, not a folder", false},
+        {"NoHome", [](const std::string&) {}, true, "cannot be made: No such file or directory", false},
         {"AnotherFolder", [](const std::string& h) { std::filesystem::create_directory(h); }, false, "", false},
     };
     for (const Case& c : cases) {
@@ -68,8 +68,7 @@ TEST_F(UserFolderTest, IsMadeWhenNamedAndOtherwiseSaysWhyNot)
         std::filesystem::remove_all(Home());
         c.arrange(Home());
         const std::string folder = c.userFolder ? KelvraUserFolder() : Home() + "/Other/";
-        const std::string expected =
-            *c.why ? "the folder " + Home() + "/Kelvra cannot be made: " + c.why : std::string();
+        const std::string expected = *c.why ? Home() + "/Kelvra " + c.why : std::string();
         EXPECT_EQ(MakeUserFolderFor(folder), expected);
         EXPECT_EQ(std::filesystem::is_directory(folder), c.made);
     }

@@ -197,7 +197,7 @@ void CLoggingThread::NoteUserFolder(const std::string& problem)
     userFolderProblem = problem;
     if (problem.empty())
         return;
-    const std::string note = "No message log is written, as " + problem;
+    const std::string note = "No message log is written: " + problem;
     os::DebugOutput(note + "\n");
     report(LOG_ALARM, note, true, false);
 }

@@ -262,8 +262,8 @@ protected:
 
 TEST_F(BlockedUserFolderTest, TheStatusBarAndStandardErrorSayWhyNothingIsRecordedOrLogged)
 {
-    const std::string why = "the folder " + Home() + "/Kelvra cannot be made: a file of that name is in its place";
-    const std::string note = "No message log is written, as " + why;
+    const std::string why = Home() + "/Kelvra is a file, not a folder";
+    const std::string note = "No message log is written: " + why;
     // The first line of the log, written at the start, finds the folder
     // blocked; the note in the status bar gives way to later texts.
     ASSERT_TRUE(Until([&] { return testsupport::CountOccurrences(DebugOutput(), note + "\n") == 1; }, 30000))
