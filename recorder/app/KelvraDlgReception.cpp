@@ -13,6 +13,7 @@
 #include "engine/receivers/Receiver.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/EscapedText.h"
 #include "engine/threads/ReportMessage.h"
 #include "res/StringIds.h"
 #include "res/StringTable.h"
@@ -386,8 +387,10 @@ bool CKelvraDlg::PreTranslateMessage(QKeyEvent* key)
 
 void CKelvraDlg::ShowStatus(const QString& text)
 {
+    // Shown as the message log writes it: a line break in a name would
+    // break the one-line pane.
     if (statusBar != nullptr)
-        statusBar->SetMessageText(text);
+        statusBar->SetMessageText(QString::fromStdString(EscapeControlCharacters(text.toStdString())));
 }
 
 void CKelvraDlg::ShowAlarm(const QString& text)

@@ -1,11 +1,11 @@
 #include "core/UserFolder.h"
 
 #include "os/HomeDirectory.h"
+#include "os/ReplaceFile.h"
 
 #include <cerrno>
-#include <filesystem>
+#include <cstring>
 #include <sys/stat.h>
-#include <system_error>
 
 std::string KelvraUserFolder()
 {
@@ -15,16 +15,27 @@ std::string KelvraUserFolder()
     return home + "Kelvra/";
 }
 
-bool MakeUserFolderFor(const std::string& folder)
+std::string MakeUserFolderFor(const std::string& folder)
 {
-    std::error_code ec;
-    if (folder.empty() || std::filesystem::is_directory(folder, ec))
-        return !folder.empty();
+    if (folder.empty())
+        return {};
     std::string wanted = folder;
     if (wanted.back() != '/')
         wanted += '/';
     if (wanted != KelvraUserFolder())
-        return false;
-    // Only the last level: a home that is missing is not made here.
-    return ::mkdir(wanted.c_str(), 0777) == 0 || errno == EEXIST;
+        return {};
+    const std::string path = wanted.substr(0, wanted.size() - 1);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        // Only the last level: a home that is missing is not made here.
+        if (::mkdir(path.c_str(), 0777) == 0)
+            return {};
+        const int error = errno;
+        // Made meanwhile by another program, or a link that leads nowhere.
+        if (error != EEXIST || ::stat(path.c_str(), &st) != 0)
+            return path + " cannot be made: " + std::strerror(error);
+    }
+    if (S_ISDIR(st.st_mode))
+        return {};
+    return path + " is " + (S_ISREG(st.st_mode) ? "a file" : os::FileKindText(st.st_mode)) + ", not a folder";
 }

@@ -28,12 +28,16 @@ void UndoScheduled(StartCheckResult& r, const StartSituation& s)
         r.undoScheduledStart = true;
 }
 
-// The target's refusal names the path and the system's reason.
+// The target's refusal names the path and the system's reason, or what
+// keeps the user's folder from being made.
 void RefuseTarget(StartCheckResult& r, const StartSituation& s, int error)
 {
     UndoScheduled(r, s);
     r.recordFileRed = true;
-    Refuse(r, "Saving File/Directory is not valid, or in use! (" + s.recordFile + ": " + std::strerror(error) + ")");
+    std::string why = MakeUserFolderFor(SplitRecordFile(s.recordFile).recordDirectory);
+    if (why.empty())
+        why = s.recordFile + ": " + std::strerror(error);
+    Refuse(r, "Saving File/Directory is not valid, or in use! (" + why + ")");
 }
 
 } // namespace

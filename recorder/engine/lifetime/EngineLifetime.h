@@ -26,8 +26,10 @@
 // the window's end, after Shutdown):
 //   1. The worker stops (waiting at most 30 s); its own stop ends, in this
 //      order, the SNMP processing thread, the writer (which writes what the
-//      buffer holds and closes the file), the logging thread and the file
-//      manager (which carries out the jobs queued before its stop).
+//      buffer holds and closes the file), the logging thread (which writes
+//      the lines queued before its stop, and any line reported later at
+//      once, on the reporting thread) and the file manager (which carries
+//      out the jobs queued before its stop, a loop file's re-ordering too).
 //   2. AdapterManager::Shutdown: the polling thread stopped, the receiver
 //      deleted, the device detached.
 // Shutdown is safe after a Start that threw, without a Start, and more than

@@ -10,9 +10,11 @@
 
 #include "core/UserFolder.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/EscapedText.h"
 #include "engine/threads/SnmpTrapSink.h"
 #include "engine/threads/ThreadMessages.h"
 #include "os/Clock.h"
+#include "os/DebugOutput.h"
 #include "os/Utf16.h"
 
 namespace {
@@ -69,6 +71,7 @@ CLoggingThread::~CLoggingThread()
 {
     VzBaseThread::Stop();
     WaitUntilEnded();
+    std::lock_guard<std::mutex> guard(postLock);
     CloseLogFile();
 }
 
@@ -90,8 +93,42 @@ void CLoggingThread::Stop()
         VzBaseThread::Stop();
     // A thread that outlived the stop timeout may be writing a line with
     // the file; it closes the file itself.
-    if (!started || HasEnded())
+    if (!started || HasEnded()) {
+        std::lock_guard<std::mutex> guard(postLock);
         CloseLogFile();
+    }
+}
+
+bool CLoggingThread::PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam)
+{
+    std::lock_guard<std::mutex> guard(postLock);
+    if (!handledAtOnce)
+        return VzBaseThread::PostToThread(id, wParam, lParam);
+    ThreadMessage message{id, wParam, lParam, nullptr};
+    OnMessage(message);
+    return true;
+}
+
+int CLoggingThread::Run()
+{
+    const int code = VzBaseThread::Run();
+    if (code != 0)
+        return code; // after an exception nothing more is written
+    if (loggingEnabled && !heldLines.empty())
+        WriteToFile(TimeText(), nullptr);
+    // What the stop left queued, in order, and what is posted meanwhile;
+    // no post waits for a write here.
+    for (;;) {
+        ThreadMessage message;
+        {
+            std::lock_guard<std::mutex> guard(postLock);
+            if (!TakeQueued(message)) {
+                handledAtOnce = true;
+                return code;
+            }
+        }
+        Dispatch(message);
+    }
 }
 
 bool CLoggingThread::OnStart(void*, int, std::uint32_t) { return true; }
@@ -101,8 +138,8 @@ void CLoggingThread::OnStop() {}
 std::string CLoggingThread::SettingsFolder() const
 {
     std::string folder = settings.GetLogDirIsRecordDir() ? settings.GetRecordDirectory() : settings.GetLogDirectory();
-    // No folder (a record path that could not be split leaves none) is not
-    // the current folder: the line is lost, as with a missing folder.
+    // No folder (none loaded yet, or a record path that could not be split)
+    // is not the current folder: the lines wait for one.
     if (folder.empty())
         return {};
     // The directory texts are meant to end with a separator; a missing one
@@ -149,8 +186,53 @@ void CLoggingThread::NoteMovedLog(const std::string& folder, bool devices, const
         return;
     movedFrom = folder;
     const std::string note = "The message log is written to " + path + ": the folder " + folder + " holds devices";
-    AppendLine(timeText + " " + LogLevelPrefix(LOG_WARN) + " " + note);
+    AppendLine(timeText + " " + LogLevelPrefix(LOG_WARN) + " " + EscapeControlCharacters(note));
     report(LOG_WARN, note, true, false);
+}
+
+void CLoggingThread::NoteUserFolder(const std::string& problem)
+{
+    if (problem == userFolderProblem)
+        return;
+    userFolderProblem = problem;
+    if (problem.empty())
+        return;
+    const std::string note = "No message log is written: " + problem;
+    os::DebugOutput(note + "\n");
+    report(LOG_ALARM, note, true, false);
+}
+
+std::string CLoggingThread::TimeText() const
+{
+    char text[64] = "";
+    std::tm tm{};
+    if (!clock.LocalNow(tm) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) == 0)
+        text[0] = '\0';
+    return text;
+}
+
+void CLoggingThread::WriteToFile(const std::string& timeText, const std::string* line)
+{
+    // One reading of the settings for the file and its note, which the
+    // window may change meanwhile.
+    const std::string folder = SettingsFolder();
+    if (folder.empty()) {
+        if (line && heldLines.size() < kHeldLines)
+            heldLines.push_back(*line);
+        return;
+    }
+    const bool devices = HoldsDevices(folder);
+    const std::string path = PathIn(folder, devices);
+    // The user's folder is made when the log is first written into it.
+    NoteUserFolder(MakeUserFolderFor(path.substr(0, path.rfind('/') + 1)));
+    OpenLogFile(path);
+    NoteMovedLog(folder, devices, path, timeText);
+    for (const std::string& held : heldLines)
+        AppendLine(held);
+    heldLines.clear();
+    if (line)
+        AppendLine(*line);
+    CloseLogFile();
 }
 
 int CLoggingThread::OnMessage(ThreadMessage& message)
@@ -162,6 +244,11 @@ int CLoggingThread::OnMessage(ThreadMessage& message)
     case WM_ENABLE_LOGGING: {
         const auto flag = TakePayload<std::uint8_t>(message.lParam);
         loggingEnabled = flag && *flag != 0;
+        // The window has loaded the settings: what waited for them is written, or dropped with the log.
+        if (!loggingEnabled)
+            heldLines.clear();
+        else if (!heldLines.empty())
+            WriteToFile(TimeText(), nullptr);
         return 0;
     }
     case WM_SNMP_FORWARD_ON:
@@ -191,28 +278,17 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
     if (!textPayload)
         return 1;
 
-    char timeText[64] = "";
-    std::tm tm{};
-    if (!clock.LocalNow(tm) || std::strftime(timeText, sizeof timeText, "%Y-%m-%d %H:%M:%S", &tm) == 0)
-        timeText[0] = '\0';
-
+    const std::string timeText = TimeText();
     std::string line = timeText;
     line += ' ';
     line += LogLevelPrefix(level);
     line += ' ';
-    line += *textPayload;
+    line += EscapeControlCharacters(*textPayload);
 
-    if (loggingEnabled) {
-        // One reading of the settings for the file and its note, which the
-        // window may change meanwhile.
-        const std::string folder = SettingsFolder();
-        const bool devices = !folder.empty() && HoldsDevices(folder);
-        const std::string path = PathIn(folder, devices);
-        OpenLogFile(path);
-        NoteMovedLog(folder, devices, path, timeText);
-        AppendLine(line);
-        CloseLogFile();
-    }
+    if (loggingEnabled)
+        WriteToFile(timeText, &line);
+    else
+        heldLines.clear();
     if (level != 0 && forwardToSnmp) {
         if (SnmpTrapSink* sink = snmpSink.load())
             sink->PostToThread(WM_SNMP_TRAP, NewPayload<std::int32_t>(level), NewPayload<std::string>(std::move(line)));
@@ -223,8 +299,6 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
 int CLoggingThread::OpenLogFile(const std::string& path)
 {
     CloseLogFile();
-    // The user's folder is made when the log is first written into it.
-    MakeUserFolderFor(path.substr(0, path.rfind('/') + 1));
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno;

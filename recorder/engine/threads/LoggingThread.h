@@ -3,8 +3,18 @@
 // reported message to a UTF-16LE text file (no BOM, CR LF, opened and
 // closed around each line so that other programs can read it in between)
 // and, while the SNMP link asks for it, hands each line on as a trap.
+// Control characters of a text are written escaped (EscapedText.h).
+//
+// No line reported before the program ends is lost: lines reported before
+// the settings name the log's folder (the main window loads them once the
+// thread runs) are held and written once they do; what the stop left queued
+// is written before the thread ends; and a line reported after that (the
+// file manager's re-ordering at the program's end) is written at once on
+// the reporting thread.
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -24,6 +34,7 @@ const char* LogLevelPrefix(int level);
 class CLoggingThread : public VzBaseThread {
 public:
     static constexpr std::size_t kLineUnits = 1024; // UTF-16 units per line, with the terminator
+    static constexpr std::size_t kHeldLines = 512;  // held until a folder is named, as many as the queue takes
 
     // What the thread uses; an empty member means the program's own.
     struct Collaborators {
@@ -45,6 +56,10 @@ public:
     // Stops the thread when it was started and closes the log file.
     void Stop();
 
+    // Queued while the thread runs (or before it ever ran); once it has
+    // ended, handled at once on the caller's thread.
+    bool PostToThread(int id, std::uint64_t wParam, std::uint64_t lParam) override;
+
     // The program's SNMP link, which the singleton cannot be built with (it
     // lives above the engine); given at start-up, before remote control.
     void SetSnmpSink(SnmpTrapSink* sink) { snmpSink = sink; }
@@ -59,6 +74,9 @@ public:
     bool RemoteControl() const { return remoteControl; }
 
 protected:
+    // The loop, then what the stop left queued; from then on posts are
+    // handled where they are made.
+    int Run() override;
     int OnMessage(ThreadMessage& message) override;
     bool OnStart(void* param, int priority, std::uint32_t idleTimeoutMs) override;
     void OnStop() override;
@@ -77,6 +95,13 @@ private:
     std::string PathIn(const std::string& folder, bool devices) const;
     // Once per change: the line that says where the log went instead.
     void NoteMovedLog(const std::string& folder, bool devices, const std::string& path, const std::string& timeText);
+    // Once per change: why the user's folder cannot take the log, where the
+    // operator sees it, since the log itself cannot hold it.
+    void NoteUserFolder(const std::string& problem);
+    // The held lines, then line when given, into the file the settings
+    // name; held when they name no folder yet.
+    void WriteToFile(const std::string& timeText, const std::string* line);
+    std::string TimeText() const;
 
     std::atomic<bool> loggingEnabled{true};
     int logFile = -1; // open only while one line is written
@@ -88,6 +113,14 @@ private:
     SettingsStore& settings;
     const os::Clock& clock;
     std::atomic<SnmpTrapSink*> snmpSink;
-    Reporter report;       // the status bar's note of a log that moved
-    std::string movedFrom; // the folder of devices the log was last moved away from
+    Reporter report;                   // the status bar's note of a log that moved
+    std::string movedFrom;             // the folder of devices the log was last moved away from
+    std::string userFolderProblem;     // the last one said
+    std::deque<std::string> heldLines; // formatted, waiting for a folder
+
+    // Held while a post is queued or handled at once and at the thread's
+    // last look at its queue, so that no post falls between that look and
+    // the change to handling at once.
+    std::mutex postLock;
+    bool handledAtOnce = false; // guarded by postLock
 };

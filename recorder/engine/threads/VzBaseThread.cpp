@@ -226,6 +226,17 @@ bool VzBaseThread::HasEnded() const
     return ended;
 }
 
+bool VzBaseThread::TakeQueued(ThreadMessage& message)
+{
+    std::lock_guard<std::mutex> guard(queueLock);
+    if (queueCount == 0)
+        return false;
+    message = queue.front();
+    queue.pop_front();
+    --queueCount;
+    return true;
+}
+
 std::size_t VzBaseThread::QueuedCount() const
 {
     std::lock_guard<std::mutex> guard(queueLock);

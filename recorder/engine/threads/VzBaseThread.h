@@ -120,6 +120,11 @@ protected:
 
     bool StopRequested() const { return stopRequested.load(); }
 
+    // Takes the oldest queued message off the queue; false when none is
+    // left. For a subclass that handles, after its loop has returned, what
+    // the stop left queued.
+    bool TakeQueued(ThreadMessage& message);
+
     // Waits, without a limit, for a thread that outlived the timeout of an
     // earlier Stop. A subclass calls it in its destructor after Stop, so that
     // the thread never runs on in an object that is half destroyed.

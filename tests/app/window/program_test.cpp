@@ -5,7 +5,9 @@
 // and keeps its window position across a restart; a refused driver ends
 // start-up before any window, a refused buffer size does not; a recording
 // started by the autostart switch is finished in order on SIGTERM, SIGINT and
-// SIGHUP, and when the X server goes away. Each test runs the program, most
+// SIGHUP, and when the X server goes away, with every line reported up to the
+// end in the message log; a profile that cannot be written is said in the
+// message log as well as on standard error. Each test runs the program, most
 // beside an X server of its own, and one with the automatic recording buffer
 // of up to 1 GiB: twice an ordinary test's share of the machine.
 #include "common/ChildProcess.h"
@@ -194,6 +196,17 @@ void ReplacePosition(const std::string& file, const std::string& section, int x,
     std::filesystem::rename(file + ".edit", file);
 }
 
+// Ends the program with the signal, which closes its window as the close
+// box does, and expects exit status 0.
+void EndWithSignal(testsupport::TestProcess& program, int signal)
+{
+    program.Signal(signal);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(20)))
+        << program.Output();
+    EXPECT_EQ(program.Stop(), 0) << program.Output();
+}
+
 std::uintmax_t FileSize(const std::string& file)
 {
     std::error_code ec;
@@ -325,11 +338,7 @@ TEST(Program, ARefusedDriverIsReportedAndNoWindowIsShown)
     ASSERT_TRUE(
         program.WaitForOutput("Please install the latest version of the Ruz1uz driver.", std::chrono::seconds(60)))
         << program.Output();
-    program.Signal(SIGTERM);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(20)))
-        << program.Output();
-    EXPECT_EQ(program.Stop(), 0);
+    ASSERT_NO_FATAL_FAILURE(EndWithSignal(program, SIGTERM));
     EXPECT_FALSE(Exists(picture));
 }
 
@@ -376,7 +385,10 @@ TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
 struct SignalCase {
     const char* what;
     int signal;
-    bool loop; // a single loop file that has wrapped, else a manual recording
+    bool loop;        // a single loop file that has wrapped, else a manual recording
+    bool copyBlocked; // a folder has the name of the re-ordered copy, so the re-ordering fails
+    // The log line of the re-ordering at the end ("{copy}" the copy's path); empty for none.
+    const char* reorderLine;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.what; }
@@ -398,6 +410,8 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
         else
             profile << "Record Mode=i:1040\n";
     }
+    if (c.copyBlocked)
+        std::filesystem::create_directory(file + ".temp");
     testsupport::TestProcess program;
     ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "KELVRA_PROFILE=" + dir.file("profile.conf"),
                                testsupport::ToolPath("kelvra"), "-autostart", kSmallBuffer[0], kSmallBuffer[1]},
@@ -422,21 +436,77 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
     }
     // The signal closes the window as its close box does: the run is stopped
     // and what was read is written before the program ends.
-    program.Signal(c.signal);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(20)))
-        << program.Output();
-    EXPECT_EQ(program.Stop(), 0) << program.Output();
-    const std::string report = testsupport::VerifyReport(file);
-    EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
-    EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
+    ASSERT_NO_FATAL_FAILURE(EndWithSignal(program, c.signal));
+    if (c.copyBlocked) {
+        // Left in wrap order, whole.
+        EXPECT_GT(FileSize(file), 1u << 20);
+    } else {
+        const std::string report = testsupport::VerifyReport(file);
+        EXPECT_NE(report.find("result: intact"), std::string::npos) << report;
+        EXPECT_NE(report.find("gaps: 0"), std::string::npos) << report;
+    }
+
+    // What was reported up to the end reached the message log, the
+    // re-ordering that runs after the run's end too.
+    const std::string log = testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt"));
+    EXPECT_EQ(testsupport::CountOccurrences(log, " INFO : Recording stopped\r\n"), 1) << log;
+    if (*c.reorderLine) {
+        std::string line = c.reorderLine;
+        if (const auto at = line.find("{copy}"); at != std::string::npos)
+            line.replace(at, 6, file + ".temp");
+        EXPECT_EQ(testsupport::CountOccurrences(log, " " + line + "\r\n"), 1) << log;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminationSignals, ProgramSignal,
-                         testing::Values(SignalCase{"Sigterm", SIGTERM, false}, SignalCase{"Sigint", SIGINT, false},
-                                         // A closed terminal.
-                                         SignalCase{"SighupWithAWrappedLoopFile", SIGHUP, true}),
-                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    TerminationSignals, ProgramSignal,
+    testing::Values(SignalCase{"Sigterm", SIGTERM, false, false, ""}, SignalCase{"Sigint", SIGINT, false, false, ""},
+                    SignalCase{"SigtermWithAWrappedLoopFile", SIGTERM, true, false, "INFO : File re-ordering finished"},
+                    // A closed terminal.
+                    SignalCase{"SighupWithAWrappedLoopFile", SIGHUP, true, false, "INFO : File re-ordering finished"},
+                    SignalCase{"SigtermWithALoopFileThatCannotBeReordered", SIGTERM, true, true,
+                               "ALAR : File re-ordering failed: cannot create {copy}: File exists"}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.what); });
+
+// The profile is read before the message log runs, and names the log's
+// folder: its notice goes to standard error at once and into the log once
+// the window has loaded the settings.
+TEST(ProgramProfile, ANoticeOfAnUnwritableProfileReachesStandardErrorAndTheMessageLogOnce)
+{
+    for (const bool folder : {false, true}) { // a read-only profile, or a folder in the profile's place
+        SCOPED_TRACE(folder ? "a folder" : "read-only");
+        testsupport::TempDir dir("kelvra-program");
+        const std::string profile = dir.file("profile.conf");
+        const std::string picture = dir.file("window.png");
+        std::filesystem::create_directory(dir.file("home"));
+        std::string notice, log;
+        if (folder) {
+            std::filesystem::create_directory(profile);
+            notice = "Profile file " + profile +
+                     " is not a regular file (a directory); default settings are used and nothing is saved to it";
+            log = dir.file("home/Kelvra/KelvraLog.txt");
+        } else {
+            std::ofstream(profile) << "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:4702145000_01\n"
+                                   << "[4702145000_01]\nRecord File=s:" << dir.file("rec") << "\n";
+            ASSERT_EQ(::chmod(profile.c_str(), 0444), 0);
+            notice = "Profile file " + profile +
+                     ": it is read-only (mode 0444); its settings are used and nothing is saved to it";
+            log = dir.file("KelvraLog.txt");
+        }
+        testsupport::TestProcess program;
+        ASSERT_TRUE(program.Start({"env", "QT_QPA_PLATFORM=offscreen", "HOME=" + dir.file("home"),
+                                   "KELVRA_PROFILE=" + profile, "KELVRA_WINDOW_PICTURE=" + picture,
+                                   testsupport::ToolPath("kelvra"), kSmallBuffer[0], kSmallBuffer[1]},
+                                  dir.file("output.txt")));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
+                                           std::chrono::milliseconds(50)))
+            << program.Output();
+        ASSERT_NO_FATAL_FAILURE(EndWithSignal(program, SIGTERM));
+        EXPECT_EQ(testsupport::CountOccurrences(program.Output(), notice + "\n"), 1) << program.Output();
+        const std::string logged = testsupport::ReadUtf16LeFile(log);
+        EXPECT_EQ(testsupport::CountOccurrences(logged, " WARN : " + notice + "\r\n"), 1) << logged;
+    }
+}
 
 // Qt ends the process with exit(1) when its X server goes: the recording is
 // finished in order first, and nothing the engine's threads use is freed
@@ -515,9 +585,5 @@ TEST(ProgramRecording, AFifoAsTheRecordFileIsRefusedAndSigtermStillEndsTheProgra
         },
         std::chrono::seconds(60), std::chrono::milliseconds(20)))
         << program.Output();
-    program.Signal(SIGTERM);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(20)))
-        << program.Output();
-    EXPECT_EQ(program.Stop(), 0) << program.Output();
+    ASSERT_NO_FATAL_FAILURE(EndWithSignal(program, SIGTERM));
 }

@@ -2,7 +2,9 @@
 // comes in is cut once and a stored name is applied as it is, so every start
 // records into the file the operator named; a device is written as it is
 // named; a fresh section records into the user's folder ~/Kelvra, never into
-// the program's own. HOME is a folder of the test.
+// the program's own, and says why nothing is recorded where a file is in the
+// folder's place; a line break in a name is shown written out. HOME is a
+// folder of the test.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
@@ -10,15 +12,23 @@
 #include "core/KelvraApp.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
+#include "engine/threads/LoggingThread.h"
+#include "engine/threads/ThreadMessages.h"
+#include "os/DebugOutput.h"
+#include "res/HouseColors.h"
 #include "ui/Module.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -31,6 +41,7 @@ namespace {
 using namespace testsupport;
 
 constexpr const char* kOtherPort = "4702145000_03";
+constexpr int kSync = WM_APP + 0x7F0; // unhandled: a send of it waits for the queue
 
 std::uintmax_t Size(const std::string& file)
 {
@@ -217,4 +228,87 @@ TEST_F(FreshSectionTest, RecordsIntoTheUserFolderNotIntoTheProgramsFolder)
     RecordInto(UserFolder() + "Kelvra.ts");
     EXPECT_TRUE(Until([&] { return Log().find("Recording started") != std::string::npos; })) << Log();
     EXPECT_EQ(FilesStartingWith(ui::ModuleDirectory(), "Kelvra"), programFolder);
+}
+
+// ~/Kelvra is a file: nothing can be recorded or logged in it, and the
+// window and standard error say why, since the log cannot hold it.
+class BlockedUserFolderTest : public FreshSectionTest {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Home());
+        std::ofstream(Home() + "/Kelvra") << "not a folder";
+        previousSink = os::SetDebugSink([this](std::string_view text) {
+            std::lock_guard<std::mutex> guard(outputLock);
+            debugOutput += text;
+        });
+        FreshSectionTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FreshSectionTest::TearDown();
+        os::SetDebugSink(previousSink);
+    }
+    std::string DebugOutput()
+    {
+        std::lock_guard<std::mutex> guard(outputLock);
+        return debugOutput;
+    }
+
+    os::DebugSink previousSink;
+    std::mutex outputLock;
+    std::string debugOutput;
+};
+
+TEST_F(BlockedUserFolderTest, TheStatusBarAndStandardErrorSayWhyNothingIsRecordedOrLogged)
+{
+    const std::string why = Home() + "/Kelvra is a file, not a folder";
+    const std::string note = "No message log is written: " + why;
+    // The first line of the log, written at the start, finds the folder
+    // blocked; the note in the status bar gives way to later texts.
+    ASSERT_TRUE(Until([&] { return testsupport::CountOccurrences(DebugOutput(), note + "\n") == 1; }, 30000))
+        << DebugOutput();
+
+    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    dlg->RouteCommand(IDC_RECORD);
+    EXPECT_EQ(StatusText().toStdString(), "Saving File/Directory is not valid, or in use! (" + why + ")");
+    EXPECT_EQ(Inside().controls.recordFileEdit->GetBkColor(), house::kRejectedBk);
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+    // Its refusal cannot be logged either; the reason is not said again.
+    EXPECT_EQ(CLoggingThread::GetInstance().SendToThread(kSync, 0, 0), -1);
+    EXPECT_EQ(testsupport::CountOccurrences(DebugOutput(), note + "\n"), 1) << DebugOutput();
+    EXPECT_TRUE(fs::is_regular_file(Home() + "/Kelvra"));
+}
+
+// A record file whose folder's name holds a line break (a%0Ab in the
+// profile): its log lines and the window's texts show the break written out.
+class LineBreakInTheNameTest : public RecordFileNameTest {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(dir.file("x\ny"));
+        RecordFileNameTest::SetUp();
+    }
+    std::string ProfileText() const override
+    {
+        return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() +
+               "]\nRecord File=s:" + dir.file("x%0Ay/rec") + "\n";
+    }
+};
+
+TEST_F(LineBreakInTheNameTest, ItsLogLinesAndStatusTextsShowTheBreakWrittenOut)
+{
+    ASSERT_EQ(GetSettingsStore().GetRecordFile(), dir.file("x\ny/rec"));
+    RecordInto(dir.file("x\ny/rec.ts"));
+    const std::string log = dir.file("x\ny/KelvraLog.txt");
+    const std::string created = " INFO : File created: " + dir.file("x") + "\\ny/rec.ts\r\n";
+    EXPECT_TRUE(Until([&] { return testsupport::ReadUtf16LeFile(log).find(created) != std::string::npos; }, 30000))
+        << testsupport::ReadUtf16LeFile(log);
+    EXPECT_EQ(testsupport::ReadUtf16LeFile(log).find("\ny/rec"), std::string::npos);
+
+    // The target cannot be written: a folder of the record file's name.
+    fs::create_directory(dir.file("x\ny/rec"));
+    dlg->RouteCommand(IDC_RECORD);
+    EXPECT_EQ(StatusText().toStdString(), "Saving File/Directory is not valid, or in use! (" + dir.file("x") +
+                                              "\\ny/rec: " + std::strerror(EISDIR) + ")");
 }

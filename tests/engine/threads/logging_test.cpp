@@ -299,6 +299,80 @@ TEST_F(LoggingTest, HandlersKeepTheirFlagsAndRefuseOtherMessages)
     EXPECT_EQ(logging.SendToThread(WM_START_RECORDING, 0, 0), -1);
 }
 
+// The program's end stops the log while lines are still queued, and the
+// file manager reports its re-ordering after that.
+TEST_F(LoggingTest, EveryLineQueuedAtTheStopIsWrittenAndALineReportedAfterItToo)
+{
+    std::u16string expected;
+    for (int i = 0; i < 100; ++i) {
+        Log(LOG_INFO, "line " + std::to_string(i));
+        expected += u"2026-03-04 05:06:07 INFO : line " + os::Utf8ToUtf16(std::to_string(i)) + u"\r\n";
+    }
+    logging.Stop();
+    ASSERT_TRUE(logging.HasEnded());
+    Log(LOG_ALARM, "after the stop");
+    expected += u"2026-03-04 05:06:07 ALAR : after the stop\r\n";
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(expected));
+}
+
+// The window loads the settings after the log has started: what was reported
+// before waits for the folder they name, unless they switch the log off.
+TEST_F(LoggingTest, LinesReportedBeforeTheSettingsNameAFolderWaitForIt)
+{
+    settings.SetRecordDirectory("");
+    Log(LOG_WARN, "before the load");
+    Sync();
+    EXPECT_FALSE(FileExists(LogPath()));
+    settings.SetRecordDirectory(dir.slash());
+    EXPECT_EQ(SendFlag(WM_ENABLE_LOGGING, 1), 0);
+    std::u16string expected = u"2026-03-04 05:06:07 WARN : before the load\r\n";
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(expected));
+
+    settings.SetRecordDirectory("");
+    Log(LOG_INFO, "dropped with the log");
+    Sync();
+    settings.SetRecordDirectory(dir.slash());
+    EXPECT_EQ(SendFlag(WM_ENABLE_LOGGING, 0), 0);
+    EXPECT_EQ(SendFlag(WM_ENABLE_LOGGING, 1), 0);
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(expected));
+
+    settings.SetRecordDirectory("");
+    Log(LOG_INFO, "until the end");
+    Sync();
+    settings.SetRecordDirectory(dir.slash());
+    logging.Stop();
+    expected += u"2026-03-04 05:06:07 INFO : until the end\r\n";
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(expected));
+}
+
+// A record file named "a\nb" must not break its log line in two, nor forge one.
+TEST_F(LoggingTest, ControlCharactersAreWrittenEscapedInTheLineAndItsTrap)
+{
+    EXPECT_EQ(logging.SendToThread(WM_SNMP_FORWARD_ON, 0, 0), 0);
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"File created: a\nb.ts", "File created: a\\nb.ts"},
+        {"cr\r tab\t", "cr\\r tab\\t"},
+        {"\x1B[31mred\x7F", "\\x1B[31mred\\x7F"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"nel\xC2\x85 ls\xE2\x80\xA8 ps\xE2\x80\xA9", "nel\\u0085 ls\\u2028 ps\\u2029"},
+        {"caf\xC3\xA9 back\\slash \xE2\x82\xAC \xC2\xA0", "caf\xC3\xA9 back\\slash \xE2\x82\xAC \xC2\xA0"},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        Log(LOG_ALARM, c.text);
+        expected += "2026-03-04 05:06:07 ALAR : " + c.shown + "\r\n";
+    }
+    Sync();
+    EXPECT_EQ(ReadFile(LogPath()), os::Utf16LeBytes(os::Utf8ToUtf16(expected)));
+    const auto sent = traps.Lines();
+    ASSERT_EQ(sent.size(), std::size(cases));
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].line, "2026-03-04 05:06:07 ALAR : " + cases[i].shown);
+}
+
 TEST_F(LoggingTest, StartsOnceOnly)
 {
     EXPECT_EQ(logging.Start(nullptr), nullptr);
