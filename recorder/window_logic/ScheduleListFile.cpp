@@ -162,11 +162,9 @@ ScheduleListResult SaveScheduleList(const std::string& path)
     };
     // Written beside the file and renamed over it: a save that fails leaves
     // the earlier list whole.
-    std::string target, why;
-    if (!os::ResolveReplaceTarget(path, &target, &why))
-        return failed(why);
-    if (const int err = os::ReplaceFile(target, FormatScheduleList(texts), 0666); err != 0)
-        return failed(std::strerror(err));
+    std::string why;
+    if (const int err = os::ReplaceFile(path, FormatScheduleList(texts), 0666, &why); err != 0)
+        return failed(why.empty() ? std::strerror(err) : why);
     return {true, "Schedule File is Saved.", "Save", 0};
 }
 

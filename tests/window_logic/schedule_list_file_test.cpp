@@ -3,11 +3,13 @@
 #include "window_logic/ScheduleStore.h"
 #include "common/FileSizeLimit.h"
 #include "common/Files.h"
+#include "common/PlantedLinks.h"
 #include "common/TempDir.h"
 #include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -312,6 +314,28 @@ TEST_F(ScheduleList, AFailedSaveIsAFailureAndLeavesWhatWasThere)
         EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.xml")));
         EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fifo.xml", "link-target.xml", "link.xml", "list.xml"}));
     }
+}
+
+// A link another user planted in a sticky folder does not lead a save of
+// root's over root's own file.
+TEST_F(ScheduleList, ASaveFollowsNoLinkOfAnotherUser)
+{
+    if (!testsupport::CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string earlier = FormatScheduleList({kOnce});
+    WriteFile(dir.file("mine.xml"), earlier);
+    const std::string link = shared + "/list.xml";
+    ASSERT_TRUE(testsupport::PlantLink(dir.file("mine.xml"), link, testsupport::kNobodyUid));
+    const auto result = SaveScheduleList(link);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "The schedule list could not be saved to '" + link + "' (the link " + link +
+                                  " belongs to user nobody (uid 65534), who neither runs the program nor owns the "
+                                  "folder it is in).");
+    EXPECT_EQ(ReadFile(dir.file("mine.xml")), earlier);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST(ScheduleListName, XmlIsAppendedUnlessTheNameEndsInIt)

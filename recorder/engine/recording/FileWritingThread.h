@@ -246,6 +246,7 @@ private:
     int consecutiveWriteFailures = 0;
     RepeatedFailure<int> writeFailures; // by error number: one box, not one per attempt
     std::string startFailure;
+    std::string openRefusal; // why the last opening refused its path, "" when it did not
 
     // SDI header state.
     mutable std::mutex standardLock; // SetVideoStandard runs on another thread

@@ -75,7 +75,8 @@ private:
     bool HoldsDevices(const std::string& folder) const;
     // The log file in folder, or in the user's folder when it holds devices.
     std::string PathIn(const std::string& folder, bool devices) const;
-    // Once per change: the line that says where the log went instead.
+    // Once per change: the line that says where the log went instead, from
+    // a folder of devices or from a file that the opening refused.
     void NoteMovedLog(const std::string& folder, bool devices, const std::string& path, const std::string& timeText);
 
     std::atomic<bool> loggingEnabled{true};
@@ -90,4 +91,12 @@ private:
     std::atomic<SnmpTrapSink*> snmpSink;
     Reporter report;       // the status bar's note of a log that moved
     std::string movedFrom; // the folder of devices the log was last moved away from
+    // What the last opening refused (neither a file nor a device, a link it
+    // may not follow), and where the line went instead ("": nowhere).
+    struct Refusal {
+        std::string path;
+        std::string why;
+        std::string movedTo;
+    } refused;
+    std::string notedRefusal; // the refused path the last note was about
 };
