@@ -63,6 +63,16 @@ bool IsElementStart(std::string_view text)
            (text.size() == kName.size() || !std::isalnum(static_cast<unsigned char>(text[kName.size()])));
 }
 
+// The opening and the closing line and nothing else (CR LF or LF lines).
+bool IsEmptyList(std::string_view bytes)
+{
+    const std::string saved = FormatScheduleList({});
+    std::string lf = saved;
+    for (std::size_t at; (at = lf.find('\r')) != std::string::npos;)
+        lf.erase(at, 1);
+    return bytes == saved || bytes == lf;
+}
+
 } // namespace
 
 std::string FormatScheduleList(const std::vector<std::string>& storedTexts)
@@ -146,6 +156,11 @@ ScheduleListParse ParseScheduleList(std::string_view bytes)
         return Refuse(std::to_string(elementStarts) +
                       (elementStarts == 1 ? " schedule element" : " schedule elements") + " in the file, " +
                       std::to_string(result.elementCount) + " of them readable (lines must not be indented)");
+    // A list that gives nothing would only wipe the stored schedules: only
+    // the empty list as a save writes it (its opening and closing lines)
+    // means "no schedules".
+    if (result.elementCount == 0 && !IsEmptyList(bytes))
+        return Refuse("no schedule element can be read from the file");
     result.ok = true;
     return result;
 }

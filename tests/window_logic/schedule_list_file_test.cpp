@@ -238,6 +238,24 @@ TEST_F(ScheduleList, DamagedAndHostileFilesAreRefusedAndChangeNothing)
              return List(e);
          }()},
         {"no >", "<ScheduleSettings" + std::string(200000, 'a')},
+        // Nothing loaded from a list that is not the empty one as saved:
+        // every stored schedule would go without a word.
+        {"elements in lower case",
+         [] {
+             std::string e = Element("2", "1148", "/p") + Element("6", "1149", "/q");
+             for (const std::string from : {"<Schedule ", "</Schedule>"})
+                 for (std::size_t at; (at = e.find(from)) != std::string::npos;)
+                     e[at + (from[1] == '/' ? 2 : 1)] = 's';
+             return List(e);
+         }()},
+        {"a megabyte of unknown elements",
+         [] {
+             std::string e;
+             while (e.size() < kMaxScheduleListBytes - 100)
+                 e += "<a>";
+             return List(e);
+         }()},
+        {"a blank line between the opening and the closing line", "<ScheduleSettings>\r\n\r\n</ScheduleSettings>\r\n"},
     };
     for (const Case& c : cases) {
         WriteFile(dir.file("bad.xml"), c.bytes);
@@ -246,6 +264,30 @@ TEST_F(ScheduleList, DamagedAndHostileFilesAreRefusedAndChangeNothing)
         EXPECT_EQ(result.caption, "Error") << c.what;
         EXPECT_TRUE(result.message.starts_with("Incorrect XML format")) << c.what << ": " << result.message;
         ExpectUnchanged();
+    }
+}
+
+// The empty list as a save writes it is a list of no schedules; elements
+// the program does not know are passed over in a list that gives schedules.
+TEST_F(ScheduleList, TheEmptyListEmptiesTheScheduleSetAndUnknownElementsArePassedOver)
+{
+    WriteFile(dir.file("known.xml"),
+              List("<Comment val=\"mine\"/>\r\n" + Element("2", "1148", "/p") + "<Other>\r\n</Other>\r\n"));
+    const auto known = LoadScheduleList(dir.file("known.xml"));
+    ASSERT_TRUE(known.ok) << known.message;
+    EXPECT_EQ(known.loaded, 1);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(2), "2|1148|2030|6|14|20|30|0|5400|22|0|0|0|0|/p|0");
+
+    std::string lf = FormatScheduleList({});
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    for (const std::string& empty : {FormatScheduleList({}), lf}) {
+        SetUp();
+        WriteFile(dir.file("empty.xml"), empty);
+        const auto loaded = LoadScheduleList(dir.file("empty.xml"));
+        ASSERT_TRUE(loaded.ok) << loaded.message;
+        EXPECT_EQ(loaded.loaded, 0);
+        EXPECT_EQ(CountStoredSchedules(), 0);
+        EXPECT_EQ(ReadScheduleCounter(), 0);
     }
 }
 
