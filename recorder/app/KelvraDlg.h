@@ -258,6 +258,10 @@ private:
     void OnKillfocusEraseHours();
     void OnAutoEraseMaxFiles();
     void ShowEraseControls(int method);
+    // The record file last applied; kNoRecordFile, which no path begins
+    // with, before the first and after a port change, so that the next one
+    // is applied in full.
+    static constexpr char kNoRecordFile = '\x01';
     std::string previousRecordFile;
     std::int32_t packetSizeCode = 0;
     bool truncateToPacketSize = true;
