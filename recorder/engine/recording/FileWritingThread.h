@@ -175,7 +175,8 @@ private:
                          const char* createdText, bool goesOn, bool keepUnit);
     bool FileBegun(int createError, const std::string& name, const char* createdText);
     // 0, or why the file could not be created (EEXIST: a name of the
-    // program's own is taken). ownName: created anew, never through a link.
+    // program's own is taken; openRefusal says why a path was refused).
+    // ownName: created anew, never through a link at its last name.
     int CreateFile(const std::string& name, bool ownName);
     // Names the spare taken for this file: 0 with handle and reserved set,
     // EEXIST when the name is taken (the spare is kept), else the spare is
