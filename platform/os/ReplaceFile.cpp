@@ -26,25 +26,24 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-} // namespace
-
-const char* FileKindText(mode_t mode)
+// Gives the new file fd what the file it replaces has: owner, group, mode
+// (in this order: a change of owner clears the set-id bits).
+int KeepOwnerAndMode(int fd, const struct stat& old, std::string* why)
 {
-    switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return "a directory";
-    case S_IFCHR:
-        return "a character device";
-    case S_IFBLK:
-        return "a block device";
-    case S_IFIFO:
-        return "a FIFO";
-    case S_IFSOCK:
-        return "a socket";
-    default:
-        return "not a regular file";
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return errno;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        const int err = errno;
+        if (why)
+            *why = "its owner and group (uid " + std::to_string(old.st_uid) + ", gid " + std::to_string(old.st_gid) +
+                   ") cannot be kept (" + std::strerror(err) + ")";
+        return err;
     }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
+
+} // namespace
 
 std::string ParentFolder(const std::string& path)
 {
@@ -56,58 +55,40 @@ std::string ParentFolder(const std::string& path)
     return path.substr(0, slash);
 }
 
-bool ResolveReplaceTarget(const std::string& path, std::string* target, std::string* why)
-{
-    std::string p = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(p.c_str(), &st) != 0 || S_ISREG(st.st_mode)) {
-            *target = p; // absent (or unreachable: the write says why)
-            return true;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            *why = std::string("it is ") + FileKindText(st.st_mode);
-            return false;
-        }
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 4096, '\0');
-        const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
-        if (n < 0) {
-            *why = std::string("its link cannot be read (") + std::strerror(errno) + ")";
-            return false;
-        }
-        link.resize(static_cast<std::size_t>(n));
-        p = !link.empty() && link[0] == '/' ? link : ParentFolder(p) + "/" + link;
-    }
-    *why = "it is a chain of too many symbolic links";
-    return false;
-}
-
-int ReplaceFile(const std::string& file, std::string_view bytes, mode_t newMode)
+int ReplaceFile(const WritePlace& place, std::string_view bytes, mode_t newMode, std::string* why)
 {
     std::string temp;
-    const int fd = CreateTempBeside(file, newMode, &temp);
+    const int fd = CreateTempAt(place.Folder(), place.Name(), newMode, &temp);
     if (fd < 0)
         return errno;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
     int err = 0;
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0)
+    struct stat old {};
+    if (::fstatat(place.Folder(), place.Name().c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+        err = KeepOwnerAndMode(fd, old, why);
+    if (err == 0 && (!WriteAll(fd, bytes) || ::fsync(fd) != 0))
         err = errno;
     // Renamed while still open and locked, so that no sweep takes it for stale.
-    if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0)
+    if (err == 0 && ::renameat(place.Folder(), temp.c_str(), place.Folder(), place.Name().c_str()) != 0)
         err = errno;
     if (err != 0)
-        ::unlink(temp.c_str());
+        ::unlinkat(place.Folder(), temp.c_str(), 0);
     ::close(fd); // after fsync, close has nothing left to report
     if (err == 0) {
-        const int dfd = ::open(ParentFolder(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dfd = ::openat(place.Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dfd >= 0) {
             ::fsync(dfd);
             ::close(dfd);
         }
     }
     return err;
+}
+
+int ReplaceFile(const std::string& file, std::string_view bytes, mode_t newMode, std::string* why)
+{
+    WritePlace place;
+    if (const int err = FindWritePlace(file, LastName::Follow, &place, why); err != 0)
+        return err;
+    return ReplaceFile(place, bytes, newMode, why);
 }
 
 } // namespace os

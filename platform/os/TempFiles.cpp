@@ -34,13 +34,18 @@ std::string_view TempStem(std::string_view name)
 
 int CreateTempBeside(const std::string& base, mode_t mode, std::string* name)
 {
+    return CreateTempAt(AT_FDCWD, base, mode, name);
+}
+
+int CreateTempAt(int folder, const std::string& base, mode_t mode, std::string* name)
+{
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = base + std::string(kMark);
         for (std::size_t i = 0; i < kRandom; ++i)
             candidate += kLetters[pick(random)];
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -57,24 +62,35 @@ int CreateTempBeside(const std::string& base, mode_t mode, std::string* name)
 
 int RemoveStaleTemps(const std::string& dir, const std::function<bool(std::string_view stem)>& isOwnStem)
 {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d)
+    const int folder = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return 0;
-    const std::string folder = dir.empty() ? std::string() : dir.back() == '/' ? dir : dir + "/";
+    const int removed = RemoveStaleTemps(folder, isOwnStem);
+    ::close(folder);
+    return removed;
+}
+
+int RemoveStaleTemps(int folder, const std::function<bool(std::string_view stem)>& isOwnStem)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!d) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
     int removed = 0;
     while (const dirent* e = ::readdir(d)) {
-        const std::string_view name = e->d_name;
-        const std::string_view stem = TempStem(name);
+        const std::string_view stem = TempStem(e->d_name);
         if (stem.empty() || !isOwnStem(stem))
             continue;
-        const std::string path = folder + std::string(name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
         // Held locked: its writer is alive. The lock stays ours until the name is gone.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0)
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(folder, e->d_name, 0) == 0)
             ++removed;
         ::close(fd);
     }

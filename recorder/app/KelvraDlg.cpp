@@ -58,8 +58,7 @@ CKelvraDlg::CKelvraDlg(Collaborators c, QWidget* parent)
       reporter(std::move(c.reporter)),
       scheduleEngine(ScheduleEngine::Collaborators{&clock, {}})
 {
-    // A text no path equals, so that the first record file is always applied.
-    previousRecordFile = std::string("\x01<none>\x01");
+    previousRecordFile.assign(1, kNoRecordFile);
     moduleDirectory = ui::ModuleDirectory();
     const ChannelPlan& plan = GetChannelPlan();
     currentChannelTable = plan.tables[2].data();

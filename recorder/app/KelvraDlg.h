@@ -268,6 +268,10 @@ private:
     void ShowEraseControls(int method);
     // The controls and size displays that follow the record option in force.
     void ShowRecordOption(int option);
+    // The record file last applied; kNoRecordFile, which no path begins
+    // with, before the first and after a port change, so that the next one
+    // is applied in full.
+    static constexpr char kNoRecordFile = '\x01';
     std::string previousRecordFile;
     std::int32_t packetSizeCode = 0;
     bool truncateToPacketSize = true;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::int32_t kDeviceNeedingReception = 2131;
 constexpr int kDefaultBand = 3;
-// Equals no path, so that the next record file is applied in full.
-constexpr char kNoRecordFile = '\x01';
 
 } // namespace
 

@@ -3,11 +3,13 @@
 
 #include "KelvraDlgIds.h"
 #include "core/KelvraApp.h"
+#include "core/UserFolder.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/RecordOptions.h"
+#include "window_logic/SettingsProfile.h"
 #include "window_logic/SizeEstimate.h"
 #include "res/HouseColors.h"
 #include "res/StringTable.h"
@@ -18,6 +20,14 @@
 void CKelvraDlg::ApplyRecordFile()
 {
     SettingsStore& s = store;
+    // Refused wherever it came from: the one applied before stays, or, where
+    // there is none, the file of a section that names none.
+    if (const std::string refusal = RecordFileRefusal(s.GetRecordFile()); !refusal.empty()) {
+        const bool applied = !previousRecordFile.empty() && previousRecordFile[0] != kNoRecordFile;
+        s.SetRecordFile(applied ? previousRecordFile : DefaultRecordFile(KelvraUserFolder()));
+        reporter.Warning(refusal, true);
+        ShowRecordFile();
+    }
     // Applied as stored: its extension was cut where its text came in, and
     // cutting again would take the next dot of the name for one.
     const RecordFileParts parts = SplitRecordFile(s.GetRecordFile());

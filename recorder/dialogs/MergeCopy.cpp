@@ -1,7 +1,7 @@
 #include "MergeCopy.h"
 
 #include "engine/recording/PathParts.h"
-#include "os/ReplaceFile.h"
+#include "os/WritePlace.h"
 #include "os/TempFiles.h"
 
 #include <algorithm>
@@ -108,36 +108,36 @@ int CopyOne(const std::string& path, int number, int count, std::FILE* out, std:
 // replace, else (neither supported) the merge is written under the name.
 enum class Placement { Link, Rename, Direct };
 
-int Link(const MergeOptions& o, const std::string& from, const std::string& to)
+int Link(const MergeOptions& o, int folder, const std::string& from, const std::string& to)
 {
-    return o.link ? o.link(from.c_str(), to.c_str()) : ::link(from.c_str(), to.c_str());
+    return o.link ? o.link(folder, from.c_str(), to.c_str()) : ::linkat(folder, from.c_str(), folder, to.c_str(), 0);
 }
 
-int RenameNoReplace(const MergeOptions& o, const std::string& from, const std::string& to)
+int RenameNoReplace(const MergeOptions& o, int folder, const std::string& from, const std::string& to)
 {
-    return o.renameNoReplace ? o.renameNoReplace(from.c_str(), to.c_str())
-                             : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    return o.renameNoReplace ? o.renameNoReplace(folder, from.c_str(), to.c_str())
+                             : ::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE);
 }
 
 // Tried on the fresh, empty temporary, against a free name beside it, so
 // that a file system without these learns it before the copy. False when
 // the folder fails otherwise.
-bool ProbePlacement(std::string& temp, const MergeOptions& o, Placement* how)
+bool ProbePlacement(int folder, std::string& temp, const MergeOptions& o, Placement* how)
 {
     std::string probe;
-    const int fd = os::CreateTempBeside(temp, 0600, &probe);
+    const int fd = os::CreateTempAt(folder, temp, 0600, &probe);
     if (fd < 0)
         return false;
     ::close(fd);
-    ::unlink(probe.c_str());
-    if (Link(o, temp, probe) == 0) {
-        ::unlink(probe.c_str());
+    ::unlinkat(folder, probe.c_str(), 0);
+    if (Link(o, folder, temp, probe) == 0) {
+        ::unlinkat(folder, probe.c_str(), 0);
         *how = Placement::Link;
         return true;
     }
     if (errno != EPERM && errno != EOPNOTSUPP)
         return false;
-    if (RenameNoReplace(o, temp, probe) == 0) {
+    if (RenameNoReplace(o, folder, temp, probe) == 0) {
         temp = probe;
         *how = Placement::Rename;
         return true;
@@ -183,33 +183,42 @@ std::string MergeTargetName(const std::string& firstPath, const std::string& ext
     return name;
 }
 
-int MergeFilesInto(const std::vector<std::string>& sources, const std::string& target, const MergeOptions& options)
+int MergeFilesInto(const std::vector<std::string>& sources, const std::string& target, const MergeOptions& options,
+                   std::string* why)
 {
+    // The folder is followed once, its links as a write may follow them, and
+    // held: every name below is taken in it. The name itself is only ever
+    // created, never followed.
+    os::WritePlace place;
+    if (os::FindWritePlace(target, os::LastName::Keep, &place, why) != 0)
+        return kMergeCreateFailed;
+    const int folder = place.Folder();
+    const std::string& name = place.Name();
     // What merges killed half-way left in this folder: whole copies of recordings.
-    os::RemoveStaleTemps(os::ParentFolder(target), IsMergedName);
+    os::RemoveStaleTemps(folder, IsMergedName);
 
     std::string temp;
-    int fd = os::CreateTempBeside(target, 0666, &temp);
+    int fd = os::CreateTempAt(folder, name, 0666, &temp);
     if (fd < 0)
         return kMergeCreateFailed;
     Placement how = Placement::Link;
-    if (!ProbePlacement(temp, options, &how)) {
+    if (!ProbePlacement(folder, temp, options, &how)) {
         ::close(fd);
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
         return kMergeCreateFailed;
     }
     if (how == Placement::Direct) {
         ::close(fd);
-        ::unlink(temp.c_str());
-        fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        ::unlinkat(folder, temp.c_str(), 0);
+        fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0)
             return kMergeCreateFailed;
     }
-    const std::string& written = how == Placement::Direct ? target : temp;
+    const std::string& written = how == Placement::Direct ? name : temp;
     File out(fdopen(fd, "wb"));
     if (!out) {
         ::close(fd);
-        ::unlink(written.c_str());
+        ::unlinkat(folder, written.c_str(), 0);
         return kMergeCreateFailed;
     }
     std::vector<char> buffer(std::max<std::size_t>(options.pieceBytes, 1));
@@ -221,14 +230,14 @@ int MergeFilesInto(const std::vector<std::string>& sources, const std::string& t
     if (result == kMergeOk && (std::fflush(out.get()) != 0 || ::fsync(fileno(out.get())) != 0))
         result = -1;
     // Put in place while the temporary is still open and locked.
-    if (result == kMergeOk && how == Placement::Link && Link(options, temp, target) != 0)
+    if (result == kMergeOk && how == Placement::Link && Link(options, folder, temp, name) != 0)
         result = -1;
-    if (result == kMergeOk && how == Placement::Rename && RenameNoReplace(options, temp, target) != 0)
+    if (result == kMergeOk && how == Placement::Rename && RenameNoReplace(options, folder, temp, name) != 0)
         result = -1;
     // The temporary goes in any case (after a link it is a second name); a
     // file written under the target's name goes only when the merge failed.
     if (how == Placement::Link || result != kMergeOk)
-        ::unlink(written.c_str());
+        ::unlinkat(folder, written.c_str(), 0);
     out.reset(); // after fsync, close has nothing left to report
     return result == -1 ? kMergeCreateFailed : result;
 }

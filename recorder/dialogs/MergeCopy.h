@@ -30,11 +30,11 @@ struct MergeOptions {
     std::function<void(int file, int files, double percent)> progress;
     // Writes a piece; empty means fwrite. Tests inject a failing disk here.
     std::function<std::size_t(const char* data, std::size_t size, std::FILE* out)> write;
-    // link() and renameat2(RENAME_NOREPLACE) between two paths: 0, or -1 with
-    // errno; empty means the system's. Tests stand in for file systems
-    // without them here.
-    std::function<int(const char* from, const char* to)> link;
-    std::function<int(const char* from, const char* to)> renameNoReplace;
+    // linkat() and renameat2(RENAME_NOREPLACE) between two names of the
+    // target's folder (a descriptor): 0, or -1 with errno; empty means the
+    // system's. Tests stand in for file systems without them here.
+    std::function<int(int folder, const char* from, const char* to)> link;
+    std::function<int(int folder, const char* from, const char* to)> renameNoReplace;
 };
 
 // The extension of a path: from the last "." of its file name on, the dot
@@ -48,6 +48,9 @@ std::string MergeTargetName(const std::string& firstPath, const std::string& ext
 
 // Copies the sources in order into target; kMergeOk or a failure id. A
 // source that cannot be opened, is not a regular file, or ends before the
-// size it had is kMergeSourceOpenFailed. Temporaries that killed merges left
-// beside target are removed first.
-int MergeFilesInto(const std::vector<std::string>& sources, const std::string& target, const MergeOptions& options);
+// size it had is kMergeSourceOpenFailed. A link on the way to the target's
+// folder is followed only as os::FindWritePlace allows; where one is not,
+// *why (when given) names it. Temporaries that killed merges left beside
+// target are removed first.
+int MergeFilesInto(const std::vector<std::string>& sources, const std::string& target, const MergeOptions& options,
+                   std::string* why = nullptr);

@@ -127,7 +127,10 @@ void CMergeFileDlg::OnMerge()
     }
     const int result = MergeFiles();
     if (result != kMergeOk) {
-        ui::MessageBox(ui::LoadString(unsigned(result)), QString::fromLatin1(kError), ui::MB_ICONERROR, this);
+        QString text = ui::LoadString(unsigned(result));
+        if (!refusal.empty())
+            text += QStringLiteral(": ") + QString::fromStdString(refusal);
+        ui::MessageBox(text, QString::fromLatin1(kError), ui::MB_ICONERROR, this);
         return;
     }
     ui::MessageBox(QStringLiteral("Merge file is created in the same folder."), QStringLiteral("finished"),
@@ -137,6 +140,7 @@ void CMergeFileDlg::OnMerge()
 
 int CMergeFileDlg::MergeFiles()
 {
+    refusal.clear();
     std::vector<std::string> sources;
     for (const QString& line : list->Lines())
         sources.push_back(line.toStdString());
@@ -158,7 +162,7 @@ int CMergeFileDlg::MergeFiles()
     QEventLoop loop;
     int result = kMergeOk;
     std::thread copier([&] {
-        result = MergeFilesInto(sources, target, options);
+        result = MergeFilesInto(sources, target, options, &refusal);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();

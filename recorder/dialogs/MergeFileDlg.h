@@ -42,7 +42,8 @@ public:
     void OnSelectFiles();
     void OnMerge();
     void OnReset();
-    // 0, or the string-table id of the failure text.
+    // 0, or the string-table id of the failure text; a target the merge may
+    // not write through a link also leaves why in refusal.
     int MergeFiles();
     void ShowProgress(int fileNumber, int files, double percent);
     static QString ProgressText(int fileNumber, int files, double percent);
@@ -66,5 +67,6 @@ private:
     CProgressCtrlX* progress = nullptr;
     std::string extension;
     std::string lastMerged;
+    std::string refusal;
     bool merging = false;
 };

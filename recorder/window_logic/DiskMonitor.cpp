@@ -7,15 +7,38 @@
 #include "res/StringIds.h"
 #include "res/StringTable.h"
 
+#include <fcntl.h>
 #include <filesystem>
-#include <system_error>
+#include <unistd.h>
 
 namespace {
 
-bool IsFolder(const std::filesystem::path& p)
+// The longest leading part of folder (its text as it is) that names an
+// existing folder; "" when not even its first name does. Taken from the top
+// down, one name below the folder reached at a time, so that a path of any
+// length costs time in proportion to its length.
+std::string DeepestExistingFolder(const std::string& folder)
 {
-    std::error_code ec;
-    return std::filesystem::is_directory(p, ec);
+    int at = ::open(!folder.empty() && folder[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::size_t reached = 0; // the length of the leading part found so far
+    std::size_t from = 0;
+    while (at >= 0 && from < folder.size()) {
+        std::size_t end = folder.find('/', from);
+        if (end == std::string::npos)
+            end = folder.size();
+        if (end > from) {
+            const int next = ::openat(at, folder.substr(from, end - from).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            at = next;
+            if (at < 0)
+                break;
+            reached = end;
+        }
+        from = end + 1;
+    }
+    if (at >= 0)
+        ::close(at);
+    return folder.substr(0, reached);
 }
 
 } // namespace
@@ -38,18 +61,10 @@ std::string DiskMonitor::FolderOf(const std::string& recordFile) const
         std::string home = c.homeFolder.empty() ? os::HomeDirectory() : c.homeFolder;
         return home.empty() ? std::string("/") : home;
     }
-    const std::filesystem::path path(recordFile);
-    const std::filesystem::path top = path.is_absolute() ? path.root_path() : std::filesystem::path(".");
-    std::filesystem::path folder = path.parent_path();
-    while (!folder.empty() && !IsFolder(folder)) {
-        const std::filesystem::path parent = folder.parent_path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    if (folder.empty() || !IsFolder(folder))
-        folder = top;
-    return folder.string();
+    const std::string folder = DeepestExistingFolder(std::filesystem::path(recordFile).parent_path().string());
+    if (!folder.empty())
+        return folder;
+    return recordFile[0] == '/' ? "/" : ".";
 }
 
 DiskCheck DiskMonitor::Check(const std::string& recordFile, AppState appState, const MainSettings& s,

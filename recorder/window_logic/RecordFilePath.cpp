@@ -40,6 +40,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
+std::string RecordFileRefusal(const std::string& recordFile)
+{
+    if (recordFile.size() <= PathParts::kMaxPath)
+        return {};
+    return "Record file refused: a path of " + std::to_string(recordFile.size()) +
+           " bytes is longer than the system allows (" + std::to_string(PathParts::kMaxPath) + ")";
+}
+
 RecordFileParts SplitRecordFile(const std::string& path)
 {
     const PathParts parts(path.c_str());
@@ -49,7 +57,7 @@ RecordFileParts SplitRecordFile(const std::string& path)
 std::string RecordFileFromText(std::string_view text, const std::string& current)
 {
     const std::string trimmed(Trim(text));
-    if (trimmed == current || NamesCharacterDevice(trimmed))
+    if (trimmed == current || trimmed.size() > PathParts::kMaxPath || NamesCharacterDevice(trimmed))
         return trimmed;
     const PathParts parts(trimmed.c_str());
     return parts.drive + parts.dir + parts.fname;

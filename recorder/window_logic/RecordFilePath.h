@@ -16,12 +16,19 @@ struct RecordFileParts {
     std::string recordDirectory; // its folder, with its trailing '/'
 };
 
+// Why a record file is refused wherever it comes in (the profile, the
+// field, Save As, a manager's SET), "" when it is not: a path longer than
+// the system takes (PathParts::kMaxPath) names no file the writer could
+// open.
+std::string RecordFileRefusal(const std::string& recordFile);
+
 // The record file split into folder and name, without changing it.
 RecordFileParts SplitRecordFile(const std::string& path);
 // The record file that a text names: blanks at both ends removed and the
 // extension of the file name cut (a dot in a folder name is kept). The
 // current record file, which the field and a manager's GET show, stays as
-// it is; so does a path that names a device (such as /dev/null).
+// it is; so does a path that names a device (such as /dev/null), and one
+// that is too long to be split (RecordFileRefusal refuses it).
 std::string RecordFileFromText(std::string_view text, const std::string& current);
 // A schedule's target without the extension of a recording file (".ts",
 // ".sdi", ...; any case) and without blanks at both ends: the writer adds

@@ -63,6 +63,16 @@ bool IsElementStart(std::string_view text)
            (text.size() == kName.size() || !std::isalnum(static_cast<unsigned char>(text[kName.size()])));
 }
 
+// The opening and the closing line and nothing else (CR LF or LF lines).
+bool IsEmptyList(std::string_view bytes)
+{
+    const std::string saved = FormatScheduleList({});
+    std::string lf = saved;
+    for (std::size_t at; (at = lf.find('\r')) != std::string::npos;)
+        lf.erase(at, 1);
+    return bytes == saved || bytes == lf;
+}
+
 } // namespace
 
 std::string FormatScheduleList(const std::vector<std::string>& storedTexts)
@@ -146,6 +156,11 @@ ScheduleListParse ParseScheduleList(std::string_view bytes)
         return Refuse(std::to_string(elementStarts) +
                       (elementStarts == 1 ? " schedule element" : " schedule elements") + " in the file, " +
                       std::to_string(result.elementCount) + " of them readable (lines must not be indented)");
+    // A list that gives nothing would only wipe the stored schedules: only
+    // the empty list as a save writes it (its opening and closing lines)
+    // means "no schedules".
+    if (result.elementCount == 0 && !IsEmptyList(bytes))
+        return Refuse("no schedule element can be read from the file");
     result.ok = true;
     return result;
 }
@@ -162,11 +177,9 @@ ScheduleListResult SaveScheduleList(const std::string& path)
     };
     // Written beside the file and renamed over it: a save that fails leaves
     // the earlier list whole.
-    std::string target, why;
-    if (!os::ResolveReplaceTarget(path, &target, &why))
-        return failed(why);
-    if (const int err = os::ReplaceFile(target, FormatScheduleList(texts), 0666); err != 0)
-        return failed(std::strerror(err));
+    std::string why;
+    if (const int err = os::ReplaceFile(path, FormatScheduleList(texts), 0666, &why); err != 0)
+        return failed(why.empty() ? std::strerror(err) : why);
     return {true, "Schedule File is Saved.", "Save", 0};
 }
 

@@ -30,9 +30,10 @@ struct ScheduleListParse {
 };
 
 // Reads a whole file's bytes. A file that is damaged, truncated, larger than
-// kMaxScheduleListBytes, holds an entry that is not sound or schedule
-// elements that cannot be read (indented lines) is refused as a whole with
-// the reason; nothing of it is to be stored then.
+// kMaxScheduleListBytes, holds an entry that is not sound, schedule elements
+// that cannot be read (indented lines) or no schedule element at all (but
+// for the empty list as a save writes it) is refused as a whole with the
+// reason; nothing of it is to be stored then.
 constexpr std::size_t kMaxScheduleListBytes = 1 << 20;
 ScheduleListParse ParseScheduleList(std::string_view bytes);
 
@@ -44,8 +45,9 @@ struct ScheduleListResult {
 };
 
 // Writes every stored schedule (values 1 to 100 in order) to path, replacing
-// the file (or the file its link leads to) in one step. A file that cannot be
-// written, or a path that names anything but a regular file, is a failure
+// the file (or the file its link leads to, where os::FindWritePlace follows
+// the link) in one step. A file that cannot be written, a link that is not
+// followed, or a path that names anything but a regular file, is a failure
 // that leaves what was there.
 ScheduleListResult SaveScheduleList(const std::string& path);
 

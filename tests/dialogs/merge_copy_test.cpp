@@ -171,16 +171,16 @@ TEST_F(MergeCopyTest, TheMergedFileTakesItsNameWithoutHardLinksAndNeverReplacesA
         MergeOptions o;
         o.pieceBytes = 1000;
         int renames = 0;
-        o.link = [&](const char* from, const char* to) {
+        o.link = [&](int folder, const char* from, const char* to) {
             if (c.linkErrno == 0)
-                return ::link(from, to);
+                return ::linkat(folder, from, folder, to, 0);
             errno = c.linkErrno;
             return -1;
         };
-        o.renameNoReplace = [&](const char* from, const char* to) {
+        o.renameNoReplace = [&](int folder, const char* from, const char* to) {
             ++renames;
             if (c.renameErrno == 0)
-                return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+                return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
             errno = c.renameErrno;
             return -1;
         };

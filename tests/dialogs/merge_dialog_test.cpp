@@ -7,6 +7,7 @@
 #include "support/QtTestApp.h"
 #include "support/TestTime.h"
 #include "common/Files.h"
+#include "common/PlantedLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,46 @@ TEST_F(MergeDialogTest, FailuresAreReportedAndLeaveNoFile)
     EXPECT_TRUE(Merged(dir).empty());
     dlg.RouteCommand(CMergeFileDlg::IDC_CLOSE);
     EXPECT_EQ(dlg.result(), ui::IDOK);
+}
+
+// Files chosen through a folder link that another member of a shared
+// folder planted are read, but the merged file is not written where the
+// link leads; through the folder owner's link it is.
+TEST_F(MergeDialogTest, TheMergedFileFollowsNoFolderLinkOfAnotherUser)
+{
+    if (!CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    const std::string team = dir + "team";
+    ASSERT_TRUE(MakeGroupFolder(team));
+    Make("elsewhere/a.ts", "aaaa");
+    Make("elsewhere/b.ts", "bbbb");
+    struct Case {
+        uid_t owner; // of the link
+        const char* said;
+    };
+    const Case cases[] = {
+        {kNobodyUid, "Couldn't create merge file: the link {team}/sub belongs to user nobody (uid 65534), who neither "
+                     "runs the program nor owns the folder it is in"},
+        {kFolderOwnerUid, "Merge file is created in the same folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        ASSERT_TRUE(PlantLink(dir + "elsewhere", team + "/sub", c.owner));
+        services.boxes.clear();
+        CMergeFileDlg dlg(nullptr, At());
+        dlg.InitDialog();
+        services.answers.push_back(
+            {QString::fromStdString(team + "/sub/a.ts"), QString::fromStdString(team + "/sub/b.ts")});
+        dlg.RouteCommand(CMergeFileDlg::IDC_SELECT);
+        dlg.RouteCommand(CMergeFileDlg::IDC_MERGE);
+        std::string said = c.said;
+        if (const auto at = said.find("{team}"); at != std::string::npos)
+            said.replace(at, 6, team);
+        ASSERT_EQ(services.boxes.size(), 1u);
+        EXPECT_EQ(services.boxes[0].text.toStdString(), said);
+        EXPECT_EQ(Merged(dir + "elsewhere").size(), c.owner == kNobodyUid ? 0u : 1u);
+        fs::remove(team + "/sub");
+    }
 }
 
 TEST_F(MergeDialogTest, TheWindowStaysAliveDuringTheCopyAndCannotBeClosed)

@@ -1,9 +1,11 @@
 #include "window_logic/DiskMonitor.h"
+#include "common/ChildProcess.h"
 #include "common/TempDir.h"
 #include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -211,6 +213,24 @@ TEST(DiskMonitor, TheFolderAskedIsTheNearestExistingFolderOfTheRecordFile)
         ASSERT_EQ(m.asked.size(), 1u);
         EXPECT_EQ(m.asked[0], c.folder);
     }
+}
+
+// A profile may hold a record file of any length: its folder is found in
+// time in proportion to the length (a megabyte of folder names here, which
+// a search from the bottom up takes hours over), in a process of its own so
+// that a search that never ends cannot hold the test.
+TEST(DiskMonitor, TheFolderOfAPathOfAnyLengthIsFoundInLinearTime)
+{
+    testsupport::TempDir dir("kelvra-disk");
+    std::string path = dir.slash();
+    while (path.size() < (1u << 20))
+        path += "d/";
+    path += "show";
+    testsupport::TestProcess search;
+    ASSERT_TRUE(
+        search.Start([&] { return Monitor().monitor.FolderOf(path) == dir.path() ? 0 : 1; }, dir.file("search.log")));
+    EXPECT_TRUE(search.WaitForExit(std::chrono::seconds(60)));
+    EXPECT_EQ(search.Stop(), 0);
 }
 
 TEST(DiskMonitor, WithoutAnInjectedSourceTheFolderIsAskedThroughStatvfs)

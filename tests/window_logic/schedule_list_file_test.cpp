@@ -3,11 +3,13 @@
 #include "window_logic/ScheduleStore.h"
 #include "common/FileSizeLimit.h"
 #include "common/Files.h"
+#include "common/PlantedLinks.h"
 #include "common/TempDir.h"
 #include "engine/profile/ProfileSection.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -236,6 +238,24 @@ TEST_F(ScheduleList, DamagedAndHostileFilesAreRefusedAndChangeNothing)
              return List(e);
          }()},
         {"no >", "<ScheduleSettings" + std::string(200000, 'a')},
+        // Nothing loaded from a list that is not the empty one as saved:
+        // every stored schedule would go without a word.
+        {"elements in lower case",
+         [] {
+             std::string e = Element("2", "1148", "/p") + Element("6", "1149", "/q");
+             for (const std::string from : {"<Schedule ", "</Schedule>"})
+                 for (std::size_t at; (at = e.find(from)) != std::string::npos;)
+                     e[at + (from[1] == '/' ? 2 : 1)] = 's';
+             return List(e);
+         }()},
+        {"a megabyte of unknown elements",
+         [] {
+             std::string e;
+             while (e.size() < kMaxScheduleListBytes - 100)
+                 e += "<a>";
+             return List(e);
+         }()},
+        {"a blank line between the opening and the closing line", "<ScheduleSettings>\r\n\r\n</ScheduleSettings>\r\n"},
     };
     for (const Case& c : cases) {
         WriteFile(dir.file("bad.xml"), c.bytes);
@@ -244,6 +264,30 @@ TEST_F(ScheduleList, DamagedAndHostileFilesAreRefusedAndChangeNothing)
         EXPECT_EQ(result.caption, "Error") << c.what;
         EXPECT_TRUE(result.message.starts_with("Incorrect XML format")) << c.what << ": " << result.message;
         ExpectUnchanged();
+    }
+}
+
+// The empty list as a save writes it is a list of no schedules; elements
+// the program does not know are passed over in a list that gives schedules.
+TEST_F(ScheduleList, TheEmptyListEmptiesTheScheduleSetAndUnknownElementsArePassedOver)
+{
+    WriteFile(dir.file("known.xml"),
+              List("<Comment val=\"mine\"/>\r\n" + Element("2", "1148", "/p") + "<Other>\r\n</Other>\r\n"));
+    const auto known = LoadScheduleList(dir.file("known.xml"));
+    ASSERT_TRUE(known.ok) << known.message;
+    EXPECT_EQ(known.loaded, 1);
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(2), "2|1148|2030|6|14|20|30|0|5400|22|0|0|0|0|/p|0");
+
+    std::string lf = FormatScheduleList({});
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    for (const std::string& empty : {FormatScheduleList({}), lf}) {
+        SetUp();
+        WriteFile(dir.file("empty.xml"), empty);
+        const auto loaded = LoadScheduleList(dir.file("empty.xml"));
+        ASSERT_TRUE(loaded.ok) << loaded.message;
+        EXPECT_EQ(loaded.loaded, 0);
+        EXPECT_EQ(CountStoredSchedules(), 0);
+        EXPECT_EQ(ReadScheduleCounter(), 0);
     }
 }
 
@@ -312,6 +356,28 @@ TEST_F(ScheduleList, AFailedSaveIsAFailureAndLeavesWhatWasThere)
         EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.xml")));
         EXPECT_EQ(dir.Files(), (std::vector<std::string>{"fifo.xml", "link-target.xml", "link.xml", "list.xml"}));
     }
+}
+
+// A link another user planted in a sticky folder does not lead a save of
+// root's over root's own file.
+TEST_F(ScheduleList, ASaveFollowsNoLinkOfAnotherUser)
+{
+    if (!testsupport::CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    const std::string shared = dir.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string earlier = FormatScheduleList({kOnce});
+    WriteFile(dir.file("mine.xml"), earlier);
+    const std::string link = shared + "/list.xml";
+    ASSERT_TRUE(testsupport::PlantLink(dir.file("mine.xml"), link, testsupport::kNobodyUid));
+    const auto result = SaveScheduleList(link);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "The schedule list could not be saved to '" + link + "' (the link " + link +
+                                  " belongs to user nobody (uid 65534), who neither runs the program nor owns the "
+                                  "folder it is in).");
+    EXPECT_EQ(ReadFile(dir.file("mine.xml")), earlier);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST(ScheduleListName, XmlIsAppendedUnlessTheNameEndsInIt)

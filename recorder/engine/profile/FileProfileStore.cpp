@@ -45,9 +45,9 @@ std::string WhyNotWritable(const std::string& path, mode_t mode)
 // Holds the advisory lock that serialises writers of one profile file.
 class ProcessLock {
 public:
-    explicit ProcessLock(const std::string& path)
+    explicit ProcessLock(const os::WritePlace& lockFile)
     {
-        fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::openat(lockFile.Folder(), lockFile.Name().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0)
             while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -264,20 +264,30 @@ bool FileProfileStore::CommitLocked(const Change& change)
     if (!refusal.empty())
         return refused();
     MakeDirs(os::ParentFolder(path));
-    std::string target, why;
-    if (!os::ResolveReplaceTarget(path, &target, &why)) {
-        if (lastWriteError != kRefused)
-            Report("Profile file " + path + " is not saved: " + why + ", and it is left as it is");
-        lastWriteError = kRefused;
+    // Reported once per kind of failure; every failed write still returns false.
+    const auto failed = [this](int err, const std::string& name, const std::string& why) {
+        if (!why.empty()) {
+            if (lastWriteError != kRefused)
+                Report("Profile file " + name + " is not saved: " + why + ", and it is left as it is");
+            lastWriteError = kRefused;
+        } else {
+            if (err != lastWriteError)
+                Report("Profile file " + name + " could not be written (" + std::strerror(err) + ")");
+            lastWriteError = err;
+        }
         return false;
-    }
-    ProcessLock lock(target);
+    };
+    os::WritePlace place;
+    std::string why;
+    if (const int err = os::FindWritePlace(path, os::LastName::Follow, &place, &why); err != 0)
+        return failed(err, path, why);
+    ProcessLock lock(place.Beside(place.Name() + ".lock"));
     if (!swept) {
         // Copies of writes that a killed process left behind; a writer
         // that is alive holds its copy locked.
         swept = true;
-        const std::string base = target.substr(target.rfind('/') + 1);
-        os::RemoveStaleTemps(os::ParentFolder(target),
+        const std::string& base = place.Name();
+        os::RemoveStaleTemps(place.Folder(),
                              [&base](std::string_view stem) { return stem == base || stem == base + kDamagedSuffix; });
     }
     RefreshLocked();
@@ -285,26 +295,15 @@ bool FileProfileStore::CommitLocked(const Change& change)
         return refused();
     if (!change(data))
         return true;
-    std::string failed;
-    int err = 0;
     if (damaged) {
-        err = os::ReplaceFile(target + kDamagedSuffix, damagedText, 0600);
-        if (err != 0)
-            failed = target + kDamagedSuffix; // the damaged file is not replaced without its copy
-        else
-            damaged = false;
+        // The damaged file is not replaced without its copy.
+        const os::WritePlace copy = place.Beside(place.Name() + kDamagedSuffix);
+        if (const int err = os::ReplaceFile(copy, damagedText, 0600, &why); err != 0)
+            return failed(err, copy.Path(), why);
+        damaged = false;
     }
-    if (err == 0) {
-        err = os::ReplaceFile(target, data.Serialize(), 0600);
-        failed = path;
-    }
-    if (err != 0) {
-        // Reported once per kind of failure; every failed write still returns false.
-        if (err != lastWriteError)
-            Report("Profile file " + failed + " could not be written (" + std::strerror(err) + ")");
-        lastWriteError = err;
-        return false;
-    }
+    if (const int err = os::ReplaceFile(place, data.Serialize(), 0600, &why); err != 0)
+        return failed(err, path, why);
     lastWriteError = 0;
     loaded = Identify();
     return true;

@@ -13,6 +13,7 @@
 #include "os/Clock.h"
 #include "os/FreeDiskSpace.h"
 #include "os/VirtualMemory.h"
+#include "os/WritePlace.h"
 #include "res/StringTable.h"
 
 #include <algorithm>
@@ -995,27 +996,26 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
 {
     int handle = -1;
     std::int64_t reserved = 0;
+    openRefusal.clear();
+    // Links on the way are followed only where their owner may lead the
+    // program's writes (os::OpenToWrite says why one is not).
     if (ownName) {
         // A name the program made: a file already there (an earlier run,
         // another recorder, a planted link) is never written over.
         if (NameSpare(name, handle, reserved) == EEXIST)
             return EEXIST;
         if (handle < 0)
-            handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+            handle =
+                os::OpenToWrite(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666, os::kWriteRegular, &openRefusal);
         if (handle < 0)
             return errno;
     } else {
-        // Non-blocking, so that a FIFO without a reader cannot hold the
-        // opening; only files and devices take a recording.
-        handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        // Only files and devices take a recording; a FIFO without a reader
+        // cannot hold the opening.
+        handle = os::OpenToWrite(name, O_WRONLY | O_CREAT | O_NOCTTY, 0666, os::kWriteRegular | os::kWriteDevice,
+                                 &openRefusal);
         if (handle < 0)
             return errno;
-        struct stat info {};
-        if (::fstat(handle, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode)) ||
-            ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK) != 0) {
-            ::close(handle);
-            return EINVAL;
-        }
     }
     // Truncated only once it is ours: a file that another recording is
     // writing keeps what it holds.
@@ -1040,8 +1040,8 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
 bool CFileWritingThread::FileBegun(int createError, const std::string& name, const char* createdText)
 {
     if (createError != 0) {
-        const std::string reason = createError == EAGAIN   ? std::string("in use by another recording")
-                                   : createError == EINVAL ? std::string("neither a file nor a device")
+        const std::string reason = !openRefusal.empty()    ? openRefusal
+                                   : createError == EAGAIN ? std::string("in use by another recording")
                                                            : SystemErrorText(createError);
         startFailure = "cannot open " + name + " (" + reason + ")";
         reporter.Alarm("Failed to access or open the file: " + name, false, true);

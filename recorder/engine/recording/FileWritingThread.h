@@ -177,7 +177,8 @@ private:
                          const char* createdText, bool goesOn, bool keepUnit);
     bool FileBegun(int createError, const std::string& name, const char* createdText);
     // 0, or why the file could not be created (EEXIST: a name of the
-    // program's own is taken). ownName: created anew, never through a link.
+    // program's own is taken; openRefusal says why a path was refused).
+    // ownName: created anew, never through a link at its last name.
     int CreateFile(const std::string& name, bool ownName);
     // Names the spare taken for this file: 0 with handle and reserved set,
     // EEXIST when the name is taken (the spare is kept), else the spare is
@@ -248,6 +249,7 @@ private:
     int consecutiveWriteFailures = 0;
     RepeatedFailure<int> writeFailures; // by error number: one box, not one per attempt
     std::string startFailure;
+    std::string openRefusal; // why the last opening refused its path, "" when it did not
 
     // SDI header state.
     mutable std::mutex standardLock; // SetVideoStandard runs on another thread

@@ -16,6 +16,7 @@
 #include "os/Clock.h"
 #include "os/DebugOutput.h"
 #include "os/Utf16.h"
+#include "os/WritePlace.h"
 
 namespace {
 
@@ -178,6 +179,19 @@ std::string CLoggingThread::LogFilePath() const
 void CLoggingThread::NoteMovedLog(const std::string& folder, bool devices, const std::string& path,
                                   const std::string& timeText)
 {
+    if (!refused.path.empty()) {
+        if (refused.path == notedRefusal)
+            return;
+        notedRefusal = refused.path;
+        const std::string notUsed = refused.path + " is not used (" + refused.why + ")";
+        const std::string note = refused.movedTo.empty()
+                                     ? "The message log " + notUsed
+                                     : "The message log is written to " + refused.movedTo + ": " + notUsed;
+        AppendLine(timeText + " " + LogLevelPrefix(LOG_WARN) + " " + note);
+        report(LOG_WARN, note, true, false);
+        return;
+    }
+    notedRefusal.clear();
     if (!devices) {
         movedFrom.clear();
         return;
@@ -299,7 +313,25 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
 int CLoggingThread::OpenLogFile(const std::string& path)
 {
     CloseLogFile();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    refused = {};
+    const auto open = [](const std::string& file, std::string* why) {
+        return os::OpenToWrite(file, O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY, 0644,
+                               os::kWriteRegular | os::kWriteDevice, why);
+    };
+    int fd = open(path, &refused.why);
+    if (fd < 0 && !refused.why.empty()) {
+        // A FIFO would hold the thread, a planted link would lead the lines
+        // elsewhere: the log goes on in the user's folder, as for a folder
+        // of devices.
+        refused.path = path;
+        const std::string instead = KelvraUserFolder() + settings.GetLogFileName();
+        std::string why;
+        if (instead != path) {
+            NoteUserFolder(MakeUserFolderFor(KelvraUserFolder()));
+            if ((fd = open(instead, &why)) >= 0)
+                refused.movedTo = instead;
+        }
+    }
     if (fd < 0)
         return errno;
     logFile = fd;

@@ -93,7 +93,8 @@ private:
     bool HoldsDevices(const std::string& folder) const;
     // The log file in folder, or in the user's folder when it holds devices.
     std::string PathIn(const std::string& folder, bool devices) const;
-    // Once per change: the line that says where the log went instead.
+    // Once per change: the line that says where the log went instead, from
+    // a folder of devices or from a file that the opening refused.
     void NoteMovedLog(const std::string& folder, bool devices, const std::string& path, const std::string& timeText);
     // Once per change: why the user's folder cannot take the log, where the
     // operator sees it, since the log itself cannot hold it.
@@ -123,4 +124,12 @@ private:
     // the change to handling at once.
     std::mutex postLock;
     bool handledAtOnce = false; // guarded by postLock
+    // What the last opening refused (neither a file nor a device, a link it
+    // may not follow), and where the line went instead ("": nowhere).
+    struct Refusal {
+        std::string path;
+        std::string why;
+        std::string movedTo;
+    } refused;
+    std::string notedRefusal; // the refused path the last note was about
 };

@@ -40,7 +40,7 @@ TEST_F(RecordFailureMessagesTest, AStartTheWriterCannotOpenSaysWhichFileAndWhy)
     const std::string file = RecordFile() + ".ts";
     ASSERT_TRUE(std::filesystem::create_directory(file));
     RecordUntilReady();
-    const std::string said = "Recording failed to start: cannot open " + file + " (Is a directory)";
+    const std::string said = "Recording failed to start: cannot open " + file + " (it is a directory)";
     EXPECT_TRUE(Until([&] { return StatusText().toStdString() == said; })) << StatusText().toStdString();
 }
 

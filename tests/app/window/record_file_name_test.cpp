@@ -206,6 +206,67 @@ TEST_F(RecordFileNameTest, ADeviceIsWrittenAsItIsNamedAndTheLogGoesToTheUserFold
     }));
 }
 
+// A path longer than the system takes names no file, and following it
+// folder by folder costs time: it is refused wherever it comes in (a
+// stored section, the field, Save As), and the record file applied before
+// stays, or where there is none the file of a section that names none.
+class LongStoredPathTest : public RecordFileNameTest {
+protected:
+    static std::string LongPath(const TempDir& in)
+    {
+        return in.slash() + [] {
+            std::string folders;
+            for (int i = 0; i < 16000; ++i)
+                folders += "d/";
+            return folders;
+        }() + "rec";
+    }
+    std::string ProfileText() const override
+    {
+        return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() +
+               "]\nRecord File=s:" + LongPath(dir) + "\n";
+    }
+    static std::string Refusal(const std::string& path)
+    {
+        return "Record file refused: a path of " + std::to_string(path.size()) +
+               " bytes is longer than the system allows (4095)";
+    }
+};
+
+TEST_F(LongStoredPathTest, IsRefusedWhereItComesInAndTheFileBeforeStays)
+{
+    const SettingsStore& s = GetSettingsStore();
+    EXPECT_EQ(s.GetRecordFile(), UserFolder() + "Kelvra");
+    EXPECT_EQ(Field(), " " + UserFolder() + "Kelvra");
+    EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "Record File"), UserFolder() + "Kelvra");
+    EXPECT_EQ(Reported(LOG_WARN, Refusal(LongPath(dir))), 1);
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+
+    Type(dir.file("mine"));
+    const struct {
+        const char* what;
+        std::function<void()> enter;
+    } routes[] = {
+        {"typed", [&] { Type(LongPath(dir) + ".ts"); }},
+        {"chosen",
+         [&] {
+             boxes.fileAnswers.push_back({QString::fromStdString(LongPath(dir) + ".ts")});
+             ASSERT_TRUE(dlg->RouteCommand(ID_FILE_SAVE_AS));
+         }},
+    };
+    int refusals = 0;
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.what);
+        route.enter();
+        EXPECT_EQ(s.GetRecordFile(), dir.file("mine"));
+        EXPECT_EQ(Field(), " " + dir.file("mine"));
+        EXPECT_EQ(ProfileSection::ReadStringIn(kPortSection, "Record File"), dir.file("mine"));
+        EXPECT_EQ(Reported(LOG_WARN, Refusal(LongPath(dir) + ".ts")), ++refusals);
+        EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+    }
+    RecordInto(dir.file("mine.ts"));
+}
+
 // A section that names no record file: the default is in the user's folder.
 class FreshSectionTest : public RecordFileNameTest {
 protected:

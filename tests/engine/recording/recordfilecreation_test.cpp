@@ -6,6 +6,7 @@
 // a device is refused at once.
 #include "support/WriterFixture.h"
 
+#include "common/PlantedLinks.h"
 #include "common/WaitUntil.h"
 #include "engine/threads/ThreadMessages.h"
 
@@ -186,6 +187,42 @@ TEST_F(RecordFileCreation, ATimeStampedNameOfTheProgramIsNeverTakenOverButTheOpe
     Feed(stream, 5000);
     ASSERT_EQ(writer->CloseFile(), 0);
     EXPECT_EQ(ReadAll(dir.file("victim")), stream);
+}
+
+// In a folder a team shares (setgid, where the kernel's own rule does not
+// hold), a link another member planted at the record file's name is not
+// followed; one the folder's owner made is.
+TEST_F(RecordFileCreation, ALinkAnotherUserPlantedIsNotFollowed)
+{
+    if (!CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    const std::string team = dir.file("team");
+    ASSERT_TRUE(MakeGroupFolder(team));
+    struct Case {
+        uid_t owner; // of the link
+        bool followed;
+    };
+    for (const Case& c : {Case{kNobodyUid, false}, Case{kFolderOwnerUid, true}}) {
+        SCOPED_TRACE(c.owner);
+        WriteAll(dir.file("victim"), kEarlier);
+        ASSERT_TRUE(PlantLink(dir.file("victim"), team + "/rec.ts", c.owner));
+        s.SetRecordFile(team + "/rec");
+        const auto stream = TsPackets(20, 188);
+        if (c.followed) {
+            ASSERT_TRUE(Begin());
+            Feed(stream, 5000);
+            ASSERT_EQ(writer->CloseFile(), 0);
+        } else {
+            EXPECT_FALSE(Begin());
+            EXPECT_EQ(writer->StartFailure(), "cannot open " + team + "/rec.ts (the link " + team +
+                                                  "/rec.ts belongs to user nobody (uid 65534), who neither runs the "
+                                                  "program nor owns the folder it is in)");
+            EXPECT_EQ(Alarms(), std::vector<std::string>{"Failed to access or open the file: " + team + "/rec.ts"});
+        }
+        EXPECT_EQ(ReadAll(dir.file("victim")), c.followed ? stream : kEarlier);
+        EXPECT_TRUE(std::filesystem::is_symlink(team + "/rec.ts"));
+        std::filesystem::remove(team + "/rec.ts");
+    }
 }
 
 // A FIFO waits for a reader, and a reader need not read: the opening must

@@ -3,6 +3,7 @@
 #include "common/ChildProcess.h"
 #include "common/Files.h"
 #include "common/KilledWriter.h"
+#include "common/PlantedLinks.h"
 #include "common/TempDir.h"
 #include "engine/profile/ProfileData.h"
 #include "engine/profile/ProfileSection.h"
@@ -511,6 +512,92 @@ TEST(FileProfileStore, AProfileThatCannotBeReadOrMayNotBeWrittenIsNeverWritten)
         EXPECT_EQ(c.asOtherUser ? AsUnprivilegedUser(run) : run(), "");
         EXPECT_TRUE(StateOf(path) == before) << "the file was replaced or changed";
         EXPECT_EQ(listing(), namesBefore) << "nothing made beside it";
+    }
+}
+
+// A write keeps who the profile belongs to: a run as root (sudo -E) leaves
+// a user's file theirs, a file whose owner and group the writer cannot give
+// the new one is not replaced, and a link that another member of a shared
+// folder planted is not followed. The two refusals are said once.
+TEST(FileProfileStore, AWriteKeepsTheProfilesOwnerAndFollowsNoLinkOfAnotherUser)
+{
+    if (!testsupport::CanPlantForOthers())
+        GTEST_SKIP() << "files of other users need root";
+    const std::string settings = "[S]\nv=i:7\n";
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempDir&)> make; // the profile path
+        bool asOtherUser;
+        bool written;
+        std::string said; // the one report of a refusal; "{p}" is the profile path
+    };
+    const std::vector<Case> cases = {
+        {"a user's profile written by root",
+         [&](const TempDir& d) {
+             WriteFile(d.file("p.conf"), settings);
+             ::chmod(d.file("p.conf").c_str(), 0600);
+             return ::chown(d.file("p.conf").c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid) == 0
+                        ? d.file("p.conf")
+                        : std::string();
+         },
+         false, true, ""},
+        {"a group the writer is not in",
+         [&](const TempDir& d) {
+             ::chmod(d.path().c_str(), 0711);
+             std::filesystem::create_directory(d.file("home"));
+             WriteFile(d.file("home/p.conf"), settings);
+             ::chmod(d.file("home/p.conf").c_str(), 0640);
+             return ::chown(d.file("home").c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid) == 0 &&
+                            ::chown(d.file("home/p.conf").c_str(), testsupport::kNobodyUid, 0) == 0
+                        ? d.file("home/p.conf")
+                        : std::string();
+         },
+         true, false,
+         "Profile file {p} is not saved: its owner and group (uid 65534, gid 0) cannot be kept (Operation not "
+         "permitted), and it is left as it is"},
+        {"another member's link in a group folder",
+         [&](const TempDir& d) {
+             WriteFile(d.file("victim"), settings);
+             return testsupport::MakeGroupFolder(d.file("team")) &&
+                            testsupport::PlantLink(d.file("victim"), d.file("team/p.conf"), testsupport::kNobodyUid)
+                        ? d.file("team/p.conf")
+                        : std::string();
+         },
+         false, false,
+         "Profile file {p} is not saved: the link {p} belongs to user nobody (uid 65534), who neither runs the "
+         "program nor owns the folder it is in, and it is left as it is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = c.make(dir);
+        ASSERT_FALSE(path.empty());
+        struct stat before {};
+        ASSERT_EQ(::lstat(std::filesystem::canonical(path).c_str(), &before), 0);
+        std::string said = c.said;
+        for (std::size_t at; (at = said.find("{p}")) != std::string::npos;)
+            said.replace(at, 3, path);
+        auto run = [&]() -> std::string {
+            Reports reports;
+            FileProfileStore store(path, reports.sink());
+            std::string wrong;
+            if (store.WriteInt("S", "v", 5) != c.written || store.WriteInt("S", "v", 6) != c.written)
+                wrong += "a write did not answer as expected; ";
+            const std::vector<std::string> expected =
+                c.written ? std::vector<std::string>{} : std::vector<std::string>{said};
+            if (reports.lines != expected)
+                for (const std::string& line : reports.lines)
+                    wrong += "said: " + line + "; ";
+            return wrong;
+        };
+        EXPECT_EQ(c.asOtherUser ? AsUnprivilegedUser(run) : run(), "");
+        const std::string file = std::filesystem::canonical(path);
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(FileProfileStore(file).ReadInt("S", "v"), c.written ? 6 : 7);
     }
 }
 

@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 #include "engine/threads/LoggingThread.h"
 #include "engine/threads/ReportMessage.h"
@@ -15,6 +18,7 @@
 #include "engine/threads/ThreadMessages.h"
 #include "os/Utf16.h"
 #include "common/FakeClock.h"
+#include "common/PlantedLinks.h"
 #include "support/RecordingTrapSink.h"
 #include "support/TestSupport.h"
 
@@ -241,6 +245,94 @@ TEST_F(LoggingTest, ALineBetweenTheRecordFileAndItsFolderGoesWhereTheSettingsSay
         ::unsetenv("HOME");
 }
 
+// The home folder set to a private one for a test's time.
+class ScopedHome {
+public:
+    ScopedHome()
+    {
+        if (const char* previous = std::getenv("HOME"))
+            saved = previous;
+        ::setenv("HOME", home.path().c_str(), 1);
+    }
+    ~ScopedHome()
+    {
+        if (saved)
+            ::setenv("HOME", saved->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+    std::string UserLog() const { return home.slash() + "Kelvra/KelvraLog.txt"; }
+
+private:
+    testsupport::TempDir home;
+    std::optional<std::string> saved;
+};
+
+// A log file that a line must not be written into (a FIFO would hold the
+// thread, and the program with it, for good; a link another member of a
+// shared folder planted would lead the lines into a file of their choosing)
+// is refused once, with the reason, and the log goes on in the user's
+// folder; lines go back to the folder once it is fit again.
+TEST_F(LoggingTest, ALogFileThatIsNoFileOrAnotherUsersLinkIsRefusedAndTheLogMoves)
+{
+    const ScopedHome home;
+    const std::string victim = dir.file("victim");
+    int reader = -1;
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& log)> make; // false: cannot be made here
+        std::string why;
+    };
+    const Case cases[] = {
+        {"FIFO without a reader", [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; },
+         "it is a FIFO"},
+        {"FIFO with a reader",
+         [&](const std::string& log) {
+             return ::mkfifo(log.c_str(), 0600) == 0 &&
+                    (reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0;
+         },
+         "it is a FIFO"},
+        {"folder", [](const std::string& log) { return ::mkdir(log.c_str(), 0700) == 0; }, "it is a directory"},
+        {"another member's link in a group folder",
+         [&](const std::string& log) { return CanPlantForOthers() && PlantLink(victim, log, kNobodyUid); },
+         "the link {log} belongs to user nobody (uid 65534), who neither runs the program nor owns the folder it "
+         "is in"},
+    };
+    const std::string team = dir.file("team");
+    ASSERT_TRUE(CanPlantForOthers() ? MakeGroupFolder(team) : ::mkdir(team.c_str(), 0700) == 0);
+    settings.SetRecordDirectory(team + "/");
+    const std::string log = team + "/KelvraLog.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(victim, "");
+        std::filesystem::remove(home.UserLog());
+        if (!c.make(log))
+            continue; // no other users without root
+        Log(LOG_INFO, "first");
+        Log(LOG_INFO, "second");
+        std::string why = c.why;
+        if (const auto at = why.find("{log}"); at != std::string::npos)
+            why.replace(at, 5, log);
+        const std::string expected = os::Utf16LeBytes(
+            u"2026-03-04 05:06:07 WARN : The message log is written to " + os::Utf8ToUtf16(home.UserLog()) + u": " +
+            os::Utf8ToUtf16(log) + u" is not used (" + os::Utf8ToUtf16(why) +
+            u")\r\n2026-03-04 05:06:07 INFO : first\r\n2026-03-04 05:06:07 INFO : second\r\n");
+        EXPECT_TRUE(WaitUntil([&] { return ReadFile(home.UserLog()) == expected; })) << ReadFile(home.UserLog());
+        // A thread held in the opening of a FIFO would go on once it has a reader.
+        const int release = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        Sync();
+        for (int fd : {release, std::exchange(reader, -1)})
+            if (fd >= 0)
+                ::close(fd);
+        EXPECT_EQ(ReadFile(victim), "");
+        std::filesystem::remove(log);
+        Log(LOG_INFO, "back");
+        Sync();
+        EXPECT_EQ(ReadFile(log), os::Utf16LeBytes(u"2026-03-04 05:06:07 INFO : back\r\n"));
+        std::filesystem::remove(log);
+    }
+}
+
 // True when the thread sleeps inside a write() call.
 bool AsleepInWrite(std::uint32_t tid)
 {
@@ -254,15 +346,15 @@ bool AsleepInWrite(std::uint32_t tid)
 
 TEST_F(LoggingTest, AStopThatTimesOutLeavesTheOpenFileToTheThread)
 {
-    // A log "file" that stops taking bytes: a pipe nobody reads, so the
+    // A log "file" that stops taking bytes: a terminal nobody reads, so the
     // thread blocks in the middle of a line with the file open.
-    const std::string fifo = LogPath();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int reader = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
-    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
-    ASSERT_GT(capacity, 0);
-    for (int i = 0; i < capacity / 1000 + 4; ++i)
+    ASSERT_EQ(::grantpt(reader), 0);
+    ASSERT_EQ(::unlockpt(reader), 0);
+    ASSERT_EQ(::symlink(::ptsname(reader), LogPath().c_str()), 0);
+    // More than the terminal's buffers hold.
+    for (int i = 0; i < 400; ++i)
         Log(LOG_INFO, std::string(900, 'x'));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return AsleepInWrite(logging.ThreadId()); }));
 
