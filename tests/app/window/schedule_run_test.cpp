@@ -431,24 +431,42 @@ TEST_P(ScheduleExtensionTest, TheFieldShowsTheFileTheWriterMakes)
 INSTANTIATE_TEST_SUITE_P(Inputs, ScheduleExtensionTest, testing::ValuesIn(kExtensionCases),
                          [](const testing::TestParamInfo<ExtensionCase>& i) { return std::string(i.param.name); });
 
-TEST_F(ScheduleRunTest, AOneFileRunNeverRecordsThroughALinkPlantedUnderItsTimeStampedName)
+struct TakenNameCase {
+    const char* what;
+    bool link; // a link to someone else's file, else an earlier file
+};
+
+void PrintTo(const TakenNameCase& c, std::ostream* os) { *os << c.what; }
+
+class ScheduleTakenNameTest : public ScheduleRunTest, public testing::WithParamInterface<TakenNameCase> {};
+
+// The time-stamped name of a one-file run is taken: the run records into
+// the first free name numbered after it, and what is there stays as it was.
+TEST_P(ScheduleTakenNameTest, AOneFileRunRecordsIntoTheNextFreeName)
 {
-    // Someone who knows the schedule put a link where its file will be.
     const std::string file = Target() + "_20261218_120000.ts";
-    testsupport::WriteFile(dir.file("victim"), "precious");
-    fs::create_symlink(dir.file("victim"), file);
+    if (GetParam().link) {
+        testsupport::WriteFile(dir.file("victim"), "precious");
+        fs::create_symlink(dir.file("victim"), file);
+    } else {
+        testsupport::WriteFile(file, "precious");
+    }
     ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + Target() + "|0"));
     dlg->RouteCommand(IDC_SCHEDULE);
 
     At(2026, 12, 18, 12, 0, 0);
-    dlg->OnTimer(3);
-    ASSERT_NE(State(), APP_READY);
-    // The first file is refused: the run ends where it began.
-    ASSERT_TRUE(Until([&] { return State() == APP_READY && Stored(1).back() == '0'; }, 30000));
-    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
-    EXPECT_EQ(testsupport::ReadFile(dir.file("victim")), "precious");
-    EXPECT_TRUE(fs::is_symlink(file));
+    const std::string numbered = Target() + "_20261218_120000_2.ts";
+    RunOneFile(numbered, 2026, 12, 18, 12, 0, 0, 3);
+    EXPECT_EQ(Stored(1).back(), '0');
+    const std::string report = testsupport::VerifyReport(numbered);
+    EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
+    EXPECT_EQ(testsupport::ReadFile(GetParam().link ? dir.file("victim") : file), "precious");
+    EXPECT_EQ(fs::is_symlink(file), GetParam().link);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScheduleTakenNameTest,
+                         testing::Values(TakenNameCase{"AnEarlierFile", false}, TakenNameCase{"APlantedLink", true}),
+                         [](const testing::TestParamInfo<TakenNameCase>& i) { return std::string(i.param.what); });
 
 namespace {
 
