@@ -4,7 +4,6 @@
 
 #include "KelvraDlgIds.h"
 #include "controls/ProgramResources.h"
-#include "window_logic/RecordFilePath.h"
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
@@ -76,14 +75,7 @@ void CKelvraDlg::RunSchedulePass()
         return;
     }
     SettingsStore& s = store;
-    ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
-    // The writer numbers the first file from the profile's index and passes
-    // over indexes that files in the folder have: the series is counted
-    // from there, so that it gets its number of files.
-    if (!plan.oneFile && !s.GetResetIndexAtRestart()) {
-        const RecordFileParts target = SplitRecordFile(plan.recordFile);
-        NumberScheduledSeries(plan, FirstFreeSeriesIndex(target.recordDirectory, target.baseFileName));
-    }
+    const ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
     s.SetBaseFileName(plan.baseFileName);
     s.SetRecordDirectory(plan.recordDirectory);
     scheduledStartActive = true;

@@ -805,10 +805,11 @@ bool CFileWritingThread::RollOver(bool stopping)
     }
 
     CloseCurrentFile();
-    const std::int32_t maxFiles = s.GetMaxFiles();
-    // With the index carried over from an earlier run it may already lie
-    // beyond the maximum: the series is complete then too.
-    if (s.GetDeletionMethod() == DELETION_NONE && maxFiles != 0 && s.GetFileIndex() >= maxFiles) {
+    const std::int64_t maxFiles = s.GetMaxFiles();
+    // Complete once the run has recorded the files from its first index up
+    // to the maximum. They are counted: an index passed over because its
+    // name was taken does not cut the series short.
+    if (s.GetDeletionMethod() == DELETION_NONE && maxFiles != 0 && seriesFiles >= maxFiles - seriesFirstIndex + 1) {
         if (!stopping) {
             CloseFileLocked(false);
             if (worker)
@@ -821,6 +822,7 @@ bool CFileWritingThread::RollOver(bool stopping)
     }
     AdvanceFileIndex();
     MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
+    ++seriesFiles;
     if (OpenNextFile() != 0)
         return false;
     // Told after the opening, with the index the file really has.
@@ -1178,6 +1180,8 @@ int CFileWritingThread::OpenFirstFile()
             StoreFileIndex(index);
         else
             s.SetFileIndex(index);
+        seriesFirstIndex = index;
+        seriesFiles = 1;
         if (!BeginSeriesFile(index, names, "File created: ", false, false)) {
             seriesClaim.Release();
             return -1;
@@ -1273,6 +1277,8 @@ bool CFileWritingThread::OpenFileOnRequest()
     if (multiple) {
         if (seriesClaim.Take(s.GetRecordDirectory(), s.GetBaseFileName()).refused)
             return FileBegun(EAGAIN, name, "File created: ");
+        seriesFirstIndex = index;
+        seriesFiles = 1;
         if (!BeginSeriesFile(index, seriesNames, "File created: ", goesOn, goesOn))
             return false;
     } else {

@@ -250,6 +250,10 @@ private:
     std::atomic<bool> nextFileRequested{false};
     std::string profileSection; // bound when a run starts
     bool indexAdvancedAtClose = false;
+    // The series of the run: the index its first file was to have, and the
+    // files begun since.
+    std::int32_t seriesFirstIndex = 0;
+    std::int32_t seriesFiles = 0;
     int consecutiveWriteFailures = 0;
     RepeatedFailure<int> writeFailures; // by error number: one box, not one per attempt
     std::string startFailure;

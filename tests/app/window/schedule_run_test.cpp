@@ -88,8 +88,18 @@ protected:
     static std::string Stored(int n) { return ProfileSection::ReadScheduleEntry(n); }
     static AppState State() { return GetKelvraApp().appState.load(); }
 
-    // The files of a series into Target(), in index order.
-    std::vector<std::string> SeriesFiles() const { return testsupport::SeriesFilesIn(dir.path(), "sched"); }
+    // The files of series into Target(), in the order they were written
+    // (each run numbers its files from 1; the writer names the first file
+    // by its own clock, not the window's).
+    std::vector<std::string> SeriesFiles() const
+    {
+        std::vector<std::string> files = testsupport::SeriesFilesIn(dir.path(), "sched");
+        std::error_code ec;
+        std::stable_sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
+            return fs::last_write_time(a, ec) < fs::last_write_time(b, ec);
+        });
+        return files;
+    }
 
     static bool HasData(const std::string& file, std::uintmax_t bytes = 64u << 10)
     {
@@ -262,11 +272,18 @@ TEST_F(ScheduleRunTest, AWeeklyScheduleRunsOnItsDayAndAgainAWeekLater)
         clock.Set(start);
         RunSeries(start, 2, 1, 2 * week);
         EXPECT_EQ(Stored(1).back(), '0') << week;
-        // The files of the week before keep their numbers; this run has its two.
+        // Each run has its two files, numbered from 1 under its own time;
+        // the files of the week before stay.
         const std::vector<std::string> files = SeriesFiles();
         ASSERT_EQ(files.size(), 2u * (week + 1));
-        EXPECT_EQ(files.back().substr(files.back().size() - 8), "0000" + std::to_string(2 * week + 2) + ".ts");
+        EXPECT_EQ(files[files.size() - 2].substr(files.back().size() - 8), "00001.ts");
+        EXPECT_EQ(files.back(), Target() + "_" + std::to_string(20261218 + 7 * week) + "_120001_00002.ts");
         ExpectIntactSeries({files.end() - 2, files.end()});
+        // The writer names a run's first file by the real clock: the next
+        // week's is named in a second of its own (a taken name would move
+        // its index on).
+        const std::time_t ended = std::time(nullptr);
+        ASSERT_TRUE(Until([&] { return std::time(nullptr) > ended; }, 10000));
     }
 }
 
@@ -518,10 +535,11 @@ TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
     clock.Set(resume);
     RunSeries(resume, 3, 2, 2);
     EXPECT_EQ(Stored(2).back(), '0');
+    // The rest of the run is a series of its own, numbered from 1.
     const std::vector<std::string> files = SeriesFiles();
     ASSERT_EQ(files.size(), 5u);
     for (std::size_t i = 2; i < files.size(); ++i)
-        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i - 1) + ".ts");
     ExpectIntactSeries({files.begin() + 2, files.end()});
 }
 
@@ -583,11 +601,13 @@ protected:
             testsupport::RunCommand({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ScheduleFirstRun.*"},
                                     std::chrono::seconds(120));
         ::unsetenv(kFirstRunDir);
+        firstRunEnded = std::time(nullptr);
         clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 7));
     }
     std::string ProfileText() const override { return ReadText(dir.file("first-run.conf")); }
 
     testsupport::CommandResult firstRun;
+    std::time_t firstRunEnded = 0;
 };
 
 TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart)
@@ -608,14 +628,18 @@ TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart
     dlg->OnTimer(3);
     EXPECT_EQ(State(), APP_READY);
 
+    // The writer names a run's first file by the real clock: this run's is
+    // named in a second of its own (a taken name would move its index on).
+    ASSERT_TRUE(Until([&] { return std::time(nullptr) > firstRunEnded; }, 10000));
     const std::int64_t resume = testsupport::UtcSeconds(2026, 12, 18, 12, 0, 8);
     clock.Set(resume);
     RunSeries(resume, 3, 2, 2);
     EXPECT_EQ(Stored(2).back(), '0');
+    // The rest of the run is a series of its own, numbered from 1.
     const std::vector<std::string> files = SeriesFiles();
     ASSERT_EQ(files.size(), 5u);
     for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i < 2 ? i + 1 : i - 1) + ".ts");
     ExpectIntactSeries({files.begin() + 2, files.end()});
 }
 

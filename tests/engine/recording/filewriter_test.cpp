@@ -319,8 +319,9 @@ struct CompleteCase {
     const char* what;
     int startIndex; // stored before the run
     int maxFiles;
-    int earlierFiles; // the folder holds files 1 to this of an earlier run of the series
-    int firstIndex;   // of this run's files, which go up to the maximum
+    int earlierFiles;    // the folder holds files 1 to this of an earlier run of the series
+    bool firstNameTaken; // and a file under the name of this run's first file
+    int firstIndex;      // of this run's files, which go up to the maximum
 };
 
 void PrintTo(const CompleteCase& c, std::ostream* os) { *os << c.what; }
@@ -329,7 +330,8 @@ class SeriesComplete : public WriterFixture, public ::testing::WithParamInterfac
 
 // A run of a series without deletion records its files up to the maximum,
 // whatever files of earlier runs lie in the folder: their names carry their
-// own time.
+// own time, and a name that is taken moves the index on without costing the
+// run a file.
 TEST_P(SeriesComplete, EndsAfterTheFileWithTheLastIndex)
 {
     const auto c = GetParam();
@@ -344,11 +346,14 @@ TEST_P(SeriesComplete, EndsAfterTheFileWithTheLastIndex)
         expected.push_back("rec_20240131_110000_" + FormatFileIndex(index) + ".ts");
         WriteAll(dir.file(expected.back()), earlier);
     }
+    const std::string taken = "rec_20240131_120000_" + FormatFileIndex(c.firstIndex) + ".ts";
+    if (c.firstNameTaken)
+        WriteAll(dir.file(taken), earlier);
     ASSERT_TRUE(Begin());
     Feed(TsPackets(1000, 188), 5000);
 
     const int files = c.maxFiles - c.firstIndex + 1;
-    for (int index = c.firstIndex; index < c.firstIndex + files; ++index)
+    for (int index = c.firstIndex; index < c.firstIndex + files + (c.firstNameTaken ? 1 : 0); ++index)
         expected.push_back("rec_20240131_120000_" + FormatFileIndex(index) + ".ts");
     EXPECT_EQ(dir.Files(), expected);
     const auto stopped = worker.Of(WM_WRITER_STOPPED);
@@ -361,14 +366,18 @@ TEST_P(SeriesComplete, EndsAfterTheFileWithTheLastIndex)
     EXPECT_EQ(ProfileIndex(), 1);
     for (int index = 1; index <= c.earlierFiles; ++index)
         EXPECT_EQ(ReadAll(dir.file("rec_20240131_110000_" + FormatFileIndex(index) + ".ts")), earlier);
+    if (c.firstNameTaken) {
+        EXPECT_EQ(ReadAll(dir.file(taken)), earlier);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeriesComplete,
-                         ::testing::Values(CompleteCase{"FromTheFirstIndex", 1, 3, 0, 1},
-                                           CompleteCase{"AgainAfterACompleteSeries", 1, 3, 3, 1},
-                                           CompleteCase{"FromTheLastIndex", 3, 3, 0, 3},
-                                           CompleteCase{"AfterRunsWithoutAMaximum", 12, 2, 11, 1},
-                                           CompleteCase{"AfterRunsWithALargerMaximum", 13, 10, 0, 1}),
+                         ::testing::Values(CompleteCase{"FromTheFirstIndex", 1, 3, 0, false, 1},
+                                           CompleteCase{"AgainAfterACompleteSeries", 1, 3, 3, false, 1},
+                                           CompleteCase{"AgainInTheSameSecond", 1, 3, 0, true, 1},
+                                           CompleteCase{"FromTheLastIndex", 3, 3, 0, false, 3},
+                                           CompleteCase{"AfterRunsWithoutAMaximum", 12, 2, 11, false, 1},
+                                           CompleteCase{"AfterRunsWithALargerMaximum", 13, 10, 0, false, 1}),
                          [](const ::testing::TestParamInfo<CompleteCase>& i) { return std::string(i.param.what); });
 
 // --- SDI header ---------------------------------------------------------------------
