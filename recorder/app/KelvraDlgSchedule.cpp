@@ -7,6 +7,7 @@
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
+#include "engine/recording/FileWritingThread.h"
 #include "engine/recording/RecordFileNames.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/profile/ProfileSection.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr int kScheduleFlashes = 2;
 constexpr unsigned kLoopFileText = 49;
 constexpr unsigned kMaxTimeText = 54;
-constexpr unsigned kFileIndexText = 1365;
 
 } // namespace
 
@@ -104,8 +104,9 @@ void CKelvraDlg::RunSchedulePass()
         CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, IDC_OPTION_MULTIPLE);
         OnRecordOption(IDC_OPTION_MULTIPLE);
         s.SetMaxFiles(plan.maxFiles);
-        s.SetFileIndex(plan.fileIndex);
-        ProfileSection::WriteInt(ResString(kFileIndexText), plan.fileIndex);
+        // Through the writer, so that an index of an earlier run that it
+        // still holds back cannot take the place of this one.
+        writer.StoreNextFileIndex(plan.fileIndex);
         SetDlgItemInt(IDC_MAX_FILES, plan.maxFiles);
     }
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, IDC_MODE_DURATION);

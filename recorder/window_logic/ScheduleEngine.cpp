@@ -128,8 +128,8 @@ ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::str
     }
     plan.fileDurationSec = plan.oneFile ? start.totalSec : start.multiSec;
     if (!plan.oneFile) {
-        // The series of its files, numbered from 1: the writer ends it after
-        // the file whose index is the maximum.
+        // The series of its files, numbered from 1 with their number as the
+        // maximum: the writer ends the run after them.
         plan.files = start.totalSec / start.multiSec;
         plan.maxFiles = plan.files;
         plan.fileIndex = 1;

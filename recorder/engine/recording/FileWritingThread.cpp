@@ -411,6 +411,12 @@ void CFileWritingThread::StoreFileIndex(std::int32_t index)
 
 void CFileWritingThread::AdvanceFileIndex() { StoreFileIndex(settings.GetFileIndex() + 1); }
 
+void CFileWritingThread::StoreNextFileIndex(std::int32_t index)
+{
+    settings.SetFileIndex(index);
+    indexWriter.Store(ProfileSection::Get(), FileIndexValueName(), index);
+}
+
 std::optional<std::int32_t> CFileWritingThread::StoredIndex()
 {
     const std::int32_t stored = ReadProfileIndex();

@@ -94,6 +94,10 @@ public:
     void Shutdown();
 
     // --- Called on the user-interface thread -----------------------------
+    // The index of the next run's first file, into the settings and the
+    // profile value of the current section, after any index of it that the
+    // writer still holds back.
+    void StoreNextFileIndex(std::int32_t index);
     void SetVideoStandard(std::int32_t code, const SdiStandardDescription& description);
     void SetVideoStandard(std::int32_t code, const VzVidStdInfo& info);
     static SdiStandardDescription DescriptionOf(const VzVidStdInfo& info);

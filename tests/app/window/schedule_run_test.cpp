@@ -16,6 +16,7 @@
 #include "engine/receivers/DabServiceEntry.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/profile/ProfileSection.h"
+#include "engine/profile/ProfileStore.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzHwFuncDesc.h>
@@ -28,13 +29,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -664,6 +670,86 @@ TEST_F(ScheduleLegacyTest, TheOlderFormBecomesEntriesOfTheSectionAtLoad)
         EXPECT_EQ(ProfileSection::ReadString(name), "") << name;
     // The table holds it: it is the closest schedule.
     EXPECT_EQ(dlg->FindClosestSchedule(), 1);
+}
+
+constexpr const char* kIndexValue = "File index controlled by application";
+
+// A profile whose writes of the file index from threads other than the
+// window's wait until they are let go, as a busy disk holds the writer's.
+class HeldIndexProfile : public ProfileStore {
+public:
+    explicit HeldIndexProfile(std::shared_ptr<ProfileStore> store) : inner(std::move(store)) {}
+    std::optional<std::int32_t> ReadInt(const std::string& section, const std::string& name) override
+    {
+        return inner->ReadInt(section, name);
+    }
+    std::optional<std::string> ReadString(const std::string& section, const std::string& name) override
+    {
+        return inner->ReadString(section, name);
+    }
+    bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override
+    {
+        if (name == kIndexValue && std::this_thread::get_id() != window) {
+            std::unique_lock guard(lock);
+            opened.wait(guard, [this] { return open; });
+        }
+        return inner->WriteInt(section, name, value);
+    }
+    bool WriteString(const std::string& section, const std::string& name, const std::string& value) override
+    {
+        return inner->WriteString(section, name, value);
+    }
+    bool DeleteValue(const std::string& section, const std::string& name) override
+    {
+        return inner->DeleteValue(section, name);
+    }
+    void BeginBatch() override { inner->BeginBatch(); }
+    void EndBatch() override { inner->EndBatch(); }
+    void Open()
+    {
+        std::lock_guard guard(lock);
+        open = true;
+        opened.notify_all();
+    }
+
+private:
+    std::shared_ptr<ProfileStore> inner;
+    const std::thread::id window = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+class ScheduleHeldIndexTest : public ScheduleRunTest {
+protected:
+    std::string PortSectionLines() const override { return std::string(kIndexValue) + "=i:1\n"; }
+};
+
+// A schedule of several files falls due while a recording runs and starts
+// right after its Stop, whose next index the writer still holds back: the
+// series is numbered from 1 all the same and gets its files.
+TEST_F(ScheduleHeldIndexTest, ASeriesStartedRightAfterAStopGetsItsFiles)
+{
+    const auto held = std::make_shared<HeldIndexProfile>(ProfileSection::Store());
+    ProfileSection::InstallStore(held);
+    struct LetGo {
+        HeldIndexProfile& store;
+        ~LetGo() { store.Open(); }
+    } letGo{*held};
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
+
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|3|12|0|3|0|1|" + Target() + "|0"));
+    dlg->RouteCommand(IDC_SCHEDULE);
+    const std::int64_t start = testsupport::UtcSeconds(2026, 12, 18, 12, 0, 0);
+    clock.Set(start);
+    RunSeries(start, 3, 1);
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
 }
 
 // A manual series that a schedule would take over without stopping.
