@@ -4,10 +4,10 @@
 
 #include "KelvraDlgIds.h"
 #include "controls/ProgramResources.h"
-#include "window_logic/RecordFilePath.h"
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
+#include "engine/recording/FileWritingThread.h"
 #include "engine/recording/RecordFileNames.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/profile/ProfileSection.h"
@@ -20,7 +20,6 @@ namespace {
 constexpr int kScheduleFlashes = 2;
 constexpr unsigned kLoopFileText = 49;
 constexpr unsigned kMaxTimeText = 54;
-constexpr unsigned kFileIndexText = 1365;
 
 } // namespace
 
@@ -76,14 +75,7 @@ void CKelvraDlg::RunSchedulePass()
         return;
     }
     SettingsStore& s = store;
-    ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
-    // The writer numbers the first file from the profile's index and passes
-    // over indexes that files in the folder have: the series is counted
-    // from there, so that it gets its number of files.
-    if (!plan.oneFile && !s.GetResetIndexAtRestart()) {
-        const RecordFileParts target = SplitRecordFile(plan.recordFile);
-        NumberScheduledSeries(plan, FirstFreeSeriesIndex(target.recordDirectory, target.baseFileName));
-    }
+    const ScheduledStartPlan plan = PlanScheduledStart(*start, s.GetRecordFile(), *now);
     s.SetBaseFileName(plan.baseFileName);
     s.SetRecordDirectory(plan.recordDirectory);
     scheduledStartActive = true;
@@ -112,8 +104,9 @@ void CKelvraDlg::RunSchedulePass()
         CheckRadioButton(IDC_OPTION_SINGLE, IDC_OPTION_MULTIPLE, IDC_OPTION_MULTIPLE);
         OnRecordOption(IDC_OPTION_MULTIPLE);
         s.SetMaxFiles(plan.maxFiles);
-        s.SetFileIndex(plan.fileIndex);
-        ProfileSection::WriteInt(ResString(kFileIndexText), plan.fileIndex);
+        // Through the writer, so that an index of an earlier run that it
+        // still holds back cannot take the place of this one.
+        writer.StoreNextFileIndex(plan.fileIndex);
         SetDlgItemInt(IDC_MAX_FILES, plan.maxFiles);
     }
     CheckRadioButton(IDC_MODE_DURATION, IDC_MODE_MANUAL, IDC_MODE_DURATION);

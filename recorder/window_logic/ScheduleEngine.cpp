@@ -3,18 +3,14 @@
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/ScheduleStore.h"
 #include "window_logic/StartCheck.h"
-#include "engine/recording/RecordFileNames.h"
 #include "engine/profile/ProfileSection.h"
 #include "res/StringTable.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <set>
 
 namespace {
 
 constexpr std::int64_t kDay = 86400;
-constexpr std::int32_t kMaxSeriesIndex = 99999;
 constexpr std::int64_t kDueWindowSec = 4;
 constexpr std::int64_t kMaxCatchUpSec = 60;
 constexpr std::int64_t kClosestLimitSec = 3650 * kDay;
@@ -132,39 +128,13 @@ ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::str
     }
     plan.fileDurationSec = plan.oneFile ? start.totalSec : start.multiSec;
     if (!plan.oneFile) {
+        // The series of its files, numbered from 1 with their number as the
+        // maximum: the writer ends the run after them.
         plan.files = start.totalSec / start.multiSec;
-        NumberScheduledSeries(plan, 1);
+        plan.maxFiles = plan.files;
+        plan.fileIndex = 1;
     }
     return plan;
-}
-
-void NumberScheduledSeries(ScheduledStartPlan& plan, std::int32_t firstIndex)
-{
-    if (plan.oneFile || plan.files == 0) {
-        plan.maxFiles = plan.fileIndex = 0;
-        return;
-    }
-    // Beyond the writer's highest index the numbering starts again at 1.
-    if (firstIndex < 1 || static_cast<std::int64_t>(firstIndex) + plan.files - 1 > kMaxSeriesIndex)
-        firstIndex = 1;
-    plan.fileIndex = firstIndex;
-    plan.maxFiles = firstIndex + plan.files - 1;
-}
-
-std::int32_t FirstFreeSeriesIndex(const std::string& recordDirectory, const std::string& baseName)
-{
-    std::set<std::int32_t> used;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(recordDirectory, error)) {
-        std::int64_t time = 0;
-        std::int32_t index = 0;
-        if (ParseSeriesFileName(entry.path().filename().string(), baseName, &time, &index))
-            used.insert(index);
-    }
-    std::int32_t index = 1;
-    while (index <= kMaxSeriesIndex && used.count(index) != 0)
-        ++index;
-    return index <= kMaxSeriesIndex ? index : 1;
 }
 
 ScheduleEngine::ScheduleEngine() : ScheduleEngine(Collaborators{}) {}

@@ -10,8 +10,7 @@
 //   start-up:  ClearScheduleRunFlags(); MigrateLegacySchedules(); ReloadTable();
 //              when schedule mode and resume are on, CreateResumeEntry().
 //   timer 3:   while schedule mode is on, `if (auto s = engine.Pass(state == APP_READY))`
-//              apply PlanScheduledStart(*s, ...) (a series numbered from
-//              FirstFreeSeriesIndex by NumberScheduledSeries) and press Record.
+//              apply PlanScheduledStart(*s, ...) and press Record.
 //   editor:    after it closed, ReloadTable() and StatusAfterEditor(scheduleMode).
 //   timer 7:   ReloadTable(); ShowNextSchedule(FindClosestSchedule(), recordFile).
 //   button:    OnScheduleButton(scheduleMode, scheduleResume).
@@ -52,14 +51,6 @@ struct ScheduledStartPlan {
 // its seconds is recorded as one file.
 ScheduledStartPlan PlanScheduledStart(const ScheduleStart& start, const std::string& currentRecordFile,
                                       const LocalDateTime& now);
-
-// A series ends at the file whose index is the maximum: a series that
-// begins at firstIndex (files of earlier runs in the folder keep theirs)
-// still gets its number of files.
-void NumberScheduledSeries(ScheduledStartPlan& plan, std::int32_t firstIndex);
-// The index the writer gives the first file of a series in recordDirectory:
-// the lowest from 1 up that no file of baseName's series has.
-std::int32_t FirstFreeSeriesIndex(const std::string& recordDirectory, const std::string& baseName);
 
 // The "Next schedule : " status text of timer 7.
 struct NextScheduleNotice {

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -552,36 +551,6 @@ TEST(ScheduledStart, PlanOfTheRecordingSettings)
     EXPECT_TRUE(p.oneFile);
     EXPECT_EQ(p.fileDurationSec, 300);
     EXPECT_EQ(p.recordFile, "/r/x_20261218_203001");
-    EXPECT_EQ(p.maxFiles, 0);
-    EXPECT_EQ(p.fileIndex, 0);
-}
-
-TEST(ScheduledStart, ASeriesIsCountedFromTheFirstIndexFreeInItsFolder)
-{
-    testsupport::TempDir dir("kelvra-series");
-    const std::string folder = dir.path() + "/";
-    EXPECT_EQ(FirstFreeSeriesIndex(folder, "match"), 1);
-    for (const char* name : {"match_20261211_120000_00001.ts", "match_20261211_120010_00002.ts",
-                             "match_20261211_120020_00004.ts", "other_20261211_120000_00003.ts", "match_00003.ts"})
-        std::ofstream(folder + name) << "x";
-    // 3 is free for this series: the writer passes over 1 and 2 only.
-    EXPECT_EQ(FirstFreeSeriesIndex(folder, "match"), 3);
-    EXPECT_EQ(FirstFreeSeriesIndex(folder, "other"), 1);
-    EXPECT_EQ(FirstFreeSeriesIndex(folder + "missing/", "match"), 1);
-
-    const LocalDateTime now = *LocalDateTime::Make(2026, 12, 18, 20, 30, 1);
-    auto p = PlanScheduledStart({2, 3600, 600, folder + "match"}, "", now);
-    NumberScheduledSeries(p, 3);
-    EXPECT_EQ(p.files, 6);
-    EXPECT_EQ(p.fileIndex, 3);
-    EXPECT_EQ(p.maxFiles, 8);
-    // Past the highest index the numbering starts again.
-    NumberScheduledSeries(p, 99997);
-    EXPECT_EQ(p.fileIndex, 1);
-    EXPECT_EQ(p.maxFiles, 6);
-    // One file has nothing to count.
-    p = PlanScheduledStart({2, 300, 600, folder + "match"}, "", now);
-    NumberScheduledSeries(p, 3);
     EXPECT_EQ(p.maxFiles, 0);
     EXPECT_EQ(p.fileIndex, 0);
 }

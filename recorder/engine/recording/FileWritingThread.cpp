@@ -429,10 +429,47 @@ void CFileWritingThread::StoreFileIndex(std::int32_t index)
 
 void CFileWritingThread::AdvanceFileIndex() { StoreFileIndex(settings.GetFileIndex() + 1); }
 
+void CFileWritingThread::StoreNextFileIndex(std::int32_t index)
+{
+    settings.SetFileIndex(index);
+    indexWriter.Store(ProfileSection::Get(), FileIndexValueName(), index);
+}
+
+std::optional<std::int32_t> CFileWritingThread::StoredIndex()
+{
+    const std::int32_t stored = ReadProfileIndex();
+    if (stored >= 0 && stored <= kMaxFileIndex)
+        return stored;
+    // Refused, not wrapped: such a value would name files "_000-5" or cut
+    // to its last five digits.
+    reporter.Warning(FileIndexValueName() + " " + std::to_string(stored) + " is out of range (0 to " +
+                         std::to_string(kMaxFileIndex) + "): the series starts at " +
+                         std::to_string(FirstIndex(settings)),
+                     false);
+    return std::nullopt;
+}
+
+std::int32_t CFileWritingThread::FirstIndexOfRun(bool previousRunOpen)
+{
+    const SettingsStore& s = settings;
+    if (s.GetResetIndexAtRestart())
+        return FirstIndex(s);
+    std::int32_t index = StoredIndex().value_or(FirstIndex(s));
+    // The stored index may lag behind the files of a run that never ended
+    // (it is written at most every 100 ms). Deletion by count goes by the
+    // index, and would take that run's newest files for the oldest: the run
+    // goes on after them.
+    if (previousRunOpen && s.GetDeletionMethod() == DELETION_BY_COUNT)
+        index = UnusedSeriesIndex(index);
+    // Past the maximum of a series without deletion: the series starts
+    // again, as its end does.
+    if (s.GetDeletionMethod() == DELETION_NONE && s.GetMaxFiles() != 0 && index > s.GetMaxFiles())
+        index = 1;
+    return index;
+}
+
 std::int32_t CFileWritingThread::UnusedSeriesIndex(std::int32_t index) const
 {
-    // The profile may lag behind the files after a crash: an index that a
-    // file of the series already has is never used again.
     std::set<std::int32_t> used;
     const std::string base = settings.GetBaseFileName();
     std::error_code error;
@@ -797,10 +834,11 @@ bool CFileWritingThread::RollOver(bool stopping)
     }
 
     CloseCurrentFile();
-    const std::int32_t maxFiles = s.GetMaxFiles();
-    // With the index carried over from an earlier run it may already lie
-    // beyond the maximum: the series is complete then too.
-    if (s.GetDeletionMethod() == DELETION_NONE && maxFiles != 0 && s.GetFileIndex() >= maxFiles) {
+    const std::int64_t maxFiles = s.GetMaxFiles();
+    // Complete once the run has recorded the files from its first index up
+    // to the maximum. They are counted: an index passed over because its
+    // name was taken does not cut the series short.
+    if (s.GetDeletionMethod() == DELETION_NONE && maxFiles != 0 && seriesFiles >= maxFiles - seriesFirstIndex + 1) {
         if (!stopping) {
             CloseFileLocked(false);
             if (worker)
@@ -813,6 +851,7 @@ bool CFileWritingThread::RollOver(bool stopping)
     }
     AdvanceFileIndex();
     MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
+    ++seriesFiles;
     if (OpenNextFile() != 0)
         return false;
     // Told after the opening, with the index the file really has.
@@ -837,6 +876,7 @@ int CFileWritingThread::CloseFileLocked(bool drain)
     s.SetRecordingActive(false);
     if (fd >= 0 && drain && buffer)
         DrainLocked();
+    seriesClaim.Release(); // the series may have another recorder now
     if (fd < 0) {
         DiscardRest();
         return 0;
@@ -1062,7 +1102,16 @@ bool CFileWritingThread::BeginFile(const std::string& name, const char* createdT
     const SettingsStore& s = settings;
     const std::string programNamed = s.GetProgramNamedRecordFile();
     const bool ownName = !programNamed.empty() && s.GetRecordFile() == programNamed;
-    return FileBegun(CreateFile(name, ownName), name, createdText);
+    int error = CreateFile(name, ownName);
+    std::string created = name;
+    // A time-stamped name of the program's that is taken: the recording
+    // goes into the first free one numbered after it.
+    const std::string extension = RecordFileExtension(RecordInputKindOf(s));
+    for (int number = 2; ownName && error == EEXIST && number < 2 + kTakenNameAttempts; ++number) {
+        created = NumberedFileName(name, extension, number);
+        error = CreateFile(created, true);
+    }
+    return FileBegun(error, created, createdText);
 }
 
 bool CFileWritingThread::BeginSeriesFile(std::int32_t& index, const std::function<std::string(std::int32_t)>& nameOf,
@@ -1074,11 +1123,9 @@ bool CFileWritingThread::BeginSeriesFile(std::int32_t& index, const std::functio
     spareTaken = spare.Take(directory);
     int error = CreateFile(name, true);
     const std::int32_t wanted = index;
-    for (int attempt = 0; error == EEXIST && attempt < kSeriesNameAttempts; ++attempt) {
-        // The name is taken: the series goes on with the next index that no
-        // file of it has.
-        const std::int32_t unused = UnusedSeriesIndex(index);
-        index = unused != index ? unused : index < kMaxFileIndex ? index + 1 : FirstIndex(settings);
+    for (int attempt = 0; error == EEXIST && attempt < kTakenNameAttempts; ++attempt) {
+        // The name is taken: the series goes on with the next index.
+        index = index < kMaxFileIndex ? index + 1 : FirstIndex(settings);
         name = nameOf(index);
         error = CreateFile(name, true);
     }
@@ -1156,17 +1203,27 @@ int CFileWritingThread::OpenFirstFile()
     const std::int64_t now = clock.NowSeconds();
     std::int32_t index = s.GetFileIndex();
     if (IsSeriesName(s)) {
-        if (s.GetResetIndexAtRestart()) {
-            index = FirstIndex(s);
-            StoreFileIndex(index);
-        } else {
-            index = UnusedSeriesIndex(ReadProfileIndex());
-            s.SetFileIndex(index);
-        }
-        if (!BeginSeriesFile(index, SeriesNamesAt(now, false), "File created: ", false, false))
+        const SeriesClaim::Taken claim = seriesClaim.Take(s.GetRecordDirectory(), s.GetBaseFileName());
+        index = FirstIndexOfRun(claim.abandoned);
+        const auto names = SeriesNamesAt(now, false);
+        if (claim.refused) {
+            FileBegun(EAGAIN, names(index), "File created: ");
             return -1;
-    } else if (!BeginFile(CurrentSingleName(now), "File created: ", false, false)) {
-        return -1;
+        }
+        if (s.GetResetIndexAtRestart() || index != ReadProfileIndex())
+            StoreFileIndex(index);
+        else
+            s.SetFileIndex(index);
+        seriesFirstIndex = index;
+        seriesFiles = 1;
+        if (!BeginSeriesFile(index, names, "File created: ", false, false)) {
+            seriesClaim.Release();
+            return -1;
+        }
+    } else {
+        seriesClaim.Release();
+        if (!BeginFile(CurrentSingleName(now), "File created: ", false, false))
+            return -1;
     }
     const bool multiple = s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES;
     if (s.GetRecordMode() != RECORD_MODE_MANUAL && multiple)
@@ -1222,7 +1279,8 @@ bool CFileWritingThread::OpenFileOnRequest()
     std::string name;
     std::int32_t index = 0;
     if (multiple) {
-        index = s.GetResetIndexAtRestart() ? FirstIndex(s) : ReadProfileIndex() + 1;
+        const std::optional<std::int32_t> stored = s.GetResetIndexAtRestart() ? std::nullopt : StoredIndex();
+        index = stored ? *stored + 1 : FirstIndex(s);
         if (index > kMaxFileIndex)
             index = FirstIndex(s);
         StoreFileIndex(index);
@@ -1251,10 +1309,16 @@ bool CFileWritingThread::OpenFileOnRequest()
     // stream goes on in it with its packet size.
     const bool goesOn = stream.HasRest();
     if (multiple) {
+        if (seriesClaim.Take(s.GetRecordDirectory(), s.GetBaseFileName()).refused)
+            return FileBegun(EAGAIN, name, "File created: ");
+        seriesFirstIndex = index;
+        seriesFiles = 1;
         if (!BeginSeriesFile(index, seriesNames, "File created: ", goesOn, goesOn))
             return false;
-    } else if (!BeginFile(name, "File created: ", goesOn, goesOn)) {
-        return false;
+    } else {
+        seriesClaim.Release();
+        if (!BeginFile(name, "File created: ", goesOn, goesOn))
+            return false;
     }
     if (multiple)
         PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(index));

@@ -10,6 +10,7 @@
 #include "engine/recording/ProfileIndexWriter.h"
 #include "engine/recording/RawByteBuffer.h"
 #include "engine/recording/SdiFileHeader.h"
+#include "engine/recording/SeriesClaim.h"
 #include "engine/recording/SpareFile.h"
 #include "engine/recording/WriterStream.h"
 #include "engine/threads/RepeatedFailure.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <vorez/VzVidStdInfo.h>
@@ -48,8 +50,8 @@ public:
     static constexpr std::uint32_t kProgressPeriodMs = 500;
     // A write that fails this many times in a row ends the run.
     static constexpr int kMaxWriteAttempts = 2;
-    // Taken series names passed over before the opening gives up.
-    static constexpr int kSeriesNameAttempts = 16;
+    // Taken names of the program's own passed over before the opening gives up.
+    static constexpr int kTakenNameAttempts = 16;
 
     // What the writer uses; an empty member means the program's own.
     struct Collaborators {
@@ -92,6 +94,10 @@ public:
     void Shutdown();
 
     // --- Called on the user-interface thread -----------------------------
+    // The index of the next run's first file, into the settings and the
+    // profile value of the current section, after any index of it that the
+    // writer still holds back.
+    void StoreNextFileIndex(std::int32_t index);
     void SetVideoStandard(std::int32_t code, const SdiStandardDescription& description);
     void SetVideoStandard(std::int32_t code, const VzVidStdInfo& info);
     static SdiStandardDescription DescriptionOf(const VzVidStdInfo& info);
@@ -171,8 +177,8 @@ private:
     // starts anew in it (goesOn: on a packet boundary of the previous one).
     bool BeginFile(const std::string& name, const char* createdText, bool goesOn, bool keepUnit);
     // The same for a file of a series: when the name of `index` is taken,
-    // the next index that no file of the series has; `index` is the one of
-    // the file created, and stored when it moved.
+    // the next index; `index` is the one of the file created, and stored
+    // when it moved.
     bool BeginSeriesFile(std::int32_t& index, const std::function<std::string(std::int32_t)>& nameOf,
                          const char* createdText, bool goesOn, bool keepUnit);
     bool FileBegun(int createError, const std::string& name, const char* createdText);
@@ -196,6 +202,11 @@ private:
     bool OpenFileOnRequest();
     // The first index from `index` on that no file of the series has.
     std::int32_t UnusedSeriesIndex(std::int32_t index) const;
+    // The index of a run's first file of a series. previousRunOpen: the
+    // run before into the series never ended (its claim was left).
+    std::int32_t FirstIndexOfRun(bool previousRunOpen);
+    // The stored index; none (said in the log) when it is out of range.
+    std::optional<std::int32_t> StoredIndex();
 
     std::int32_t ReadProfileIndex();
     void StoreFileIndex(std::int32_t index);
@@ -246,6 +257,10 @@ private:
     std::atomic<bool> nextFileRequested{false};
     std::string profileSection; // bound when a run starts
     bool indexAdvancedAtClose = false;
+    // The series of the run: the index its first file was to have, and the
+    // files begun since.
+    std::int32_t seriesFirstIndex = 0;
+    std::int32_t seriesFiles = 0;
     int consecutiveWriteFailures = 0;
     RepeatedFailure<int> writeFailures; // by error number: one box, not one per attempt
     std::string startFailure;
@@ -265,6 +280,7 @@ private:
     std::int32_t framesWritten = 0;
 
     ProfileIndexWriter indexWriter;
+    SeriesClaim seriesClaim; // held while a series runs
     SpareFile spare;
     SpareFile::Taken spareTaken;    // held while a series file is being named
     std::int64_t reservedBytes = 0; // the space the open file came with

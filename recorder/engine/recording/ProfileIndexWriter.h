@@ -5,7 +5,9 @@
 // under way or a short gap after it runs, later indices replace each other
 // and the next write takes the last one. Each write is the profile's own
 // (written beside, made durable, renamed over), so a crash leaves the index
-// of one of the writes.
+// of one of the writes; it may lag behind the files by what the gap held
+// back, which the next run of that series learns from the claim the crashed
+// run left (SeriesClaim).
 
 #include <condition_variable>
 #include <cstdint>

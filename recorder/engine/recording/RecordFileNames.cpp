@@ -105,6 +105,14 @@ std::string SingleFileName(const std::string& recordFile, const std::string& ext
     return name;
 }
 
+std::string NumberedFileName(const std::string& name, const std::string& extension, int number)
+{
+    const bool hasExtension = name.size() >= extension.size() &&
+                              name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+    const std::size_t stem = hasExtension ? name.size() - extension.size() : name.size();
+    return name.substr(0, stem) + "_" + std::to_string(number) + name.substr(stem);
+}
+
 std::string SeriesFileName(const std::string& directory, const std::string& baseName, const std::tm& local,
                            std::int32_t index, const std::string& extension)
 {

@@ -33,6 +33,9 @@ std::string FormatTwoDigits(std::int32_t value);
 // The record file and the extension; placeholders expanded in Manual mode.
 std::string SingleFileName(const std::string& recordFile, const std::string& extension, bool manualMode,
                            const std::tm& local);
+// name with "_" and number before its extension (after it when the name
+// does not end with the extension).
+std::string NumberedFileName(const std::string& name, const std::string& extension, int number);
 // directory + base + "_" + %Y%m%d_%H%M%S + "_" + index + extension; a
 // missing '/' at the end of the directory is supplied.
 std::string SeriesFileName(const std::string& directory, const std::string& baseName, const std::tm& local,

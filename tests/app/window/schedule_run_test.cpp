@@ -16,6 +16,7 @@
 #include "engine/receivers/DabServiceEntry.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/profile/ProfileSection.h"
+#include "engine/profile/ProfileStore.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzHwFuncDesc.h>
@@ -28,13 +29,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -88,8 +94,18 @@ protected:
     static std::string Stored(int n) { return ProfileSection::ReadScheduleEntry(n); }
     static AppState State() { return GetKelvraApp().appState.load(); }
 
-    // The files of a series into Target(), in index order.
-    std::vector<std::string> SeriesFiles() const { return testsupport::SeriesFilesIn(dir.path(), "sched"); }
+    // The files of series into Target(), in the order they were written
+    // (each run numbers its files from 1; the writer names the first file
+    // by its own clock, not the window's).
+    std::vector<std::string> SeriesFiles() const
+    {
+        std::vector<std::string> files = testsupport::SeriesFilesIn(dir.path(), "sched");
+        std::error_code ec;
+        std::stable_sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
+            return fs::last_write_time(a, ec) < fs::last_write_time(b, ec);
+        });
+        return files;
+    }
 
     static bool HasData(const std::string& file, std::uintmax_t bytes = 64u << 10)
     {
@@ -262,11 +278,18 @@ TEST_F(ScheduleRunTest, AWeeklyScheduleRunsOnItsDayAndAgainAWeekLater)
         clock.Set(start);
         RunSeries(start, 2, 1, 2 * week);
         EXPECT_EQ(Stored(1).back(), '0') << week;
-        // The files of the week before keep their numbers; this run has its two.
+        // Each run has its two files, numbered from 1 under its own time;
+        // the files of the week before stay.
         const std::vector<std::string> files = SeriesFiles();
         ASSERT_EQ(files.size(), 2u * (week + 1));
-        EXPECT_EQ(files.back().substr(files.back().size() - 8), "0000" + std::to_string(2 * week + 2) + ".ts");
+        EXPECT_EQ(files[files.size() - 2].substr(files.back().size() - 8), "00001.ts");
+        EXPECT_EQ(files.back(), Target() + "_" + std::to_string(20261218 + 7 * week) + "_120001_00002.ts");
         ExpectIntactSeries({files.end() - 2, files.end()});
+        // The writer names a run's first file by the real clock: the next
+        // week's is named in a second of its own (a taken name would move
+        // its index on).
+        const std::time_t ended = std::time(nullptr);
+        ASSERT_TRUE(Until([&] { return std::time(nullptr) > ended; }, 10000));
     }
 }
 
@@ -436,24 +459,42 @@ TEST_P(ScheduleExtensionTest, TheFieldShowsTheFileTheWriterMakes)
 INSTANTIATE_TEST_SUITE_P(Inputs, ScheduleExtensionTest, testing::ValuesIn(kExtensionCases),
                          [](const testing::TestParamInfo<ExtensionCase>& i) { return std::string(i.param.name); });
 
-TEST_F(ScheduleRunTest, AOneFileRunNeverRecordsThroughALinkPlantedUnderItsTimeStampedName)
+struct TakenNameCase {
+    const char* what;
+    bool link; // a link to someone else's file, else an earlier file
+};
+
+void PrintTo(const TakenNameCase& c, std::ostream* os) { *os << c.what; }
+
+class ScheduleTakenNameTest : public ScheduleRunTest, public testing::WithParamInterface<TakenNameCase> {};
+
+// The time-stamped name of a one-file run is taken: the run records into
+// the first free name numbered after it, and what is there stays as it was.
+TEST_P(ScheduleTakenNameTest, AOneFileRunRecordsIntoTheNextFreeName)
 {
-    // Someone who knows the schedule put a link where its file will be.
     const std::string file = Target() + "_20261218_120000.ts";
-    testsupport::WriteFile(dir.file("victim"), "precious");
-    fs::create_symlink(dir.file("victim"), file);
+    if (GetParam().link) {
+        testsupport::WriteFile(dir.file("victim"), "precious");
+        fs::create_symlink(dir.file("victim"), file);
+    } else {
+        testsupport::WriteFile(file, "precious");
+    }
     ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + Target() + "|0"));
     dlg->RouteCommand(IDC_SCHEDULE);
 
     At(2026, 12, 18, 12, 0, 0);
-    dlg->OnTimer(3);
-    ASSERT_NE(State(), APP_READY);
-    // The first file is refused: the run ends where it began.
-    ASSERT_TRUE(Until([&] { return State() == APP_READY && Stored(1).back() == '0'; }, 30000));
-    EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
-    EXPECT_EQ(testsupport::ReadFile(dir.file("victim")), "precious");
-    EXPECT_TRUE(fs::is_symlink(file));
+    const std::string numbered = Target() + "_20261218_120000_2.ts";
+    RunOneFile(numbered, 2026, 12, 18, 12, 0, 0, 3);
+    EXPECT_EQ(Stored(1).back(), '0');
+    const std::string report = testsupport::VerifyReport(numbered);
+    EXPECT_TRUE(testsupport::ReportsIntact(report)) << report;
+    EXPECT_EQ(testsupport::ReadFile(GetParam().link ? dir.file("victim") : file), "precious");
+    EXPECT_EQ(fs::is_symlink(file), GetParam().link);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScheduleTakenNameTest,
+                         testing::Values(TakenNameCase{"AnEarlierFile", false}, TakenNameCase{"APlantedLink", true}),
+                         [](const testing::TestParamInfo<TakenNameCase>& i) { return std::string(i.param.what); });
 
 namespace {
 
@@ -505,10 +546,11 @@ TEST_F(ScheduleResumeTest, AfterARestartARunningSeriesGoesOnFromItsNextFile)
     clock.Set(resume);
     RunSeries(resume, 3, 2, 2);
     EXPECT_EQ(Stored(2).back(), '0');
+    // The rest of the run is a series of its own, numbered from 1.
     const std::vector<std::string> files = SeriesFiles();
     ASSERT_EQ(files.size(), 5u);
     for (std::size_t i = 2; i < files.size(); ++i)
-        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i - 1) + ".ts");
     ExpectIntactSeries({files.begin() + 2, files.end()});
 }
 
@@ -570,11 +612,13 @@ protected:
             testsupport::RunCommand({fs::read_symlink("/proc/self/exe").string(), "--gtest_filter=ScheduleFirstRun.*"},
                                     std::chrono::seconds(120));
         ::unsetenv(kFirstRunDir);
+        firstRunEnded = std::time(nullptr);
         clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 7));
     }
     std::string ProfileText() const override { return ReadText(dir.file("first-run.conf")); }
 
     testsupport::CommandResult firstRun;
+    std::time_t firstRunEnded = 0;
 };
 
 TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart)
@@ -595,14 +639,18 @@ TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart
     dlg->OnTimer(3);
     EXPECT_EQ(State(), APP_READY);
 
+    // The writer names a run's first file by the real clock: this run's is
+    // named in a second of its own (a taken name would move its index on).
+    ASSERT_TRUE(Until([&] { return std::time(nullptr) > firstRunEnded; }, 10000));
     const std::int64_t resume = testsupport::UtcSeconds(2026, 12, 18, 12, 0, 8);
     clock.Set(resume);
     RunSeries(resume, 3, 2, 2);
     EXPECT_EQ(Stored(2).back(), '0');
+    // The rest of the run is a series of its own, numbered from 1.
     const std::vector<std::string> files = SeriesFiles();
     ASSERT_EQ(files.size(), 5u);
     for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i < 2 ? i + 1 : i - 1) + ".ts");
     ExpectIntactSeries({files.begin() + 2, files.end()});
 }
 
@@ -627,6 +675,86 @@ TEST_F(ScheduleLegacyTest, TheOlderFormBecomesEntriesOfTheSectionAtLoad)
         EXPECT_EQ(ProfileSection::ReadString(name), "") << name;
     // The table holds it: it is the closest schedule.
     EXPECT_EQ(dlg->FindClosestSchedule(), 1);
+}
+
+constexpr const char* kIndexValue = "File index controlled by application";
+
+// A profile whose writes of the file index from threads other than the
+// window's wait until they are let go, as a busy disk holds the writer's.
+class HeldIndexProfile : public ProfileStore {
+public:
+    explicit HeldIndexProfile(std::shared_ptr<ProfileStore> store) : inner(std::move(store)) {}
+    std::optional<std::int32_t> ReadInt(const std::string& section, const std::string& name) override
+    {
+        return inner->ReadInt(section, name);
+    }
+    std::optional<std::string> ReadString(const std::string& section, const std::string& name) override
+    {
+        return inner->ReadString(section, name);
+    }
+    bool WriteInt(const std::string& section, const std::string& name, std::int32_t value) override
+    {
+        if (name == kIndexValue && std::this_thread::get_id() != window) {
+            std::unique_lock guard(lock);
+            opened.wait(guard, [this] { return open; });
+        }
+        return inner->WriteInt(section, name, value);
+    }
+    bool WriteString(const std::string& section, const std::string& name, const std::string& value) override
+    {
+        return inner->WriteString(section, name, value);
+    }
+    bool DeleteValue(const std::string& section, const std::string& name) override
+    {
+        return inner->DeleteValue(section, name);
+    }
+    void BeginBatch() override { inner->BeginBatch(); }
+    void EndBatch() override { inner->EndBatch(); }
+    void Open()
+    {
+        std::lock_guard guard(lock);
+        open = true;
+        opened.notify_all();
+    }
+
+private:
+    std::shared_ptr<ProfileStore> inner;
+    const std::thread::id window = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+class ScheduleHeldIndexTest : public ScheduleRunTest {
+protected:
+    std::string PortSectionLines() const override { return std::string(kIndexValue) + "=i:1\n"; }
+};
+
+// A schedule of several files falls due while a recording runs and starts
+// right after its Stop, whose next index the writer still holds back: the
+// series is numbered from 1 all the same and gets its files.
+TEST_F(ScheduleHeldIndexTest, ASeriesStartedRightAfterAStopGetsItsFiles)
+{
+    const auto held = std::make_shared<HeldIndexProfile>(ProfileSection::Store());
+    ProfileSection::InstallStore(held);
+    struct LetGo {
+        HeldIndexProfile& store;
+        ~LetGo() { store.Open(); }
+    } letGo{*held};
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return State() == APP_READY; }, 30000));
+
+    ASSERT_TRUE(ProfileSection::WriteScheduleEntry(1, "1|1148|2026|12|18|12|0|0|3|12|0|3|0|1|" + Target() + "|0"));
+    dlg->RouteCommand(IDC_SCHEDULE);
+    const std::int64_t start = testsupport::UtcSeconds(2026, 12, 18, 12, 0, 0);
+    clock.Set(start);
+    RunSeries(start, 3, 1);
+    const std::vector<std::string> files = SeriesFiles();
+    ASSERT_EQ(files.size(), 3u);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i].substr(files[i].size() - 8), "0000" + std::to_string(i + 1) + ".ts");
 }
 
 // A manual series that a schedule would take over without stopping.

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,7 +108,7 @@ TEST_F(WriterFinishing, SeriesGoesOnWhileTheProfileWriteWaitsAndTheIndexArrivesI
     gate.Open();
     fed.get();
     ASSERT_TRUE(feedDone) << "the write passes waited for the profile";
-    EXPECT_EQ(dir.Files().size(), 4u);
+    EXPECT_EQ(RecordFiles().size(), 4u);
 
     ASSERT_EQ(writer->CloseFile(), 0);
     writer->WaitForFinishedFiles();
@@ -220,7 +221,7 @@ TEST_F(WriterFinishing, SmallFilesOfASeriesFollowEachOtherInOnePass)
     ASSERT_EQ(Commit(Buffer(), stream.data(), stream.size(), stream.size()), stream.size());
     writer->WriteLoop();
     // Twenty full files and the next one begun, without a pass per file.
-    EXPECT_EQ(dir.Files().size(), 21u);
+    EXPECT_EQ(RecordFiles().size(), 21u);
     EXPECT_EQ(writer->EarlierFilesBytes(), stream.size());
 }
 
@@ -292,7 +293,7 @@ TEST_F(WriterFinishing, DeletionByCountHoldsTheFolderToItsBoundWhileFlushesWait)
     auto fed = std::async(std::launch::async, [&] { Feed(TsPackets(60 * 10, 188), 5000); }); // 61 files
     const bool feedDone = WaitUntil([&] { return fed.wait_for(0s) == std::future_status::ready; }, 20s);
     const bool deletionDone = feedDone && manager.WaitForQueuedJobs(20s);
-    const std::size_t filesWhileHeld = dir.Files().size();
+    const std::size_t filesWhileHeld = RecordFiles().size();
     gate.Open();
     fed.get();
     ASSERT_TRUE(feedDone) << "the writer waited for a flush";
@@ -313,25 +314,40 @@ TEST_F(WriterFinishing, DeletionByCountHoldsTheFolderToItsBoundWhileFlushesWait)
     EXPECT_LE(flushes.load(), kMaxFiles + 2);
 }
 
-TEST_F(WriterFinishing, FirstFileOfARunSkipsIndicesThatFilesOfTheSeriesHave)
+// A run that never ended (the program was killed) leaves the file of its
+// claim, and the stored index may lag behind its last files: it is written
+// at most every 100 ms. Deletion by count goes by the index: the next run
+// goes on after those files, so that the count keeps the newest of them.
+TEST_F(WriterFinishing, AfterARunThatNeverEndedTheCountKeepsItsNewestFiles)
 {
+    CFileManagementThread manager({&s, &clock, {}});
+    ASSERT_EQ(manager.Start(nullptr), &manager);
+    ASSERT_TRUE(writer->SetFileManagementThread(&manager));
+    manager.SetFileWritingThread(writer.get());
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
     s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
-    s.SetMaxFileSizeBytes(1 << 20);
-    // The program ended before it stored the index of its last two files.
+    s.SetMaxFileSizeBytes(10 * 188);
+    s.SetMaxFiles(2);
+    s.SetDeletionMethod(DELETION_BY_COUNT);
+    s.SetEraseOnlyOwnFiles(false);
     SetProfileIndex(3);
     const auto older = TsPackets(10, 188, 500);
-    WriteAll(dir.file("rec_20240130_235000_00003.ts"), older);
-    WriteAll(dir.file("rec_20240130_235500_00004.ts"), older);
-    WriteAll(dir.file("other_20240130_235500_00005.ts"), older); // another series
+    for (const char* name : {"rec_20240131_115950_00003.ts", "rec_20240131_115955_00004.ts",
+                             "rec_20240131_115959_00005.ts", "other_20240131_115959_00006.ts"})
+        WriteAll(dir.file(name), older);
+    const int left = ::open(SeriesClaim::PathOf(dir.path(), "rec").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(left, 0);
+    ::close(left);
     ASSERT_TRUE(Begin());
-    Feed(TsPackets(10, 188), 5000);
+    Feed(TsPackets(15, 188), 5000); // one full file and the next begun
+    ASSERT_TRUE(manager.WaitForQueuedJobs(20s));
     ASSERT_EQ(writer->CloseFile(), 0);
+    manager.Stop();
 
-    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"other_20240130_235500_00005.ts", "rec_20240130_235000_00003.ts",
-                                                     "rec_20240130_235500_00004.ts", "rec_20240131_120000_00005.ts"}));
-    EXPECT_EQ(ReadAll(dir.file("rec_20240130_235000_00003.ts")), older);
-    EXPECT_EQ(s.GetFileIndex(), 5);
+    // The two files before the one being written are kept, and the claim is gone.
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"other_20240131_115959_00006.ts", "rec_20240131_115959_00005.ts",
+                                                     "rec_20240131_120000_00006.ts", "rec_20240131_120000_00007.ts"}));
+    EXPECT_EQ(ReadAll(dir.file("rec_20240131_115959_00005.ts")), older);
 }
 
 // Frees the recording buffer like the system allocator and says so.

@@ -4,6 +4,7 @@
 #include "common/Files.h"
 #include "common/WaitUntil.h"
 #include "engine/recording/FileManagementThread.h"
+#include "engine/recording/RecordFileNames.h"
 #include "engine/threads/LoggingThread.h"
 #include "engine/threads/ThreadMessages.h"
 
@@ -315,13 +316,22 @@ TEST_F(FileWriter, SdiLoopLapThatRunsPastTheLastWrapIsCountedToItsEnd)
 // --- Series end -----------------------------------------------------------------
 
 struct CompleteCase {
-    int startIndex;
+    const char* what;
+    int startIndex; // stored before the run
     int maxFiles;
-    std::size_t files;
+    int earlierFiles;    // the folder holds files 1 to this of an earlier run of the series
+    bool firstNameTaken; // and a file under the name of this run's first file
+    int firstIndex;      // of this run's files, which go up to the maximum
 };
+
+void PrintTo(const CompleteCase& c, std::ostream* os) { *os << c.what; }
 
 class SeriesComplete : public WriterFixture, public ::testing::WithParamInterface<CompleteCase> {};
 
+// A run of a series without deletion records its files up to the maximum,
+// whatever files of earlier runs lie in the folder: their names carry their
+// own time, and a name that is taken moves the index on without costing the
+// run a file.
 TEST_P(SeriesComplete, EndsAfterTheFileWithTheLastIndex)
 {
     const auto c = GetParam();
@@ -330,23 +340,45 @@ TEST_P(SeriesComplete, EndsAfterTheFileWithTheLastIndex)
     s.SetMaxFileSizeBytes(50 * 188);
     s.SetMaxFiles(c.maxFiles);
     SetProfileIndex(c.startIndex);
+    const auto earlier = TsPackets(10, 188, 500);
+    std::vector<std::string> expected;
+    for (int index = 1; index <= c.earlierFiles; ++index) {
+        expected.push_back("rec_20240131_110000_" + FormatFileIndex(index) + ".ts");
+        WriteAll(dir.file(expected.back()), earlier);
+    }
+    const std::string taken = "rec_20240131_120000_" + FormatFileIndex(c.firstIndex) + ".ts";
+    if (c.firstNameTaken)
+        WriteAll(dir.file(taken), earlier);
     ASSERT_TRUE(Begin());
     Feed(TsPackets(1000, 188), 5000);
 
-    EXPECT_EQ(dir.Files().size(), c.files);
+    const int files = c.maxFiles - c.firstIndex + 1;
+    for (int index = c.firstIndex; index < c.firstIndex + files + (c.firstNameTaken ? 1 : 0); ++index)
+        expected.push_back("rec_20240131_120000_" + FormatFileIndex(index) + ".ts");
+    EXPECT_EQ(dir.Files(), expected);
     const auto stopped = worker.Of(WM_WRITER_STOPPED);
     ASSERT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(stopped[0].wValue, (c.files - 1) * 50 * 188);
+    EXPECT_EQ(stopped[0].wValue, static_cast<std::uint64_t>(files - 1) * 50 * 188);
     EXPECT_EQ(stopped[0].lValue, 50u * 188);
     EXPECT_FALSE(writer->HasOpenFile());
     EXPECT_FALSE(s.GetRecordingActive());
     EXPECT_EQ(s.GetFileIndex(), 1);
     EXPECT_EQ(ProfileIndex(), 1);
+    for (int index = 1; index <= c.earlierFiles; ++index)
+        EXPECT_EQ(ReadAll(dir.file("rec_20240131_110000_" + FormatFileIndex(index) + ".ts")), earlier);
+    if (c.firstNameTaken) {
+        EXPECT_EQ(ReadAll(dir.file(taken)), earlier);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeriesComplete,
-                         ::testing::Values(CompleteCase{1, 3, 3},
-                                           CompleteCase{13, 10, 1})); // index left beyond the maximum
+                         ::testing::Values(CompleteCase{"FromTheFirstIndex", 1, 3, 0, false, 1},
+                                           CompleteCase{"AgainAfterACompleteSeries", 1, 3, 3, false, 1},
+                                           CompleteCase{"AgainInTheSameSecond", 1, 3, 0, true, 1},
+                                           CompleteCase{"FromTheLastIndex", 3, 3, 0, false, 3},
+                                           CompleteCase{"AfterRunsWithoutAMaximum", 12, 2, 11, false, 1},
+                                           CompleteCase{"AfterRunsWithALargerMaximum", 13, 10, 0, false, 1}),
+                         [](const ::testing::TestParamInfo<CompleteCase>& i) { return std::string(i.param.what); });
 
 // --- SDI header ---------------------------------------------------------------------
 
@@ -740,7 +772,7 @@ TEST_F(FileWriter, NextFileOnRequestContinuesTheSeriesWithTheNextIndex)
     ASSERT_TRUE(Eventually([&] { return writer->CurrentFileBytes() == 1000u * 188; }));
     clock.Advance(3600);
     writer->RequestNextFile();
-    ASSERT_TRUE(Eventually([&] { return dir.Files().size() == 2; }));
+    ASSERT_TRUE(Eventually([&] { return RecordFiles().size() == 2; }));
     ASSERT_EQ(Commit(Buffer(), stream.data() + 1000 * 188, 1000 * 188, 188 * 100), 1000u * 188);
     s.SetRecordingActive(false);
     std::uint64_t current = 0;

@@ -1,9 +1,9 @@
 // test-label: threads
 // How the writer takes a file name: a name the program made (a file of a
 // series, a time-stamped one-file name) is created anew, never over a file
-// that is there and never through a link, with the next free index for a
-// series; a name the operator gave is replaced; what is neither a file nor
-// a device is refused at once.
+// that is there and never through a link, with the next index for a series
+// and the next numbered name for a one-file name; a name the operator gave
+// is replaced; what is neither a file nor a device is refused at once.
 #include "support/WriterFixture.h"
 
 #include "common/PlantedLinks.h"
@@ -166,21 +166,68 @@ TEST_F(RecordFileCreation, ANextFileOnRequestPassesOverATakenName)
     EXPECT_EQ(ProfileIndex(), 4); // the stop counts on from the file created
 }
 
-TEST_F(RecordFileCreation, ATimeStampedNameOfTheProgramIsNeverTakenOverButTheOperatorsNameIsReplaced)
+struct StampedCase {
+    const char* what;
+    std::function<void(const testsupport::TempDir&, const std::string& stamped)> putThere;
+    std::vector<std::string> untouched; // names below the folder that keep what they hold
+    const char* suffix;                 // of the name recorded into, after the stamped name
+};
+
+void PrintTo(const StampedCase& c, std::ostream* os) { *os << c.what; }
+
+class StampedNameTaken : public RecordFileCreation, public ::testing::WithParamInterface<StampedCase> {};
+
+// The time-stamped name of a one-file schedule is the program's: when it is
+// taken, the recording goes into the first free name numbered after it.
+TEST_P(StampedNameTaken, TheRecordingGoesIntoTheFirstFreeNumberedName)
 {
+    const StampedCase& c = GetParam();
     const std::string stamped = dir.file("sched_20240131_120000");
-    WriteAll(dir.file("victim"), kEarlier);
-    ASSERT_EQ(::symlink(dir.file("victim").c_str(), (stamped + ".ts").c_str()), 0);
+    c.putThere(dir, stamped);
     s.SetRecordFile(stamped);
     s.SetProgramNamedRecordFile(stamped);
-    EXPECT_FALSE(Begin());
-    EXPECT_FALSE(writer->HasOpenFile());
-    EXPECT_EQ(ReadAll(dir.file("victim")), kEarlier);
-    EXPECT_EQ(Alarms(), std::vector<std::string>{"Failed to access or open the file: " + stamped + ".ts"});
-    EXPECT_TRUE(app.HasFlag(APP_FLAG_FILE_ERROR));
+    const auto stream = TsPackets(20, 188);
+    ASSERT_TRUE(Begin());
+    EXPECT_EQ(writer->CurrentFileName(), stamped + c.suffix);
+    Feed(stream, 5000);
+    ASSERT_EQ(writer->CloseFile(), 0);
+    EXPECT_EQ(ReadAll(stamped + c.suffix), stream);
+    for (const std::string& name : c.untouched)
+        EXPECT_EQ(ReadAll(dir.file(name)), kEarlier) << name;
+    EXPECT_TRUE(Alarms().empty());
+    EXPECT_FALSE(app.HasFlag(APP_FLAG_FILE_ERROR));
+}
 
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StampedNameTaken,
+    ::testing::Values(StampedCase{"AnEarlierFile",
+                                  [](const auto&, const std::string& stamped) { WriteAll(stamped + ".ts", kEarlier); },
+                                  {"sched_20240131_120000.ts"},
+                                  "_2.ts"},
+                      StampedCase{"APlantedLink",
+                                  [](const auto& dir, const std::string& stamped) {
+                                      WriteAll(dir.file("victim"), kEarlier);
+                                      ASSERT_EQ(::symlink(dir.file("victim").c_str(), (stamped + ".ts").c_str()), 0);
+                                  },
+                                  {"victim"},
+                                  "_2.ts"},
+                      StampedCase{"TheNumberedNameToo",
+                                  [](const auto&, const std::string& stamped) {
+                                      WriteAll(stamped + ".ts", kEarlier);
+                                      WriteAll(stamped + "_2.ts", kEarlier);
+                                  },
+                                  {"sched_20240131_120000.ts", "sched_20240131_120000_2.ts"},
+                                  "_3.ts"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(RecordFileCreation, TheOperatorsNameIsReplacedAlsoWhenItIsALink)
+{
     // The same name as the operator's own record file: the file it names is
     // recorded into, as the operator asked.
+    const std::string named = dir.file("sched_20240131_120000");
+    WriteAll(dir.file("victim"), kEarlier);
+    ASSERT_EQ(::symlink(dir.file("victim").c_str(), (named + ".ts").c_str()), 0);
+    s.SetRecordFile(named);
     s.SetProgramNamedRecordFile(dir.file("other"));
     const auto stream = TsPackets(20, 188);
     ASSERT_TRUE(Begin());

@@ -1,6 +1,7 @@
 // A file being recorded is refused to a second recording, and only to it.
 #include "support/WriterFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -76,6 +77,52 @@ TEST_F(RecordFileLock, ANewFileOfTheSameRunTakesTheNameAgain)
     EXPECT_TRUE(writer->HasOpenFile());
     EXPECT_FALSE(app.HasFlag(APP_FLAG_FILE_ERROR));
     EXPECT_EQ(writer->CloseFile(), 0);
+}
+
+// One series base name in one folder has one recorder: a second would
+// delete the first one's files by its own count.
+TEST_F(RecordFileLock, ASecondRecorderOfASeriesIsRefusedUntilTheFirstEnds)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetMaxFileSizeBytes(10 * 188);
+    s.SetMaxFiles(4);
+    s.SetDeletionMethod(DELETION_BY_COUNT);
+    SetProfileIndex(1);
+    ASSERT_TRUE(Begin());
+    Feed(TsPackets(25, 188), 5000);
+    const std::vector<std::string> files{"rec_20240131_120000_00001.ts", "rec_20240131_120000_00002.ts",
+                                         "rec_20240131_120000_00003.ts"};
+    ASSERT_EQ(RecordFiles(), files);
+
+    ASSERT_EQ(ProfileIndex(), 3); // where the second reads it
+    clock.Advance(1);             // names of its own: only the series is in the way
+    auto second = SecondWriter();
+    EXPECT_FALSE(second->StartRecording());
+    EXPECT_FALSE(second->HasOpenFile());
+    EXPECT_TRUE(secondApp.HasFlag(APP_FLAG_FILE_ERROR));
+    EXPECT_THAT(second->StartFailure(), testing::MatchesRegex("cannot open " + dir.file("rec_20240131_120001_") +
+                                                              "[0-9]{5}\\.ts \\(in use by another recording\\)"));
+    ASSERT_EQ(secondMessages.size(), 1u);
+    EXPECT_THAT(secondMessages[0], testing::StartsWith(std::to_string(LOG_ALARM) +
+                                                       " Failed to access or open the file: " + dir.file("rec_")));
+    EXPECT_EQ(RecordFiles(), files);
+
+    // Another base name in the same folder is another series.
+    s.SetRecordFile(dir.file("other"));
+    s.SetBaseFileName("other");
+    EXPECT_TRUE(second->StartRecording());
+    EXPECT_EQ(second->CloseFile(), 0);
+    s.SetRecordFile(dir.file("rec"));
+    s.SetBaseFileName("rec");
+
+    // Once the first has ended, the series may be recorded again, and
+    // nothing of the claim stays in the folder.
+    ASSERT_EQ(writer->CloseFile(), 0);
+    EXPECT_TRUE(second->StartRecording());
+    EXPECT_EQ(second->CloseFile(), 0);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"other_20240131_120001_00003.ts", files[0], files[1], files[2],
+                                                     "rec_20240131_120001_00003.ts"}));
 }
 
 TEST_F(RecordFileLock, OtherProgramsSeeTheLock)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -158,7 +160,7 @@ TEST_P(FirstFileName, FollowsModeOptionAndIndex)
         SetProfileIndex(c.profileIndex);
     ASSERT_TRUE(Begin()) << c.what;
     EXPECT_EQ(writer->CurrentFileName(), dir.file(c.expected)) << c.what;
-    EXPECT_EQ(dir.Files(), std::vector<std::string>{c.expected}) << c.what;
+    EXPECT_EQ(RecordFiles(), std::vector<std::string>{c.expected}) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +225,72 @@ TEST_F(WriterFixture, IndexContinuesAcrossRunsUnlessResetAtRestart)
     }
 }
 
+struct StoredIndexCase {
+    const char* what;
+    std::int32_t stored; // the profile value
+    std::int32_t maxFiles;
+};
+
+void PrintTo(const StoredIndexCase& c, std::ostream* os) { *os << c.what; }
+
+class StoredIndexOutOfRange : public WriterFixture, public ::testing::WithParamInterface<StoredIndexCase> {
+protected:
+    void SetUp() override
+    {
+        WriterFixture::SetUp();
+        auto parts = Parts();
+        parts.reporter = Reporter([this](LogLevel level, std::string_view text, bool toStatusBar, bool toLog) {
+            if (level != LOG_INFO)
+                said.push_back({std::string(text), toStatusBar, toLog});
+        });
+        writer = std::make_unique<CFileWritingThread>(parts);
+        ASSERT_TRUE(writer->Prepare(3, &worker));
+    }
+    struct Said {
+        std::string text;
+        bool toStatusBar, toLog;
+        bool operator==(const Said&) const = default;
+    };
+    std::vector<Said> said;
+};
+
+// Refused, not wrapped: the series starts at its first index, and the log
+// says why once.
+TEST_P(StoredIndexOutOfRange, StartsTheSeriesAtItsFirstIndex)
+{
+    const auto c = GetParam();
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetDeletionMethod(DELETION_BY_COUNT);
+    s.SetMaxFiles(c.maxFiles);
+    s.SetMaxFileSizeBytes(10 * 188);
+    SetProfileIndex(c.stored);
+    const std::string first = c.maxFiles ? "1" : "0";
+    ASSERT_TRUE(Begin());
+    EXPECT_EQ(writer->CurrentFileName(), dir.file("rec_20240131_120000_0000" + first + ".ts"));
+    Feed(TsPackets(15, 188), 5000);
+    ASSERT_EQ(writer->CloseFile(), 0);
+    // The next run goes on from the index now stored, and says nothing.
+    clock.Advance(60);
+    ASSERT_TRUE(Begin());
+    ASSERT_EQ(writer->CloseFile(), 0);
+    const std::string second = std::to_string(std::stoi(first) + 1);
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"rec_20240131_120000_0000" + first + ".ts",
+                                                     "rec_20240131_120000_0000" + second + ".ts",
+                                                     "rec_20240131_120100_0000" + second + ".ts"}));
+    const std::string text = FileIndexValue() + " " + std::to_string(c.stored) +
+                             " is out of range (0 to 99999): the series starts at " + first;
+    EXPECT_EQ(said, (std::vector<Said>{{text, false, true}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredIndexOutOfRange,
+                         ::testing::Values(StoredIndexCase{"NegativeWithAMaximum", -5, 10},
+                                           StoredIndexCase{"NegativeWithoutAMaximum", -5, 0},
+                                           StoredIndexCase{"Lowest", INT32_MIN, 10},
+                                           StoredIndexCase{"AboveTheHighest", 100000, 0},
+                                           StoredIndexCase{"Highest", INT32_MAX, 10}),
+                         [](const ::testing::TestParamInfo<StoredIndexCase>& i) { return std::string(i.param.what); });
+
 class IndexWrap : public WriterFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(IndexWrap, SeriesAfterIndex99999StartsAgain)
@@ -237,7 +305,7 @@ TEST_P(IndexWrap, SeriesAfterIndex99999StartsAgain)
     ASSERT_TRUE(Begin());
     Feed(TsPackets(15, 188), 15 * 188);
     const std::string next = maxFiles ? "00001" : "00000";
-    EXPECT_EQ(dir.Files(),
+    EXPECT_EQ(RecordFiles(),
               (std::vector<std::string>{"rec_20240131_120000_" + next + ".ts", "rec_20240131_120000_99999.ts"}));
     EXPECT_EQ(ProfileIndex(), maxFiles ? 1 : 0);
 }

@@ -142,8 +142,9 @@ TEST_F(WriterSpare, SeriesFilesTakeTheirSpareAndHoldExactlyTheirStream)
     const Space open = SpaceOf(file(4));
     EXPECT_EQ(open.size, 100 * 188);
     EXPECT_GE(open.allocated, kFileBytes);
-    EXPECT_EQ(shm->Files(), (std::vector<std::string>{"rec_20240131_120000_00001.ts", "rec_20240131_120000_00002.ts",
-                                                      "rec_20240131_120000_00003.ts", "rec_20240131_120000_00004.ts"}));
+    EXPECT_EQ(shm->Files(),
+              (std::vector<std::string>{".rec.lock", "rec_20240131_120000_00001.ts", "rec_20240131_120000_00002.ts",
+                                        "rec_20240131_120000_00003.ts", "rec_20240131_120000_00004.ts"}));
 
     ASSERT_EQ(writer->CloseFile(), 0);
     writer->WaitForFinishedFiles();

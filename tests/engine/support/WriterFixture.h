@@ -10,13 +10,17 @@
 
 #include "core/KelvraApp.h"
 #include "engine/recording/FileWritingThread.h"
+#include "engine/recording/SeriesClaim.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "res/StringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -84,6 +88,16 @@ protected:
     {
         for (int i = 0; i < count; ++i)
             writer->WriteLoop();
+    }
+
+    // The folder's files but the claim of the series "rec", which is there
+    // while a series runs.
+    std::vector<std::string> RecordFiles() const
+    {
+        const std::string claim = std::filesystem::path(SeriesClaim::PathOf(dir.path(), "rec")).filename();
+        std::vector<std::string> files = dir.Files();
+        std::erase(files, claim);
+        return files;
     }
 
     void SetProfileIndex(int index) { ProfileSection::WriteInt(FileIndexValue(), index); }

@@ -1,0 +1,86 @@
+#include "engine/recording/SeriesClaim.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A claim file whose name was taken in the meantime by another holder's
+// removal is opened again; a few rounds settle any such race.
+constexpr int kOpenRounds = 4;
+
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+} // namespace
+
+std::string SeriesClaim::PathOf(const std::string& directory, const std::string& baseName)
+{
+    std::string folder = directory;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "." + baseName + ".lock";
+}
+
+SeriesClaim::Taken SeriesClaim::Take(const std::string& directory, const std::string& baseName)
+{
+    const std::string wanted = PathOf(directory, baseName);
+    if (fd >= 0 && wanted == path)
+        return {};
+    Release();
+    for (int round = 0; round < kOpenRounds; ++round) {
+        // Read access suffices for the lock, so that a claim file another
+        // user of the folder made can be locked as well.
+        bool existed = true;
+        int handle = ::open(wanted.c_str(), kOpenFlags);
+        if (handle < 0 && errno == ENOENT) {
+            existed = false;
+            handle = ::open(wanted.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
+            if (handle < 0 && errno == EEXIST)
+                continue;
+        }
+        if (handle < 0)
+            return {};
+        struct stat open {};
+        if (::fstat(handle, &open) != 0 || !S_ISREG(open.st_mode)) {
+            ::close(handle);
+            return {};
+        }
+        if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(handle);
+            return {error == EWOULDBLOCK, false};
+        }
+        // The holder before removes the name while it still holds the lock:
+        // a lock on a file that no longer has the name claims nothing.
+        struct stat named {};
+        if (::stat(wanted.c_str(), &named) != 0 || !SameFile(named, open)) {
+            ::close(handle);
+            continue;
+        }
+        fd = handle;
+        path = wanted;
+        device = open.st_dev;
+        inode = open.st_ino;
+        return {false, existed && open.st_size == 0};
+    }
+    return {};
+}
+
+void SeriesClaim::Release()
+{
+    if (fd < 0)
+        return;
+    // Only the empty file of the claim is removed: a file of that name with
+    // something in it is not one of ours.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && named.st_dev == device && named.st_ino == inode && named.st_size == 0)
+        ::unlink(path.c_str());
+    ::close(fd);
+    fd = -1;
+    path.clear();
+}
