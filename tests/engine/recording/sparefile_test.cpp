@@ -10,6 +10,7 @@
 #include "common/ChildProcess.h"
 #include "common/SmallTmpfs.h"
 #include "common/WaitUntil.h"
+#include "engine/recording/SeriesClaim.h"
 #include "engine/recording/SpareFile.h"
 #include "engine/threads/ThreadMessages.h"
 #include "os/FreeDiskSpace.h"
@@ -208,6 +209,13 @@ protected:
         return tmpfs->file("rec_20240131_120000_0000" + std::to_string(index) + ".ts");
     }
     bool SpareReady() const { return writer->SpareReady(tmpfs->path()); }
+    // The folder's files but the series' claim, which is there while it runs.
+    std::vector<std::string> SeriesFiles() const
+    {
+        std::vector<std::string> files = tmpfs->Files();
+        std::erase(files, std::filesystem::path(SeriesClaim::PathOf(tmpfs->path(), "rec")).filename().string());
+        return files;
+    }
 
     // Commits the stream as the worker reads it, with a write pass after each
     // block, until it is all taken or the writer ended the run.
@@ -265,7 +273,7 @@ TEST_F(SeriesOnSmallTmpfs, FillsTheFileSystemAsASeriesWithoutSparesWould)
     // the first left of the space, to its last whole packet.
     ASSERT_EQ(worker.Of(WM_WRITER_STOPPED).size(), 1u);
     writer->WaitForFinishedFiles();
-    EXPECT_EQ(tmpfs->Files().size(), 2u);
+    EXPECT_EQ(SeriesFiles().size(), 2u);
     const auto recorded = Recorded(2);
     EXPECT_GE(recorded.size(), kTmpfsBytes - 2 * kPage) << "the series ended before the file system was full";
     EXPECT_EQ(recorded, std::vector<std::uint8_t>(stream.begin(), stream.begin() + recorded.size()));
@@ -293,7 +301,7 @@ TEST_F(SeriesOnSmallTmpfs, TheSparesPagesAndThoseOfTheFileMadeFromOneCountAsFree
     Commit(Buffer(), stream.data() + firstPart, kFileBytes, 64 * 1024);
     Passes();
     ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }, 10s));
-    ASSERT_EQ(tmpfs->Files().size(), 2u);
+    ASSERT_EQ(SeriesFiles().size(), 2u);
     ASSERT_GE(SpaceOf(File(2)).allocated, kFileBytes) << "the second file was not made from a spare";
     EXPECT_EQ(FreeBytes(), total - DataPages()) << "while the file made from the spare is written";
 
