@@ -346,6 +346,8 @@ private:
     ui::LRESULT OnStatusText(ui::WPARAM wParam, ui::LPARAM lParam);
     ui::LRESULT OnShowMessageBox(ui::WPARAM wParam, ui::LPARAM lParam);
     bool overflowShown = false;
+    // The last loop-file re-ordering's failure: an alarm until it is cleared.
+    QString reorderFailure;
     std::string reorderFile;
     bool reorderInProgress = false;
 

@@ -136,6 +136,7 @@ ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM)
     controls.overflowLed->SetWindowText(QStringLiteral("Ok"));
     controls.overflowLed->SetCheck(0);
     overflowShown = false;
+    reorderFailure.clear();
     app.ClearFlag(APP_FLAG_FILE_ERROR);
     if (controls.recordFileEdit->isEnabled())
         controls.recordFileEdit->SetBkColor(house::kNormalBk);

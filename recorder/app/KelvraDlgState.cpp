@@ -77,6 +77,8 @@ void CKelvraDlg::ShowStateText(int state)
         alarm = ui::LoadString(70);
     else if (overflowShown)
         alarm = ui::LoadString(71);
+    else if (!reorderFailure.isEmpty())
+        alarm = reorderFailure;
     if (!alarm.isEmpty()) {
         if (alarm != lastStateAlarm)
             ShowAlarm(alarm);

@@ -112,9 +112,11 @@ ui::LRESULT CKelvraDlg::OnReorderDone(ui::WPARAM, ui::LPARAM lParam)
         ShowStatus(ui::LoadString(63));
         return 0;
     }
-    // The loop file stayed in wrap order: an alarm until it is cleared. The
-    // file manager has logged it.
-    ShowStatus(QString::fromStdString(*failure));
+    // The loop file stayed in wrap order: an alarm until it is cleared, also
+    // where the return to Ready comes after it. The file manager has logged it.
+    reorderFailure = QString::fromStdString(*failure);
+    lastStateAlarm = reorderFailure;
+    ShowStatus(reorderFailure);
     controls.overflowLed->SetWindowText(QStringLiteral("Reorder failed"));
     controls.overflowLed->SetCheck(1);
     EnableWindow(IDC_CLEAR_ALARM, true);

@@ -78,6 +78,8 @@ TEST_F(LoopReorderFailureTest, AFailedReorderingIsShownAsAnAlarm)
     const std::string failed = "File re-ordering failed: cannot create " + file + ".temp: File exists";
     ASSERT_TRUE(Until([&] { return StatusText().toStdString() == failed; }, 30000)) << StatusText().toStdString();
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
+    // Whichever came first, the return to Ready does not hide it.
+    EXPECT_EQ(StatusText().toStdString(), failed);
     EXPECT_FALSE(Inside().reorderInProgress);
     EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Reorder failed"));
     EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 1);
