@@ -85,9 +85,8 @@ bool CKelvraDlg::ChangeAdapter(int index)
         EnableWindow(IDC_RECORD, false);
     previousRecordFile.assign(1, kNoRecordFile);
     ApplyRecordFile();
-    const SettingsStore& s = store;
-    OnRecordMode(s.GetRecordMode());
-    OnRecordOption(s.GetRecordOption());
+    // The option's controls came with the load and the state just set.
+    OnRecordMode(store.GetRecordMode());
     WriteWindowPosition();
     return true;
 }

@@ -122,18 +122,20 @@ void CKelvraDlg::ShowRecordOption(int option)
     const SettingsStore& s = store;
     UpdateMaxFileSize();
     SetState(app.appState.load());
-    if (option == IDC_OPTION_SINGLE) {
+    // Manual Recording splits nothing: there the option group is laid out
+    // by the state alone, and no option's controls come on.
+    const bool manual = s.GetRecordMode() == IDC_MODE_MANUAL;
+    if (!manual && option == IDC_OPTION_SINGLE) {
         EnableWindow(IDC_LOOP_FILE, true);
         for (int id :
              {IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS, IDC_HOUR_LABEL, IDC_MAX_FILES, IDC_FILE_LABEL})
             EnableWindow(id, false);
-    } else if (option == IDC_OPTION_MULTIPLE) {
+    } else if (!manual && option == IDC_OPTION_MULTIPLE) {
         EnableWindow(IDC_LOOP_FILE, false);
         for (int id : {IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS, IDC_MAX_FILES, IDC_FILE_LABEL})
             EnableWindow(id, true);
         EnableWindow(IDC_HOUR_LABEL, false);
-        if (s.GetRecordMode() != IDC_MODE_MANUAL)
-            ShowEraseControls(s.GetDeletionMethod());
+        ShowEraseControls(s.GetDeletionMethod());
     }
     UpdateSizeDisplays();
 }

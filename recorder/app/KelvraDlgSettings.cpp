@@ -39,7 +39,8 @@ void CKelvraDlg::LoadSettings()
     ShowRecordFile();
     UpdateMaxFileSize();
     // Loop File, the erase controls and the size displays follow the loaded
-    // option, not the one shown before; the value just read stays as stored.
+    // mode and option, not the ones shown before; the value just read stays
+    // as stored.
     ShowRecordOption(s.GetRecordOption());
     // The writer filters by the loaded expression from now on, not by the
     // table of the section loaded before.
