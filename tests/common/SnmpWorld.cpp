@@ -51,7 +51,7 @@ bool SnmpWorld::StartService(const std::string& config)
                             "--listen", "udp:127.0.0.1:" + std::to_string(port)},
                            Path("service.log")))
             return false;
-        if (!wait([&] { return said("snmp-service: ready") || said("snmp-service: cannot listen"); }, 10s))
+        if (!wait([&] { return said("snmp-service: ready") || said("snmp-service: cannot listen"); }, 30s))
             return false;
         if (said("snmp-service: ready"))
             return true;
@@ -69,7 +69,7 @@ bool SnmpWorld::StartTrapReceiver()
                          "udp:127.0.0.1:" + std::to_string(trapPort)},
                         Path("snmptrapd.out")))
         return false;
-    return wait([&] { return Traps().find("NET-SNMP version") != std::string::npos; }, 10s);
+    return wait([&] { return Traps().find("NET-SNMP version") != std::string::npos; }, 30s);
 }
 
 std::string SnmpWorld::TrapSinkLines() const
@@ -83,15 +83,28 @@ CommandResult SnmpWorld::Run(const std::string& tool, const std::string& version
                              const std::vector<std::string>& args, const std::vector<std::string>& options,
                              const std::string& target)
 {
-    std::vector<std::string> cmd{tool, "-v" + version, "-c", community, "-On", "-t", "5", "-r", "0"};
+    const std::unique_ptr<TestProcess> manager = StartManager(tool, version, community, args, options, target);
+    return manager ? FinishManager(*manager) : CommandResult{};
+}
+
+std::unique_ptr<TestProcess> SnmpWorld::StartManager(const std::string& tool, const std::string& version,
+                                                     const std::string& community, const std::vector<std::string>& args,
+                                                     const std::vector<std::string>& options, const std::string& target)
+{
+    std::vector<std::string> cmd{tool, "-v" + version, "-c", community, "-On", "-t", "30", "-r", "0"};
     cmd.insert(cmd.end(), options.begin(), options.end());
     cmd.push_back(target.empty() ? "127.0.0.1:" + std::to_string(port) : target);
     cmd.insert(cmd.end(), args.begin(), args.end());
-    TestProcess manager;
-    CommandResult result;
-    if (!manager.Start(cmd, Path("manager" + std::to_string(++runs) + ".out")))
-        return result;
+    auto manager = std::make_unique<TestProcess>();
+    if (!manager->Start(cmd, Path("manager" + std::to_string(++runs) + ".out")))
+        return nullptr;
+    return manager;
+}
+
+CommandResult SnmpWorld::FinishManager(TestProcess& manager)
+{
     wait([&] { return !manager.Running(); }, 60s);
+    CommandResult result;
     result.exitCode = manager.Stop();
     result.output = manager.Output();
     return result;

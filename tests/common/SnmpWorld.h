@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,21 @@ public:
     std::string TrapSinkLines() const;
     std::string Traps() const;
 
-    // tool -v version -c community -On -t 5 -r 0 options... target args...,
-    // the target being the service unless given.
+    // tool -v version -c community -On -t 30 -r 0 options... target args...,
+    // the target being the service unless given. The manager waits longer
+    // than the agent can take to answer on a loaded machine, and sends its
+    // request once: a repeated SET would be a second SET.
     CommandResult Run(const std::string& tool, const std::string& version, const std::string& community,
                       const std::vector<std::string>& args, const std::vector<std::string>& options = {},
                       const std::string& target = "");
+    // Run in two halves, for a test that does something while the manager
+    // waits: StartManager returns once the tool runs (null if it could not be
+    // started), FinishManager waits for its end.
+    std::unique_ptr<TestProcess> StartManager(const std::string& tool, const std::string& version,
+                                              const std::string& community, const std::vector<std::string>& args,
+                                              const std::vector<std::string>& options = {},
+                                              const std::string& target = "");
+    CommandResult FinishManager(TestProcess& manager);
     // The session list the agent answers for itself.
     std::string Sessions();
 
