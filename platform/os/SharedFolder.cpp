@@ -1,5 +1,7 @@
 #include "os/SharedFolder.h"
 
+#include "os/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,22 +16,6 @@ namespace {
 
 // A descriptor of the folder itself, never of what a link points to.
 int OpenFolder(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd; }
-
-private:
-    int fd;
-};
 
 // The process's own group or one of its supplementary ones.
 bool IsMember(gid_t group)
@@ -64,7 +50,7 @@ bool PrepareSharedFolder(const std::string& path, mode_t areaMode, gid_t group, 
         why = "cannot make " + path + ": " + std::strerror(errno);
         return false;
     }
-    const Descriptor folder(OpenFolder(path));
+    const UniqueFd folder(OpenFolder(path));
     struct stat st {};
     if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
         why = path + " is not a folder that can be used: " + std::strerror(errno);
@@ -92,7 +78,7 @@ bool PrepareSharedFolder(const std::string& path, mode_t areaMode, gid_t group, 
 
 int CheckSharedFolder(const std::string& path, std::string& why)
 {
-    const Descriptor folder(OpenFolder(path));
+    const UniqueFd folder(OpenFolder(path));
     struct stat st {};
     if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0) {
         const int err = errno;

@@ -32,11 +32,6 @@ std::string_view TempStem(std::string_view name)
 
 } // namespace
 
-int CreateTempBeside(const std::string& base, mode_t mode, std::string* name)
-{
-    return CreateTempAt(AT_FDCWD, base, mode, name);
-}
-
 int CreateTempAt(int folder, const std::string& base, mode_t mode, std::string* name)
 {
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -58,16 +53,6 @@ int CreateTempAt(int folder, const std::string& base, mode_t mode, std::string* 
     }
     errno = EEXIST;
     return -1;
-}
-
-int RemoveStaleTemps(const std::string& dir, const std::function<bool(std::string_view stem)>& isOwnStem)
-{
-    const int folder = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return 0;
-    const int removed = RemoveStaleTemps(folder, isOwnStem);
-    ::close(folder);
-    return removed;
 }
 
 int RemoveStaleTemps(int folder, const std::function<bool(std::string_view stem)>& isOwnStem)

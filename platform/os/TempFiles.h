@@ -11,19 +11,16 @@
 
 namespace os {
 
-// Creates "<base>.kelvra-XXXXXX" exclusively, never through a link, with mode (the
-// umask and a default ACL apply, as to any new file) and locks it. Returns the
-// descriptor and sets *name, or -1 with errno.
-int CreateTempBeside(const std::string& base, mode_t mode, std::string* name);
-// The same in the folder held by folder (a descriptor, or AT_FDCWD), base
-// and *name taken in it.
+// Creates "<base>.kelvra-XXXXXX" exclusively in the folder held by folder (a
+// descriptor, or AT_FDCWD), never through a link, with mode (the umask and a
+// default ACL apply, as to any new file) and locks it. Returns the descriptor
+// and sets *name (taken in that folder, as base is), or -1 with errno.
 int CreateTempAt(int folder, const std::string& base, mode_t mode, std::string* name);
 
-// Removes from dir the files "<stem>.kelvra-XXXXXX" for which isOwnStem(stem) holds,
-// that are regular files of this user and that nobody holds locked. Returns
-// how many were removed.
-int RemoveStaleTemps(const std::string& dir, const std::function<bool(std::string_view stem)>& isOwnStem);
-// The same in the folder held by folder (a descriptor, O_PATH will do).
+// Removes from the folder held by folder (a descriptor, O_PATH will do) the
+// files "<stem>.kelvra-XXXXXX" for which isOwnStem(stem) holds, that are
+// regular files of this user and that nobody holds locked. Returns how many
+// were removed.
 int RemoveStaleTemps(int folder, const std::function<bool(std::string_view stem)>& isOwnStem);
 
 } // namespace os

@@ -1,5 +1,7 @@
 #include "os/WritePlace.h"
 
+#include "os/UniqueFd.h"
+
 #include <cerrno>
 #include <climits>
 #include <deque>
@@ -18,25 +20,6 @@ constexpr int kMaxLinks = 40; // as many as the kernel follows
 // A last name that changes between a link and a file this often is refused.
 constexpr int kMaxChanges = 8;
 constexpr int kWalkFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int Get() const { return fd; }
-    int Release() { return std::exchange(fd, -1); }
-    void Reset(int other = -1)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = other;
-    }
-
-private:
-    int fd;
-};
 
 std::string UserText(uid_t uid)
 {
@@ -114,7 +97,7 @@ public:
                 text += "../";
                 continue;
             }
-            Fd step(::openat(dir.Get(), name.c_str(), kWalkFlags));
+            UniqueFd step(::openat(dir.Get(), name.c_str(), kWalkFlags));
             struct stat st {};
             if (step.Get() < 0 || ::fstat(step.Get(), &st) != 0)
                 return errno;
@@ -196,7 +179,7 @@ private:
         return 0;
     }
 
-    Fd dir;
+    UniqueFd dir;
     std::string text; // the folder's path as it was followed, with its '/'
     std::deque<std::string> rest;
     std::string last;
@@ -244,7 +227,7 @@ int FindWritePlace(const std::string& path, LastName last, WritePlace* place, st
     if (err == 0)
         err = walk.ToLastName(why);
     while (err == 0 && last == LastName::Follow) {
-        Fd at(::openat(walk.Folder(), walk.Last().c_str(), kWalkFlags));
+        UniqueFd at(::openat(walk.Folder(), walk.Last().c_str(), kWalkFlags));
         struct stat st {};
         if (at.Get() < 0 || ::fstat(at.Get(), &st) != 0) {
             if (errno != ENOENT)
@@ -272,7 +255,7 @@ int OpenToWrite(const std::string& path, int flags, mode_t mode, unsigned kinds,
     int err = walk.Begin(path);
     if (err == 0)
         err = walk.ToLastName(why);
-    Fd fd;
+    UniqueFd fd;
     mode_t refusedKind = 0;
     for (int changes = 0; err == 0;) {
         fd.Reset(::openat(walk.Folder(), walk.Last().c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
@@ -297,7 +280,7 @@ int OpenToWrite(const std::string& path, int flags, mode_t mode, unsigned kinds,
         // sticky folder): it is followed, or refused with its name, here.
         if (err != ELOOP && err != EACCES)
             break;
-        Fd link(::openat(walk.Folder(), walk.Last().c_str(), kWalkFlags));
+        UniqueFd link(::openat(walk.Folder(), walk.Last().c_str(), kWalkFlags));
         if (link.Get() >= 0 && ::fstat(link.Get(), &st) == 0 && S_ISLNK(st.st_mode))
             err = walk.FollowLast(link.Get(), st, why);
         else if (err == ELOOP)

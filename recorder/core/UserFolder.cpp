@@ -1,7 +1,7 @@
 #include "core/UserFolder.h"
 
 #include "os/HomeDirectory.h"
-#include "os/ReplaceFile.h"
+#include "os/WritePlace.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,6 +3,7 @@
 #include "engine/recording/PathParts.h"
 #include "os/WritePlace.h"
 #include "os/TempFiles.h"
+#include "os/UniqueFd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,22 +23,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd(fd) {}
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 bool Exists(const std::string& path)
 {
@@ -68,9 +53,9 @@ int CopyOne(const std::string& path, int number, int count, std::FILE* out, std:
 {
     // Not blocking, and nothing but a regular file: a FIFO would wait for a
     // writer, a device might never end.
-    const Fd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const os::UniqueFd in(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (in.Get() < 0 || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return kMergeSourceOpenFailed;
     const std::uintmax_t size = static_cast<std::uintmax_t>(st.st_size);
     if (size == 0)
@@ -81,7 +66,7 @@ int CopyOne(const std::string& path, int number, int count, std::FILE* out, std:
         if (o.progress)
             o.progress(number, count, double(copied) / double(size) * 100.0);
         const std::size_t ask = std::size_t(std::min<std::uintmax_t>(remaining, buffer.size()));
-        const ssize_t got = ask == 0 ? 0 : ReadUpTo(in.get(), buffer.data(), ask);
+        const ssize_t got = ask == 0 ? 0 : ReadUpTo(in.Get(), buffer.data(), ask);
         if (got < 0)
             return kMergeSourceOpenFailed;
         const std::size_t n = static_cast<std::size_t>(got);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 
 namespace testsupport {
@@ -18,7 +19,7 @@ inline bool LeaveTempOfKilledWriter(const std::string& base)
     const bool started = writer.Start(
         [&] {
             std::string name;
-            if (os::CreateTempBeside(base, 0600, &name) >= 0)
+            if (os::CreateTempAt(AT_FDCWD, base, 0600, &name) >= 0)
                 ::raise(SIGKILL);
             return 1;
         },

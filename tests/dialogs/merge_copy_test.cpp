@@ -265,7 +265,7 @@ TEST_F(MergeCopyTest, CopiesLeftByKilledMergesAreRemovedAtTheNextMerge)
 {
     ASSERT_TRUE(testsupport::LeaveTempOfKilledWriter(dir + "mergedFile_20250614_203000.ts"));
     std::string running;
-    const int runningFd = os::CreateTempBeside(dir + "mergedFile_20250614_203001_2.iq", 0666, &running);
+    const int runningFd = os::CreateTempAt(AT_FDCWD, dir + "mergedFile_20250614_203001_2.iq", 0666, &running);
     ASSERT_GE(runningFd, 0);
     Make("mergedFile_x.ts.kelvra-Ab12Cd", "mine");
     Make("a.ts.kelvra-Ab12Cd", "mine");

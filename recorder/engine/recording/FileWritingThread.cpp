@@ -3,6 +3,7 @@
 #include "core/KelvraApp.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/recording/LoopFileReorder.h"
+#include "engine/recording/RecordFileLock.h"
 #include "engine/threads/MainWindowHolder.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/recording/RecordFileNames.h"
@@ -57,9 +58,6 @@ bool IsSeriesName(const SettingsStore& s)
 
 std::int32_t FirstIndex(const SettingsStore& s) { return s.GetMaxFiles() != 0 ? 1 : 0; }
 
-// A file being recorded is locked, so that a second recording into it is
-// refused; readers are not hindered. The lock belongs to the open file, not
-// to the process, so two writers of one program exclude each other as well.
 bool LockRecordFile(int handle, FileFinisher::FileId& id)
 {
     // A device such as /dev/null is shared by design: any number of
@@ -69,22 +67,11 @@ bool LockRecordFile(int handle, FileFinisher::FileId& id)
     id = known ? FileFinisher::FileId{st.st_dev, st.st_ino} : FileFinisher::FileId{};
     if (known && !S_ISREG(st.st_mode))
         return true;
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    if (::fcntl(handle, F_OFD_SETLK, &range) == 0)
+    if (TryLockRecordFile(handle))
         return true;
     // Only another holder refuses the file; where locks are not supported
     // the recording goes on without one.
     return errno != EAGAIN && errno != EACCES;
-}
-
-void UnlockRecordFile(int handle)
-{
-    struct flock range {};
-    range.l_type = F_UNLCK;
-    range.l_whence = SEEK_SET;
-    ::fcntl(handle, F_OFD_SETLK, &range);
 }
 
 } // namespace

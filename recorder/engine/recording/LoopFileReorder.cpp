@@ -1,5 +1,7 @@
 #include "engine/recording/LoopFileReorder.h"
 
+#include "os/UniqueFd.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,26 +12,6 @@
 namespace {
 
 constexpr std::size_t kSyncProbe = 1020; // 5 x 204 bytes
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd(fd) {}
-    ~Fd() { Close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd; }
-    bool Close()
-    {
-        if (fd < 0)
-            return true;
-        const bool ok = ::close(fd) == 0;
-        fd = -1;
-        return ok;
-    }
-
-private:
-    int fd;
-};
 
 std::string SystemText(const char* what, const std::string& path)
 {
@@ -107,8 +89,8 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
     }
 
     // The loop file first, so that a missing one leaves no empty copy behind.
-    Fd in(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
+    os::UniqueFd in(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0) {
         err = SystemText("cannot open", job.path);
         return -1;
     }
@@ -119,7 +101,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
     // or one that overshot): then nothing of the older lap is left.
     const std::uint64_t olderLength = job.wrapOffset > end ? job.wrapOffset - end : 0;
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || end < start || static_cast<std::uint64_t>(st.st_size) < end ||
+    if (::fstat(in.Get(), &st) != 0 || end < start || static_cast<std::uint64_t>(st.st_size) < end ||
         (olderLength > 0 && static_cast<std::uint64_t>(st.st_size) < job.wrapOffset)) {
         err = "offsets do not fit the file " + job.path;
         return -1;
@@ -128,8 +110,8 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
     // Created anew: a copy that an earlier run left is replaced, and a link
     // under the copy's name is never followed.
     ::unlink(tempName.c_str());
-    Fd out(::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.get() < 0) {
+    os::UniqueFd out(::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.Get() < 0) {
         err = SystemText("cannot create", tempName);
         return -1;
     }
@@ -151,11 +133,11 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
         const bool stepped = length > piece;
         while (length > 0) {
             const std::size_t n = length > piece ? piece : static_cast<std::size_t>(length);
-            if (!ReadAt(in.get(), buffer.data, n, from)) {
+            if (!ReadAt(in.Get(), buffer.data, n, from)) {
                 err = SystemText("cannot read", job.path);
                 return false;
             }
-            if (!WriteAll(out.get(), buffer.data, n)) {
+            if (!WriteAll(out.Get(), buffer.data, n)) {
                 err = SystemText("cannot write", tempName);
                 return false;
             }
@@ -177,7 +159,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
         if (olderLength > 0) {
             // The older part begins inside a packet whose start the newest lap overwrote.
             const std::size_t probe = static_cast<std::size_t>(std::min<std::uint64_t>(kSyncProbe, olderLength));
-            if (!ReadAt(in.get(), buffer.data, probe, end)) {
+            if (!ReadAt(in.Get(), buffer.data, probe, end)) {
                 err = SystemText("cannot read", job.path);
                 return -1;
             }
@@ -185,7 +167,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
                 size = 188;
                 syncOffset = probe < kSyncProbe ? probe : 0; // too short to hold a packet start: dropped
             }
-            if (!WriteAll(out.get(), buffer.data + syncOffset, probe - syncOffset)) {
+            if (!WriteAll(out.Get(), buffer.data + syncOffset, probe - syncOffset)) {
                 err = SystemText("cannot write", tempName);
                 return -1;
             }
@@ -199,7 +181,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
             return -1;
     }
 
-    if (::fdatasync(out.get()) != 0 || !out.Close()) {
+    if (::fdatasync(out.Get()) != 0 || !out.Close()) {
         err = SystemText("cannot write", tempName);
         return -1;
     }

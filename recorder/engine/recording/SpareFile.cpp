@@ -1,5 +1,6 @@
 #include "engine/recording/SpareFile.h"
 
+#include "engine/recording/RecordFileLock.h"
 #include "os/FreeDiskSpace.h"
 #include "os/ThreadName.h"
 
@@ -177,14 +178,10 @@ void SpareFile::GiveBackLeftovers(const std::string& directory,
         const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // A recording locks the file it writes (as the writer's record file
-        // lock does): such a file is left as it is. The lock taken here
+        // A file a recording holds is left as it is. The lock taken here
         // goes with the descriptor.
-        struct flock range {};
-        range.l_type = F_WRLCK;
-        range.l_whence = SEEK_SET;
         struct stat open {};
-        if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && ::fcntl(fd, F_OFD_SETLK, &range) == 0)
+        if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && TryLockRecordFile(fd))
             TrimAfter(fd, open.st_size, open.st_size + static_cast<std::int64_t>(open.st_blocks) * 512);
         ::close(fd);
     }

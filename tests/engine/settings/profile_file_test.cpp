@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
@@ -614,7 +615,7 @@ TEST(FileProfileStore, CopiesLeftByKilledWritesAreRemovedAtTheFirstWrite)
     for (const std::string& base : {path, path + ".damaged"})
         ASSERT_TRUE(testsupport::LeaveTempOfKilledWriter(base));
     std::string live;
-    const int liveFd = os::CreateTempBeside(path, 0600, &live);
+    const int liveFd = os::CreateTempAt(AT_FDCWD, path, 0600, &live);
     ASSERT_GE(liveFd, 0);
     const std::vector<std::string> kept = {
         "p.conf.backup",        "p.conf.kelvra-Ab12",   "p.conf.kelvra-Ab12Cd3",
