@@ -146,7 +146,7 @@ private:
         return dir.Get() < 0 ? errno : 0;
     }
 
-    // Only a link of the program's user or of its folder's owner leads on.
+    // Only a link of the program's user, of its folder's owner or of root leads on.
     int Follow(int link, const struct stat& st, const std::string& linkText, std::string* why)
     {
         if (++links > kMaxLinks)
@@ -154,7 +154,7 @@ private:
         struct stat folder {};
         if (::fstat(dir.Get(), &folder) != 0)
             return errno;
-        if (st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
+        if (st.st_uid != ::geteuid() && st.st_uid != folder.st_uid && st.st_uid != 0) {
             if (why)
                 *why = "the link " + linkText + " belongs to " + UserText(st.st_uid) +
                        ", who neither runs the program nor owns the folder it is in";

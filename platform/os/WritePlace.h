@@ -1,10 +1,12 @@
 #pragma once
 // Where a write goes. A path is followed folder by folder, each held open,
 // and a symbolic link on the way (a folder's or the last name's) is followed
-// only where it belongs to the program's user or to the owner of the folder
-// that holds it: the rule the kernel keeps for sticky world-writable folders,
-// here for every folder, since a group folder lets its members plant links
-// as freely. Every file the program writes through a name the operator
+// only where it belongs to the program's user, to the owner of the folder
+// that holds it or to root: the rule the kernel keeps for sticky
+// world-writable folders, here for every folder, since a group folder lets
+// its members plant links as freely. Root could lead the write anywhere in
+// any case, so its links (an administrator's link to a storage folder in a
+// user's home) are trusted as the folder owner's are. Every file the program writes through a name the operator
 // chose is opened or replaced this way.
 #include <string>
 #include <sys/types.h>

@@ -176,9 +176,10 @@ ScheduleListResult SaveScheduleList(const std::string& path)
                                   "Error", 0};
     };
     // Written beside the file and renamed over it: a save that fails leaves
-    // the earlier list whole.
+    // the earlier list whole. Over a list of another member of a shared
+    // folder, the new one is the saver's, in the list's group.
     std::string why;
-    if (const int err = os::ReplaceFile(path, FormatScheduleList(texts), 0666, &why); err != 0)
+    if (const int err = os::ReplaceFile(path, FormatScheduleList(texts), 0666, &why, os::Keep::WhatCanBeKept); err != 0)
         return failed(why.empty() ? std::strerror(err) : why);
     return {true, "Schedule File is Saved.", "Save", 0};
 }

@@ -46,9 +46,8 @@ struct ScheduleListResult {
 
 // Writes every stored schedule (values 1 to 100 in order) to path, replacing
 // the file (or the file its link leads to, where os::FindWritePlace follows
-// the link) in one step. A file that cannot be written, a link that is not
-// followed, or a path that names anything but a regular file, is a failure
-// that leaves what was there.
+// the link) in one step, keeping its group and mode where the saver can. A file that cannot be written, a link that is
+// not followed, or a path that names anything but a regular file, is a failure that leaves what was there.
 ScheduleListResult SaveScheduleList(const std::string& path);
 
 // Replaces the stored schedules by those of the file and writes the counter

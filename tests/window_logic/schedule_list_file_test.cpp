@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -378,6 +379,55 @@ TEST_F(ScheduleList, ASaveFollowsNoLinkOfAnotherUser)
                                   "folder it is in).");
     EXPECT_EQ(ReadFile(dir.file("mine.xml")), earlier);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A save over another's list replaces it with the saver's own: in the
+// list's group and mode where the saver is in the group (a list a team
+// shares), else in the saver's group with no rights beyond others'.
+TEST_F(ScheduleList, ASaveOverAnotherUsersListKeepsItsGroupAndModeWhereItCan)
+{
+    if (!testsupport::CanPlantForOthers())
+        GTEST_SKIP() << "files of other users need root";
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    const std::string team = dir.file("team");
+    ASSERT_TRUE(testsupport::MakeGroupFolder(team));
+    const std::string home = dir.file("home");
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid), 0);
+    struct Case {
+        const char* what;
+        std::string list;
+        uid_t owner;
+        gid_t group;
+        mode_t mode, savedMode;
+        gid_t savedGroup;
+    };
+    const Case cases[] = {
+        {"a team member's list", team + "/list.xml", testsupport::kFolderOwnerUid, testsupport::kTeamGid, 0664, 0664,
+         testsupport::kTeamGid},
+        {"an own list of root's group", home + "/list.xml", testsupport::kNobodyUid, 0, 0640, 0600,
+         testsupport::kNobodyGid},
+        {"an own list of root's group that others may read", home + "/open.xml", testsupport::kNobodyUid, 0, 0644, 0644,
+         testsupport::kNobodyGid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(c.list, FormatScheduleList({kOnce}));
+        ASSERT_EQ(::chown(c.list.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(c.list.c_str(), c.mode), 0);
+        EXPECT_EQ(testsupport::AsUser(testsupport::kNobodyUid, testsupport::kNobodyGid, {testsupport::kTeamGid},
+                                      [&] {
+                                          const ScheduleListResult result = SaveScheduleList(c.list);
+                                          return result.ok ? std::string() : result.message;
+                                      }),
+                  "");
+        EXPECT_EQ(ReadFile(c.list), FormatScheduleList({kOnce, kWeekly, kPeriodic}));
+        struct stat st {};
+        ASSERT_EQ(::stat(c.list.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, testsupport::kNobodyUid);
+        EXPECT_EQ(st.st_gid, c.savedGroup);
+        EXPECT_EQ(st.st_mode & 07777, c.savedMode);
+    }
 }
 
 TEST(ScheduleListName, XmlIsAppendedUnlessTheNameEndsInIt)

@@ -302,7 +302,9 @@ bool FileProfileStore::CommitLocked(const Change& change)
             return failed(err, copy.Path(), why);
         damaged = false;
     }
-    if (const int err = os::ReplaceFile(place, data.Serialize(), 0600, &why); err != 0)
+    // The lock keeps other writers out while a file is rewritten in place.
+    if (const int err = os::ReplaceFile(place, data.Serialize(), 0600, &why, os::Keep::OwnerAndGroupOrInPlace);
+        err != 0)
         return failed(err, path, why);
     lastWriteError = 0;
     loaded = Identify();

@@ -7,8 +7,9 @@
 // to (a symbolic link stays a link), through links only as
 // os::FindWritePlace follows them; a path that leads to anything but a
 // regular file is never replaced, and the file replaced keeps its mode,
-// owner and group (a file whose owner and group cannot be kept is not
-// replaced). Of a damaged file, what can be read is
+// owner and group: the user's own file whose group they are not in is
+// rewritten in place, another user's whose owner and group cannot be kept
+// is not replaced. Of a damaged file, what can be read is
 // kept and the rest reported once; the first write over it keeps the file
 // as it was beside it ("<profile>.damaged"). A file that cannot be read, or
 // that may not be written (no write permission, also for root), is reported

@@ -1,6 +1,5 @@
 #include "engine/profile/FileProfileStore.h"
 
-#include "common/ChildProcess.h"
 #include "common/Files.h"
 #include "common/KilledWriter.h"
 #include "common/PlantedLinks.h"
@@ -12,12 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -377,25 +374,7 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& check)
 {
     if (::geteuid() != 0)
         return check();
-    const TempDir out("kelvra-as-nobody");
-    testsupport::TestProcess child;
-    // What the check found goes to the child's standard output.
-    if (!child.Start(
-            [&] {
-                std::string wrong = "cannot become nobody";
-                if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-                    ::setresuid(65534, 65534, 65534) == 0)
-                    wrong = check();
-                return std::fwrite(wrong.data(), 1, wrong.size(), stdout) == wrong.size() ? 0 : 2;
-            },
-            out.file("found")))
-        return "no child";
-    child.WaitForExit(std::chrono::seconds(60));
-    const int code = child.Stop();
-    std::string wrong = child.Output();
-    if (code != 0)
-        wrong += " (the child did not end normally)";
-    return wrong;
+    return testsupport::AsUser(testsupport::kNobodyUid, testsupport::kNobodyGid, {}, check);
 }
 
 struct FileState {
@@ -516,10 +495,27 @@ TEST(FileProfileStore, AProfileThatCannotBeReadOrMayNotBeWrittenIsNeverWritten)
     }
 }
 
-// A write keeps who the profile belongs to: a run as root (sudo -E) leaves
-// a user's file theirs, a file whose owner and group the writer cannot give
-// the new one is not replaced, and a link that another member of a shared
-// folder planted is not followed. The two refusals are said once.
+// A profile of nobody, in nobody's folder, whose group is root's.
+std::function<std::string(const TempDir&)> OwnProfileOfRootsGroup(const std::string& settings, mode_t mode)
+{
+    return [settings, mode](const TempDir& d) {
+        ::chmod(d.path().c_str(), 0711);
+        std::filesystem::create_directory(d.file("home"));
+        WriteFile(d.file("home/p.conf"), settings);
+        ::chmod(d.file("home/p.conf").c_str(), mode);
+        return ::chown(d.file("home").c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid) == 0 &&
+                       ::chown(d.file("home/p.conf").c_str(), testsupport::kNobodyUid, 0) == 0
+                   ? d.file("home/p.conf")
+                   : std::string();
+    };
+}
+
+// A write keeps who the profile belongs to and who may read it: a run as
+// root (sudo -E) leaves a user's file theirs, a user's own file of a group
+// they are not in is saved all the same, another user's whose owner and
+// group the writer cannot give the new one is not replaced, and a link that
+// another member of a shared folder planted is not followed. The two
+// refusals are said once.
 TEST(FileProfileStore, AWriteKeepsTheProfilesOwnerAndFollowsNoLinkOfAnotherUser)
 {
     if (!testsupport::CanPlantForOthers())
@@ -542,19 +538,19 @@ TEST(FileProfileStore, AWriteKeepsTheProfilesOwnerAndFollowsNoLinkOfAnotherUser)
                         : std::string();
          },
          false, true, ""},
-        {"a group the writer is not in",
+        {"the writer's own, of a group the writer is not in (0640)", OwnProfileOfRootsGroup(settings, 0640), true, true,
+         ""},
+        {"the writer's own, of a group the writer is not in (0644)", OwnProfileOfRootsGroup(settings, 0644), true, true,
+         ""},
+        {"another user's that the writer may write",
          [&](const TempDir& d) {
-             ::chmod(d.path().c_str(), 0711);
-             std::filesystem::create_directory(d.file("home"));
-             WriteFile(d.file("home/p.conf"), settings);
-             ::chmod(d.file("home/p.conf").c_str(), 0640);
-             return ::chown(d.file("home").c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid) == 0 &&
-                            ::chown(d.file("home/p.conf").c_str(), testsupport::kNobodyUid, 0) == 0
-                        ? d.file("home/p.conf")
+             const std::string home = OwnProfileOfRootsGroup(settings, 0666)(d);
+             return !home.empty() && ::chown(home.c_str(), testsupport::kFolderOwnerUid, testsupport::kTeamGid) == 0
+                        ? home
                         : std::string();
          },
          true, false,
-         "Profile file {p} is not saved: its owner and group (uid 65534, gid 0) cannot be kept (Operation not "
+         "Profile file {p} is not saved: its owner and group (uid 4242, gid 4242) cannot be kept (Operation not "
          "permitted), and it is left as it is"},
         {"another member's link in a group folder",
          [&](const TempDir& d) {

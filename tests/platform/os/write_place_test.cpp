@@ -1,5 +1,6 @@
 // A write follows a link only where the link's owner may lead the
-// program's writes: the program's user or the owner of the link's folder.
+// program's writes: the program's user, the owner of the link's folder, or
+// root (who could lead them anywhere).
 // Both ways of taking a path (an opening, a replacement) follow the same
 // links, folders' and last names' alike, and refuse with the link's name.
 #include "os/ReplaceFile.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -59,13 +61,14 @@ protected:
     const std::string victim = elsewhere + "/victim";
 };
 
-TEST_F(WritePlaceTest, ALinkIsFollowedOnlyWhenItsOwnerRunsTheProgramOrOwnsItsFolder)
+TEST_F(WritePlaceTest, ALinkIsFollowedOnlyWhenItsOwnerRunsTheProgramOwnsItsFolderOrIsRoot)
 {
     struct Case {
         const char* what;
         std::function<bool()> plant; // false: the set-up failed
         std::string path;
         const char* refusedLink; // the link the refusal names; nullptr: followed into the victim
+        bool asNobody = false;   // the program runs as nobody, not as root
     };
     const Case cases[] = {
         {"another member's link in the group folder",
@@ -89,13 +92,34 @@ TEST_F(WritePlaceTest, ALinkIsFollowedOnlyWhenItsOwnerRunsTheProgramOrOwnsItsFol
              return ::chmod(elsewhere.c_str(), 01777) == 0 && PlantLink(victim, elsewhere + "/list.xml", kNobodyUid);
          },
          "elsewhere/list.xml", "elsewhere/list.xml"},
+        {"root's link in the program user's own folder to a storage folder of theirs",
+         [this] {
+             // nobody's home, and the storage folder root gave nobody.
+             const std::string home = dir.file("home");
+             std::filesystem::create_directories(home);
+             return ::chmod(dir.path().c_str(), 0711) == 0 && ::chown(home.c_str(), kNobodyUid, kNobodyGid) == 0 &&
+                    ::chown(elsewhere.c_str(), kNobodyUid, kNobodyGid) == 0 &&
+                    ::chown(victim.c_str(), kNobodyUid, kNobodyGid) == 0 &&
+                    PlantLink(elsewhere, home + "/recordings", 0);
+         },
+         "home/recordings/victim", nullptr, true},
     };
     for (const Writer& writer : kWriters) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(writer.what) + ": " + c.what);
             ASSERT_TRUE(c.plant());
             std::string why;
-            const int err = writer.write(dir.file(c.path), &why);
+            int err = 0;
+            if (c.asNobody) {
+                why = AsUser(kNobodyUid, kNobodyGid, {}, [&] {
+                    std::string refusal;
+                    const int e = writer.write(dir.file(c.path), &refusal);
+                    return e == 0 ? std::string() : std::string(std::strerror(e)) + " (" + refusal + ")";
+                });
+                err = why.empty() ? 0 : -1;
+            } else {
+                err = writer.write(dir.file(c.path), &why);
+            }
             if (c.refusedLink) {
                 EXPECT_EQ(err, EACCES);
                 EXPECT_EQ(why, "the link " + dir.file(c.refusedLink) +
@@ -107,8 +131,8 @@ TEST_F(WritePlaceTest, ALinkIsFollowedOnlyWhenItsOwnerRunsTheProgramOrOwnsItsFol
                 EXPECT_EQ(ReadFile(victim), "new");
             }
             // The links stay links (and go before the next case).
-            for (const char* name :
-                 {"team/rec.ts", "team/theirs", "team/sub", "elsewhere/mine", "elsewhere/list.xml"}) {
+            for (const char* name : {"team/rec.ts", "team/theirs", "team/sub", "elsewhere/mine", "elsewhere/list.xml",
+                                     "home/recordings"}) {
                 const std::string link = dir.file(name);
                 EXPECT_TRUE(!std::filesystem::exists(std::filesystem::symlink_status(link)) ||
                             std::filesystem::is_symlink(std::filesystem::symlink_status(link)))
@@ -116,7 +140,9 @@ TEST_F(WritePlaceTest, ALinkIsFollowedOnlyWhenItsOwnerRunsTheProgramOrOwnsItsFol
                 std::filesystem::remove(link);
             }
             ::chmod(elsewhere.c_str(), 0755);
+            ::chown(elsewhere.c_str(), 0, 0);
             WriteFile(victim, "");
+            ::chown(victim.c_str(), 0, 0);
         }
     }
 }
