@@ -390,7 +390,7 @@ void CKelvraDlg::ShowStatus(const QString& text)
     // Shown as the message log writes it: a line break in a name would
     // break the one-line pane.
     if (statusBar != nullptr)
-        statusBar->SetMessageText(QString::fromStdString(EscapeControlCharacters(text.toStdString())));
+        statusBar->SetMessageText(QString::fromStdString(ReportedText(text.toStdString())));
 }
 
 void CKelvraDlg::ShowAlarm(const QString& text)

@@ -13,8 +13,13 @@ void AppendHex(std::string& out, const char* format, unsigned value)
 
 } // namespace
 
-std::string EscapeControlCharacters(std::string_view text)
+std::string ReportedText(std::string_view text)
 {
+    if (text.ends_with('\n')) {
+        text.remove_suffix(1);
+        if (text.ends_with('\r'))
+            text.remove_suffix(1);
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

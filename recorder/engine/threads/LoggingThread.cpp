@@ -52,6 +52,15 @@ const char* LogLevelPrefix(int level)
     }
 }
 
+namespace {
+
+std::string LogLine(const std::string& timeText, int level, std::string_view text)
+{
+    return timeText + " " + LogLevelPrefix(level) + " " + ReportedText(text);
+}
+
+} // namespace
+
 CLoggingThread& CLoggingThread::GetInstance()
 {
     static CLoggingThread instance;
@@ -187,8 +196,7 @@ void CLoggingThread::NoteMovedLog(const std::string& folder, bool devices, const
         const std::string note = refused.movedTo.empty()
                                      ? "The message log " + notUsed
                                      : "The message log is written to " + refused.movedTo + ": " + notUsed;
-        AppendLine(timeText + " " + LogLevelPrefix(LOG_WARN) + " " + note);
-        report(LOG_WARN, note, true, false);
+        WriteNote(timeText, note, refused.shown);
         return;
     }
     notedRefusal.clear();
@@ -199,9 +207,14 @@ void CLoggingThread::NoteMovedLog(const std::string& folder, bool devices, const
     if (folder == movedFrom || logFile < 0)
         return;
     movedFrom = folder;
-    const std::string note = "The message log is written to " + path + ": the folder " + folder + " holds devices";
-    AppendLine(timeText + " " + LogLevelPrefix(LOG_WARN) + " " + EscapeControlCharacters(note));
-    report(LOG_WARN, note, true, false);
+    WriteNote(timeText, "The message log is written to " + path + ": the folder " + folder + " holds devices", true);
+}
+
+void CLoggingThread::WriteNote(const std::string& timeText, const std::string& note, bool toStatusBar)
+{
+    AppendLine(LogLine(timeText, LOG_WARN, note));
+    if (toStatusBar)
+        report(LOG_WARN, note, true, false);
 }
 
 void CLoggingThread::NoteUserFolder(const std::string& problem)
@@ -293,11 +306,7 @@ int CLoggingThread::WriteLogLine(std::int32_t* levelPayload, std::string* textPa
         return 1;
 
     const std::string timeText = TimeText();
-    std::string line = timeText;
-    line += ' ';
-    line += LogLevelPrefix(level);
-    line += ' ';
-    line += EscapeControlCharacters(*textPayload);
+    std::string line = LogLine(timeText, level, *textPayload);
 
     if (loggingEnabled)
         WriteToFile(timeText, &line);
@@ -319,10 +328,16 @@ int CLoggingThread::OpenLogFile(const std::string& path)
                                os::kWriteRegular | os::kWriteDevice, why);
     };
     int fd = open(path, &refused.why);
-    if (fd < 0 && !refused.why.empty()) {
+    if (fd < 0 && (!refused.why.empty() || errno == ENOENT)) {
         // A FIFO would hold the thread, a planted link would lead the lines
-        // elsewhere: the log goes on in the user's folder, as for a folder
-        // of devices.
+        // elsewhere, a missing folder would lose them: the log goes on in
+        // the user's folder, as for a folder of devices.
+        if (refused.why.empty()) {
+            // What the window says of the folder where it matters (a start
+            // it refuses) stays in the status bar; the note is the log's own.
+            refused.why = "its folder does not exist";
+            refused.shown = false;
+        }
         refused.path = path;
         const std::string instead = KelvraUserFolder() + settings.GetLogFileName();
         std::string why;

@@ -7,7 +7,8 @@
 //
 // No line reported before the program ends is lost: lines reported before
 // the settings name the log's folder (the main window loads them once the
-// thread runs) are held and written once they do; what the stop left queued
+// thread runs) are held and written once they do; lines whose folder does
+// not exist go to the user's folder until it does; what the stop left queued
 // is written before the thread ends; and a line reported after that (the
 // file manager's re-ordering at the program's end) is written at once on
 // the reporting thread.
@@ -96,6 +97,8 @@ private:
     // Once per change: the line that says where the log went instead, from
     // a folder of devices or from a file that the opening refused.
     void NoteMovedLog(const std::string& folder, bool devices, const std::string& path, const std::string& timeText);
+    // A warning about the log, into the open file, and to the status bar when asked.
+    void WriteNote(const std::string& timeText, const std::string& note, bool toStatusBar);
     // Once per change: why the user's folder cannot take the log, where the
     // operator sees it, since the log itself cannot hold it.
     void NoteUserFolder(const std::string& problem);
@@ -125,11 +128,13 @@ private:
     std::mutex postLock;
     bool handledAtOnce = false; // guarded by postLock
     // What the last opening refused (neither a file nor a device, a link it
-    // may not follow), and where the line went instead ("": nowhere).
+    // may not follow, a missing folder), and where the line went instead
+    // ("": nowhere).
     struct Refusal {
         std::string path;
         std::string why;
         std::string movedTo;
+        bool shown = true; // its note goes to the status bar too
     } refused;
     std::string notedRefusal; // the refused path the last note was about
 };

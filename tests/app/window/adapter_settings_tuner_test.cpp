@@ -124,6 +124,28 @@ TEST_F(AdapterSettingsVzu235Test, TunesByFrequencyAndByChannelAndShowsLockAndMer
     EXPECT_EQ(Written(), (TunerValues{1, 2, 10, 226500, 0}));
 }
 
+// What the dialog reports reaches the status bar as the log writes it: the
+// text's own line end is no "\n" there.
+class AdapterSettingsVzu235StatusTest : public AdapterSettingsVzu235Test {
+protected:
+    AdapterSettingsVzu235StatusTest() { reportsGoOn = true; }
+};
+
+TEST_F(AdapterSettingsVzu235StatusTest, ARefusedFrequencyIsShownWithoutItsLineEnd)
+{
+    using D = CDtu235AdapterSettingsDlg;
+    RunSettings([&](ui::Dialog& modal) {
+        auto& d = dynamic_cast<D&>(modal);
+        vzsim::InjectFailure("VzInpChannel::SetTunerFrequency", VOREZ_E_INVALID_FREQ);
+        d.SetDlgItemText(D::IDC_FREQUENCY, QStringLiteral("500000"));
+        d.OnKillfocusFrequency();
+        EXPECT_EQ(Reported(LOG_INFO, "Wrong frequency setting\n"), 1);
+        EXPECT_TRUE(Until([&] { return StatusText() == QStringLiteral("Wrong frequency setting"); }))
+            << StatusText().toStdString();
+        d.Item<QAbstractButton>(D::IDC_CLOSE)->click();
+    });
+}
+
 class AdapterSettingsVza2135Test : public AdapterSettingsWindow {
 protected:
     std::string PortKey() const override { return "4702135000_01"; }

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -339,6 +341,52 @@ TEST_F(BlockedUserFolderTest, TheStatusBarAndStandardErrorSayWhyNothingIsRecorde
     EXPECT_EQ(CLoggingThread::GetInstance().SendToThread(kSync, 0, 0), -1);
     EXPECT_EQ(testsupport::CountOccurrences(DebugOutput(), note + "\n"), 1) << DebugOutput();
     EXPECT_TRUE(fs::is_regular_file(Home() + "/Kelvra"));
+}
+
+// A start refused for a record folder that does not exist is logged all the
+// same: the log's folder is missing too, and the line goes to the user's
+// folder, while the status bar keeps the refusal.
+class MissingRecordFolderTest : public RecordFileNameTest {
+protected:
+    MissingRecordFolderTest() { reportsGoOn = true; }
+};
+
+TEST_F(MissingRecordFolderTest, ARefusedStartIsLoggedInTheUserFolder)
+{
+    // What the window reported at its start is shown first.
+    const auto shown = [&] {
+        ASSERT_TRUE(Until([&] { return dlg->Port()->Pending() == 0; }));
+        QCoreApplication::processEvents();
+    };
+    shown();
+    const std::string missing = Home() + "/nodir/x";
+    Type(missing);
+    ASSERT_EQ(GetSettingsStore().GetRecordFile(), missing);
+    ASSERT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    dlg->RouteCommand(IDC_RECORD);
+    const std::string refusal =
+        "Saving File/Directory is not valid, or in use! (" + missing + ": " + std::strerror(ENOENT) + ")";
+    EXPECT_EQ(StatusText().toStdString(), refusal);
+    EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+    EXPECT_TRUE(Until([&] { return Log().find(" ALAR : " + refusal + "\r\n") != std::string::npos; }, 30000)) << Log();
+    EXPECT_EQ(testsupport::CountOccurrences(Log(), "The message log is written to " + UserFolder() +
+                                                       "KelvraLog.txt: " + Home() +
+                                                       "/nodir/KelvraLog.txt is not used (its folder does not exist)"),
+              1)
+        << Log();
+    // Nothing the log says of itself pushes the refusal out of the status bar.
+    EXPECT_EQ(CLoggingThread::GetInstance().SendToThread(kSync, 0, 0), -1);
+    shown();
+    EXPECT_EQ(StatusText().toStdString(), refusal);
+
+    // A good record file again: the log is back in its folder.
+    Type(dir.file("good"));
+    RecordInto(dir.file("good.ts"));
+    EXPECT_TRUE(Until([&] {
+        return testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt")).find("File created: " + dir.file("good.ts")) !=
+               std::string::npos;
+    }));
+    EXPECT_EQ(testsupport::CountOccurrences(Log(), refusal), 1) << Log();
 }
 
 // A record file whose folder's name holds a line break (a%0Ab in the

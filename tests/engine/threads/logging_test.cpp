@@ -188,18 +188,6 @@ TEST_F(LoggingTest, WithLoggingOffAndForwardingOnNoFileIsTouchedButTheTrapGoesOu
     EXPECT_TRUE(FileExists(LogPath()));
 }
 
-TEST_F(LoggingTest, AMissingDirectoryLosesLinesUntilItExists)
-{
-    const std::string sub = dir.slash() + "later/";
-    settings.SetRecordDirectory(sub);
-    Log(LOG_INFO, "lost");
-    Sync();
-    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
-    Log(LOG_INFO, "kept");
-    Sync();
-    EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), os::Utf16LeBytes(u"2026-03-04 05:06:07 INFO : kept\r\n"));
-}
-
 // The window sets the record file, then its folder: a line written between
 // the two stays in the folder the settings still name, and the note of the
 // move names the folder of devices and goes into the file it names.
@@ -268,6 +256,27 @@ private:
     std::optional<std::string> saved;
 };
 
+// Lines whose log folder is missing go to the user's folder, with a note
+// once, until the folder exists.
+TEST_F(LoggingTest, AMissingFolderSendsTheLinesToTheUserFolderUntilItExists)
+{
+    const ScopedHome home;
+    const std::string sub = dir.slash() + "later/";
+    settings.SetRecordDirectory(sub);
+    Log(LOG_INFO, "moved");
+    Log(LOG_INFO, "moved too");
+    Sync();
+    EXPECT_EQ(ReadFile(home.UserLog()),
+              os::Utf16LeBytes(u"2026-03-04 05:06:07 WARN : The message log is written to " +
+                               os::Utf8ToUtf16(home.UserLog()) + u": " + os::Utf8ToUtf16(sub) +
+                               u"KelvraLog.txt is not used (its folder does not exist)\r\n"
+                               u"2026-03-04 05:06:07 INFO : moved\r\n2026-03-04 05:06:07 INFO : moved too\r\n"));
+    ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+    Log(LOG_INFO, "kept");
+    Sync();
+    EXPECT_EQ(ReadFile(sub + "KelvraLog.txt"), os::Utf16LeBytes(u"2026-03-04 05:06:07 INFO : kept\r\n"));
+}
+
 // A log file that a line must not be written into (a FIFO would hold the
 // thread, and the program with it, for good; a link another member of a
 // shared folder planted would lead the lines into a file of their choosing)
@@ -282,10 +291,14 @@ TEST_F(LoggingTest, ALogFileThatIsNoFileOrAnotherUsersLinkIsRefusedAndTheLogMove
         const char* what;
         std::function<bool(const std::string& log)> make; // false: cannot be made here
         std::string why;
+        std::string folder = "team"; // the record folder's name
     };
     const Case cases[] = {
         {"FIFO without a reader", [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; },
          "it is a FIFO"},
+        {"FIFO in a folder whose name would forge a line",
+         [](const std::string& log) { return ::mkfifo(log.c_str(), 0600) == 0; }, "it is a FIFO",
+         "x\n2026-03-04 05:06:07 ALAR : forged"},
         {"FIFO with a reader",
          [&](const std::string& log) {
              return ::mkfifo(log.c_str(), 0600) == 0 &&
@@ -300,10 +313,15 @@ TEST_F(LoggingTest, ALogFileThatIsNoFileOrAnotherUsersLinkIsRefusedAndTheLogMove
     };
     const std::string team = dir.file("team");
     ASSERT_TRUE(CanPlantForOthers() ? MakeGroupFolder(team) : ::mkdir(team.c_str(), 0700) == 0);
-    settings.SetRecordDirectory(team + "/");
-    const std::string log = team + "/KelvraLog.txt";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string folder = dir.file(c.folder);
+        std::filesystem::create_directory(folder);
+        settings.SetRecordDirectory(folder + "/");
+        const std::string log = folder + "/KelvraLog.txt";
+        std::string shownLog = log; // as the line shows it
+        for (std::size_t at; (at = shownLog.find('\n')) != std::string::npos;)
+            shownLog.replace(at, 1, "\\n");
         WriteFile(victim, "");
         std::filesystem::remove(home.UserLog());
         if (!c.make(log))
@@ -315,7 +333,7 @@ TEST_F(LoggingTest, ALogFileThatIsNoFileOrAnotherUsersLinkIsRefusedAndTheLogMove
             why.replace(at, 5, log);
         const std::string expected = os::Utf16LeBytes(
             u"2026-03-04 05:06:07 WARN : The message log is written to " + os::Utf8ToUtf16(home.UserLog()) + u": " +
-            os::Utf8ToUtf16(log) + u" is not used (" + os::Utf8ToUtf16(why) +
+            os::Utf8ToUtf16(shownLog) + u" is not used (" + os::Utf8ToUtf16(why) +
             u")\r\n2026-03-04 05:06:07 INFO : first\r\n2026-03-04 05:06:07 INFO : second\r\n");
         EXPECT_TRUE(WaitUntil([&] { return ReadFile(home.UserLog()) == expected; })) << ReadFile(home.UserLog());
         // A thread held in the opening of a FIFO would go on once it has a reader.
@@ -451,6 +469,11 @@ TEST_F(LoggingTest, ControlCharactersAreWrittenEscapedInTheLineAndItsTrap)
         {std::string("nul\0end", 7), "nul\\x00end"},
         {"nel\xC2\x85 ls\xE2\x80\xA8 ps\xE2\x80\xA9", "nel\\u0085 ls\\u2028 ps\\u2029"},
         {"caf\xC3\xA9 back\\slash \xE2\x82\xAC \xC2\xA0", "caf\xC3\xA9 back\\slash \xE2\x82\xAC \xC2\xA0"},
+        // A text's own line end is dropped, the breaks before it are written out.
+        {"Wrong frequency setting\n", "Wrong frequency setting"},
+        {"crlf\r\n", "crlf"},
+        {"inside\nand two at the end\n\n", "inside\\nand two at the end\\n"},
+        {"\n", ""},
     };
     std::string expected;
     for (const Case& c : cases) {

@@ -77,6 +77,9 @@ protected:
 
     // The window's clock when set before SetUp (a derived fixture's constructor).
     const os::Clock* windowClock = nullptr;
+    // Set before SetUp: the window's reports, recorded, also go their way
+    // (the message log, the status bar).
+    bool reportsGoOn = false;
     testsupport::TempDir dir{"kelvra-window"};
     std::vector<std::pair<LogLevel, std::string>> reports; // the window's own, on its thread
     RecordedBoxes boxes;
