@@ -97,7 +97,12 @@ protected:
 
     EraseOldFilesJob Job(int index, const std::string& current = "")
     {
-        return {dir.slash(), "news", current.empty() ? "" : dir.slash() + current, index};
+        EraseOldFilesJob job;
+        job.recordDirectory = dir.slash();
+        job.baseName = "news";
+        job.currentFile = current.empty() ? "" : dir.slash() + current;
+        job.fileIndex = index;
+        return job;
     }
 
     TempDir dir;

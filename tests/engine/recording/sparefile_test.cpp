@@ -72,10 +72,10 @@ TEST(SpareFile, IsNamelessUntilLinkedAndNeverTakesANameThatIsThere)
     const std::string target = dir.file("target");
     std::ofstream(target) << "kept";
     ASSERT_EQ(::symlink(target.c_str(), dir.file("rec_1").c_str()), 0);
-    EXPECT_EQ(SpareFile::Link(taken.fd, dir.file("rec_1")), EEXIST);
+    EXPECT_EQ(SpareFile::Link(taken.fd, AT_FDCWD, dir.file("rec_1")), EEXIST);
     EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
 
-    ASSERT_EQ(SpareFile::Link(taken.fd, dir.file("rec_2")), 0);
+    ASSERT_EQ(SpareFile::Link(taken.fd, AT_FDCWD, dir.file("rec_2")), 0);
     const Space named = SpaceOf(dir.file("rec_2"));
     EXPECT_EQ(named.size, 0) << "a named spare looks like a new file";
     EXPECT_GE(named.allocated, 1 << 20);
