@@ -324,8 +324,8 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     }
     if (folder < 0)
         return 0;
-    // Only what the run created is its own, whatever the clock and the names say.
-    const std::shared_ptr<RunFiles> runFiles = onlyOwn && job ? job->runFiles : nullptr;
+    // What the run created, and in which order, whatever the clock and the names say.
+    const std::shared_ptr<RunFiles> runFiles = job ? job->runFiles : nullptr;
 
     // The file being recorded is open for writing; Linux would let it be
     // deleted, so it is recognised by name, by identity and by its index.
@@ -340,6 +340,8 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     std::int32_t currentIndex = 0;
     const bool haveCurrentTime =
         !current.empty() && ParseSeriesFileName(currentName, base, &currentTime, &currentIndex);
+    // Known also when the job runs after its file is gone.
+    const std::uint64_t currentOrder = job ? job->fileOrder : 0;
 
     std::vector<Candidate> old;
     const std::string prefix = base + "_";
@@ -359,11 +361,18 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
             std::int32_t g = 0;
             if (!ParseSeriesFileName(name, base, &t, &g))
                 continue;
+            const std::optional<std::uint64_t> order =
+                runFiles ? runFiles->Order(name, {st.st_dev, st.st_ino}) : std::nullopt;
+            // The run's files made since the job's file are newer, also when
+            // the clock stepped back between them.
+            if (order && currentOrder != 0 && *order > currentOrder)
+                continue;
             if (method == DELETION_BY_COUNT && g > i && haveCurrentTime && t >= currentTime)
                 continue;
             if (g == i || !IsOldSeriesFile(method, t, g, i, maxFiles, ageLimit, onlyOwn && !runFiles, ownSince))
                 continue;
-            if (!runFiles || runFiles->Holds(name, {st.st_dev, st.st_ino}))
+            // Only the run's own files go, when only they may.
+            if (!onlyOwn || !runFiles || order)
                 old.push_back({name, directory + name, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino});
         }
         ::closedir(d);

@@ -52,6 +52,7 @@ struct EraseOldFilesJob {
     // What the run created: with only own files to go, no other file is
     // deleted. Without it the run's start and the names' times tell.
     std::shared_ptr<RunFiles> runFiles;
+    std::uint64_t fileOrder = 0; // the file's place in runFiles (RunFiles::Order); 0: none
 };
 
 // Whether a series file is old. method: DELETION_BY_AGE or DELETION_BY_COUNT; t, g:

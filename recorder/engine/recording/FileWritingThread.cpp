@@ -34,6 +34,9 @@ namespace {
 constexpr unsigned IDS_FILE_INDEX_VALUE = 1365;
 constexpr std::int32_t kMaxFileIndex = 99999;
 
+// The last name of a path the writer made: the name in the folder it reached.
+std::string NameInFolder(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 std::string FileIndexValueName()
 {
     const char* text = LoadResString(IDS_FILE_INDEX_VALUE);
@@ -377,6 +380,7 @@ void CFileWritingThread::PostEraseOldFiles(std::int32_t index)
     job.fileIndex = index;
     job.folder = fileFolder;
     job.runFiles = runFiles;
+    job.fileOrder = runFiles->Order(NameInFolder(fileName), fileId).value_or(0);
     // Straight to the file manager: the deletion never queues behind the
     // flushes of the files it keeps.
     fileManager->PostEraseOldFiles(std::move(job));
@@ -393,8 +397,7 @@ void CFileWritingThread::DeleteOverdueFiles()
         const KeptFile& old = keptFiles.front();
         // Before the unlink: afterwards the inode could already be a newer file's.
         finisher.Drop(old.id);
-        const std::string leaf = old.name.substr(old.name.find_last_of('/') + 1);
-        if (::unlinkat(old.folder ? old.folder->Get() : -1, leaf.c_str(), 0) == 0) {
+        if (::unlinkat(old.folder ? old.folder->Get() : -1, NameInFolder(old.name).c_str(), 0) == 0) {
             runFiles->Forget(old.id);
             earlierFilesBytes -= std::min(old.size, earlierFilesBytes);
             reporter.Info("Deletion of old file: " + old.name, false, true);
@@ -1077,7 +1080,7 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
         now.st_dev != before.st_dev || now.st_ino != before.st_ino)
         fileFolder = std::make_shared<const os::UniqueFd>(reached.Release());
     if (ownName)
-        runFiles->Add(name.substr(name.find_last_of('/') + 1), id);
+        runFiles->Add(NameInFolder(name), id);
     return 0;
 }
 
