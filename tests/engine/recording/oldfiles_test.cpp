@@ -90,10 +90,12 @@ TEST_F(OldFiles, ARunDeletesOnlyTheFilesItCreatedWhateverTheClockAndTheNames)
         const char* what;
         bool runBefore;
         std::int64_t step; // of the wall clock after the run's first file
+        bool late;         // the deletions wait until the run has made its files
     };
     const Case cases[] = {
-        {"a run right after the one before", true, 0},
-        {"the wall clock stepped back an hour", false, -3600},
+        {"a run right after the one before", true, 0, false},
+        {"the wall clock stepped back an hour", false, -3600, false},
+        {"the deletions ran late after the wall clock stepped back", false, -3600, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,7 +105,8 @@ TEST_F(OldFiles, ARunDeletesOnlyTheFilesItCreatedWhateverTheClockAndTheNames)
         clock.Set(1706702400);
         s.SetEraseOnlyOwnFiles(true);
         CFileManagementThread manager({&s, &clock, {}});
-        ASSERT_EQ(manager.Start(nullptr), &manager);
+        if (!c.late)
+            ASSERT_EQ(manager.Start(nullptr), &manager);
         NewWriter();
         Link(manager);
 
@@ -122,6 +125,8 @@ TEST_F(OldFiles, ARunDeletesOnlyTheFilesItCreatedWhateverTheClockAndTheNames)
         const std::string first = *SeriesFiles(dir.path()).rbegin();
         clock.Advance(c.step);
         NextFiles(4);
+        if (c.late)
+            ASSERT_EQ(manager.Start(nullptr), &manager);
         EndRun(manager);
         manager.Stop();
 
