@@ -105,8 +105,9 @@ TEST_F(OldFiles, ARunDeletesOnlyTheFilesItCreatedWhateverTheClockAndTheNames)
         clock.Set(1706702400);
         s.SetEraseOnlyOwnFiles(true);
         CFileManagementThread manager({&s, &clock, {}});
-        if (!c.late)
+        if (!c.late) {
             ASSERT_EQ(manager.Start(nullptr), &manager);
+        }
         NewWriter();
         Link(manager);
 
@@ -125,8 +126,9 @@ TEST_F(OldFiles, ARunDeletesOnlyTheFilesItCreatedWhateverTheClockAndTheNames)
         const std::string first = *SeriesFiles(dir.path()).rbegin();
         clock.Advance(c.step);
         NextFiles(4);
-        if (c.late)
+        if (c.late) {
             ASSERT_EQ(manager.Start(nullptr), &manager);
+        }
         EndRun(manager);
         manager.Stop();
 
