@@ -249,7 +249,7 @@ int FindWritePlace(const std::string& path, LastName last, WritePlace* place, st
     return err;
 }
 
-int OpenToWrite(const std::string& path, int flags, mode_t mode, unsigned kinds, std::string* why)
+int OpenToWrite(const std::string& path, int flags, mode_t mode, unsigned kinds, std::string* why, UniqueFd* folder)
 {
     PathWalk walk;
     int err = walk.Begin(path);
@@ -293,11 +293,29 @@ int OpenToWrite(const std::string& path, int flags, mode_t mode, unsigned kinds,
     }
     if (err == 0 && !(flags & O_NONBLOCK) && ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
         err = errno;
+    if (err == 0 && folder) {
+        folder->Reset(::fcntl(walk.Folder(), F_DUPFD_CLOEXEC, 0));
+        if (folder->Get() < 0)
+            err = errno;
+    }
     if (err != 0) {
         errno = err;
         return -1;
     }
     return fd.Release();
+}
+
+int OpenWriteFolder(const std::string& path, std::string* why)
+{
+    // A name beyond the folder, never opened, makes the folder itself a step of the walk.
+    WritePlace place;
+    const int err =
+        FindWritePlace((path.empty() || path.back() == '/' ? path : path + "/") + "-", LastName::Keep, &place, why);
+    if (err != 0) {
+        errno = err;
+        return -1;
+    }
+    return ::fcntl(place.Folder(), F_DUPFD_CLOEXEC, 0);
 }
 
 } // namespace os

@@ -8,6 +8,8 @@
 // any case, so its links (an administrator's link to a storage folder in a
 // user's home) are trusted as the folder owner's are. Every file the program writes through a name the operator
 // chose is opened or replaced this way.
+#include "os/UniqueFd.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -66,7 +68,13 @@ enum WriteKinds : unsigned {
 // reader: the file is opened non-blocking and kept so only when flags ask
 // for it. The descriptor, or -1 with errno; where the path itself is refused,
 // *why says why: EACCES for a link that is not followed, EINVAL for a kind of
-// file not in kinds ("it is a FIFO").
-int OpenToWrite(const std::string& path, int flags, mode_t mode, unsigned kinds, std::string* why);
+// file not in kinds ("it is a FIFO"). folder, when given, receives the folder
+// the file was opened in (O_PATH), for the files made or removed beside it.
+int OpenToWrite(const std::string& path, int flags, mode_t mode, unsigned kinds, std::string* why,
+                UniqueFd* folder = nullptr);
+
+// The folder at path (O_PATH), reached as FindWritePlace reaches the folder
+// of a file in it; -1 with errno (and *why) as FindWritePlace says.
+int OpenWriteFolder(const std::string& path, std::string* why);
 
 } // namespace os

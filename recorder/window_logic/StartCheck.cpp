@@ -5,6 +5,7 @@
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "os/HomeDirectory.h"
+#include "os/WritePlace.h"
 
 #include <cerrno>
 #include <cstring>
@@ -79,16 +80,25 @@ int ProbeRecordTarget(const std::string& path)
         return ENOENT;
     // The user's folder of the default record file is made when it is first written to.
     MakeUserFolderFor(SplitRecordFile(path).recordDirectory);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Reached as the writer reaches it, and the test file is made and
+    // removed in that folder: a folder swapped for a link meanwhile takes
+    // neither elsewhere.
+    os::WritePlace place;
+    if (const int error = os::FindWritePlace(path, os::LastName::Keep, &place, nullptr); error != 0)
+        return error;
+    int fd = ::openat(place.Folder(), place.Name().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
         ::close(fd);
-        ::unlink(path.c_str());
+        ::unlinkat(place.Folder(), place.Name().c_str(), 0);
         return 0;
     }
     if (errno != EEXIST)
         return errno;
-    // Someone's file: it must be writable, and it stays untouched.
-    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // Someone's file: it must be writable, and it stays untouched. A link
+    // there leads on only as the writer would follow it.
+    fd = ::openat(place.Folder(), place.Name().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP)
+        fd = os::OpenToWrite(path, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0, os::kWriteRegular | os::kWriteDevice, nullptr);
     if (fd < 0)
         return errno;
     ::close(fd);

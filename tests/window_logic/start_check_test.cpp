@@ -1,5 +1,6 @@
 #include "window_logic/StartCheck.h"
 #include "common/Files.h"
+#include "common/PlantedLinks.h"
 #include "common/TempDir.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -418,6 +419,44 @@ TEST(StartCheck, TheProbeLeavesExistingFilesAsTheyWereAndRemovesOnlyItsOwn)
         ::chmod(dir.file("kept").c_str(), 0444);
         EXPECT_EQ(ProbeRecordTarget(dir.file("kept")), EACCES);
         EXPECT_EQ(ReadFile(dir.file("kept")), "recorded data");
+    }
+}
+
+// In a group folder the probe follows only links of the program's user or
+// of the folder's owner, as the writer does: another member's link neither
+// takes its test file into another folder nor passes a file there as writable.
+TEST(StartCheck, TheProbeFollowsOnlyLinksOfThisUserOrOfTheFoldersOwner)
+{
+    if (!testsupport::CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    TempDir dir("kelvra-probe");
+    const std::string team = dir.file("team");
+    const std::string secret = dir.file("private");
+    ASSERT_TRUE(testsupport::MakeGroupFolder(team));
+    ASSERT_EQ(::mkdir(secret.c_str(), 0700), 0);
+    WriteFile(secret + "/kept", "recorded data");
+    struct Case {
+        const char* what;
+        std::string link, target;
+        uid_t owner;
+        std::string probed;
+        int result;
+    };
+    const Case cases[] = {
+        {"another member's link in place of the folder", team + "/rec", secret, testsupport::kNobodyUid,
+         team + "/rec/show", EACCES},
+        {"another member's link in place of the file", team + "/show", secret + "/kept", testsupport::kNobodyUid,
+         team + "/show", EACCES},
+        {"the folder owner's link in place of the folder", team + "/rec", secret, testsupport::kFolderOwnerUid,
+         team + "/rec/show", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testsupport::PlantLink(c.target, c.link, c.owner));
+        EXPECT_EQ(ProbeRecordTarget(c.probed), c.result);
+        EXPECT_EQ(ReadFile(secret + "/kept"), "recorded data");
+        EXPECT_FALSE(FileExists(secret + "/show"));
+        std::filesystem::remove(c.link);
     }
 }
 

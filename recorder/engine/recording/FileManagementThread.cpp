@@ -8,13 +8,16 @@
 #include "engine/threads/ReportMessage.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
+#include "os/WritePlace.h"
 #include "res/StringTable.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,7 +56,8 @@ LoopReorderJob LoopJobFromSettings(const SettingsStore& s)
 }
 
 struct Candidate {
-    std::string path;
+    std::string name; // in the folder
+    std::string path; // for the log
     std::uint64_t length;
     dev_t device;
     ino_t inode;
@@ -290,8 +294,9 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     ageLimit = now - static_cast<std::int64_t>(hours) * 3600;
     if (i == 1)
         runStart = now - 1;
-    // Own files are those of the recording that runs; its start is known
-    // also when its series did not begin at index 1.
+    // Without the writer's account of its files, own files are those named
+    // since the recording that runs began, also when its series did not
+    // begin at index 1.
     const std::int64_t started = recordStartTime.load();
     const std::int64_t ownSince = started > 0 ? started - 1 : runStart;
 
@@ -309,41 +314,70 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
     if (base.empty())
         return 0;
 
+    // The folder is worked on by descriptor: one swapped for a link since the
+    // writer reached it leads the deletion nowhere else.
+    os::UniqueFd reached;
+    int folder = job && job->folder ? job->folder->Get() : -1;
+    if (folder < 0) {
+        reached.Reset(os::OpenWriteFolder(directory, nullptr));
+        folder = reached.Get();
+    }
+    if (folder < 0)
+        return 0;
+    // What the run created, and in which order, whatever the clock and the names say.
+    const std::shared_ptr<RunFiles> runFiles = job ? job->runFiles : nullptr;
+
     // The file being recorded is open for writing; Linux would let it be
     // deleted, so it is recognised by name, by identity and by its index.
+    const std::string currentName = current.substr(current.find_last_of('/') + 1);
     struct stat currentStat {};
-    const bool haveCurrent = !current.empty() && ::stat(current.c_str(), &currentStat) == 0;
+    const bool haveCurrent =
+        !current.empty() && ::fstatat(folder, currentName.c_str(), &currentStat, AT_SYMLINK_NOFOLLOW) == 0;
     // A job can run after the writer has opened further files. Those carry a
     // higher index than the job's and would look like files from before an
     // index wrap; their names' times (not older than the job's file) tell them apart.
     std::int64_t currentTime = 0;
     std::int32_t currentIndex = 0;
-    const bool haveCurrentTime = !current.empty() && ParseSeriesFileName(current.substr(current.find_last_of('/') + 1),
-                                                                         base, &currentTime, &currentIndex);
+    const bool haveCurrentTime =
+        !current.empty() && ParseSeriesFileName(currentName, base, &currentTime, &currentIndex);
+    // Known also when the job runs after its file is gone.
+    const std::uint64_t currentOrder = job ? job->fileOrder : 0;
 
     std::vector<Candidate> old;
     const std::string prefix = base + "_";
-    if (DIR* d = ::opendir(directory.empty() ? "." : directory.c_str())) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr) {
         while (const dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
             if (name == "." || name == ".." || name.compare(0, prefix.size(), prefix) != 0)
                 continue;
-            const std::string path = directory + name;
             struct stat st {};
-            if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
                 continue;
-            if (path == current || (haveCurrent && st.st_dev == currentStat.st_dev && st.st_ino == currentStat.st_ino))
+            if (name == currentName ||
+                (haveCurrent && st.st_dev == currentStat.st_dev && st.st_ino == currentStat.st_ino))
                 continue;
             std::int64_t t = 0;
             std::int32_t g = 0;
             if (!ParseSeriesFileName(name, base, &t, &g))
                 continue;
+            const std::optional<std::uint64_t> order =
+                runFiles ? runFiles->Order(name, {st.st_dev, st.st_ino}) : std::nullopt;
+            // The run's files made since the job's file are newer, also when
+            // the clock stepped back between them.
+            if (order && currentOrder != 0 && *order > currentOrder)
+                continue;
             if (method == DELETION_BY_COUNT && g > i && haveCurrentTime && t >= currentTime)
                 continue;
-            if (g != i && IsOldSeriesFile(method, t, g, i, maxFiles, ageLimit, onlyOwn, ownSince))
-                old.push_back({path, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino});
+            if (g == i || !IsOldSeriesFile(method, t, g, i, maxFiles, ageLimit, onlyOwn && !runFiles, ownSince))
+                continue;
+            // Only the run's own files go, when only they may.
+            if (!onlyOwn || !runFiles || order)
+                old.push_back({name, directory + name, static_cast<std::uint64_t>(st.st_size), st.st_dev, st.st_ino});
         }
         ::closedir(d);
+    } else if (listed >= 0) {
+        ::close(listed);
     }
     std::sort(old.begin(), old.end(), [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
 
@@ -352,7 +386,9 @@ int CFileManagementThread::EraseOldFiles(const EraseOldFilesJob* job)
         // Before the unlink: afterwards the inode could already be a newer file's.
         if (w)
             w->DropFlushOf(c.device, c.inode);
-        if (::unlink(c.path.c_str()) == 0) {
+        if (::unlinkat(folder, c.name.c_str(), 0) == 0) {
+            if (runFiles)
+                runFiles->Forget({c.device, c.inode});
             if (w) {
                 std::uint64_t length = c.length;
                 w->SubtractBytes(&length);
@@ -379,9 +415,18 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     PostToDialog(WM_REORDER_BEGIN);
     report.Info("File re-ordering started", false, true);
 
+    // The copy is made and renamed beside the file, in the folder reached as
+    // the writer reaches it.
     std::string error;
-    const int rc = WriteReorderedLoopFile(
-        job, {copyBuffer.get(), kCopyBufferSize}, kPieceSize, kSdiPieceSize,
+    os::WritePlace place;
+    int rc = os::FindWritePlace(job.path, os::LastName::Follow, &place, &error);
+    if (rc != 0) {
+        ReorderFailed("File re-ordering failed: cannot open " + job.path + ": " +
+                      (error.empty() ? std::string(std::strerror(rc)) : error));
+        return -1;
+    }
+    rc = WriteReorderedLoopFile(
+        job, place, {copyBuffer.get(), kCopyBufferSize}, kPieceSize, kSdiPieceSize,
         [this](int percent) { PostToDialog(WM_REORDER_PROGRESS, static_cast<std::uint64_t>(percent)); }, &packetSize,
         &error);
     if (rc != 0) {
@@ -394,9 +439,9 @@ int CFileManagementThread::ReorderLoopFile(const LoopReorderJob& job)
     PostToDialog(WM_ERASING_TEMP_DATA);
     PostToDialog(WM_GENERATING_RESULT);
     // rename replaces the wrapped file in one step: there is always one whole file.
-    const std::string tempName = LoopReorderTempName(job.path);
-    if (std::rename(tempName.c_str(), job.path.c_str()) != 0) {
-        ReorderFailed("File re-ordering failed: cannot rename " + tempName);
+    const std::string tempName = LoopReorderTempName(place.Name());
+    if (::renameat(place.Folder(), tempName.c_str(), place.Folder(), place.Name().c_str()) != 0) {
+        ReorderFailed("File re-ordering failed: cannot rename " + LoopReorderTempName(job.path));
         return -1;
     }
     PostToDialog(WM_REORDER_DONE);

@@ -20,10 +20,12 @@
 // loop file can take longer).
 
 #include "engine/recording/LoopFileReorder.h"
+#include "engine/recording/RunFiles.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/Reporter.h"
 #include "engine/threads/VzBaseThread.h"
 #include "os/Clock.h"
+#include "os/UniqueFd.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,6 +45,14 @@ struct EraseOldFilesJob {
     std::string baseName;        // name part of the series files
     std::string currentFile;     // full path of the file being recorded: never deleted
     std::int32_t fileIndex = 0;  // index of the file being recorded
+    // The folder the writer created that file in (O_PATH): the deletion works
+    // there, whatever the directory's path leads to by now. Without one the
+    // path is followed as the writer follows it.
+    std::shared_ptr<const os::UniqueFd> folder;
+    // What the run created: with only own files to go, no other file is
+    // deleted. Without it the run's start and the names' times tell.
+    std::shared_ptr<RunFiles> runFiles;
+    std::uint64_t fileOrder = 0; // the file's place in runFiles (RunFiles::Order); 0: none
 };
 
 // Whether a series file is old. method: DELETION_BY_AGE or DELETION_BY_COUNT; t, g:

@@ -34,6 +34,9 @@ namespace {
 constexpr unsigned IDS_FILE_INDEX_VALUE = 1365;
 constexpr std::int32_t kMaxFileIndex = 99999;
 
+// The last name of a path the writer made: the name in the folder it reached.
+std::string NameInFolder(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
 std::string FileIndexValueName()
 {
     const char* text = LoadResString(IDS_FILE_INDEX_VALUE);
@@ -375,6 +378,9 @@ void CFileWritingThread::PostEraseOldFiles(std::int32_t index)
     job.baseName = s.GetBaseFileName();
     job.currentFile = fileName;
     job.fileIndex = index;
+    job.folder = fileFolder;
+    job.runFiles = runFiles;
+    job.fileOrder = runFiles->Order(NameInFolder(fileName), fileId).value_or(0);
     // Straight to the file manager: the deletion never queues behind the
     // flushes of the files it keeps.
     fileManager->PostEraseOldFiles(std::move(job));
@@ -391,7 +397,8 @@ void CFileWritingThread::DeleteOverdueFiles()
         const KeptFile& old = keptFiles.front();
         // Before the unlink: afterwards the inode could already be a newer file's.
         finisher.Drop(old.id);
-        if (::unlink(old.name.c_str()) == 0) {
+        if (::unlinkat(old.folder ? old.folder->Get() : -1, NameInFolder(old.name).c_str(), 0) == 0) {
+            runFiles->Forget(old.id);
             earlierFilesBytes -= std::min(old.size, earlierFilesBytes);
             reporter.Info("Deletion of old file: " + old.name, false, true);
         }
@@ -926,7 +933,7 @@ void CFileWritingThread::CloseCurrentFile()
     os::StopCountingSpacePastEnd(fd); // it holds nothing past its end now
     finisher.Finish(fd, fileId);
     if (fileManager && settings.GetDeletionMethod() == DELETION_BY_COUNT && IsSeriesName(settings))
-        keptFiles.push_back({fileName, fileId, currentFileBytes + (hasSdiHeader ? headerSize : 0)});
+        keptFiles.push_back({fileName, fileId, currentFileBytes + (hasSdiHeader ? headerSize : 0), fileFolder});
     fd = -1;
 }
 
@@ -1002,15 +1009,19 @@ bool CFileWritingThread::IsOpenFile(const std::string& name) const
            named.st_ino == open.st_ino;
 }
 
-int CFileWritingThread::NameSpare(const std::string& name, int& handle, std::int64_t& reserved)
+int CFileWritingThread::NameSpare(const std::string& name, int& handle, std::int64_t& reserved, os::UniqueFd& reached)
 {
     if (spareTaken.fd < 0)
         return ENOENT;
     // As strict as O_EXCL: a name that is there already is never taken over.
-    const int linked = SpareFile::Link(spareTaken.fd, name);
+    os::WritePlace place;
+    int linked = os::FindWritePlace(name, os::LastName::Keep, &place, nullptr);
+    if (linked == 0)
+        linked = SpareFile::Link(spareTaken.fd, place.Folder(), place.Name());
     if (linked == EEXIST)
         return linked; // kept for the next name
     if (linked == 0) {
+        reached.Reset(::fcntl(place.Folder(), F_DUPFD_CLOEXEC, 0));
         handle = std::exchange(spareTaken.fd, -1);
         reserved = spareTaken.bytes;
     } else {
@@ -1023,24 +1034,25 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
 {
     int handle = -1;
     std::int64_t reserved = 0;
+    os::UniqueFd reached;
     openRefusal.clear();
     // Links on the way are followed only where their owner may lead the
     // program's writes (os::OpenToWrite says why one is not).
     if (ownName) {
         // A name the program made: a file already there (an earlier run,
         // another recorder, a planted link) is never written over.
-        if (NameSpare(name, handle, reserved) == EEXIST)
+        if (NameSpare(name, handle, reserved, reached) == EEXIST)
             return EEXIST;
         if (handle < 0)
-            handle =
-                os::OpenToWrite(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666, os::kWriteRegular, &openRefusal);
+            handle = os::OpenToWrite(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666, os::kWriteRegular,
+                                     &openRefusal, &reached);
         if (handle < 0)
             return errno;
     } else {
         // Only files and devices take a recording; a FIFO without a reader
         // cannot hold the opening.
         handle = os::OpenToWrite(name, O_WRONLY | O_CREAT | O_NOCTTY, 0666, os::kWriteRegular | os::kWriteDevice,
-                                 &openRefusal);
+                                 &openRefusal, &reached);
         if (handle < 0)
             return errno;
     }
@@ -1061,6 +1073,14 @@ int CFileWritingThread::CreateFile(const std::string& name, bool ownName)
     fileId = id;
     fileName = name;
     reservedBytes = reserved;
+    struct stat now {};
+    struct stat before {};
+    // The files of one folder share its descriptor: a long series holds one, not one per kept file.
+    if (!fileFolder || ::fstat(reached.Get(), &now) != 0 || ::fstat(fileFolder->Get(), &before) != 0 ||
+        now.st_dev != before.st_dev || now.st_ino != before.st_ino)
+        fileFolder = std::make_shared<const os::UniqueFd>(reached.Release());
+    if (ownName)
+        runFiles->Add(NameInFolder(name), id);
     return 0;
 }
 
@@ -1176,6 +1196,7 @@ int CFileWritingThread::OpenFirstFile()
     }
     CloseCurrentFile(); // its header counts as the file's wrap state says
     keptFiles.clear();
+    runFiles = std::make_shared<RunFiles>();
     loopWrapped = false;
     loopWrapOffset = 0;
 

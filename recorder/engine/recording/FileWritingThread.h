@@ -9,6 +9,7 @@
 #include "engine/recording/PidFilter.h"
 #include "engine/recording/ProfileIndexWriter.h"
 #include "engine/recording/RawByteBuffer.h"
+#include "engine/recording/RunFiles.h"
 #include "engine/recording/SdiFileHeader.h"
 #include "engine/recording/SeriesClaim.h"
 #include "engine/recording/SpareFile.h"
@@ -16,6 +17,7 @@
 #include "engine/threads/RepeatedFailure.h"
 #include "engine/threads/Reporter.h"
 #include "engine/threads/VzBaseThread.h"
+#include "os/UniqueFd.h"
 
 #include <atomic>
 #include <cstdint>
@@ -186,10 +188,10 @@ private:
     // program's own is taken; openRefusal says why a path was refused).
     // ownName: created anew, never through a link at its last name.
     int CreateFile(const std::string& name, bool ownName);
-    // Names the spare taken for this file: 0 with handle and reserved set,
-    // EEXIST when the name is taken (the spare is kept), else the spare is
-    // handed back and the file is to be created as usual.
-    int NameSpare(const std::string& name, int& handle, std::int64_t& reserved);
+    // Names the spare taken for this file: 0 with handle, reserved and
+    // reached (the folder) set, EEXIST when the name is taken (the spare is
+    // kept), else the spare is handed back and the file is to be created as usual.
+    int NameSpare(const std::string& name, int& handle, std::int64_t& reserved, os::UniqueFd& reached);
     bool WriteSdiHeaderAtOpen();
     void RewriteSdiHeader();
     std::uint32_t FramesInFile() const; // the count the header carries at close
@@ -233,12 +235,17 @@ private:
     int fd = -1;
     FileFinisher::FileId fileId; // of fd
     std::string fileName;
+    // The folder fd was created in (O_PATH), shared with the earlier files
+    // of that folder: what is deleted beside it is deleted there.
+    std::shared_ptr<const os::UniqueFd> fileFolder;
+    std::shared_ptr<RunFiles> runFiles = std::make_shared<RunFiles>(); // the series files this run created
     // This run's finished series files under deletion by count, oldest first:
     // at most the maximum and the one being finished.
     struct KeptFile {
         std::string name;
         FileFinisher::FileId id;
         std::uint64_t size = 0;
+        std::shared_ptr<const os::UniqueFd> folder;
     };
     std::deque<KeptFile> keptFiles;
     std::uint64_t currentFileBytes = 0;

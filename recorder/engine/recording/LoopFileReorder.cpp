@@ -74,13 +74,14 @@ bool FindPacketSync(const std::uint8_t* data, std::size_t length, std::size_t* o
     return false;
 }
 
-int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, std::size_t nonSdiPiece,
-                           std::size_t sdiPiece, const std::function<void(int)>& progress, std::int32_t* packetSize,
-                           std::string* error)
+int WriteReorderedLoopFile(const LoopReorderJob& job, const os::WritePlace& place, LoopReorderBuffer buffer,
+                           std::size_t nonSdiPiece, std::size_t sdiPiece, const std::function<void(int)>& progress,
+                           std::int32_t* packetSize, std::string* error)
 {
     std::string scratch;
     std::string& err = error ? *error : scratch;
     const std::string tempName = LoopReorderTempName(job.path);
+    const std::string tempLeaf = LoopReorderTempName(place.Name());
     const bool sdi = job.kind == LoopFileKind::Sdi;
     const std::size_t piece = std::min(sdi ? sdiPiece : nonSdiPiece, buffer.size);
     if (piece == 0 || buffer.data == nullptr) {
@@ -89,7 +90,7 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
     }
 
     // The loop file first, so that a missing one leaves no empty copy behind.
-    os::UniqueFd in(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
+    os::UniqueFd in(::openat(place.Folder(), place.Name().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.Get() < 0) {
         err = SystemText("cannot open", job.path);
         return -1;
@@ -109,22 +110,24 @@ int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, 
 
     // Created anew: a copy that an earlier run left is replaced, and a link
     // under the copy's name is never followed.
-    ::unlink(tempName.c_str());
-    os::UniqueFd out(::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    ::unlinkat(place.Folder(), tempLeaf.c_str(), 0);
+    os::UniqueFd out(
+        ::openat(place.Folder(), tempLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.Get() < 0) {
         err = SystemText("cannot create", tempName);
         return -1;
     }
     // A copy that failed half-way (a full disk) would only hold the space.
     struct RemoveUnlessKept {
+        int folder;
         const std::string& name;
         bool keep = false;
         ~RemoveUnlessKept()
         {
             if (!keep)
-                ::unlink(name.c_str());
+                ::unlinkat(folder, name.c_str(), 0);
         }
-    } copyFile{tempName};
+    } copyFile{place.Folder(), tempLeaf};
 
     std::uint64_t done = 0;
     const std::uint64_t total = std::max<std::uint64_t>(1, olderLength + (end - start));

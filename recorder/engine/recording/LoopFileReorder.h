@@ -2,9 +2,12 @@
 // Puts a wrapped loop file back into time order. The file holds the newest
 // lap from the loop start up to the end offset and the rest of the previous
 // lap from the end offset up to the wrap offset; the copy holds the older
-// part first. Only the copy ("<file>.temp") is written here; the caller
-// gives it the loop file's name. A copy that cannot be written whole is
-// removed; a whole one stays for the caller, also when its rename fails.
+// part first. Only the copy ("<file>.temp", beside the file) is written
+// here; the caller gives it the loop file's name. A copy that cannot be
+// written whole is removed; a whole one stays for the caller, also when its
+// rename fails.
+
+#include "os/WritePlace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,15 +33,17 @@ struct LoopReorderBuffer {
     std::size_t size = 0; // at least the largest piece copied
 };
 
-// Writes the re-ordered copy to LoopReorderTempName(job.path). Non-SDI files
+// Writes the re-ordered copy of the loop file at place (the job's file,
+// reached as the writer reaches it) to LoopReorderTempName of its name in
+// the same folder. Non-SDI files
 // are copied in pieces of nonSdiPiece bytes, each followed by progress(percent);
 // SDI files in pieces of sdiPiece bytes without progress. The older part of a
 // non-SDI file starts at its first packet start. *packetSize receives the
 // packet size found there. Returns 0 on success, -1 when the loop file cannot
 // be read as its offsets say or the copy cannot be written (*error says what).
-int WriteReorderedLoopFile(const LoopReorderJob& job, LoopReorderBuffer buffer, std::size_t nonSdiPiece,
-                           std::size_t sdiPiece, const std::function<void(int)>& progress, std::int32_t* packetSize,
-                           std::string* error);
+int WriteReorderedLoopFile(const LoopReorderJob& job, const os::WritePlace& place, LoopReorderBuffer buffer,
+                           std::size_t nonSdiPiece, std::size_t sdiPiece, const std::function<void(int)>& progress,
+                           std::int32_t* packetSize, std::string* error);
 
 // Transport-stream packet sync in data[0 .. length): the first offset below
 // 204 whose byte and the next four packet starts of size 188 (tried first)

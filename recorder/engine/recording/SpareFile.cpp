@@ -3,11 +3,13 @@
 #include "engine/recording/RecordFileLock.h"
 #include "os/FreeDiskSpace.h"
 #include "os/ThreadName.h"
+#include "os/UniqueFd.h"
+#include "os/WritePlace.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -16,21 +18,25 @@
 
 namespace {
 
-bool HasSpares(const std::string& directory)
+bool HasSpares(int folder)
 {
     struct statfs fs {};
-    return ::statfs(directory.c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+    return ::fstatfs(folder, &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 
 // A nameless file of `bytes` in directory with its pages taken, or -1.
 // *unsupported: the directory can never have one.
 int MakeSpare(const std::string& directory, std::int64_t bytes, bool* unsupported)
 {
-    if (!HasSpares(directory)) {
+    // Reached as the writer reaches it: the file made from the spare is linked there.
+    const os::UniqueFd folder(os::OpenWriteFolder(directory, nullptr));
+    if (folder.Get() < 0)
+        return -1;
+    if (!HasSpares(folder.Get())) {
         *unsupported = true;
         return -1;
     }
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::openat(folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         *unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
         return -1;
@@ -145,16 +151,16 @@ bool SpareFile::GiveBack()
     return held;
 }
 
-int SpareFile::Link(int fd, const std::string& name)
+int SpareFile::Link(int fd, int folder, const std::string& name)
 {
-    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+    if (::linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
         return 0;
     if (errno != ENOENT && errno != EPERM)
         return errno;
     // Without the right to link by descriptor: through its /proc name, as
     // open(2) describes for nameless files.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 void SpareFile::TrimAfter(int fd, std::int64_t end, std::int64_t reserved)
@@ -166,16 +172,22 @@ void SpareFile::TrimAfter(int fd, std::int64_t end, std::int64_t reserved)
 void SpareFile::GiveBackLeftovers(const std::string& directory,
                                   const std::function<bool(const std::string& fileName)>& ofSeries)
 {
-    if (!HasSpares(directory))
+    const os::UniqueFd folder(os::OpenWriteFolder(directory, nullptr));
+    if (folder.Get() < 0 || !HasSpares(folder.Get()))
         return;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-        const std::string path = it->path().string();
+    const int listed = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!d) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
         struct stat info {};
-        if (!ofSeries(it->path().filename().string()) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            os::SpacePastEnd(info) == 0)
+        if (!ofSeries(e->d_name) || ::fstatat(folder.Get(), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || os::SpacePastEnd(info) == 0)
             continue;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::openat(folder.Get(), e->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         // A file a recording holds is left as it is. The lock taken here
@@ -185,6 +197,7 @@ void SpareFile::GiveBackLeftovers(const std::string& directory,
             TrimAfter(fd, open.st_size, open.st_size + static_cast<std::int64_t>(open.st_blocks) * 512);
         ::close(fd);
     }
+    ::closedir(d);
 }
 
 void SpareFile::Run()

@@ -53,9 +53,9 @@ public:
     // A spare is ready for directory.
     bool Ready(const std::string& directory) const;
 
-    // Gives the taken spare its name; 0 or the error number (EEXIST when the
-    // name is taken, as O_EXCL would say).
-    static int Link(int fd, const std::string& name);
+    // Gives the taken spare its name in the folder held by folder; 0 or the
+    // error number (EEXIST when the name is taken, as O_EXCL would say).
+    static int Link(int fd, int folder, const std::string& name);
     // Gives back what a spare of `reserved` bytes holds beyond end, when the
     // file ended short.
     static void TrimAfter(int fd, std::int64_t end, std::int64_t reserved);

@@ -9,6 +9,7 @@
 #include "os/FreeDiskSpace.h"
 #include "common/FakeClock.h"
 #include "common/FileSizeLimit.h"
+#include "common/PlantedLinks.h"
 #include "support/RecordingMainWindow.h"
 #include "support/TestSupport.h"
 #include "support/FileManagementFakes.h"
@@ -97,7 +98,12 @@ protected:
 
     EraseOldFilesJob Job(int index, const std::string& current = "")
     {
-        return {dir.slash(), "news", current.empty() ? "" : dir.slash() + current, index};
+        EraseOldFilesJob job;
+        job.recordDirectory = dir.slash();
+        job.baseName = "news";
+        job.currentFile = current.empty() ? "" : dir.slash() + current;
+        job.fileIndex = index;
+        return job;
     }
 
     TempDir dir;
@@ -480,6 +486,54 @@ TEST_F(FileManagementTest, AReorderingMakesItsCopyAnewAndRemovesItWhenItFails)
         EXPECT_FALSE(fs::exists(fs::symlink_status(copy)));
     }
     EXPECT_EQ(ReadBytes(dir.slash() + "mine.ts"), mine);
+}
+
+// In a group folder, the copy is made and renamed beside the loop file only
+// through links the program's user or the folder's owner made: another
+// member's link, in place of a folder on the way or of the file itself,
+// neither leads the copy into another folder nor puts a file there in order.
+TEST_F(FileManagementTest, AReorderingFollowsOnlyLinksOfThisUserOrOfTheFoldersOwner)
+{
+    if (!CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    const std::size_t wrap = 188 * 200, end = 188 * 50;
+    const Bytes stream = TsStream(wrap + end, 188);
+    const Bytes wrapped = LoopFile({}, stream, wrap, end);
+    const Bytes ordered(stream.begin() + end, stream.end());
+    const std::string team = dir.slash() + "team";
+    const std::string secret = dir.slash() + "private";
+    struct Case {
+        const char* what;
+        std::string link;   // planted, to secret or to the file in it
+        std::string target; // of the link
+        uid_t owner;        // of the link
+        std::string job;    // the loop file the job names
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another member's link in place of the folder", team + "/rec", secret, kNobodyUid, team + "/rec/loop.ts",
+         false},
+        {"another member's link in place of the file", team + "/loop.ts", secret + "/loop.ts", kNobodyUid,
+         team + "/loop.ts", false},
+        {"the folder owner's link in place of the file", team + "/loop.ts", secret + "/loop.ts", kFolderOwnerUid,
+         team + "/loop.ts", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(team);
+        fs::remove_all(secret);
+        ASSERT_TRUE(MakeGroupFolder(team));
+        ASSERT_TRUE(fs::create_directory(secret));
+        fs::permissions(secret, fs::perms::owner_all);
+        WriteBytes(secret + "/loop.ts", wrapped);
+        ASSERT_TRUE(PlantLink(c.target, c.link, c.owner));
+
+        EXPECT_EQ(fm.ReorderLoopFile({c.job, LoopFileKind::Other, 0, wrap, end}), c.followed ? 0 : -1);
+        EXPECT_EQ(ReadBytes(secret + "/loop.ts"), c.followed ? ordered : wrapped);
+        EXPECT_EQ(Names(secret), std::set<std::string>{"loop.ts"});
+        EXPECT_TRUE(fs::is_symlink(c.link)) << "the link was replaced";
+        EXPECT_EQ(Names(team), std::set<std::string>{fs::path(c.link).filename().string()});
+    }
 }
 
 // A main window that holds the re-ordering at its first progress step

@@ -8,6 +8,7 @@
 #include "support/WriterFixture.h"
 
 #include "common/ChildProcess.h"
+#include "common/PlantedLinks.h"
 #include "common/SmallTmpfs.h"
 #include "common/WaitUntil.h"
 #include "engine/recording/SeriesClaim.h"
@@ -72,10 +73,10 @@ TEST(SpareFile, IsNamelessUntilLinkedAndNeverTakesANameThatIsThere)
     const std::string target = dir.file("target");
     std::ofstream(target) << "kept";
     ASSERT_EQ(::symlink(target.c_str(), dir.file("rec_1").c_str()), 0);
-    EXPECT_EQ(SpareFile::Link(taken.fd, dir.file("rec_1")), EEXIST);
+    EXPECT_EQ(SpareFile::Link(taken.fd, AT_FDCWD, dir.file("rec_1")), EEXIST);
     EXPECT_EQ(ReadAll(target), (std::vector<std::uint8_t>{'k', 'e', 'p', 't'}));
 
-    ASSERT_EQ(SpareFile::Link(taken.fd, dir.file("rec_2")), 0);
+    ASSERT_EQ(SpareFile::Link(taken.fd, AT_FDCWD, dir.file("rec_2")), 0);
     const Space named = SpaceOf(dir.file("rec_2"));
     EXPECT_EQ(named.size, 0) << "a named spare looks like a new file";
     EXPECT_GE(named.allocated, 1 << 20);
@@ -179,6 +180,44 @@ TEST_F(WriterSpare, ATakenNameMovesTheSeriesOnAndTheSpareWithIt)
     ASSERT_EQ(writer->CloseFile(), 0);
     writer->WaitForFinishedFiles();
     EXPECT_EQ(ReadAll(next), std::vector<std::uint8_t>(stream.end() - 10 * 188, stream.end()));
+}
+
+// Another member of a group folder swaps the record folder for a link of its
+// own to a folder of root's: the spare is not named there, nor is what files
+// there hold past their ends given back.
+TEST_F(WriterSpare, AnotherUsersLinkInPlaceOfTheRecordFolderLeadsNoSpareThrough)
+{
+    if (!CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    const std::string team = shm->file("team");
+    ASSERT_TRUE(MakeGroupFolder(team));
+    const std::string record = team + "/rec";
+    const std::string secret = shm->file("private");
+    ASSERT_EQ(::mkdir(record.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(secret.c_str(), 0700), 0);
+    const std::string kept = secret + "/rec_20240131_120000_00009.ts";
+    const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20), 0);
+    ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+    ::close(fd);
+    s.SetRecordFile(record + "/rec");
+    s.SetRecordDirectory(record + "/");
+
+    ASSERT_TRUE(Begin());
+    ASSERT_TRUE(WaitUntil([&] { return writer->SpareReady(record); }, 10s));
+    ASSERT_EQ(::rename(record.c_str(), (team + "/rec.held").c_str()), 0);
+    ASSERT_TRUE(PlantLink(secret, record, kNobodyUid));
+    // The first file is full: the next one is refused under the link.
+    Feed(TsPackets(kPacketsPerFile + 10, 188), 5000);
+    EXPECT_FALSE(writer->HasOpenFile());
+    SpareFile::GiveBackLeftovers(record, [](const std::string&) { return true; });
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(secret))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"rec_20240131_120000_00009.ts"});
+    EXPECT_GE(SpaceOf(kept).allocated, 1 << 20) << "what the file holds past its end was given back";
 }
 
 // A File Size series onto a tmpfs of its own that it can fill.
