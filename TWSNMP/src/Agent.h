@@ -92,8 +92,9 @@ private:
         SnmpLinkRecord answer{};
         std::condition_variable wake; // its answer came, or the watch is its own
     };
-    // GET, SET or the SET's check of one binding (the record type).
-    AsnInteger32 HandleRequest(std::uint8_t type, SnmpVarBind& binding);
+    // GET, SET or the SET's check of one binding (the record type); a SET's
+    // records carry its number.
+    AsnInteger32 HandleRequest(std::uint8_t type, SnmpVarBind& binding, std::uint64_t setNumber = 0);
     AsnInteger32 HandleGetNext(SnmpVarBind& binding);
     std::vector<NextName::Instance> ConnectedInstances(std::uint16_t enterprise) const;
     // Writes the request (its pen, application id and instance name the
@@ -114,6 +115,10 @@ private:
     AsnInteger32 AnswerSessionList(SnmpVarBind& binding);
 
     std::atomic<const os::Clock*> clock{&os::GetSystemClock()};
+    // Numbers of SETs, begun from the time of loading: a recorder that
+    // outlives this agent never takes a new SET for one it checked before.
+    std::atomic<std::uint64_t> setNumbers{
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1))};
     bool workerAutostart = true;
     unsigned pollMs = 50;
     unsigned budgetMs = 2050;

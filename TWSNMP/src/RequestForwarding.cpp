@@ -185,15 +185,18 @@ BOOL CAgent::Query(BYTE requestType, SnmpVarBindList* bindings, AsnInteger32* er
             return HandleGetNext(b);
         });
         break;
-    case SNMP_PDU_SET:
+    case SNMP_PDU_SET: {
         // All or nothing: every binding is checked (answered as its SET
-        // would be, nothing changed) before the first one is set.
+        // would be after the bindings before it, nothing changed) before
+        // the first one is set.
+        const std::uint64_t set = ++setNumbers;
         if (pass([&](SnmpVarBind& b) {
                 SnmpLog::LogMessage("SET called", SNMP_LOG_INFO);
-                return HandleRequest(SNMP_REC_SET_CHECK, b);
+                return HandleRequest(SNMP_REC_SET_CHECK, b, set);
             }))
-            pass([&](SnmpVarBind& b) { return HandleRequest(SNMP_REC_SET, b); });
+            pass([&](SnmpVarBind& b) { return HandleRequest(SNMP_REC_SET, b, set); });
         break;
+    }
     default:
         pass([](SnmpVarBind&) { return SNMP_ERRORSTATUS_NOSUCHNAME; });
         break;
@@ -223,7 +226,7 @@ AsnInteger32 CAgent::AnswerSessionList(SnmpVarBind& binding)
     return SNMP_ERRORSTATUS_NOERROR;
 }
 
-AsnInteger32 CAgent::HandleRequest(std::uint8_t type, SnmpVarBind& binding)
+AsnInteger32 CAgent::HandleRequest(std::uint8_t type, SnmpVarBind& binding, std::uint64_t setNumber)
 {
     const bool set = type == SNMP_REC_SET || type == SNMP_REC_SET_CHECK;
     ParsedName name;
@@ -239,6 +242,7 @@ AsnInteger32 CAgent::HandleRequest(std::uint8_t type, SnmpVarBind& binding)
         return SNMP_ERRORSTATUS_NOSUCHNAME;
 
     SnmpLinkRecord request = MakeRequest(name.enterprise, type, name.suffix, name.length);
+    request.setNumber = setNumber;
     if (set) {
         if (binding.value.asnType == ASN_INTEGER) {
             SnmpRecord::SetInteger(request, binding.value.asnValue.number);

@@ -17,6 +17,7 @@
 #include "controls/VzIpAddr.h"
 #include "window_logic/DiskMonitor.h"
 #include "window_logic/MainSettings.h"
+#include "window_logic/MibTable.h"
 #include "window_logic/ScheduleEngine.h"
 #include "engine/receivers/DabServiceEntry.h"
 #include "engine/threads/Reporter.h"
@@ -478,4 +479,6 @@ private:
     class DlgMibState;
     // Keeps the loop awake for a manager's next request (owned by the window).
     ui::LoopWatch* nextRequestWatch = nullptr;
+    // What the checks of the SETs in progress accepted.
+    MibSetChecks setChecks;
 };

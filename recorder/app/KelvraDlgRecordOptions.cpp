@@ -122,15 +122,18 @@ void CKelvraDlg::ShowRecordOption(int option)
     const SettingsStore& s = store;
     UpdateMaxFileSize();
     SetState(app.appState.load());
-    // Manual Recording splits nothing: there the option group is laid out
-    // by the state alone, and no option's controls come on.
-    const bool manual = s.GetRecordMode() == IDC_MODE_MANUAL;
-    if (!manual && option == IDC_OPTION_SINGLE) {
+    // Manual Recording splits nothing, and a recording keeps its options:
+    // there the option group is laid out by the state alone, and no
+    // option's controls come on.
+    const AppState state = app.appState.load();
+    const bool recording = state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING;
+    const bool byState = s.GetRecordMode() == IDC_MODE_MANUAL || recording;
+    if (!byState && option == IDC_OPTION_SINGLE) {
         EnableWindow(IDC_LOOP_FILE, true);
         for (int id :
              {IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS, IDC_HOUR_LABEL, IDC_MAX_FILES, IDC_FILE_LABEL})
             EnableWindow(id, false);
-    } else if (!manual && option == IDC_OPTION_MULTIPLE) {
+    } else if (!byState && option == IDC_OPTION_MULTIPLE) {
         EnableWindow(IDC_LOOP_FILE, false);
         for (int id : {IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES, IDC_ERASE_HOURS, IDC_MAX_FILES, IDC_FILE_LABEL})
             EnableWindow(id, true);

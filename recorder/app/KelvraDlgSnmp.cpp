@@ -44,6 +44,13 @@ public:
         dlg.ComboSetCurSel(IDC_ADAPTER, index);
         return dlg.ChangeAdapter(index);
     }
+    MibPortTraits PortTraits(int index) override
+    {
+        VzHwFuncDesc port{};
+        if (!dlg.adapters.GetInputPort(index, port))
+            return {};
+        return {port.caps.Has(VZ_CAP_SDI), port.caps.Has(VZ_CAP_IP)};
+    }
     void ChooseSdiMode(bool on) override
     {
         dlg.CheckDlgButton(IDC_SDI_CHECK, on ? ui::BST_CHECKED : ui::BST_UNCHECKED);
@@ -139,6 +146,8 @@ MibWindowValues CKelvraDlg::DlgMibState::Values()
     v.signalIndicatorSet = dlg.controls.signalLed->GetCheck() != 0;
     v.tsSyncIndicatorSet = dlg.controls.tsSyncLed->GetCheck() != 0;
     v.portHasSdi = dlg.adapters.PortHasSdi();
+    const VzHwFuncDesc* port = dlg.adapters.GetSelectedFunction();
+    v.portTakesIp = port != nullptr && port->caps.Has(VZ_CAP_IP);
     v.deviceType = dlg.adapters.GetDeviceType();
     bool locked = false;
     dlg.adapters.GetInputStatus(v.inputRate, locked, v.packetSizeCode);
@@ -198,7 +207,7 @@ ui::LRESULT CKelvraDlg::OnSnmpRequest(ui::WPARAM wParam, ui::LPARAM)
     const SnmpLinkRecord response = [&] {
         // What a SET stores is on disk, in one write, before it is answered.
         const ProfileBatch batch;
-        return AnswerMibRequest(request, mib);
+        return AnswerMibRequest(request, mib, setChecks);
     }();
     // A manager's next request follows within a round trip: the loop stays
     // awake for it.

@@ -61,7 +61,7 @@ std::vector<std::uint8_t> SuffixOf(const SnmpLinkRecord& request, const MibVaria
 }
 
 void Carry(const SnmpLinkRecord& request, SnmpLinkRecord& response, const MibVariable& v, int index, int answered,
-           MibTarget& target)
+           MibTarget& target, MibSetChecks& checks)
 {
     if (answered == SNMP_REC_GET || answered == SNMP_REC_GETNEXT) {
         PutValue(response, v, target.Get(v.var, index));
@@ -69,7 +69,20 @@ void Carry(const SnmpLinkRecord& request, SnmpLinkRecord& response, const MibVar
         // The response carries the value that was set.
         std::memcpy(response.value, request.value, sizeof response.value);
         response.valueLength = request.valueLength;
-        response.status = target.Set(v.var, index, RequestValue(request), answered == SNMP_REC_SET_CHECK);
+        MibBinding binding{v.var, index, RequestValue(request)};
+        if (answered == SNMP_REC_SET) {
+            if (request.setNumber != 0)
+                checks.Forget(request.setNumber);
+            response.status = target.Set(v.var, index, binding.value, false, {});
+        } else if (request.setNumber == 0) {
+            // A check of its own.
+            response.status = target.Set(v.var, index, binding.value, true, {});
+        } else {
+            std::vector<MibBinding>& accepted = checks.Accepted(request.setNumber);
+            response.status = target.Set(v.var, index, binding.value, true, accepted);
+            if (response.status == SNMP_ST_OK)
+                accepted.push_back(std::move(binding));
+        }
     }
 }
 
@@ -77,7 +90,7 @@ void Carry(const SnmpLinkRecord& request, SnmpLinkRecord& response, const MibVar
 // goes from entry n to n + 1 and from entry 100 (or past it) on to the next
 // variable.
 void VisitScheduleColumn(bool& found, bool& walk, const Path& path, const SnmpLinkRecord& request,
-                         SnmpLinkRecord& response, const MibVariable& v, MibTarget& target)
+                         SnmpLinkRecord& response, const MibVariable& v, MibTarget& target, MibSetChecks& checks)
 {
     const std::uint8_t type = request.recType;
     int index = 1;
@@ -100,7 +113,7 @@ void VisitScheduleColumn(bool& found, bool& walk, const Path& path, const SnmpLi
     const std::vector<std::uint8_t> suffix = SuffixOf(request, v, index);
     const int answered =
         MatchMibVariable(found, walk, suffix, v.access, v.asnType, suffix.size() - 1, request, response);
-    Carry(request, response, v, index, answered, target);
+    Carry(request, response, v, index, answered, target, checks);
 }
 
 } // namespace
@@ -191,7 +204,22 @@ int MatchMibVariable(bool& found, bool& walk, std::span<const std::uint8_t> suff
     return 0;
 }
 
-SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target)
+std::vector<MibBinding>& MibSetChecks::Accepted(std::uint64_t setNumber)
+{
+    for (auto& [number, bindings] : sets)
+        if (number == setNumber)
+            return bindings;
+    if (sets.size() >= kKept)
+        sets.erase(sets.begin());
+    return sets.emplace_back(setNumber, std::vector<MibBinding>{}).second;
+}
+
+void MibSetChecks::Forget(std::uint64_t setNumber)
+{
+    std::erase_if(sets, [&](const auto& set) { return set.first == setNumber; });
+}
+
+SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target, MibSetChecks& checks)
 {
     SnmpLinkRecord response = request;
     response.status = SNMP_ST_NOSUCHNAME;
@@ -235,12 +263,12 @@ SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target
             ipEntered = true;
         }
         if (v.var == MibVar::ScheduleEntry) {
-            VisitScheduleColumn(found, walk, path, request, response, v, target);
+            VisitScheduleColumn(found, walk, path, request, response, v, target, checks);
             continue;
         }
         const std::vector<std::uint8_t> suffix = SuffixOf(request, v, 0);
         const int answered = MatchMibVariable(found, walk, suffix, v.access, v.asnType, depth + 2, request, response);
-        Carry(request, response, v, 0, answered, target);
+        Carry(request, response, v, 0, answered, target, checks);
     }
 
     if (type == SNMP_REC_GETNEXT && walk && !found) {

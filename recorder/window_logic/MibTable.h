@@ -75,24 +75,49 @@ const std::vector<MibVariable>& PrivateMibTable();
 constexpr int kMibScheduleEntries = 100;
 constexpr std::size_t kMibMaxText = SNMP_MAX_PROGRAM_TEXT; // longer answers are cut
 
-// Whether a GET gives the text back whole: a SET refuses what it could not.
-constexpr bool MibTextAnsweredWhole(std::string_view text) { return text.size() <= kMibMaxText; }
+// Whether a GET gives the text back whole (it ends a text at its first 0
+// byte): a SET refuses what it could not.
+constexpr bool MibTextAnsweredWhole(std::string_view text)
+{
+    return text.size() <= kMibMaxText && text.find('\0') == std::string_view::npos;
+}
 
 struct MibValue {
     std::int32_t number = 0; // INTEGER variables
     std::string text;        // OCTET STRING variables, UTF-8
 };
 
+// One binding of a SET.
+struct MibBinding {
+    MibVar var;
+    int index;
+    MibValue value;
+};
+
+// The bindings that the checks of each SET in progress accepted, by the
+// SET's number, in their order; the last few SETs only.
+class MibSetChecks {
+public:
+    std::vector<MibBinding>& Accepted(std::uint64_t setNumber);
+    void Forget(std::uint64_t setNumber);
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::vector<std::pair<std::uint64_t, std::vector<MibBinding>>> sets; // the newest last
+};
+
 // The recorder's side of the variables. index is the schedule entry (1 to
 // 100) for MibVar::ScheduleEntry and 0 otherwise. Set gets values of the
 // variable's own type only and answers SNMP_ST_OK, SNMP_ST_BADVALUE or
-// SNMP_ST_GENERR; with checkOnly it changes nothing and answers what the
-// SET would (an operation that fails only when carried out cannot show).
+// SNMP_ST_GENERR. With checkOnly it changes nothing and answers what the
+// SET would after the earlier bindings of the same SET (an operation that
+// fails only when carried out cannot show).
 class MibTarget {
 public:
     virtual ~MibTarget() = default;
     virtual MibValue Get(MibVar var, int index) = 0;
-    virtual std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly) = 0;
+    virtual std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly,
+                             std::span<const MibBinding> earlier) = 0;
     // A request reached the IP group (2.1.4): its variables read a working
     // copy of the stored IP reception record made now.
     virtual void EnterIpGroup() {}
@@ -110,6 +135,7 @@ int MatchMibVariable(bool& found, bool& walk, std::span<const std::uint8_t> suff
 // The response to one request record (GET, GETNEXT, SET or SET check),
 // answered through the target. A GETNEXT past the last variable answers
 // status OK with the bare id and instance, which ends a manager's walk. A
-// SET check is answered as its SET would be, and changes nothing: the agent
-// checks every binding of a SET before it sends any.
-SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target);
+// SET check is answered as its SET would be after the bindings that checks
+// of the same SET number accepted before (kept in checks), and changes
+// nothing: the agent checks every binding of a SET before it sends any.
+SnmpLinkRecord AnswerMibRequest(const SnmpLinkRecord& request, MibTarget& target, MibSetChecks& checks);

@@ -101,7 +101,9 @@ std::optional<std::string> ScheduleFromCommaForm(std::string_view text)
     }
     if (CheckScheduleText(stored))
         return std::nullopt;
-    return stored;
+    // The run flag is the scheduler's own: an entry a manager stores has
+    // not run, so that the scheduler starts it.
+    return stored.substr(0, stored.rfind('|') + 1) + "0";
 }
 
 std::string ScheduleListText(const std::array<std::string, kMibScheduleEntries>& stored)

@@ -21,8 +21,9 @@ std::string ScheduleCommaForm(std::string_view stored);
 // A schedule sent by a manager as the stored text, or empty when it is not
 // a sound entry. The comma form is read with double quotes around a field
 // (a path may hold commas then, and "" stands for a double quote): fifteen
-// fields (the fourteen numbers and the path) are stored with the run flag
-// 0, sixteen as given; a text with "|" is taken as the stored form itself.
+// fields (the fourteen numbers and the path), or sixteen with a run flag; a
+// text with "|" is taken as the stored form itself. The entry is stored
+// with the run flag 0, whatever flag it came with.
 std::optional<std::string> ScheduleFromCommaForm(std::string_view text);
 
 // The schedule list: "n: " and the comma form of each used entry n, and

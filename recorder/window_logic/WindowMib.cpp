@@ -6,6 +6,7 @@
 #include "window_logic/MibValues.h"
 #include "window_logic/RecordFilePath.h"
 #include "window_logic/RecordOptions.h"
+#include "window_logic/ScheduleEntry.h"
 #include "window_logic/ScheduleStore.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/recording/PidExpression.h"
@@ -301,7 +302,145 @@ void WindowMib::SetPidExpression(const std::string& text)
         window.OnPidFilterButton();
 }
 
-std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value, bool checkOnly)
+// What the rules of a SET read: the window as it stands, or as the earlier
+// bindings of the same SET would leave it.
+struct WindowMib::Scene {
+    MibWindowValues values;
+    AppState state = APP_READY;
+    StateWindowSettings layout;
+    bool sdiMode = false;
+    std::string recordFile;
+    // Another port brings its own settings, which no check foresees.
+    bool settingsKnown = true;
+    std::vector<MibBinding> inForce; // what the earlier bindings put in force
+};
+
+WindowMib::Scene WindowMib::SceneNow()
+{
+    const SettingsStore& s = window.Store();
+    Scene scene;
+    scene.values = window.Values();
+    scene.state = window.State();
+    scene.layout = StateSettings(s, scene.values);
+    scene.sdiMode = s.GetSdiMode();
+    scene.recordFile = s.GetRecordFile();
+    return scene;
+}
+
+// While a recording is requested a remote change obeys the operator's
+// rules: what the window keeps for the recording is kept here as well.
+bool WindowMib::Kept(MibVar var, const Scene& scene)
+{
+    return scene.values.recordRequested &&
+           MibKeptWhileRecording(var, ControlsWhileRecording(scene.layout, {scene.values.portHasSdi, false}));
+}
+
+// What the binding changes of what the rules of later bindings read.
+void WindowMib::Foresee(const MibBinding& binding, Scene& scene)
+{
+    if (Kept(binding.var, scene))
+        return; // it named the value in force
+    const std::int32_t n = binding.value.number;
+    MibWindowValues& v = scene.values;
+    StateWindowSettings& layout = scene.layout;
+    auto put = [&](MibVar var, MibValue value) { scene.inForce.push_back({var, binding.index, std::move(value)}); };
+    switch (binding.var) {
+    case MibVar::AdapterIndex:
+        if (n - 1 != v.selectedAdapter) {
+            const MibPortTraits port = window.PortTraits(n - 1);
+            v.selectedAdapter = n - 1;
+            v.portHasSdi = port.hasSdi;
+            v.portTakesIp = port.takesIp;
+            scene.settingsKnown = false;
+            scene.inForce.clear();
+        }
+        break;
+    case MibVar::SdiMode:
+        if (v.portHasSdi) {
+            layout.sdiChecked = scene.sdiMode = n == 1;
+            put(binding.var, Number(n));
+        }
+        break;
+    case MibVar::IpProtocol:
+    case MibVar::IpAddress:
+    case MibVar::IpPort:
+        // Stored on IP devices only.
+        if (IsSnmpIpDeviceType(v.deviceType))
+            put(binding.var, binding.value);
+        break;
+    case MibVar::RecordFile:
+        scene.recordFile = RecordFileFromText(binding.value.text, scene.recordFile);
+        put(binding.var, Text(scene.recordFile));
+        break;
+    case MibVar::RecordMode:
+        layout.recordMode = RECORD_MODE_FILE_DURATION + n;
+        put(binding.var, binding.value);
+        break;
+    case MibVar::FileDuration:
+        v.fileDurationSec = static_cast<std::uint32_t>(n);
+        put(binding.var, binding.value);
+        break;
+    case MibVar::FileSizeMb:
+        v.maxSizeMb = n;
+        put(binding.var, binding.value);
+        break;
+    case MibVar::RecordOption:
+        if (n == 0 || n == 1) {
+            layout.recordOption = RECORD_OPTION_SINGLE_FILE + n;
+            put(binding.var, binding.value);
+        }
+        break;
+    case MibVar::LoopFile:
+        put(binding.var, Number(n != 0 ? 1 : 0));
+        break;
+    case MibVar::AutoErase:
+        layout.deletionMethod = n == 1 ? DELETION_BY_COUNT : n == 2 ? DELETION_BY_AGE : DELETION_NONE;
+        put(binding.var, binding.value);
+        break;
+    case MibVar::PidFilterActive:
+        layout.pidFilterActive = n != 0;
+        put(binding.var, binding.value);
+        break;
+    case MibVar::PidFilterExpression:
+        if (binding.value.text.empty() && layout.pidFilterActive) {
+            layout.pidFilterActive = false;
+            put(MibVar::PidFilterActive, Number(0));
+        }
+        put(binding.var, binding.value);
+        break;
+    case MibVar::Recording:
+        // A start that is refused only shows when it is made.
+        if (n == 1 && scene.state != APP_STARTING && scene.state != APP_RECORDING) {
+            scene.state = APP_STARTING;
+            v.recordRequested = true;
+        } else if (n == 0) {
+            v.recordRequested = false;
+            if (scene.state == APP_RECORDING)
+                scene.state = APP_STOPPING;
+        }
+        break;
+    case MibVar::ScheduleMode:
+        layout.scheduleMode = n != 0;
+        break;
+    case MibVar::RemoteControl:
+        layout.remoteControl = n != 0;
+        break;
+    case MibVar::IpFecMode:
+    case MibVar::IpSourceFilterAddress:
+    case MibVar::IpSourceFilterPort:
+    case MibVar::MaxFiles:
+    case MibVar::EraseAgeHours:
+    case MibVar::PidFilterPositive:
+    case MibVar::PidFilterDropNull:
+        put(binding.var, binding.value);
+        break;
+    default:
+        break;
+    }
+}
+
+std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value, bool checkOnly,
+                            std::span<const MibBinding> earlier)
 {
     const MibVariable& variable = PrivateMibTable()[std::size_t(var)];
     if (variable.access != SNMP_ACCESS_READWRITE)
@@ -313,21 +452,29 @@ std::uint8_t WindowMib::Set(MibVar var, int index, const MibValue& value, bool c
             ProfileSection::WriteInt(ResString(IDS_PID_FILTER_ACTIVE), window.Store().GetPidFilterActive() ? 1 : 0);
         return kMibBadValue;
     }
-    // While a recording is requested a remote change obeys the operator's
-    // rules: what the window keeps for the recording is kept here as well,
-    // and the value in force is taken without changing anything.
-    const MibWindowValues v = window.Values();
-    if (v.recordRequested &&
-        MibKeptWhileRecording(var, ControlsWhileRecording(StateSettings(window.Store(), v), {v.portHasSdi, false})))
-        return MibSetNamesValueInForce(var, value, InForce(var, index)) ? kMibStatusOk : kMibBadValue;
-    const std::uint8_t ruled = RuleAnswer(var, value, v);
+    Scene scene = SceneNow();
+    for (const MibBinding& binding : earlier)
+        Foresee(binding, scene);
+    // What the window keeps for the recording takes only the value in
+    // force, which changes nothing.
+    if (Kept(var, scene)) {
+        const std::optional<MibValue> inForce = InForce(var, index, scene);
+        return inForce && MibSetNamesValueInForce(var, value, *inForce) ? kMibStatusOk : kMibBadValue;
+    }
+    const std::uint8_t ruled = RuleAnswer(var, index, value, scene);
     if (ruled != kMibStatusOk || checkOnly)
         return ruled;
-    return Apply(var, index, value, v);
+    return Apply(var, index, value, scene.values);
 }
 
-MibValue WindowMib::InForce(MibVar var, int index)
+// Empty where the SET's change of port makes it unknown.
+std::optional<MibValue> WindowMib::InForce(MibVar var, int index, const Scene& scene)
 {
+    for (auto it = scene.inForce.rbegin(); it != scene.inForce.rend(); ++it)
+        if (it->var == var && it->index == index)
+            return it->value;
+    if (!scene.settingsKnown)
+        return std::nullopt;
     // As a GET reads it, without storing the capture choice as a GET does.
     if (var == MibVar::SdiCaptureMethod)
         return CaptureMethodAnswer(CaptureMethodInForce());
@@ -336,9 +483,9 @@ MibValue WindowMib::InForce(MibVar var, int index)
 
 // What a SET is answered before anything is changed; a check of it is
 // answered the same.
-std::uint8_t WindowMib::RuleAnswer(MibVar var, const MibValue& value, const MibWindowValues& v)
+std::uint8_t WindowMib::RuleAnswer(MibVar var, int index, const MibValue& value, const Scene& scene)
 {
-    const SettingsStore& s = window.Store();
+    const MibWindowValues& v = scene.values;
     const std::int32_t n = value.number;
     auto answer = [](bool accepted) { return accepted ? kMibStatusOk : kMibBadValue; };
     switch (var) {
@@ -349,24 +496,34 @@ std::uint8_t WindowMib::RuleAnswer(MibVar var, const MibValue& value, const MibW
         return answer(!v.portHasSdi || n == 0 || n == 1);
     case MibVar::SdiReserved:
     case MibVar::SdiReserved2:
-        return answer(!s.GetSdiMode() || n <= 1);
+        return answer((scene.settingsKnown && !scene.sdiMode) || n <= 1);
     case MibVar::SdiCaptureMethod:
         return answer(n == 0 || n == 1);
+    // The receiver of any other port refuses the record.
     case MibVar::IpAddress:
     case MibVar::IpSourceFilterAddress:
-        return answer(ParseMibIpText(value.text).has_value());
+        return answer(v.portTakesIp && ParseMibIpText(value.text).has_value());
+    case MibVar::IpProtocol:
+    case MibVar::IpPort:
+    case MibVar::IpFecMode:
+    case MibVar::IpSourceFilterPort:
+        return answer(v.portTakesIp);
     case MibVar::RecordFile:
-        return answer(MibTextAnsweredWhole(RecordFileFromText(value.text, s.GetRecordFile())));
+        // The name would end at a 0 byte.
+        return answer(MibTextAnsweredWhole(RecordFileFromText(value.text, scene.recordFile)) &&
+                      value.text.find('\0') == std::string::npos);
     case MibVar::FileDuration:
-        return answer(FileDurationAccepted(static_cast<std::uint32_t>(n), window.State(), v.fileStartTime, v.now));
+        return answer(FileDurationAccepted(static_cast<std::uint32_t>(n), scene.state, v.fileStartTime, v.now));
     case MibVar::FileSizeMb:
-        return answer(FileSizeAccepted(n, window.State(), v.maxSizeMbAtStart, v.fileSizeMb));
+        return answer(FileSizeAccepted(n, scene.state, v.maxSizeMbAtStart, v.fileSizeMb));
     case MibVar::ScheduleEntry: {
         // An empty text removes the entry.
         if (value.text.empty())
             return kMibStatusOk;
+        // An entry is stored under its own number.
         const std::optional<std::string> stored = ScheduleFromCommaForm(value.text);
-        return answer(stored && MibTextAnsweredWhole(ScheduleCommaForm(*stored)));
+        return answer(stored && SplitScheduleText(*stored).front() == std::to_string(index) &&
+                      MibTextAnsweredWhole(ScheduleCommaForm(*stored)));
     }
     case MibVar::PidFilterExpression: {
         // Checked here: a refused expression never reaches the worker,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct MibWindowValues {
     bool signalIndicatorSet = false;         // "Signal"
     bool tsSyncIndicatorSet = false;         // "TS Sync"
     bool portHasSdi = false;                 // the selected port's
+    bool portTakesIp = false;                // the selected port's receiver takes IP reception records
     std::int32_t deviceType = 0;             // the selected port's
     std::int64_t inputRate = 0;              // cached input status
     std::int32_t packetSizeCode = 0;         // cached input status: 2 188, 3 204
@@ -39,6 +41,12 @@ struct MibWindowValues {
     bool recordRequested = false;
     bool scheduleMode = false;
     bool remoteControl = false;
+};
+
+// What an input port's kind decides for its variables.
+struct MibPortTraits {
+    bool hasSdi = false;
+    bool takesIp = false; // its receiver takes IP reception records
 };
 
 // The adapter's identity items; empty where one cannot be read.
@@ -67,6 +75,8 @@ public:
 
     // Selects adapter entry index and changes to its port; false when refused.
     virtual bool ChooseAdapter(int index) = 0;
+    // The kind of the port of adapter entry index.
+    virtual MibPortTraits PortTraits(int index) = 0;
     // Checks or clears the SDI check box and sets the input up for it.
     virtual void ChooseSdiMode(bool on) = 0;
 
@@ -114,11 +124,16 @@ public:
 
     void EnterIpGroup() override;
     MibValue Get(MibVar var, int index) override;
-    std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly) override;
+    std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly,
+                     std::span<const MibBinding> earlier) override;
 
 private:
-    MibValue InForce(MibVar var, int index);
-    std::uint8_t RuleAnswer(MibVar var, const MibValue& value, const MibWindowValues& v);
+    struct Scene;
+    Scene SceneNow();
+    void Foresee(const MibBinding& binding, Scene& scene);
+    bool Kept(MibVar var, const Scene& scene);
+    std::optional<MibValue> InForce(MibVar var, int index, const Scene& scene);
+    std::uint8_t RuleAnswer(MibVar var, int index, const MibValue& value, const Scene& scene);
     std::uint8_t Apply(MibVar var, int index, const MibValue& value, const MibWindowValues& v);
     std::int32_t CaptureMethodInForce();
     std::int32_t StoreCaptureMethod();

@@ -22,9 +22,10 @@ public:
         const MibVariable& v = PrivateMibTable()[std::size_t(var)];
         return MibValue{std::int32_t(var) * 10 + index, var == MibVar::AdapterList ? longText : v.name};
     }
-    std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly) override
+    std::uint8_t Set(MibVar var, int index, const MibValue& value, bool checkOnly,
+                     std::span<const MibBinding> earlier) override
     {
-        sets.push_back({var, index, value.number, value.text, checkOnly});
+        sets.push_back({var, index, value.number, value.text, checkOnly, earlier.size()});
         return setStatus;
     }
     void EnterIpGroup() override { ++ipEntries; }
@@ -35,7 +36,9 @@ public:
         std::int32_t number;
         std::string text;
         bool checkOnly;
+        std::size_t earlier;
     };
+    MibSetChecks checks;
     std::vector<SetCall> sets;
     std::uint8_t setStatus = SNMP_ST_OK;
     int ipEntries = 0;
@@ -139,7 +142,7 @@ TEST(MibTable, GetNextAnswersTheVariableAfterTheNameAcrossGroups)
     for (const NextCase& c : cases) {
         SCOPED_TRACE(c.request);
         FakeTarget target;
-        const SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GETNEXT, Path(c.request)), target);
+        const SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GETNEXT, Path(c.request)), target, target.checks);
         EXPECT_EQ(r.seq, 77);
         EXPECT_EQ(r.reqTag[0], 9);
         if (c.answer == nullptr) {
@@ -161,7 +164,7 @@ TEST(MibTable, AWalkVisitsEveryVariableAndEveryScheduleEntryOnce)
     std::vector<std::uint8_t> at;
     std::vector<std::string> names;
     for (int i = 0; i < 300; ++i) {
-        const SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GETNEXT, at), target);
+        const SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GETNEXT, at), target, target.checks);
         ASSERT_EQ(r.status, SNMP_ST_OK);
         if (SnmpRecord::SuffixLength(r) == 2)
             break;
@@ -178,7 +181,7 @@ TEST(MibTable, AWalkVisitsEveryVariableAndEveryScheduleEntryOnce)
 TEST(MibTable, GetAnswersTheNamedVariableWithItsTypeAccessAndValue)
 {
     FakeTarget target;
-    SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.2.3")), target);
+    SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.2.3")), target, target.checks);
     EXPECT_EQ(r.status, SNMP_ST_OK);
     EXPECT_EQ(r.recType, SNMP_REC_GET_RESPONSE);
     EXPECT_EQ(r.asnType, SNMP_ASN_INTEGER);
@@ -186,13 +189,13 @@ TEST(MibTable, GetAnswersTheNamedVariableWithItsTypeAccessAndValue)
     EXPECT_EQ(r.valueLength, 4);
     EXPECT_EQ(SnmpRecord::Integer(r), std::int32_t(MibVar::FileDuration) * 10);
 
-    r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.7")), target);
+    r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.7")), target, target.checks);
     EXPECT_EQ(r.asnType, SNMP_ASN_OCTETSTRING);
     EXPECT_EQ(r.access, SNMP_ACCESS_READONLY);
     EXPECT_EQ(SnmpRecord::Text(r), "mibVersionInfo");
     EXPECT_EQ(r.valueLength, std::string("mibVersionInfo").size());
 
-    r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.3.1.42")), target);
+    r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.3.1.42")), target, target.checks);
     EXPECT_EQ(r.status, SNMP_ST_OK);
     EXPECT_EQ(Name(r), "2.3.1.42");
     EXPECT_EQ(r.access, SNMP_ACCESS_READWRITE);
@@ -203,7 +206,8 @@ TEST(MibTable, GetOfNamesThatAreNoVariableAnswersNoSuchName)
     for (const char* name : {"2", "2.1", "2.1.1", "2.1.1.4", "2.1.1.1.5", "2.3.1", "2.3.1.101", "2.3.1.5.1", "2.8"}) {
         SCOPED_TRACE(name);
         FakeTarget target;
-        EXPECT_EQ(AnswerMibRequest(Request(SNMP_REC_GET, Path(name)), target).status, SNMP_ST_NOSUCHNAME);
+        EXPECT_EQ(AnswerMibRequest(Request(SNMP_REC_GET, Path(name)), target, target.checks).status,
+                  SNMP_ST_NOSUCHNAME);
     }
 }
 
@@ -216,15 +220,15 @@ TEST(MibTable, SetAndSetCheckReachTheTargetOnlyForAWritableVariableOfItsOwnType)
         FakeTarget target;
         SnmpLinkRecord set = Request(type, Path("2.2.10"));
         SnmpRecord::SetInteger(set, 5);
-        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_READONLY);
+        EXPECT_EQ(AnswerMibRequest(set, target, target.checks).status, SNMP_ST_READONLY);
 
         set = Request(type, Path("2.2.1"));
         SnmpRecord::SetInteger(set, 5);
-        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_BADVALUE);
+        EXPECT_EQ(AnswerMibRequest(set, target, target.checks).status, SNMP_ST_BADVALUE);
         EXPECT_TRUE(target.sets.empty());
 
         SnmpRecord::SetText(set, "/data/take");
-        SnmpLinkRecord r = AnswerMibRequest(set, target);
+        SnmpLinkRecord r = AnswerMibRequest(set, target, target.checks);
         EXPECT_EQ(r.status, SNMP_ST_OK);
         EXPECT_EQ(r.recType, type == SNMP_REC_SET ? SNMP_REC_SET_RESPONSE : SNMP_REC_SET_CHECK_RESPONSE);
         EXPECT_EQ(r.seq, 77);
@@ -237,26 +241,60 @@ TEST(MibTable, SetAndSetCheckReachTheTargetOnlyForAWritableVariableOfItsOwnType)
         set = Request(type, Path("2.3.1.7"));
         SnmpRecord::SetText(set, "entry");
         target.setStatus = SNMP_ST_BADVALUE;
-        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_BADVALUE);
+        EXPECT_EQ(AnswerMibRequest(set, target, target.checks).status, SNMP_ST_BADVALUE);
         ASSERT_EQ(target.sets.size(), 2u);
         EXPECT_EQ(target.sets[1].var, MibVar::ScheduleEntry);
         EXPECT_EQ(target.sets[1].index, 7);
 
         set = Request(type, Path("2.3.1.0"));
         SnmpRecord::SetText(set, "entry");
-        EXPECT_EQ(AnswerMibRequest(set, target).status, SNMP_ST_NOSUCHNAME);
+        EXPECT_EQ(AnswerMibRequest(set, target, target.checks).status, SNMP_ST_NOSUCHNAME);
         EXPECT_EQ(target.sets.size(), 2u);
     }
+}
+
+// The checks of one SET reach the target with the bindings that its checks
+// accepted before; a check without a SET number, or of another SET, with
+// none; once the SET is carried out its checks are forgotten.
+TEST(MibTable, ASetChecksEachBindingAfterTheOnesItsEarlierChecksAccepted)
+{
+    FakeTarget target;
+    auto check = [&](std::uint64_t setNumber, const char* path, std::int32_t n) {
+        SnmpLinkRecord r = Request(SNMP_REC_SET_CHECK, Path(path));
+        r.setNumber = setNumber;
+        SnmpRecord::SetInteger(r, n);
+        return AnswerMibRequest(r, target, target.checks).status;
+    };
+    EXPECT_EQ(check(7, "2.5.1", 1), SNMP_ST_OK);
+    EXPECT_EQ(check(7, "2.2.7", 5), SNMP_ST_OK);
+    EXPECT_EQ(check(9, "2.2.7", 5), SNMP_ST_OK);
+    EXPECT_EQ(check(0, "2.2.7", 5), SNMP_ST_OK);
+    target.setStatus = SNMP_ST_BADVALUE;
+    EXPECT_EQ(check(7, "2.2.6", 1), SNMP_ST_BADVALUE);
+    target.setStatus = SNMP_ST_OK;
+    EXPECT_EQ(check(7, "2.2.9", 3), SNMP_ST_OK);
+    SnmpLinkRecord set = Request(SNMP_REC_SET, Path("2.5.1"));
+    set.setNumber = 7;
+    SnmpRecord::SetInteger(set, 1);
+    EXPECT_EQ(AnswerMibRequest(set, target, target.checks).status, SNMP_ST_OK);
+    EXPECT_EQ(check(7, "2.2.7", 5), SNMP_ST_OK);
+
+    std::vector<std::size_t> earlier;
+    for (const FakeTarget::SetCall& c : target.sets)
+        earlier.push_back(c.earlier);
+    EXPECT_EQ(earlier, (std::vector<std::size_t>{0, 1, 0, 0, 2, 2, 0, 0}));
+    ASSERT_EQ(target.sets.size(), 8u);
+    EXPECT_FALSE(target.sets[6].checkOnly);
 }
 
 TEST(MibTable, TheIpGroupIsEnteredOncePerRequestThatReachesIt)
 {
     FakeTarget target;
-    AnswerMibRequest(Request(SNMP_REC_GET, Path("2.1.4.3")), target);
+    AnswerMibRequest(Request(SNMP_REC_GET, Path("2.1.4.3")), target, target.checks);
     EXPECT_EQ(target.ipEntries, 1);
-    AnswerMibRequest(Request(SNMP_REC_GET, Path("2.2.3")), target);
+    AnswerMibRequest(Request(SNMP_REC_GET, Path("2.2.3")), target, target.checks);
     EXPECT_EQ(target.ipEntries, 1);
-    AnswerMibRequest(Request(SNMP_REC_GETNEXT, Path("2.1.3.8")), target);
+    AnswerMibRequest(Request(SNMP_REC_GETNEXT, Path("2.1.3.8")), target, target.checks);
     EXPECT_EQ(target.ipEntries, 2);
 }
 
@@ -264,7 +302,7 @@ TEST(MibTable, ALongTextIsCutOnACharacterBoundaryInsteadOfRefused)
 {
     FakeTarget target;
     target.longText = std::string(955, 'a') + "\xC3\x84" + std::string(200, 'b');
-    const SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.1.1.1")), target);
+    const SnmpLinkRecord r = AnswerMibRequest(Request(SNMP_REC_GET, Path("2.1.1.1")), target, target.checks);
     EXPECT_EQ(r.status, SNMP_ST_OK);
     EXPECT_EQ(r.valueLength, 955);
     EXPECT_EQ(SnmpRecord::Text(r), std::string(955, 'a'));
@@ -273,7 +311,7 @@ TEST(MibTable, ALongTextIsCutOnACharacterBoundaryInsteadOfRefused)
 TEST(MibTable, OtherRecordTypesAreAnsweredNoSuchName)
 {
     FakeTarget target;
-    EXPECT_EQ(AnswerMibRequest(Request(SNMP_REC_TRAP, Path("2.7")), target).status, SNMP_ST_NOSUCHNAME);
+    EXPECT_EQ(AnswerMibRequest(Request(SNMP_REC_TRAP, Path("2.7")), target, target.checks).status, SNMP_ST_NOSUCHNAME);
 }
 
 } // namespace

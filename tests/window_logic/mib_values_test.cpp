@@ -41,9 +41,11 @@ TEST(MibValues, AScheduleReadBackCanBeSentBackAsItIs)
     for (const char* sound : {kStored, "5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0|/data/a,b|1",
                               "7|1149|21|0|0|23|59|0|120|0|1|0|0|60|/rec/x, y ,z|0"}) {
         SCOPED_TRACE(sound);
+        // Sent back as not running: the run flag is the scheduler's.
         const auto back = ScheduleFromCommaForm(ScheduleCommaForm(sound));
         ASSERT_TRUE(back);
-        EXPECT_EQ(*back, sound);
+        const std::string notRunning(sound);
+        EXPECT_EQ(*back, notRunning.substr(0, notRunning.size() - 1) + "0");
     }
     // A doubled quote is one quote of the path (which the check then refuses).
     const auto split = ScheduleFromCommaForm("5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,\"/d/x\"\",y\",\"0\"");
@@ -64,6 +66,9 @@ TEST(MibValues, AScheduleFromAManagerIsParsedWithQuotesAndCheckedBeforeItIsStore
         {"5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,\"/data/a, b\"",
          "5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0|/data/a, b|0"},
         {kStored, kStored},
+        // A running entry's flag is not taken.
+        {"5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,/data/take,\"1\"", kStored},
+        {"5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0|/data/take|1", kStored},
         {"5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0", nullptr},         // no path
         {"5,1148,2031,13,15,10,0,0,3600,11,0,0,0,0,\"/d\"", nullptr}, // month 13
         {"0,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,\"/d\"", nullptr},  // number 0

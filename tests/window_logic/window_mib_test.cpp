@@ -26,7 +26,10 @@ namespace {
 // the variables read back act on the store as the window's do.
 class FakeWindow final : public MibWindowState {
 public:
+    FakeWindow() { values.portTakesIp = true; }
+
     MibWindowValues values;
+    MibPortTraits otherPort; // of every other adapter entry
     SettingsStore store;
     AppState state = APP_READY;
     MibAdapterIdentity identity;
@@ -51,6 +54,7 @@ public:
         Call("ChooseAdapter", index);
         return !refuses;
     }
+    MibPortTraits PortTraits(int) override { return otherPort; }
     void ChooseSdiMode(bool on) override { Call("ChooseSdiMode", on); }
 
     bool StopReception() override
@@ -424,6 +428,11 @@ const std::vector<Row>& Rows()
                  EXPECT_EQ(w.store.GetIpParameters()->protocol, VZ_IP_PROTO_UDP);
              }},
         {.what = "protocol 3", .var = MibVar::IpProtocol, .set = N(3), .status = kBad},
+        {.what = "a port whose receiver takes no IP reception record",
+         .var = MibVar::IpPort,
+         .given = [](FakeWindow& w) { w.values.portTakesIp = false; },
+         .set = N(1234),
+         .status = kBad},
         {.what = "a network device whose reception will not halt or start again",
          .var = MibVar::IpProtocol,
          .given =
@@ -1067,7 +1076,7 @@ TEST(WindowMib, EachVariableReadsAndSetsTheWindowsStateAsTheControlsDo)
         WindowMib mib(window);
         mib.EnterIpGroup();
         if (row.set) {
-            EXPECT_EQ(mib.Set(row.var, row.index, *row.set, false), row.status);
+            EXPECT_EQ(mib.Set(row.var, row.index, *row.set, false, {}), row.status);
         } else {
             const MibValue got = mib.Get(row.var, row.index);
             EXPECT_EQ(got.number, row.answer.number);
@@ -1117,7 +1126,7 @@ TEST(WindowMib, ACheckAnswersWhatTheSetWouldAndChangesNothing)
         window.calls.clear();
         WindowMib mib(window);
         mib.EnterIpGroup();
-        EXPECT_EQ(mib.Set(row.var, row.index, *row.set, true), row.byOutcome ? kOk : row.status);
+        EXPECT_EQ(mib.Set(row.var, row.index, *row.set, true, {}), row.byOutcome ? kOk : row.status);
         EXPECT_EQ(window.calls, std::vector<std::string>{});
         EXPECT_FALSE(window.applied);
         EXPECT_TRUE(dynamic_cast<MemoryProfileStore&>(profile.store()).Snapshot() == stored);

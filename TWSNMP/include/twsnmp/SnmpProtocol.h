@@ -33,8 +33,9 @@ enum SnmpRecordType : std::uint8_t {
     SNMP_REC_SET = 7,
     SNMP_REC_SET_RESPONSE = 8,
     SNMP_REC_SESSION_CLOSED = 10,
-    // Answers what a SET of the binding would answer, and changes nothing:
-    // a SET of several bindings is checked whole before any is applied.
+    // Answers what a SET of the binding would answer after the bindings
+    // checked before it in the same SET, and changes nothing: a SET of
+    // several bindings is checked whole before any is applied.
     SNMP_REC_SET_CHECK = 11,
     SNMP_REC_SET_CHECK_RESPONSE = 12,
 };
@@ -100,7 +101,10 @@ struct SnmpLinkRecord {
     std::uint8_t value[960];
     std::uint8_t reqTag[2];
     std::uint8_t reserved1[6];
-    std::uint64_t reserved2;
+    // The checks and sets of one SET carry its number (0: none), so that
+    // the recorder checks each binding against what the earlier bindings
+    // of that SET would leave.
+    std::uint64_t setNumber;
     std::uint64_t reserved3;
 };
 
@@ -137,6 +141,6 @@ static_assert(offsetof(SnmpLinkRecord, access) == 0x027);
 static_assert(offsetof(SnmpLinkRecord, value) == 0x028);
 static_assert(offsetof(SnmpLinkRecord, reqTag) == 0x3E8);
 static_assert(offsetof(SnmpLinkRecord, reserved1) == 0x3EA);
-static_assert(offsetof(SnmpLinkRecord, reserved2) == 0x3F0);
+static_assert(offsetof(SnmpLinkRecord, setNumber) == 0x3F0);
 static_assert(offsetof(SnmpLinkRecord, reserved3) == 0x3F8);
 static_assert(SNMP_SLOT_SIZE * (SNMP_RING_LAST + 1) == SNMP_AREA_SIZE);

@@ -7,6 +7,8 @@
 #include "KelvraDlgIds.h"
 #include "controls/ProgramResources.h"
 #include "window_logic/ScheduleStore.h"
+#include "common/FakeClock.h"
+#include "common/Files.h"
 #include "common/Tools.h"
 #include "core/KelvraApp.h"
 #include "engine/profile/ProfileSection.h"
@@ -16,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -328,7 +331,11 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
         {"2.1.4.2", 's', "300.1.1.1", "wrongValue", "badValue"},
         {"2.5.1", 'i', "2", "wrongValue", "badValue"},
         {"2.3.1.5", 's', "not,a,schedule", "wrongValue", "badValue"},
+        // An entry is stored under its own number.
+        {"2.3.1.7", 's', "5,1148,2031,6,15,10,0,0,3600,11,0,0,0,0,\"/data/x\"", "wrongValue", "badValue"},
+        {"2.3.1.7", 's', "5|1148|2031|6|15|10|0|0|3600|11|0|0|0|0|/data/x|0", "wrongValue", "badValue"},
         {"2.2.1", 's', longFile.c_str(), "wrongValue", "badValue"},
+        {"2.2.1", 'x', "2F746D70002F78", "wrongValue", "badValue"}, // "/tmp", a 0 byte, "/x"
     };
     SettingsStore& s = GetSettingsStore();
     const std::string recordFile = s.GetRecordFile();
@@ -338,9 +345,75 @@ TEST_F(SnmpMibTest, RefusedSetsAnswerTheErrorOfEachVersionAndChangeNothing)
     EXPECT_EQ(Inside().fileDurationSec, 30u);
     EXPECT_EQ(s.GetPidFilterString(), "");
     EXPECT_EQ(ProfileSection::ReadScheduleEntry(5), "");
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(7), "");
     // Nothing was put before the operator.
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+}
+
+// A SET of several variables checks each one against what the ones before
+// it would leave: one that fails at a later binding is answered with that
+// binding's error and changes nothing, not even what the earlier ones name.
+struct Binding {
+    const char* path;
+    char type;
+    std::string value;
+};
+struct SeveralCase {
+    const char* what;
+    std::vector<Binding> bindings; // the last one fails
+};
+
+TEST_F(SnmpMibTest, ASetOfSeveralVariablesThatFailsAtALaterOneChangesNothing)
+{
+    // The record file of an earlier Manual take.
+    const std::string earlier = dir.file("earlier");
+    ASSERT_EQ(Set("2.2.1", 's', earlier).exitCode, 0);
+    {
+        std::ofstream take(earlier + ".ts");
+        take << "the earlier take";
+    }
+    const std::vector<SeveralCase> cases{
+        {"a start, then another record file", {{"2.5.1", 'i', "1"}, {"2.2.1", 's', dir.file("other")}}},
+        {"a file count, then an IP port on the ASI port", {{"2.2.7", 'i', "5"}, {"2.1.4.3", 'i', "5000"}}},
+        {"a start, then File Size mode", {{"2.5.1", 'i', "1"}, {"2.2.2", 'i', "1"}}},
+        {"the loop file, a start, then Multiple Files",
+         {{"2.2.6", 'i', "1"}, {"2.5.1", 'i', "1"}, {"2.2.5", 'i', "1"}}},
+        {"a start, then the duration of the Manual mode's disabled edit", {{"2.5.1", 'i', "1"}, {"2.2.3", 'i', "60"}}},
+        {"a start, then an erase age", {{"2.5.1", 'i', "1"}, {"2.2.9", 'i', "5"}}},
+    };
+    SettingsStore& s = GetSettingsStore();
+    const std::string profileFile = dir.file("profile.conf");
+    const std::string profileBefore = testsupport::ReadFile(profileFile);
+    for (const SeveralCase& c : cases) {
+        for (const std::string version : {"2c", "1"}) {
+            SCOPED_TRACE(std::string("v") + version + ": " + c.what);
+            std::vector<std::string> args;
+            for (const Binding& b : c.bindings)
+                args.insert(args.end(), {kBase + std::string(b.path), std::string(1, b.type), b.value});
+            const testsupport::CommandResult r = world->Run("snmpset", version, "private", args);
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_THAT(r.output, ::testing::HasSubstr(version == "1" ? "badValue" : "wrongValue"));
+            EXPECT_THAT(r.output,
+                        ::testing::HasSubstr(std::string("Failed object: ") + kBase + c.bindings.back().path));
+            EXPECT_EQ(GetKelvraApp().appState.load(), APP_READY);
+            EXPECT_FALSE(Inside().recordRequested);
+            EXPECT_EQ(s.GetRecordFile(), earlier);
+            EXPECT_EQ(s.GetMaxFiles(), 0);
+            EXPECT_FALSE(s.GetLoopFile());
+            EXPECT_EQ(testsupport::ReadFile(profileFile), profileBefore);
+            EXPECT_EQ(testsupport::ReadFile(earlier + ".ts"), "the earlier take");
+        }
+    }
+    // What the earlier bindings leave is what the later ones are taken
+    // against: a start, then the record file in force.
+    const testsupport::CommandResult r =
+        world->Run("snmpset", "2c", "private",
+                   {kBase + std::string("2.5.1"), "i", "1", kBase + std::string("2.2.1"), "s", earlier});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
 }
 
 // A record option the recorder does not know is taken and changes no option.
@@ -545,6 +618,63 @@ TEST_F(SnmpMibTest, AScheduleModeSetSwitchesScheduleModeAsTheButtonDoes)
     expectSame(seen(), bySetOn);
     dlg->RouteCommand(IDC_SCHEDULE);
     expectSame(seen(), bySetOff);
+}
+
+// The PID filter stays open to a manager during a Multiple Files
+// recording; the erase boxes that the recording greys stay grey.
+TEST_F(SnmpMibTest, APidExpressionSetWhileRecordingMultipleFilesLeavesTheEraseBoxesGrey)
+{
+    ASSERT_EQ(Set("2.2.1", 's', dir.file("series")).exitCode, 0);
+    ASSERT_EQ(Set("2.2.4", 'i', "1000").exitCode, 0);
+    ASSERT_EQ(Set("2.2.2", 'i', "1").exitCode, 0); // File Size
+    ASSERT_EQ(Set("2.2.5", 'i', "1").exitCode, 0); // Multiple Files
+    ASSERT_EQ(Set("2.5.1", 'i', "1").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 20000));
+    const std::vector<int> boxes{IDC_ERASE_AFTER, IDC_ERASE_MAX_FILES};
+    for (int id : boxes)
+        ASSERT_FALSE(dlg->IsWindowEnabled(id)) << id;
+    const testsupport::CommandResult r = Set("2.4.3", 's', "8000");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(GetSettingsStore().GetPidFilterString(), "8000");
+    for (int id : boxes)
+        EXPECT_FALSE(dlg->IsWindowEnabled(id)) << id;
+    ASSERT_EQ(Set("2.5.1", 'i', "0").exitCode, 0);
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 20000));
+    for (int id : boxes)
+        EXPECT_TRUE(dlg->IsWindowEnabled(id)) << id;
+}
+
+// The window's clock set by the test.
+class SnmpScheduleTest : public SnmpMibTest {
+protected:
+    SnmpScheduleTest()
+    {
+        clock.Set(testsupport::UtcSeconds(2026, 12, 18, 11, 58, 0));
+        windowClock = &clock;
+    }
+    testsupport::FakeClock clock;
+};
+
+// The run flag is the scheduler's: an entry restored from what a GET gave
+// for a running schedule is stored as not running, and starts at its time.
+TEST_F(SnmpScheduleTest, AScheduleSetWithTheRunFlagOnIsStoredAsNotRunningAndRecordsAtItsStart)
+{
+    const std::string target = dir.file("sched");
+    const std::string fields = "1,1148,2026,12,18,12,0,0,3,12,0,3,0,0";
+    const testsupport::CommandResult r = Set("2.3.1.1", 's', fields + ",\"" + target + "\",\"1\"");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(1), "1|1148|2026|12|18|12|0|0|3|12|0|3|0|0|" + target + "|0");
+    ASSERT_EQ(Set("2.5.2", 'i', "1").exitCode, 0);
+
+    clock.Set(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 0));
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_RECORDING; }, 30000))
+        << StatusText().toStdString();
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(1).back(), '1');
+    const std::string file = target + "_20261218_120000.ts";
+    ASSERT_TRUE(Until([&] { return fs::exists(file) && fs::file_size(file) > 188 * 100; }, 30000));
+    clock.ElapseTo(testsupport::UtcSeconds(2026, 12, 18, 12, 0, 3));
+    ASSERT_TRUE(Until([] { return GetKelvraApp().appState.load() == APP_READY; }, 30000));
+    EXPECT_EQ(ProfileSection::ReadScheduleEntry(1).back(), '0');
 }
 
 TEST_F(SnmpMibTest, RemoteControlSetOffEndsTheSessionBeforeTheAnswer)
