@@ -1,11 +1,12 @@
 // test-label: snmp threads
 // GETBULK, GETNEXT and walks of managers whose view is narrower than the
 // tree (a v2c community limited to one recorder, the v3 user of the README
-// limited to the enterprise), over two fake recorders: every request is
-// answered with names of the view only, walks end, and the service goes on
-// answering GETs and SETs.
+// limited to the enterprise, views with holes and with a mask), over two
+// fake recorders: every request is answered with names of the view only,
+// walks end, and the service goes on answering GETs and SETs.
 #include "support/SnmpServiceFixture.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <sstream>
 
@@ -17,44 +18,89 @@ using namespace testsupport;
 
 const std::string kConfig = "createUser kelvra SHA \"auth-pass-phrase\" AES \"priv-pass-phrase\"\n"
                             "rwuser kelvra priv .1.3.6.1.4.1.47251\n"
-                            "rocommunity mon 127.0.0.1 .1.3.6.1.4.1.47251.4.1\n";
+                            "rocommunity mon 127.0.0.1 .1.3.6.1.4.1.47251.4.1\n"
+                            "com2sec holes 127.0.0.1 holes\n"
+                            "com2sec masked 127.0.0.1 masked\n"
+                            "group holes v2c holes\n"
+                            "group masked v2c masked\n"
+                            "view holes included .1.3.6.1.4.1.47251\n"
+                            "view holes excluded .1.3.6.1.4.1.47251.4.1.2.2\n"
+                            "view holes excluded .1.3.6.1.4.1.47251.4.2.2.1\n"
+                            "view masked included .1.3.6.1.4.1.47251.4.1.2.7 ff:60\n"
+                            "view masked included .1.3.6.1.4.1.47251.4.2.2.2\n"
+                            "access holes \"\" any noauth exact holes none none\n"
+                            "access masked \"\" any noauth exact masked none none\n";
+
+bool Under(const std::string& name, const std::string& prefix)
+{
+    return name == prefix || name.rfind(prefix + ".", 0) == 0;
+}
 
 struct Manager {
     const char* what;
     const char* version;
     const char* community;
     std::vector<std::string> options;
-    // the manager's view, and what a walk of all of it shows
-    std::string view;
-    std::string walk;
+    // the names the manager's view holds (-On form)
+    std::function<bool(const std::string&)> shows;
 };
+
+const std::string kEnterprise = ".1.3.6.1.4.1.47251";
 
 const std::vector<Manager>& Managers()
 {
     static const std::vector<Manager> managers = {
-        {"v2c community of instance 1", "2c", "mon", {}, ".1.3.6.1.4.1.47251.4.1", RecorderWalk(1)},
+        {"v2c community of instance 1",
+         "2c",
+         "mon",
+         {},
+         [](const std::string& n) { return Under(n, "." + std::string(kRecorder)); }},
         {"v3 user of the enterprise",
          "3",
          "",
          {"-u", "kelvra", "-l", "authPriv", "-a", "SHA", "-A", "auth-pass-phrase", "-x", "AES", "-X",
           "priv-pass-phrase"},
-         ".1.3.6.1.4.1.47251",
-         RecorderWalk(1) + RecorderWalk(2)},
+         [](const std::string& n) { return Under(n, kEnterprise); }},
+        {"v2c community with holes",
+         "2c",
+         "holes",
+         {},
+         [](const std::string& n) {
+             return Under(n, kEnterprise) && !Under(n, kEnterprise + ".4.1.2.2") && !Under(n, kEnterprise + ".4.2.2.1");
+         }},
+        {"v2c community with a mask",
+         "2c",
+         "masked",
+         {},
+         [](const std::string& n) {
+             return Under(n, kEnterprise + ".4.1.2.7") || Under(n, kEnterprise + ".4.2.2.7") ||
+                    Under(n, kEnterprise + ".4.2.2.2");
+         }},
     };
     return managers;
 }
 
-// Names outside the view may only come as the end of the view.
-std::string Hidden(const std::string& output, const std::string& view)
+// The lines whose names the manager may not see; the end of the view may
+// carry any name.
+std::string Hidden(const std::string& output, const Manager& m)
 {
     std::istringstream lines(output);
     std::string hidden;
-    for (std::string line; std::getline(lines, line);) {
-        const std::string name = line.substr(0, line.find(' '));
-        if (name.rfind(view + ".", 0) != 0 && name != view && line.find("= No more variables") == std::string::npos)
+    for (std::string line; std::getline(lines, line);)
+        if (!m.shows(line.substr(0, line.find(' '))) && line.find("= No more variables") == std::string::npos)
             hidden += line + "\n";
-    }
     return hidden;
+}
+
+// What a walk of the whole view shows.
+std::string WholeWalk(const Manager& m)
+{
+    std::istringstream lines(RecorderWalk(1) + RecorderWalk(2));
+    std::string shown;
+    for (std::string line; std::getline(lines, line);)
+        if (m.shows(line.substr(0, line.find(' '))))
+            shown += line + "\n";
+    return shown;
 }
 
 } // namespace
@@ -114,7 +160,7 @@ TEST_F(ServiceViews, GetBulkIsAnsweredWithNamesOfTheViewOnly)
             const CommandResult bulk = Ask(m, "snmpbulkget", {"-Cn0", "-Cr" + c.repetitions}, c.names);
             ASSERT_EQ(bulk.exitCode, 0) << what << "\n" << bulk.output;
             EXPECT_THAT(bulk.output, HasSubstr(" = ")) << what;
-            EXPECT_EQ(Hidden(bulk.output, m.view), "") << what << "\n" << bulk.output;
+            EXPECT_EQ(Hidden(bulk.output, m), "") << what << "\n" << bulk.output;
             ExpectStillServing(what);
         }
     }
@@ -140,8 +186,8 @@ TEST_F(ServiceViews, WalksShowTheViewAndEnd)
             ASSERT_EQ(walk.exitCode, 0) << what << "\n" << walk.output;
             // net-snmp's tools show the end of the view after its last name
             const std::size_t end = walk.output.find(" = No more variables");
-            EXPECT_EQ(walk.output.substr(0, walk.output.rfind('\n', end) + 1), m.walk) << what;
-            EXPECT_EQ(Hidden(walk.output, m.view), "") << what << "\n" << walk.output;
+            EXPECT_EQ(walk.output.substr(0, walk.output.rfind('\n', end) + 1), WholeWalk(m)) << what;
+            EXPECT_EQ(Hidden(walk.output, m), "") << what << "\n" << walk.output;
             ExpectStillServing(what);
         }
     }
