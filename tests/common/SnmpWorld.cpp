@@ -91,7 +91,10 @@ std::unique_ptr<TestProcess> SnmpWorld::StartManager(const std::string& tool, co
                                                      const std::string& community, const std::vector<std::string>& args,
                                                      const std::vector<std::string>& options, const std::string& target)
 {
-    std::vector<std::string> cmd{tool, "-v" + version, "-c", community, "-On", "-t", "30", "-r", "0"};
+    std::vector<std::string> cmd{tool, "-v" + version};
+    if (!community.empty())
+        cmd.insert(cmd.end(), {"-c", community});
+    cmd.insert(cmd.end(), {"-On", "-t", "30", "-r", "0"});
     cmd.insert(cmd.end(), options.begin(), options.end());
     cmd.push_back(target.empty() ? "127.0.0.1:" + std::to_string(port) : target);
     cmd.insert(cmd.end(), args.begin(), args.end());

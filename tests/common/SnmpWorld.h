@@ -46,7 +46,8 @@ public:
     std::string Traps() const;
 
     // tool -v version -c community -On -t 30 -r 0 options... target args...,
-    // the target being the service unless given. The manager waits longer
+    // the target being the service unless given; no -c for an empty
+    // community (SNMPv3, whose user comes with the options). The manager waits longer
     // than the agent can take to answer on a loaded machine, and sends its
     // request once: a repeated SET would be a second SET.
     CommandResult Run(const std::string& tool, const std::string& version, const std::string& community,

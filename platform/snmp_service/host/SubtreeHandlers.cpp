@@ -36,6 +36,8 @@ struct Binding {
     netsnmp_request_info* request = nullptr;
     std::vector<UINT> name;
     bool inclusive = false;
+    // GETNEXT: the query thread has yet to look for this binding's answer
+    bool open = true;
     // SET: the value to write
     u_char type = ASN_NULL;
     long integer = 0;
@@ -196,6 +198,9 @@ void RunGetNext(AgentLibrary& agent, QueryPool& pool, Job& job)
     for (Binding& b : job.bindings) {
         if (pool.Stopping())
             return;
+        if (!b.open)
+            continue;
+        b.open = false;
         // A walk that comes from before this subtree starts at its root, and
         // the root itself may answer (the agent's session list does).
         std::vector<UINT> from = b.name;
@@ -270,6 +275,45 @@ void RunSet(AgentLibrary& agent, QueryPool& pool, Job& job)
         reqs[(ei >= 1 && std::size_t(ei) <= reqs.size()) ? std::size_t(ei - 1) : 0].error = SetError(es, job.v1);
 }
 
+// On the loop, before a GETNEXT answer goes to net-snmp: an answer the
+// manager may not see is looked past here, as the next query from behind
+// the hidden part of the tree. Left to net-snmp, a GETBULK repetition
+// outside the view is moved along the other bindings' repetitions, and a
+// request never ends. True when some binding needs another query.
+bool LookPastHidden(netsnmp_pdu* pdu, Job& job)
+{
+    if (!pdu)
+        return false;
+    bool again = false;
+    for (Binding& b : job.bindings) {
+        if (b.newName.empty() || !b.hasValue || b.error != SNMP_ERR_NOERROR)
+            continue;
+        std::vector<oid> name = ToOid(b.newName);
+        std::size_t len = name.size();
+        if (in_a_view(name.data(), &len, pdu, b.valueType) == VACM_SUCCESS)
+            continue;
+        // The shortest hidden subtree that holds the answer is passed whole;
+        // without one, the walk goes on right behind the answer.
+        std::size_t hidden = 0;
+        for (std::size_t n = 1; n <= name.size() && !hidden; ++n)
+            if (netsnmp_acm_check_subtree(pdu, name.data(), n) == VACM_NOTINVIEW)
+                hidden = n;
+        Binding next;
+        next.request = b.request;
+        next.name = std::move(b.newName);
+        if (hidden && hidden <= job.root.size()) {
+            next.open = false; // nothing of this subtree is in view
+        } else if (hidden && next.name[hidden - 1] < 0xFFFFFFFFu) {
+            next.name.resize(hidden);
+            ++next.name.back();
+            next.inclusive = true;
+        }
+        again = again || next.open;
+        b = std::move(next);
+    }
+    return again;
+}
+
 // On the loop: the outcome into net-snmp's requests.
 void Apply(netsnmp_agent_request_info* reqinfo, const Job& job)
 {
@@ -306,6 +350,43 @@ void Apply(netsnmp_agent_request_info* reqinfo, const Job& job)
 }
 
 bool IsOurs(const netsnmp_handler_registration* reg, const SubtreeHandlers* self);
+
+void MarkDelegated(const Job& job, int delegated)
+{
+    for (const Binding& b : job.bindings)
+        b.request->delegated = delegated;
+}
+
+using Run = void (*)(AgentLibrary&, QueryPool&, Job&);
+
+// The job's query on a pool thread, its outcome into net-snmp on the loop.
+void Forward(AgentLibrary& agent, QueryPool& pool, Run run, std::shared_ptr<Job> job, netsnmp_delegated_cache* cache)
+{
+    pool.Submit([&agent, &pool, job, run] { run(agent, pool, *job); },
+                [&agent, &pool, job, cache, run](bool live) {
+                    // net-snmp may have given the request up meanwhile
+                    // (its manager's session closed): then nothing is left
+                    // to answer.
+                    netsnmp_delegated_cache* c = live ? netsnmp_handler_check_cache(cache) : nullptr;
+                    if (c) {
+                        const bool next = job->mode == MODE_GETNEXT || job->mode == MODE_GETBULK;
+                        if (next && c->reqinfo->asp && LookPastHidden(c->reqinfo->asp->pdu, *job)) {
+                            Forward(agent, pool, run, job, cache);
+                            return;
+                        }
+                        Apply(c->reqinfo, *job);
+                        // A GETBULK round is a GETNEXT of each binding;
+                        // net-snmp's bulk helper would move the repetitions
+                        // on before a delegated answer is there, so this
+                        // handler does that step itself once the answers
+                        // are in.
+                        if (job->mode == MODE_GETBULK)
+                            netsnmp_bulk_to_next_fix_requests(c->requests);
+                        MarkDelegated(*job, REQUEST_IS_NOT_DELEGATED);
+                    }
+                    netsnmp_free_delegated_cache(cache);
+                });
+}
 
 // The requests a job takes. net-snmp hands each subtree's bindings to that
 // subtree's handler; a SET is checked whole, so the first of these handlers
@@ -362,12 +443,6 @@ std::shared_ptr<Job> Snapshot(const SubtreeHandlers* self, netsnmp_handler_regis
     return job;
 }
 
-void MarkDelegated(const Job& job, int delegated)
-{
-    for (const Binding& b : job.bindings)
-        b.request->delegated = delegated;
-}
-
 int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, netsnmp_agent_request_info* reqinfo,
            netsnmp_request_info* requests)
 {
@@ -376,7 +451,7 @@ int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, nets
     QueryPool& pool = self->Pool();
     if (!agent.query)
         return SNMP_ERR_GENERR;
-    void (*run)(AgentLibrary&, QueryPool&, Job&) = nullptr;
+    Run run = nullptr;
     switch (reqinfo->mode) {
     case MODE_GET:
         run = RunGet;
@@ -399,24 +474,7 @@ int Handle(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, nets
     if (!cache)
         return SNMP_ERR_GENERR;
     MarkDelegated(*job, REQUEST_IS_DELEGATED);
-    // A GETBULK round is a GETNEXT of each binding; net-snmp's bulk helper
-    // would move the repetitions on before a delegated answer is there, so
-    // this handler does that step itself once the answers are in.
-    const bool bulk = reqinfo->mode == MODE_GETBULK;
-    pool.Submit([&agent, &pool, job, run] { run(agent, pool, *job); },
-                [job, cache, bulk](bool live) {
-                    // net-snmp may have given the request up meanwhile
-                    // (its manager's session closed): then nothing is left
-                    // to answer.
-                    netsnmp_delegated_cache* c = live ? netsnmp_handler_check_cache(cache) : nullptr;
-                    if (c) {
-                        Apply(c->reqinfo, *job);
-                        if (bulk)
-                            netsnmp_bulk_to_next_fix_requests(c->requests);
-                        MarkDelegated(*job, REQUEST_IS_NOT_DELEGATED);
-                    }
-                    netsnmp_free_delegated_cache(cache);
-                });
+    Forward(agent, pool, run, std::move(job), cache);
     return SNMP_ERR_NOERROR;
 }
 

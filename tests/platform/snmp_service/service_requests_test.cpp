@@ -21,8 +21,7 @@ protected:
     void SetUp() override
     {
         SnmpServiceFixture::SetUp();
-        StartService(kConfig);
-        StartRecorder();
+        StartServiceWithRecorders(kConfig, 1);
     }
 };
 
@@ -181,22 +180,13 @@ protected:
     void SetUp() override
     {
         SnmpServiceFixture::SetUp();
-        StartService(kConfig);
-        StartRecorder();
-        StartRecorder();
-    }
-    static std::string Variables(int instance)
-    {
-        const std::string i = "." + std::string("1.3.6.1.4.1.47251.4.") + std::to_string(instance);
-        return i + ".2.1.1.1 = STRING: \"Simulated adapter #1 \"\n" + i +
-               ".2.2.1 = STRING: \"/tmp/kelvra/record.ts\"\n" + i + ".2.2.3 = INTEGER: 3600\n" + i +
-               ".2.5.1 = INTEGER: 0\n" + i + ".2.7 = STRING: \"Version 2.38.24 Build 385\"\n";
+        StartServiceWithRecorders(kConfig, 2);
     }
 };
 
 TEST_F(ServiceWalkTwoRecorders, AWalkOfTheEnterpriseFindsEveryRecorderAndGoesOnToTheSessionList)
 {
-    const std::string both = Variables(1) + Variables(2);
+    const std::string both = RecorderWalk(1) + RecorderWalk(2);
     struct Case {
         const char* tool;
         const char* version;

@@ -26,6 +26,13 @@ void SnmpServiceFixture::StartService(const std::string& config)
     ASSERT_TRUE(world->StartService(config)) << Service().Output();
 }
 
+void SnmpServiceFixture::StartServiceWithRecorders(const std::string& config, int count)
+{
+    StartService(config);
+    for (int i = 0; i < count; ++i)
+        StartRecorder();
+}
+
 TestProcess& SnmpServiceFixture::StartRecorder(const std::vector<std::string>& args, bool waitConnected)
 {
     auto p = std::make_unique<TestProcess>();
@@ -48,6 +55,14 @@ CommandResult SnmpServiceFixture::Snmp(const std::string& tool, const std::strin
     for (const std::string& a : rest)
         (a.size() > 1 && a[0] == '-' ? options : names).push_back(a);
     return world->Run(tool, version, community, names, options, target);
+}
+
+std::string RecorderWalk(int instance)
+{
+    const std::string i = ".1.3.6.1.4.1.47251.4." + std::to_string(instance);
+    return i + ".2.1.1.1 = STRING: \"Simulated adapter #1 \"\n" + i + ".2.2.1 = STRING: \"/tmp/kelvra/record.ts\"\n" +
+           i + ".2.2.3 = INTEGER: 3600\n" + i + ".2.5.1 = INTEGER: 0\n" + i +
+           ".2.7 = STRING: \"Version 2.38.24 Build 385\"\n";
 }
 
 } // namespace testsupport

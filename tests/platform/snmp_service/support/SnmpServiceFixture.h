@@ -29,6 +29,8 @@ protected:
     // it answers.
     void StartService(const std::string& config);
     TestProcess& Service() { return world->Service(); }
+    // The service, then this many fake recorders (instances 1, 2, ...).
+    void StartServiceWithRecorders(const std::string& config, int count);
     // Starts a fake recorder; waits for "connected instance N" when wait is set.
     TestProcess& StartRecorder(const std::vector<std::string>& args = {}, bool waitConnected = true);
 
@@ -44,5 +46,8 @@ protected:
 };
 
 constexpr const char* kRecorder = "1.3.6.1.4.1.47251.4.1";
+
+// What a walk shows of a fake recorder instance's variables (-On).
+std::string RecorderWalk(int instance);
 
 } // namespace testsupport
