@@ -158,7 +158,7 @@ private:
     DetectedProtocol detected = DetectedProtocol::None;
     int packetSize = 0;
     std::uint64_t datagrams = 0, pathDatagrams[2] = {0, 0}, tsBytes = 0, lost = 0, recovered = 0;
-    std::uint64_t unshownDrops = 0; // single-path RTP: kernel drops not yet seen as a gap
+    std::uint64_t unshownDrops = 0;   // single-path RTP: kernel drops not yet seen as a gap
     std::uint64_t dropsAtHighest = 0; // socketDrops when the highest was read
     std::uint64_t socketDrops = 0, duplicates = 0, reordered = 0, late = 0, invalid = 0, filtered = 0, fecPackets = 0,
                   resyncs = 0;
