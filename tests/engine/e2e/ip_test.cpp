@@ -74,4 +74,51 @@ TEST(E2eIp, StreamSentOverLoopbackIsRecordedByteForByte)
     }
 }
 
+TEST(E2eIp, DatagramsLostBeforeTheRecorderAreInputLostNeverAHardwareOverflow)
+{
+    // More losses than the worker's overflows that purge the buffer, each
+    // on its own: none is the port's overflow, since the recorder read all.
+    constexpr int kLosses = 12;
+    const IpCase cases[] = {
+        {"network device", "4799999000:1", nullptr, true},
+        {"IP adapter port", "4702160000:4", "127.0.0.1", true},
+    };
+    testsupport::TempDir dir;
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int port = FreeUdpPort();
+        ASSERT_GT(port, 0);
+        const std::string rec = dir.slash() + "lossy" + std::to_string(++run);
+        // Stops once the port has counted every loss; the time is only a bound.
+        std::vector<std::string> args = {"--port",        c.port, "--ip",   "127.0.0.1:" + std::to_string(port),
+                                         "--record-file", rec,    "--lost", std::to_string(kLosses),
+                                         "--seconds",     "120"};
+        if (c.source) {
+            args.push_back("--source");
+            args.push_back(c.source);
+        }
+        HarnessRun r;
+        {
+            Sender sender(port, SenderOptions{.rtp = true, .leaveOutEvery = 25, .leaveOutCount = kLosses});
+            HarnessProcess harness;
+            ASSERT_TRUE(harness.Start(dir.path(), args));
+            ASSERT_TRUE(harness.WaitForOutput("started\n", std::chrono::seconds(120)));
+            sender.LeaveOut();
+            r = harness.Finish();
+            EXPECT_EQ(sender.LeftOut(), kLosses);
+        }
+        // Not a clean run: data was lost, before the recorder.
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_EQ(r.inputLost, kLosses) << r.out;
+        EXPECT_EQ(r.overflows, 0) << r.out;
+        EXPECT_EQ(r.alarms, 0) << "no purge: " << r.out;
+        EXPECT_NE(r.out.find("input dropped 0\n"), std::string::npos) << r.out;
+        std::ifstream in(rec + ".ts", std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(r.stoppedCurrent, bytes.size());
+        EXPECT_GT(bytes.size(), 100u * 188);
+    }
+}
+
 } // namespace
