@@ -122,6 +122,19 @@ protected:
             terminal->Drain();
         WindowFixture::TearDown();
     }
+    // Records into a held terminal from now on.
+    void RecordIntoAHeldTerminal()
+    {
+        terminal = std::make_unique<HeldTerminalReader>();
+        ASSERT_FALSE(terminal->Device().empty());
+        dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(terminal->Device()));
+        dlg->OnKillfocusRecordFile();
+        ASSERT_EQ(GetSettingsStore().GetRecordFile(), terminal->Device());
+        // A terminal's file system has no free space to watch.
+        Inside().diskMonitorEnabled = false;
+        Inside().cancelStartIfShort = false;
+        GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
+    }
     std::unique_ptr<HeldTerminalReader> terminal;
 };
 
@@ -185,15 +198,7 @@ TEST_F(StateStopTest, AScheduledStartThatFailedInTheWorkerIsUndoneWhileStillStar
 TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
 {
     CKelvraApp& app = GetKelvraApp();
-    terminal = std::make_unique<HeldTerminalReader>();
-    ASSERT_FALSE(terminal->Device().empty());
-    dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(terminal->Device()));
-    dlg->OnKillfocusRecordFile();
-    ASSERT_EQ(GetSettingsStore().GetRecordFile(), terminal->Device());
-    // A terminal's file system has no free space to watch.
-    Inside().diskMonitorEnabled = false;
-    Inside().cancelStartIfShort = false;
-    GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
+    ASSERT_NO_FATAL_FAILURE(RecordIntoAHeldTerminal());
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
     // The writer waits for the terminal while the buffer fills behind it.
@@ -227,13 +232,7 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
 TEST_F(StateStopTest, ABufferThatRefusesReadsWhileTheTargetIsHeldRaisesTheBufferOverflowAlarm)
 {
     CKelvraApp& app = GetKelvraApp();
-    terminal = std::make_unique<HeldTerminalReader>();
-    ASSERT_FALSE(terminal->Device().empty());
-    dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(terminal->Device()));
-    dlg->OnKillfocusRecordFile();
-    Inside().diskMonitorEnabled = false;
-    Inside().cancelStartIfShort = false;
-    GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
+    ASSERT_NO_FATAL_FAILURE(RecordIntoAHeldTerminal());
     // The port gives as fast as it is read: the buffer fills at once, and
     // the port's own FIFO never overflows meanwhile.
     struct FastPort {
