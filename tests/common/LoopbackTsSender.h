@@ -1,6 +1,6 @@
 #pragma once
-// A transport stream sent over UDP on loopback, every byte known from its
-// packet number, for tests that check a recording byte for byte.
+// A transport stream sent over UDP or RTP on loopback, every byte known from
+// its packet number, for tests that check a recording byte for byte.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -31,16 +31,29 @@ inline void MakePacket(std::uint64_t k, std::uint8_t* p)
         p[i] = static_cast<std::uint8_t>(k * 13 + static_cast<std::uint64_t>(i));
 }
 
+// How the stream is sent: bare UDP, or RTP whose sequence numbers show the
+// datagrams the sender leaves out.
+struct SenderOptions {
+    bool rtp = false;
+    // Once LeaveOut is called, every `leaveOutEvery`th datagram is not sent,
+    // `leaveOutCount` times; then the stream goes on whole.
+    int leaveOutEvery = 20;
+    int leaveOutCount = 0;
+};
+
 // Sends the stream from 127.0.0.1 until stopped, paced so that a busy
 // machine loses nothing on loopback.
 class Sender {
 public:
-    explicit Sender(int port) : thread([this, port] { Run(port); }) {}
+    explicit Sender(int port, SenderOptions options = {}) : o(options), thread([this, port] { Run(port); }) {}
     ~Sender()
     {
         stop = true;
         thread.join();
     }
+    // The datagrams of the options are left out from now on.
+    void LeaveOut() { leaving = true; }
+    int LeftOut() const { return leftOut; }
 
 private:
     void Run(int port)
@@ -50,18 +63,46 @@ private:
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<std::uint16_t>(port));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::vector<std::uint8_t> datagram(188 * kPacketsPerDatagram);
+        const std::size_t header = o.rtp ? 12 : 0;
+        std::vector<std::uint8_t> datagram(header + 188 * kPacketsPerDatagram);
         std::uint64_t k = 0;
+        std::uint16_t seq = 0;
+        int toNextGap = o.leaveOutEvery;
         while (!stop) {
+            if (o.rtp) {
+                // Version 2, MPEG-2 TS payload type, a 90 kHz timeline.
+                const std::uint32_t ts = static_cast<std::uint32_t>(seq) * 90u;
+                const std::uint8_t h[12] = {0x80,
+                                            33,
+                                            static_cast<std::uint8_t>(seq >> 8),
+                                            static_cast<std::uint8_t>(seq),
+                                            static_cast<std::uint8_t>(ts >> 24),
+                                            static_cast<std::uint8_t>(ts >> 16),
+                                            static_cast<std::uint8_t>(ts >> 8),
+                                            static_cast<std::uint8_t>(ts),
+                                            0x4b,
+                                            0x45,
+                                            0x4c,
+                                            0x56};
+                std::copy(h, h + 12, datagram.begin());
+            }
             for (int i = 0; i < kPacketsPerDatagram; ++i)
-                MakePacket(k++, datagram.data() + 188 * i);
-            ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                MakePacket(k++, datagram.data() + header + 188 * i);
+            ++seq;
+            if (leaving && leftOut < o.leaveOutCount && --toNextGap == 0) {
+                toNextGap = o.leaveOutEvery;
+                ++leftOut;
+            } else {
+                ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // pacing, not waiting
         }
         ::close(fd);
     }
 
-    std::atomic<bool> stop{false};
+    const SenderOptions o;
+    std::atomic<bool> stop{false}, leaving{false};
+    std::atomic<int> leftOut{0};
     std::thread thread;
 };
 

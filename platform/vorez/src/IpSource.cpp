@@ -204,7 +204,7 @@ void ReportWarnings(Port& p, NetSource& s)
 // Starts reception of p.ip; a failure leaves the port without a network source.
 VzResult StartNet(Port& p)
 {
-    p.ipSource.reset();
+    EndIpSource(p);
     ++p.ipGeneration;
     auto src = std::make_shared<NetSource>(p.fifo.Max() + (1u << 20));
     const IpError e = src->Start(p.ip, p.ipReceiveBuffer);
@@ -225,6 +225,16 @@ VzResult StartNet(Port& p)
 }
 
 } // namespace
+
+void EndIpSource(Port& p)
+{
+    if (!p.ipSource)
+        return;
+    std::int64_t lost = 0, recovered = 0, duplicates = 0;
+    p.ipSource->Counts(lost, recovered, duplicates);
+    p.ipLostEarlier += lost;
+    p.ipSource.reset();
+}
 
 void ReportIpLosses(Port& p, std::int64_t nowNs)
 {
@@ -249,7 +259,7 @@ VzResult IpParsChanged(Port& p)
 {
     if (p.rxControl == VZ_RXCTRL_RCV)
         return StartNet(p);
-    p.ipSource.reset();
+    EndIpSource(p);
     return VOREZ_OK;
 }
 
@@ -258,7 +268,7 @@ VzResult IpRxControl(Port& p, int control)
     if (!p.ipSet)
         return VOREZ_OK;
     if (control == VZ_RXCTRL_IDLE) {
-        p.ipSource.reset();
+        EndIpSource(p);
         return VOREZ_OK;
     }
     if (p.ipSource)

@@ -59,6 +59,10 @@ public:
     virtual void ReturnOffer(std::uint64_t from) = 0;
 };
 
+// Ends the network source of p, if any; what it lost stays in the port's
+// count. m held.
+void EndIpSource(Port& p);
+
 // Tells the operator (standard error, the trace) how many datagrams the
 // network reception of p lost, at most once a second while it goes on. m held.
 void ReportIpLosses(Port& p, std::int64_t nowNs);

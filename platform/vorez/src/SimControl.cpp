@@ -163,10 +163,10 @@ bool Counters(std::int64_t serial, int port, PortCounters& out)
         out.dropped = static_cast<std::int64_t>(p.fifo.dropped);
         out.cleared = static_cast<std::int64_t>(p.fifo.cleared);
         out.looks = static_cast<std::int64_t>(p.looks.load());
-        std::int64_t recovered = 0, duplicates = 0;
-        out.datagramsLost = 0;
+        std::int64_t lost = 0, recovered = 0, duplicates = 0;
         if (p.ipSource)
-            p.ipSource->Counts(out.datagramsLost, recovered, duplicates);
+            p.ipSource->Counts(lost, recovered, duplicates);
+        out.datagramsLost = p.ipLostEarlier + lost;
     });
 }
 

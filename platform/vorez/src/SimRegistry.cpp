@@ -156,7 +156,7 @@ void InstallConfig(const SimConfig& cfg)
         for (auto& p : d->ports) {
             std::lock_guard pl(p->m);
             p->dead = true;
-            p->ipSource.reset();
+            EndIpSource(*p);
         }
 }
 
@@ -340,7 +340,7 @@ void Port::Refresh()
         case GenKey::Ip:
             g = std::make_unique<IpView>(ipSource);
             ipRefusedSeen = ipSource->Refused();
-            ipLossesSeen = ipLossesLogged = ipSource->Losses();
+            ipLossesLogged = ipSource->Losses();
             ipLostLogged = 0;
             break;
         }
@@ -362,19 +362,14 @@ void Port::Refresh()
             lost = fifo.AppendArrived(upto, ipSource->DeliveredUnit());
         else
             fifo.SkipTo(upto);
+        // The port's own FIFO overflowed because nobody read it. Datagrams
+        // lost on the network are the input's loss, counted as such, not
+        // the port's overflow.
         const std::uint64_t refused = ipSource->Refused();
         if (refused != ipRefusedSeen) {
             fifo.dropped += refused - ipRefusedSeen;
             ipRefusedSeen = refused;
             lost += 1;
-        }
-        // Datagrams lost before the ring are lost data all the same, as a
-        // full FIFO of an adapter would lose them.
-        const std::uint64_t losses = ipSource->Losses();
-        if (losses != ipLossesSeen) {
-            ipLossesSeen = losses;
-            if (rxControl == VZ_RXCTRL_RCV)
-                lost += 1;
         }
         if (lost > 0) {
             statusFlags |= VZ_RX_FLAG_FIFO_OVF;

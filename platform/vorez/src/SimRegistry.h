@@ -74,7 +74,8 @@ struct Port {
     std::unique_ptr<Generator> gen;
     GenKey genKey;
     std::shared_ptr<IpSource> ipSource;
-    std::uint64_t ipRefusedSeen = 0, ipLossesSeen = 0;
+    std::int64_t ipLostEarlier = 0; // datagrams the port's earlier network sources lost
+    std::uint64_t ipRefusedSeen = 0;
     // What the loss report last told, and when.
     std::uint64_t ipLossesLogged = 0;
     std::int64_t ipLostLogged = 0, ipLossLoggedNs = INT64_MIN / 2;

@@ -627,7 +627,7 @@ VzResult VzInpChannel::SetIpPars(const VzTsIpPars& pars)
         if (VzResult r = CheckIpPars(pars)) {
             // A device that refused its parameters receives nothing.
             p.ipFailed = true;
-            p.ipSource.reset();
+            EndIpSource(p);
             return r;
         }
         p.ip = pars;

@@ -111,10 +111,12 @@ void AdapterManager::DrainReceiverFifo()
 bool AdapterManager::PollOverflow()
 {
     Guard guard(receiverLock);
-    // A network device is asked too: datagrams lost before the recorder read
-    // them are its overflow, and must be counted like a FIFO's.
+    // What a network device loses is lost on the network, before any FIFO:
+    // the input's loss, which it counts, never an overflow of the recorder.
     CReceiver* r = Usable();
-    return r && r->CheckOverflow();
+    if (!r || GetDeviceType() == DEVICE_TYPE_NETWORK)
+        return false;
+    return r->CheckOverflow();
 }
 
 bool AdapterManager::StartReception(bool fullReset)

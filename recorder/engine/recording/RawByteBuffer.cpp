@@ -91,18 +91,28 @@ std::uint8_t* RawByteBuffer::GetWriteBuffer(std::int32_t& length, std::int32_t n
     return space;
 }
 
+RawByteBuffer::Placement RawByteBuffer::PlaceLocked() const
+{
+    const std::int64_t free = FreeBytesLocked();
+    if (free < offerSize)
+        return {};
+    const std::int64_t room = writeCursor.end - writeCursor.pos;
+    if (room >= offerSize)
+        return {writeCursor.pos, false, 0};
+    // What the wrap leaves at the end counts as used until the consumer wraps
+    // too, in place of any gap before.
+    const std::int64_t freeAfterWrap = free + tailGap - room;
+    return {freeAfterWrap < offerSize ? nullptr : base, true, static_cast<std::int32_t>(room)};
+}
+
 std::uint8_t* RawByteBuffer::OfferLocked()
 {
-    if (FreeBytesLocked() < offerSize)
-        return nullptr;
-    const std::int64_t room = writeCursor.end - writeCursor.pos;
-    if (room < offerSize) {
+    const Placement place = PlaceLocked();
+    if (place.wraps) {
         writeCursor.pos = base;
-        tailGap = static_cast<std::int32_t>(room);
-        if (FreeBytesLocked() < offerSize)
-            return nullptr; // the wrap stays done
+        tailGap = place.gap; // also when no space follows: the wrap stays done
     }
-    return writeCursor.pos;
+    return place.at;
 }
 
 void RawByteBuffer::Commit(std::uint8_t* pointer, std::int32_t length)
@@ -169,6 +179,11 @@ std::int32_t RawByteBuffer::GetFillPercent()
     std::lock_guard guard(lock);
     if (!base)
         return 100; // without memory the buffer takes nothing, as a full one
+    // A buffer that refuses the next read is full, however few bytes short
+    // its blocks left it (a read takes whole packets, not the whole space).
+    const bool restarts = filled.empty() && !heldAcrossReset.pointer;
+    if (!restarts && !PlaceLocked().at)
+        return 100;
     const std::int64_t used = std::int64_t{filledBytes} + tailGap + heldAcrossReset.length;
     return static_cast<std::int32_t>(used * 100 / capacity);
 }

@@ -61,7 +61,16 @@ private:
         void Advance(std::int64_t n);
     };
 
+    // Where the next read of offerSize goes (null: refused), and whether the
+    // write position wraps first, leaving gap bytes at the end.
+    struct Placement {
+        std::uint8_t* at = nullptr;
+        bool wraps = false;
+        std::int32_t gap = 0;
+    };
+
     void Allocate(std::int32_t nChunks);
+    Placement PlaceLocked() const;
     std::uint8_t* OfferLocked();
     std::int32_t FreeBytesLocked() const;
     void DropHeldAcrossResetLocked();

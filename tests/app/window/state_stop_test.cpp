@@ -1,7 +1,8 @@
 // Ends of a run: the disk falling below the error level stops a recording,
 // a scheduled start that the worker could not begin is undone although the
 // window was still starting, a stop into a slow target never freezes the
-// window, and a late notice of an earlier run does not end the next one.
+// window, a buffer held full by a slow target raises the buffer-overflow
+// alarm, and a late notice of an earlier run does not end the next one.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
@@ -11,6 +12,8 @@
 #include "engine/recording/WorkerThread.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
+
+#include <vorez/VzSim.h>
 
 #include <QTimer>
 
@@ -119,6 +122,19 @@ protected:
             terminal->Drain();
         WindowFixture::TearDown();
     }
+    // Records into a held terminal from now on.
+    void RecordIntoAHeldTerminal()
+    {
+        terminal = std::make_unique<HeldTerminalReader>();
+        ASSERT_FALSE(terminal->Device().empty());
+        dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(terminal->Device()));
+        dlg->OnKillfocusRecordFile();
+        ASSERT_EQ(GetSettingsStore().GetRecordFile(), terminal->Device());
+        // A terminal's file system has no free space to watch.
+        Inside().diskMonitorEnabled = false;
+        Inside().cancelStartIfShort = false;
+        GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
+    }
     std::unique_ptr<HeldTerminalReader> terminal;
 };
 
@@ -182,15 +198,7 @@ TEST_F(StateStopTest, AScheduledStartThatFailedInTheWorkerIsUndoneWhileStillStar
 TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
 {
     CKelvraApp& app = GetKelvraApp();
-    terminal = std::make_unique<HeldTerminalReader>();
-    ASSERT_FALSE(terminal->Device().empty());
-    dlg->SetDlgItemText(IDC_RECORD_FILE, QString::fromStdString(terminal->Device()));
-    dlg->OnKillfocusRecordFile();
-    ASSERT_EQ(GetSettingsStore().GetRecordFile(), terminal->Device());
-    // A terminal's file system has no free space to watch.
-    Inside().diskMonitorEnabled = false;
-    Inside().cancelStartIfShort = false;
-    GetSettingsStore().SetRecordMode(IDC_MODE_MANUAL);
+    ASSERT_NO_FATAL_FAILURE(RecordIntoAHeldTerminal());
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
     // The writer waits for the terminal while the buffer fills behind it.
@@ -219,6 +227,32 @@ TEST_F(StateStopTest, AStopIntoASlowTargetLeavesTheWindowHandlingEvents)
     terminal->Drain();
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 60000));
     EXPECT_EQ(Inside().controls.bufferBar->GetPos(), 0);
+}
+
+TEST_F(StateStopTest, ABufferThatRefusesReadsWhileTheTargetIsHeldRaisesTheBufferOverflowAlarm)
+{
+    CKelvraApp& app = GetKelvraApp();
+    ASSERT_NO_FATAL_FAILURE(RecordIntoAHeldTerminal());
+    // The port gives as fast as it is read: the buffer fills at once, and
+    // the port's own FIFO never overflows meanwhile.
+    struct FastPort {
+        FastPort() { vzsim::SetFastMode(true); }
+        ~FastPort() { vzsim::SetFastMode(false); }
+    } fast;
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; })) << StatusText().toStdString();
+    // Transport stream reads leave each block short of a chunk; the buffer
+    // that refuses the next read is full all the same.
+    ASSERT_TRUE(Until([] { return CWorkerThread::GetInstance().BufferLoadPercent() == 100; }, 60000))
+        << CWorkerThread::GetInstance().BufferLoadPercent();
+    ASSERT_TRUE(Until([&] { return Reported(LOG_ALARM, "Buffer Overflow") > 0; }, 60000));
+    EXPECT_EQ(Inside().controls.bufferBar->GetPos(), 100);
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 1);
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Buffer overflow"));
+
+    terminal->Drain();
+    dlg->RouteCommand(IDC_STOP);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 60000));
 }
 
 TEST_F(StateStopTest, ALateNoticeOfAnEarlierRunLeavesTheNextRunRecording)

@@ -244,7 +244,7 @@ TEST_F(AdapterFacadeTest, ReadRefusalIsReportedOncePerCondition)
     EXPECT_THAT(reports.Texts(), ElementsAre("Receiver not allocated! Cannot read data from FIFO"));
 }
 
-TEST_F(AdapterFacadeTest, OverflowIsAskedOfTheReceiverOfEveryInputTheNetworkDeviceToo)
+TEST_F(AdapterFacadeTest, OverflowOfANetworkDeviceIsNeverAskedOfTheReceiver)
 {
     AdapterManager& m = Make();
     vzsim::SetTraceReads(true); // the flags are polled as often as data is read
@@ -253,7 +253,9 @@ TEST_F(AdapterFacadeTest, OverflowIsAskedOfTheReceiverOfEveryInputTheNetworkDevi
     ASSERT_TRUE(m.CreateReceiver(RX_TYPE_IP));
     vzsim::ClearTrace();
     EXPECT_FALSE(m.PollOverflow());
-    EXPECT_THAT(Calls("VzInpChannel::GetFlags"), ElementsAre("VzInpChannel::GetFlags()"));
+    EXPECT_THAT(Calls("VzInpChannel::"), IsEmpty());
+
+    // An ASI port is asked.
 
     ASSERT_TRUE(Select("asi"));
     ASSERT_TRUE(m.CreateReceiver(RX_TYPE_ASI));

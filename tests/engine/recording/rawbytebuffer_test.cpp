@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int32_t MiB = 1024 * 1024;
 constexpr std::int32_t kChunk = RawByteBuffer::kChunkSize;
+constexpr std::int32_t kTsRead = kChunk / 38352 * 38352; // whole units of 188 and 204-byte packets
 
 // Succeeds only from a given attempt on; the memory is reserved, not touched.
 class ScriptedAllocator : public os::VirtualMemoryAllocator {
@@ -189,9 +190,10 @@ TEST(RawByteBuffer, WrapWithoutRoomOffersNothingUntilTheConsumerCatchesUp)
     EXPECT_EQ(length, 0);
     EXPECT_EQ(buffer.TailGap(), 5 * MiB);
     EXPECT_EQ(buffer.GetFreeBytes(), 10 * MiB);
-    EXPECT_EQ(buffer.GetFillPercent(), (33 + 5) * 100 / 48);
+    EXPECT_EQ(buffer.GetFillPercent(), 100) << "a buffer that refuses a read is full";
 
     Consume(buffer, 1);
+    EXPECT_EQ(buffer.GetFillPercent(), (21 + 5) * 100 / 48);
     EXPECT_EQ(buffer.GetWriteBuffer(length), buffer.Base());
     EXPECT_EQ(length, kChunk);
 }
@@ -265,8 +267,8 @@ void PrintTo(const FillCase& c, std::ostream* os) { *os << c.what; }
 class BufferFill : public ::testing::TestWithParam<FillCase> {};
 
 // The fill is the share of the ring in use, the gap a wrap left at its end
-// included; a ring that can take no further read can still show less than
-// 100 (its spare chunk is counted in the ring).
+// included; a ring that can take no further read is full, however few bytes
+// short of its capacity its blocks left it.
 TEST_P(BufferFill, IsTheShareOfTheRingInUse)
 {
     const FillCase& c = GetParam();
@@ -284,7 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BufferFill,
     ::testing::Values(FillCase{"Empty", {}, 0, true, 0},
                       FillCase{"ThreeChunksLeaveTheSpareForARead", {kChunk, kChunk, kChunk}, 0, true, 75},
-                      FillCase{"LessThanAChunkFree", {kChunk, kChunk, kChunk, kChunk - 1}, 0, false, 99},
+                      FillCase{"LessThanAChunkFreeIsFull", {kChunk, kChunk, kChunk, kChunk - 1}, 0, false, 100},
+                      // Transport stream reads take whole 38,352-byte units:
+                      // each block is 3,456 bytes short of a chunk.
+                      FillCase{"TransportStreamBlocksFillIt", {kTsRead, kTsRead, kTsRead, kTsRead}, 0, false, 100},
+                      FillCase{"ThreeTransportStreamBlocksLeaveRoom", {kTsRead, kTsRead, kTsRead}, 0, true, 74},
                       FillCase{"EveryByteInUse", {kChunk, kChunk, kChunk, kChunk}, 0, false, 100},
                       // The offer wraps and leaves 12 MiB - 1 byte at the end,
                       // counted as used (with the byte still held) until the

@@ -73,6 +73,10 @@ HarnessRun HarnessProcess::Finish()
             words >> r.overflows;
         } else if (key == "alarms") {
             words >> r.alarms;
+        } else if (key == "input") {
+            std::string what;
+            if (words >> what && what == "lost")
+                words >> r.inputLost;
         }
     }
     return r;

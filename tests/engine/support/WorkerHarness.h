@@ -25,6 +25,7 @@ struct HarnessRun {
     std::vector<HarnessFile> files;
     int overflows = -1;
     int alarms = -1;
+    std::int64_t inputLost = -1; // datagrams an IP port lost before its FIFO in the run
 };
 
 // record-harness with the arguments; env adds "NAME=value" entries. Every

@@ -423,8 +423,9 @@ TEST_F(VzSimIpPort, FastModeReadWaitsForNetworkDataAfterAGeneratedStream)
     EXPECT_TRUE(got == ts) << "received bytes differ from those sent";
 }
 
-// Lost datagrams show as the port's overflow, as a real adapter's full FIFO does.
-TEST_F(VzSimIpPort, DatagramsTheSocketDroppedRaiseTheOverflow)
+// Datagrams lost on the network are the input's loss: the port counts them,
+// and its overflow tells only of its own FIFO, which had room.
+TEST_F(VzSimIpPort, DatagramsTheSocketDroppedAreInputLostNotTheOverflow)
 {
     ASSERT_TRUE(vzsim::SetIpReceiveBuffer(kIpAdapter, kIpPort, 1)); // the kernel's smallest
     pars.protocol = VZ_IP_PROTO_UDP;
@@ -435,33 +436,32 @@ TEST_F(VzSimIpPort, DatagramsTheSocketDroppedRaiseTheOverflow)
     s.Burst(datagrams);
     // The kernel tells its drop count with the next datagram it queues.
     size_t next = 0;
-    int status = 0, latched = 0;
+    vzsim::PortCounters counters;
     EXPECT_TRUE(testsupport::WaitUntil([&] {
         s.SendOne(datagrams[next++ % datagrams.size()]);
-        return ch.GetFlags(status, latched) == VOREZ_OK && (latched & VZ_RX_FLAG_FIFO_OVF);
+        return vzsim::Counters(kIpAdapter, kIpPort, counters) && counters.datagramsLost > 0;
     }));
     int load = 0;
     ASSERT_EQ(ch.GetFifoLoad(load), VOREZ_OK);
     EXPECT_LT(load, static_cast<int>(datagrams.size() * 7 * 188)) << "the FIFO itself had room";
-    // Datagrams of the burst still queued may report further drops after a
-    // clear; once they are through, the cleared latch stays clear.
-    EXPECT_TRUE(testsupport::WaitUntil([&] {
-        return ch.ClearFlags(VZ_RX_FLAG_ALL) == VOREZ_OK && ch.GetFlags(status, latched) == VOREZ_OK &&
-               !(latched & VZ_RX_FLAG_FIFO_OVF);
-    }));
+    int status = 0, latched = 0;
+    ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
+    EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF);
+    EXPECT_EQ(counters.dropped, 0);
 }
 
-TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
+TEST_F(VzSimIpPort, AnRtpGapIsCountedLostAndNeverRaisesTheOverflow)
 {
     // Ten datagrams left out; or a jump of the numbering by 1000, past what
-    // the reception holds, as a long run of drops leaves it.
+    // the reception holds, as a long run of drops leaves it. The losses of
+    // the port's receptions add up.
     struct Case {
         const char* what;
         int missing, jump;
     } cases[] = {{"intact", 0, 0}, {"gap", 10, 0}, {"jump", 0, 1000}};
+    std::int64_t lostBefore = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool gap = c.missing + c.jump > 0;
         pars.port = FreeUdpPort();
         pars.protocol = VZ_IP_PROTO_RTP;
         ASSERT_EQ(ch.SetIpPars(pars), VOREZ_OK);
@@ -491,11 +491,14 @@ TEST_F(VzSimIpPort, AnRtpGapRaisesTheOverflowAndAnIntactStreamDoesNot)
         EXPECT_EQ(lost.value.i, c.missing + c.jump);
         vzsim::PortCounters counters;
         ASSERT_TRUE(vzsim::Counters(kIpAdapter, kIpPort, counters));
-        EXPECT_EQ(counters.datagramsLost, c.missing + c.jump);
+        EXPECT_EQ(counters.datagramsLost, lostBefore + c.missing + c.jump);
         int status = 0, latched = 0;
         ASSERT_EQ(ch.GetFlags(status, latched), VOREZ_OK);
-        EXPECT_EQ((latched & VZ_RX_FLAG_FIFO_OVF) != 0, gap);
+        EXPECT_FALSE(latched & VZ_RX_FLAG_FIFO_OVF);
         ASSERT_EQ(ch.SetRxControl(VZ_RXCTRL_IDLE), VOREZ_OK);
+        ASSERT_TRUE(vzsim::Counters(kIpAdapter, kIpPort, counters));
+        EXPECT_EQ(counters.datagramsLost, lostBefore + c.missing + c.jump) << "the reception ended, its count stays";
+        lostBefore = counters.datagramsLost;
     }
 }
 

@@ -87,6 +87,7 @@ const char* HarnessUsage()
            "  --drop-null            drop NULL packets (and replaced ones)\n"
            "  --seconds S            time from start to stop (default 2); SIGTERM or SIGINT stops earlier\n"
            "  --bytes N              stop once N bytes were read instead (all reach the file)\n"
+           "  --lost N               stop once the IP port has lost N datagrams in the run (or after S)\n"
            "  --fast                 the simulated port delivers as fast as it is read\n"
            "  --buffer-mb N          recording buffer size, 32 to 1024 MiB (as the bufsize option)\n"
            "  --ip ADDRESS:PORT      IP ports: destination (unicast or multicast group)\n"
@@ -204,6 +205,9 @@ bool ParseHarnessOptions(int argc, char** argv, HarnessOptions& o, std::string& 
         } else if (a == "--bytes") {
             if (!ParseInt(v, o.bytes, 1, INT64_MAX))
                 return bad("needs a positive number of bytes");
+        } else if (a == "--lost") {
+            if (!ParseInt(v, o.lost, 1, INT64_MAX))
+                return bad("needs a positive number of datagrams");
         } else if (a == "--fast") {
             o.fast = true;
             takesValue = false;

@@ -24,6 +24,7 @@ struct HarnessOptions {
     bool dropNull = false;
     double seconds = 2.0;
     std::int64_t bytes = 0; // 0: stop after seconds
+    std::int64_t lost = 0;  // 0: no stop for the datagrams an IP port lost
     bool fast = false;
     std::int32_t bufferMb = -1; // -1: sized from physical memory
     bool ipGiven = false;

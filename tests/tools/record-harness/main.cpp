@@ -165,17 +165,29 @@ private:
     std::uint64_t granted = 0;
 };
 
+// The input port's counters at one moment of the run.
+struct InputCounts {
+    explicit InputCounts(const VzHwFuncDesc& port) { vzsim::Counters(port.serial, port.port, counters); }
+    // Bytes waiting in the port.
+    std::int64_t Held() const { return counters.produced - counters.delivered - counters.cleared; }
+    vzsim::PortCounters counters;
+};
+
 // Runs the recording from the start notice to the stopped notice.
-void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worker, OutputLimit& limit)
+void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worker, OutputLimit& limit,
+            const VzHwFuncDesc& port, const InputCounts& atStart)
 {
     CKelvraApp& app = GetKelvraApp();
     const auto start = Clock::now();
     auto nextPeriod = start + std::chrono::seconds(o.durationSeconds);
     while (window.Count(WM_RECORDING_STOPPED) == 0) {
         const auto now = Clock::now();
+        const bool lostEnough =
+            o.lost > 0 && InputCounts(port).counters.datagramsLost - atStart.counters.datagramsLost >= o.lost;
         // What was read is written before the file is closed.
-        if (stopAsked || (o.bytes > 0 ? worker.BytesRead() >= static_cast<std::uint64_t>(o.bytes)
-                                      : now - start >= std::chrono::duration<double>(o.seconds)))
+        if (stopAsked || lostEnough ||
+            (o.bytes > 0 ? worker.BytesRead() >= static_cast<std::uint64_t>(o.bytes)
+                         : now - start >= std::chrono::duration<double>(o.seconds)))
             break;
         limit.Update(worker.BytesRead());
         // The main window's timer ends each period of a File Duration run.
@@ -190,14 +202,6 @@ void Record(const HarnessOptions& o, HarnessWindow& window, CWorkerThread& worke
         worker.PostToThread(WM_STOP_RECORDING, 0, 0);
     }
 }
-
-// The input port's counters at one moment of the run.
-struct InputCounts {
-    explicit InputCounts(const VzHwFuncDesc& port) { vzsim::Counters(port.serial, port.port, counters); }
-    // Bytes waiting in the port.
-    std::int64_t Held() const { return counters.produced - counters.delivered - counters.cleared; }
-    vzsim::PortCounters counters;
-};
 
 // The record directory's files as they were before the run, so that the
 // listing holds only what the run wrote.
@@ -345,7 +349,7 @@ int main(int argc, char** argv)
             const auto begin = Clock::now();
             const InputCounts atStart(port);
             app.appState = APP_RECORDING;
-            Record(o, window, worker, limit);
+            Record(o, window, worker, limit, port, atStart);
             if (!window.WaitFor(WM_RECORDING_STOPPED, 1, milliseconds(120000)))
                 std::fprintf(stderr, "record-harness: no stopped notice\n");
             std::printf("seconds %.3f\n", std::chrono::duration<double>(Clock::now() - begin).count());

@@ -93,7 +93,8 @@ struct PortCounters {
     std::int64_t cleared = 0;   // bytes dropped by clear / reset
     std::int64_t looks = 0;     // a load query, or a read that waited and ended with nothing
     // IP ports: datagrams the network reception lost before the FIFO (kernel
-    // drops, gaps neither FEC nor the second path filled), since it started.
+    // drops, gaps neither FEC nor the second path filled), over all its
+    // starts: the input's loss, never the FIFO's overflow.
     std::int64_t datagramsLost = 0;
 };
 bool Counters(std::int64_t serial, int port, PortCounters& out);

@@ -294,6 +294,7 @@ void StreamAssembler::NewHighest(std::uint64_t s, std::uint32_t timestamp)
 {
     highest = s;
     highestTs = timestamp;
+    dropsAtHighest = socketDrops;
     const std::uint64_t span = s - stepFromSeq;
     if (span < kStepMinSpan)
         return;
@@ -322,13 +323,27 @@ std::uint64_t StreamAssembler::MissingOnTimeline(std::uint64_t s, std::uint32_t 
     return ahead - 1u;
 }
 
+std::uint64_t StreamAssembler::MissingByDrops(std::uint64_t s) const
+{
+    // On a dual link the other path may have carried what one path's kernel dropped.
+    if (settings.dualLink || socketDrops == dropsAtHighest)
+        return kNotOnTimeline;
+    const std::uint16_t ahead = std::uint16_t(std::uint16_t(s) - std::uint16_t(highest));
+    return ahead == 0 ? kNotOnTimeline : ahead - 1u;
+}
+
 void StreamAssembler::OutOfRange(std::uint64_t s, std::uint32_t timestamp, TimePoint now)
 {
     // A jump that the sender's timestamps account for is a loss, however
-    // long, and is followed at once; without them, as below.
-    const std::uint64_t missing = MissingOnTimeline(s, timestamp);
+    // long, and is followed at once; so is one across which the kernel
+    // dropped datagrams, whatever the timestamps say (a sender's timestamps
+    // need not advance). Without either, as below.
+    std::uint64_t missing = MissingOnTimeline(s, timestamp);
     const bool onTimeline = missing != kNotOnTimeline;
-    const bool ahead = s > next || onTimeline;
+    if (!onTimeline)
+        missing = MissingByDrops(s);
+    const bool shownLost = missing != kNotOnTimeline;
+    const bool ahead = s > next || shownLost;
     // A jump ahead follows an outage: go on from there. Far behind is a stray
     // datagram, or a sender that began again lower; only a run of them is a
     // new stream. A dual link needs a longer run: the slower path may lag, at
@@ -345,18 +360,18 @@ void StreamAssembler::OutOfRange(std::uint64_t s, std::uint32_t timestamp, TimeP
         if (setAside > 0)
             sink.OnDataLost();
         // This datagram begins the new stream.
-        Resync(onTimeline ? missing : ahead && s > highest ? s - highest - 1 : 0, onTimeline);
+        Resync(shownLost ? missing : ahead && s > highest ? s - highest - 1 : 0, shownLost, onTimeline);
     } else {
         ++late;
     }
 }
 
-void StreamAssembler::Resync(std::uint64_t skipped, bool onTimeline)
+void StreamAssembler::Resync(std::uint64_t skipped, bool shownLost, bool onTimeline)
 {
     FlushHeld();
     // A short jump ahead is a gap; a long one, a sender that began again,
-    // unless the timestamps show the same timeline, whose step then holds.
-    CountUnshownLoss(onTimeline || skipped <= kMaxDropout ? skipped : 0);
+    // unless it was shown lost. The sender's step holds on the same timeline.
+    CountUnshownLoss(shownLost || skipped <= kMaxDropout ? skipped : 0);
     if (!onTimeline)
         tsStep = -1;
     started = false;

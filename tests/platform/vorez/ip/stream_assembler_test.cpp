@@ -168,15 +168,18 @@ TEST_F(Assembler, LossIsCountedFromTheSequenceNumbersWhateverTheJump)
     // Runs beyond what is held make the assembler begin again at the
     // datagram after them. Where the sender's timestamps account for the
     // jump, it is a loss however long, also past half the 16-bit number's
-    // range where it looks like a jump back; a sender that began again
-    // elsewhere on its timeline loses nothing. Runs of 65536 or more hide
-    // behind the 16-bit number: only what the kernel told counts then.
+    // range where it looks like a jump back; so it is where the kernel told
+    // of drops across it, whatever the timestamps say. A sender that began
+    // again elsewhere on its timeline, or whose timestamps stand still, loses
+    // nothing where nothing was told. Runs of 65536 or more hide behind the
+    // 16-bit number: only what the kernel told counts then.
     struct Case {
         const char* what;
         int missing;
         std::uint64_t told;
         std::uint32_t newTimeline; // 0: the same timeline
         std::uint64_t lost, resyncs;
+        std::uint32_t ticks = 900; // the sender's timestamp step per datagram
     } cases[] = {
         {"a gap inside what is held", 100, 0, 0, 100, 0},
         {"a gap beyond what is held", 1000, 0, 0, 1000, 1},
@@ -189,6 +192,10 @@ TEST_F(Assembler, LossIsCountedFromTheSequenceNumbersWhateverTheJump)
         {"a sender that began again, lower", 40000, 0, 123456789, 2, 1}, // two set aside before it is followed
         {"a drop run wrapping the sequence, told", 70000, 70000, 0, 70000, 1},
         {"a drop run of exactly 65536, told", 65536, 65536, 0, 65536, 0},
+        {"timestamps standing still, a long jump untold", 20000, 0, 0, 0, 1, 0},
+        {"timestamps standing still, the kernel telling one per 32", 20000, 20000 / 32, 0, 20000, 1, 0},
+        {"the same past half the number's range", 57000, 57000 / 32, 0, 57000, 1, 0},
+        {"a jump to elsewhere on the timeline, told", 20000, 1, 123456789, 20000, 1},
     };
     constexpr int kBefore = 100, kAfter = 20;
     const auto payloads = testsupport::TsPayloads(kBefore + kAfter, 1, 188);
@@ -196,11 +203,14 @@ TEST_F(Assembler, LossIsCountedFromTheSequenceNumbersWhateverTheJump)
         SCOPED_TRACE(c.what);
         Make();
         sink.Clear();
-        const auto before = testsupport::RtpWrapAll({payloads.begin(), payloads.begin() + kBefore}, 500);
+        testsupport::RtpOptions first;
+        first.ticksPerDatagram = c.ticks;
+        const auto before = testsupport::RtpWrapAll({payloads.begin(), payloads.begin() + kBefore}, 500, first);
         // Where the sender's clock has gone on to, in the numbers' 16 bits.
         const std::uint32_t position = 500 + kBefore + std::uint32_t(c.missing);
         testsupport::RtpOptions o;
-        o.timestampBase = (position - std::uint16_t(position)) * 900u + c.newTimeline;
+        o.ticksPerDatagram = c.ticks;
+        o.timestampBase = (position - std::uint16_t(position)) * c.ticks + c.newTimeline;
         const auto after =
             testsupport::RtpWrapAll({payloads.begin() + kBefore, payloads.end()}, std::uint16_t(position), o);
         for (const Bytes& d : before)

@@ -485,63 +485,69 @@ TEST(TsIpReceiver, DatagramsTheKernelDroppedInCoalescedBuffersAreCountedOneByOne
 {
     // A sender batching 48 datagrams into one send (UDP GSO) while the
     // receive thread is held: the kernel drops whole buffers of them and
-    // counts one drop per buffer; the sequence numbers tell how many.
-    constexpr std::size_t kLead = 100, kBatch = 48, kBatches = 100, kTail = 20;
-    const auto payloads = TsPayloads(kLead + 1 + kBatch * kBatches + kTail, 7, 188);
-    const auto datagrams = RtpWrapAll(payloads, 0);
-    GateSink sink;
-    TsIpReceiver rx;
-    ReceiverConfig c = LoopbackConfig(0, Protocol::Rtp);
-    c.receiveBufferBytes = 1; // the kernel's smallest
-    ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
-    UdpSender tx;
-    std::size_t sent = 0;
-    auto sendOneByOne = [&](std::size_t n) {
-        for (std::size_t end = sent + n; sent < end; ++sent) {
-            tx.SendTo(c.primary.port, datagrams[sent]);
-            ASSERT_TRUE(WaitUntil([&] { return rx.Stats().datagrams > sent; }));
+    // counts one drop per buffer; the sequence numbers tell how many, also
+    // where the sender's timestamps stand still and cannot.
+    for (const std::uint32_t ticks : {900u, 0u}) {
+        SCOPED_TRACE(ticks ? "timestamps advancing" : "timestamps standing still");
+        constexpr std::size_t kLead = 100, kBatch = 48, kBatches = 100, kTail = 20;
+        const auto payloads = TsPayloads(kLead + 1 + kBatch * kBatches + kTail, 7, 188);
+        RtpOptions timeline;
+        timeline.ticksPerDatagram = ticks;
+        const auto datagrams = RtpWrapAll(payloads, 0, timeline);
+        GateSink sink;
+        TsIpReceiver rx;
+        ReceiverConfig c = LoopbackConfig(0, Protocol::Rtp);
+        c.receiveBufferBytes = 1; // the kernel's smallest
+        ASSERT_EQ(StartOnFreePort(rx, c, sink), IpError::Ok);
+        UdpSender tx;
+        std::size_t sent = 0;
+        auto sendOneByOne = [&](std::size_t n) {
+            for (std::size_t end = sent + n; sent < end; ++sent) {
+                tx.SendTo(c.primary.port, datagrams[sent]);
+                ASSERT_TRUE(WaitUntil([&] { return rx.Stats().datagrams > sent; }));
+            }
+        };
+        sendOneByOne(kLead); // the sender's timeline is known
+        sink.Hold();
+        tx.SendTo(c.primary.port, datagrams[sent++]);
+        ASSERT_TRUE(sink.WaitEntered()); // no look at the receiver while it is held
+        UdpSender batcher;
+        int segment = int(datagrams[0].size());
+        if (::setsockopt(batcher.fd(), SOL_UDP, UDP_SEGMENT, &segment, sizeof segment) != 0) {
+            sink.Release();
+            GTEST_SKIP() << "this kernel cannot send UDP GSO";
         }
-    };
-    sendOneByOne(kLead); // the sender's timeline is known
-    sink.Hold();
-    tx.SendTo(c.primary.port, datagrams[sent++]);
-    ASSERT_TRUE(sink.WaitEntered()); // no look at the receiver while it is held
-    UdpSender batcher;
-    int segment = int(datagrams[0].size());
-    if (::setsockopt(batcher.fd(), SOL_UDP, UDP_SEGMENT, &segment, sizeof segment) != 0) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(c.primary.port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (std::size_t b = 0; b < kBatches; ++b) {
+            Bytes all;
+            for (std::size_t i = 0; i < kBatch; ++i, ++sent)
+                all.insert(all.end(), datagrams[sent].begin(), datagrams[sent].end());
+            ASSERT_EQ(::sendto(batcher.fd(), all.data(), all.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                      ssize_t(all.size()));
+        }
         sink.Release();
-        GTEST_SKIP() << "this kernel cannot send UDP GSO";
-    }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(c.primary.port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (std::size_t b = 0; b < kBatches; ++b) {
-        Bytes all;
-        for (std::size_t i = 0; i < kBatch; ++i, ++sent)
-            all.insert(all.end(), datagrams[sent].begin(), datagrams[sent].end());
-        ASSERT_EQ(::sendto(batcher.fd(), all.data(), all.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
-                  ssize_t(all.size()));
-    }
-    sink.Release();
-    // One by one, each once the receiver has read something since the last:
-    // the tail's last datagram arrives, so every gap before it shows.
-    for (std::size_t end = sent + kTail; sent < end; ++sent) {
-        const std::uint64_t read = rx.Stats().datagrams;
-        tx.SendTo(c.primary.port, datagrams[sent]);
-        WaitUntil([&] { return rx.Stats().datagrams > read; }, std::chrono::milliseconds(2000));
-    }
-    const std::size_t datagramBytes = 7 * 188;
-    ASSERT_TRUE(WaitUntil([&] {
+        // One by one, each once the receiver has read something since the
+        // last: the tail's last datagram arrives, so every gap before it shows.
+        for (std::size_t end = sent + kTail; sent < end; ++sent) {
+            const std::uint64_t read = rx.Stats().datagrams;
+            tx.SendTo(c.primary.port, datagrams[sent]);
+            WaitUntil([&] { return rx.Stats().datagrams > read; }, std::chrono::milliseconds(2000));
+        }
+        const std::size_t datagramBytes = 7 * 188;
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto st = rx.Stats();
+            return sink.Size() / datagramBytes + st.lost >= sent;
+        }));
+        rx.Stop();
         const auto st = rx.Stats();
-        return sink.Size() / datagramBytes + st.lost >= sent;
-    }));
-    rx.Stop();
-    const auto st = rx.Stats();
-    const std::size_t delivered = sink.Size() / datagramBytes;
-    EXPECT_GT(st.socketDrops, 0u) << "nothing was dropped: the test proves nothing";
-    EXPECT_EQ(st.lost, sent - delivered) << "dropped buffers: " << st.socketDrops;
-    EXPECT_GE(sink.Losses(), 1u);
+        const std::size_t delivered = sink.Size() / datagramBytes;
+        EXPECT_GT(st.socketDrops, 0u) << "nothing was dropped: the test proves nothing";
+        EXPECT_EQ(st.lost, sent - delivered) << "dropped buffers: " << st.socketDrops;
+        EXPECT_GE(sink.Losses(), 1u);
+    }
 }
 
 TEST(TsIpReceiver, DatagramsTheKernelCoalescedAreTakenApart)

@@ -90,13 +90,17 @@ private:
     // The kernel's drops that no gap showed, or the gap skipped when larger.
     void CountUnshownLoss(std::uint64_t gap);
     // skipped: datagrams jumped over to the one that begins the new stream;
-    // onTimeline: the sender's timestamps showed them lost.
-    void Resync(std::uint64_t skipped, bool onTimeline = false);
+    // shownLost: the sender's timestamps or the kernel's drops showed them
+    // lost; onTimeline: the timestamps did.
+    void Resync(std::uint64_t skipped, bool shownLost = false, bool onTimeline = false);
     void OutOfRange(std::uint64_t seq, std::uint32_t timestamp, TimePoint now);
     void NewHighest(std::uint64_t seq, std::uint32_t timestamp);
     // The datagrams missing before seq when its timestamp lies where the
     // sender's step puts it; kNotOnTimeline otherwise.
     std::uint64_t MissingOnTimeline(std::uint64_t seq, std::uint32_t timestamp) const;
+    // The datagrams missing before seq when the kernel dropped some since the
+    // highest was read; kNotOnTimeline otherwise.
+    std::uint64_t MissingByDrops(std::uint64_t seq) const;
     bool Holds(std::uint64_t seq) const;
     bool FecHasPassed(std::uint64_t seq) const;
     std::uint64_t MatrixPackets() const;
@@ -154,7 +158,8 @@ private:
     DetectedProtocol detected = DetectedProtocol::None;
     int packetSize = 0;
     std::uint64_t datagrams = 0, pathDatagrams[2] = {0, 0}, tsBytes = 0, lost = 0, recovered = 0;
-    std::uint64_t unshownDrops = 0; // single-path RTP: kernel drops not yet seen as a gap
+    std::uint64_t unshownDrops = 0;   // single-path RTP: kernel drops not yet seen as a gap
+    std::uint64_t dropsAtHighest = 0; // socketDrops when the highest was read
     std::uint64_t socketDrops = 0, duplicates = 0, reordered = 0, late = 0, invalid = 0, filtered = 0, fecPackets = 0,
                   resyncs = 0;
 };

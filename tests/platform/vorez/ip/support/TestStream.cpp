@@ -70,7 +70,7 @@ Bytes RtpWrapAt(const Bytes& payload, std::uint16_t seq, std::uint32_t ts, const
 
 Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o)
 {
-    return RtpWrapAt(payload, seq, o.timestampBase + std::uint32_t(seq) * 900u, o);
+    return RtpWrapAt(payload, seq, o.timestampBase + std::uint32_t(seq) * o.ticksPerDatagram, o);
 }
 
 std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, std::uint16_t firstSeq, const RtpOptions& o)
@@ -78,7 +78,7 @@ std::vector<Bytes> RtpWrapAll(const std::vector<Bytes>& payloads, std::uint16_t 
     std::vector<Bytes> out;
     std::uint32_t position = firstSeq;
     for (const Bytes& p : payloads) {
-        out.push_back(RtpWrapAt(p, std::uint16_t(position), o.timestampBase + position * 900u, o));
+        out.push_back(RtpWrapAt(p, std::uint16_t(position), o.timestampBase + position * o.ticksPerDatagram, o));
         ++position;
     }
     return out;

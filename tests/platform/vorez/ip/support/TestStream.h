@@ -23,8 +23,10 @@ struct RtpOptions {
     int csrcCount = 0;
     int extensionWords = -1; // -1: no header extension
     int padding = 0;
-    // The sender's timeline: 900 ticks (10 ms at 90 kHz) per datagram from here.
+    // The sender's timeline: ticksPerDatagram (900: 10 ms at 90 kHz) per
+    // datagram from here; 0 for a sender whose timestamps stand still.
     std::uint32_t timestampBase = 0;
+    std::uint32_t ticksPerDatagram = 900;
 };
 Bytes RtpWrap(const Bytes& payload, std::uint16_t seq, const RtpOptions& o = {});
 // The timestamps go on across the sequence number's wrap, as a sender's clock does.
