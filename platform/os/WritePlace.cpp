@@ -21,17 +21,6 @@ constexpr int kMaxLinks = 40; // as many as the kernel follows
 constexpr int kMaxChanges = 8;
 constexpr int kWalkFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
 
-std::string UserText(uid_t uid)
-{
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    const std::string number = "uid " + std::to_string(uid);
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return "user " + std::string(found->pw_name) + " (" + number + ")";
-    return number;
-}
-
 std::vector<std::string> Names(const std::string& path)
 {
     std::vector<std::string> names;
@@ -48,6 +37,17 @@ std::vector<std::string> Names(const std::string& path)
 }
 
 } // namespace
+
+std::string UserText(uid_t uid)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    const std::string number = "uid " + std::to_string(uid);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return "user " + std::string(found->pw_name) + " (" + number + ")";
+    return number;
+}
 
 const char* FileKindText(mode_t mode)
 {

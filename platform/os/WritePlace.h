@@ -17,6 +17,9 @@ namespace os {
 
 // What kind of file a mode names, for messages: "a directory", "a FIFO", ...
 const char* FileKindText(mode_t mode);
+// Who a user is, for messages: "user NAME (uid N)", or "uid N" for a number
+// without a name.
+std::string UserText(uid_t uid);
 
 // A name in a folder that is held open, so that no rename of a folder on
 // the way can move the write elsewhere once the path was followed.

@@ -349,6 +349,9 @@ private:
     bool overflowShown = false;
     // The last loop-file re-ordering's failure: an alarm until it is cleared.
     QString reorderFailure;
+    // Why the last run ended by itself (a file it could not open): an alarm
+    // until it is cleared or the next run starts.
+    QString runFailure;
     std::string reorderFile;
     bool reorderInProgress = false;
 

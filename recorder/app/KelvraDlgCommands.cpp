@@ -127,6 +127,7 @@ void CKelvraDlg::OnClearAlarm()
     controls.overflowLed->SetCheck(0);
     overflowShown = false;
     reorderFailure.clear();
+    runFailure.clear();
     EnableWindow(IDC_CLEAR_ALARM, false);
     ShowStatus(ui::LoadString(59));
     reporter.Info(ResString(59), false, true);

@@ -5,6 +5,7 @@
 #include "controls/ProgramResources.h"
 #include "window_logic/StartCheck.h"
 #include "core/KelvraApp.h"
+#include "engine/recording/FileWritingThread.h"
 #include "engine/recording/WorkerThread.h"
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
@@ -137,9 +138,15 @@ ui::LRESULT CKelvraDlg::OnRecordingStarted(ui::WPARAM wParam, ui::LPARAM)
     controls.overflowLed->SetCheck(0);
     overflowShown = false;
     reorderFailure.clear();
+    runFailure.clear();
     app.ClearFlag(APP_FLAG_FILE_ERROR);
     if (controls.recordFileEdit->isEnabled())
         controls.recordFileEdit->SetBkColor(house::kNormalBk);
+    // A one-file run into a time-stamped name that was taken records into a
+    // numbered one: the field names the file being recorded.
+    const std::string programNamed = store.GetProgramNamedRecordFile();
+    if (!programNamed.empty() && programNamed == store.GetRecordFile())
+        SetDlgItemText(IDC_RECORD_FILE, QStringLiteral(" ") + QString::fromStdString(writer.RecordedFileName()));
     SetState(APP_RECORDING);
     return 0;
 }

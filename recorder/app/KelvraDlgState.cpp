@@ -73,6 +73,8 @@ void CKelvraDlg::ShowStateText(int state)
     QString alarm;
     if (noAdapter)
         alarm = ui::LoadString(adapters.GetStatus() == 2 ? 67 : 69);
+    else if (!runFailure.isEmpty())
+        alarm = runFailure; // says more than the file error it comes with
     else if (app.HasFlag(APP_FLAG_FILE_ERROR))
         alarm = ui::LoadString(70);
     else if (overflowShown)

@@ -22,6 +22,14 @@ ui::LRESULT CKelvraDlg::OnRecordingStopped(ui::WPARAM wParam, ui::LPARAM)
     if (state == APP_RECORDING || state == APP_STOPPING) {
         ShowSizes(end->currentFileBytes, end->earlierFilesBytes);
         ShowFinalFileRunTime();
+        if (!end->failure.empty()) {
+            // The worker has logged it.
+            runFailure = QString::fromStdString(end->failure);
+            lastStateAlarm = runFailure;
+            controls.overflowLed->SetWindowText(QStringLiteral("File error"));
+            controls.overflowLed->SetCheck(1);
+            EnableWindow(IDC_CLEAR_ALARM, true);
+        }
     }
     // A scheduled run is undone also when its start failed in the worker.
     if (scheduledStartActive && (state == APP_STARTING || state == APP_RECORDING || state == APP_STOPPING)) {

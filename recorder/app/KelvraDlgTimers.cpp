@@ -5,6 +5,7 @@
 #include "window_logic/RunTime.h"
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
+#include "engine/recording/FileWritingThread.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/ThreadMessages.h"
 
@@ -30,8 +31,7 @@ RecordTimes CKelvraDlg::CurrentRecordTimes() const
 SplitSettings CKelvraDlg::CurrentSplitSettings() const
 {
     const SettingsStore& s = store;
-    return {s.GetRecordMode(), s.GetRecordOption(), s.GetLoopFile(), s.GetDeletionMethod(),
-            s.GetMaxFiles(),   fileDurationSec,     std::nullopt};
+    return {s.GetRecordMode(), s.GetRecordOption(), s.GetLoopFile(), fileDurationSec, writer.WritesLastSeriesFile()};
 }
 
 std::int64_t CKelvraDlg::RunSeconds() const { return static_cast<std::int64_t>(clock.TickMs() / 1000); }

@@ -1,10 +1,8 @@
 #include "window_logic/RunTime.h"
 
-#include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/threads/TempString.h"
 #include "res/StringIds.h"
-#include "res/StringTable.h"
 
 std::string FormatRunTime(std::int64_t s)
 {
@@ -51,12 +49,9 @@ RunTimePass RunTimerPass(RecordTimes& t, AppState state, const SplitSettings& s,
     t.periodElapsed = true;
     t.splitPending = true;
     if ((single && s.loopFile) || multiple) {
-        const std::int32_t index =
-            s.storedFileIndex ? *s.storedFileIndex : ProfileSection::ReadInt(ResString(IDS_FILE_INDEX));
-        // Without a maximum there is no last file, whatever the index.
-        const bool lastFileReached =
-            multiple && s.deletionMethod == DELETION_NONE && s.maxFiles != 0 && index == s.maxFiles;
-        if (!lastFileReached) {
+        // The period of the series' last file is not restarted: the run
+        // ends with it.
+        if (!(multiple && s.lastSeriesFile)) {
             t.fileStartTime = now;
             // One step past now however many periods were missed.
             if (s.fileDurationSec > 0 && t.fileEndTime <= now)

@@ -4,7 +4,6 @@
 #include "core/KelvraApp.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // "%02d:%02d:%02d" of a number of seconds; whole days are dropped.
@@ -27,12 +26,10 @@ struct SplitSettings {
     std::int32_t recordMode = 0;
     std::int32_t recordOption = 0;
     bool loopFile = false;
-    std::int32_t deletionMethod = 0;
-    std::int32_t maxFiles = 0;
     std::uint32_t fileDurationSec = 0;
-    // "File index controlled by application" of the current section; read
-    // from the profile when empty.
-    std::optional<std::int32_t> storedFileIndex;
+    // The writer's file is the last of a series that ends with it: the
+    // writer's rule, so that the window and the writer end it together.
+    bool lastSeriesFile = false;
 };
 
 // What one pass asks of the window.

@@ -23,9 +23,9 @@ constexpr std::int64_t kStart = 1'800'000'000;
 struct Recording {
     RecordTimes times;
     SplitSettings settings;
-    Recording(std::int32_t mode, std::int32_t option, bool loop, std::int32_t method = DELETION_NONE)
+    Recording(std::int32_t mode, std::int32_t option, bool loop)
     {
-        settings = {mode, option, loop, method, 10, 60, 0};
+        settings = {mode, option, loop, 60, false};
         times.fileStartTime = times.taskStartTime = kStart;
         times.fileEndTime = kStart + 60;
     }
@@ -55,34 +55,26 @@ TEST(RunTime, FileDurationSplitsOncePerPeriodAsTheFileRulesSay)
         const char* name;
         std::int32_t mode, option;
         bool loop;
-        std::int32_t method;
-        std::int32_t maxFiles, storedIndex;
+        bool lastSeriesFile; // as the writer tells it
         bool send, stop, restart;
     };
     const Case cases[] = {
-        {"single, no loop: one period then stop", RECORD_MODE_FILE_DURATION, RECORD_OPTION_SINGLE_FILE, false,
-         DELETION_NONE, 10, 0, false, true, false},
-        {"single loop: restart and tell the worker", RECORD_MODE_FILE_DURATION, RECORD_OPTION_SINGLE_FILE, true,
-         DELETION_NONE, 10, 0, true, false, true},
-        {"multiple, by count", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_BY_COUNT, 10,
-         10, true, false, true},
-        {"multiple, no deletion, more files allowed", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false,
-         DELETION_NONE, 10, 4, true, false, true},
-        {"multiple, no deletion, last file reached", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false,
-         DELETION_NONE, 10, 10, true, false, false},
-        // A series without a maximum numbers its first file 0: no file is its last.
-        {"multiple, no deletion, no maximum", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false,
-         DELETION_NONE, 0, 0, true, false, true},
-        {"file size mode never splits", RECORD_MODE_FILE_SIZE, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_NONE, 10,
-         0, false, false, false},
-        {"manual never splits", RECORD_MODE_MANUAL, RECORD_OPTION_SINGLE_FILE, false, DELETION_NONE, 10, 0, false,
+        {"single, no loop: one period then stop", RECORD_MODE_FILE_DURATION, RECORD_OPTION_SINGLE_FILE, false, false,
+         false, true, false},
+        {"single loop: restart and tell the worker", RECORD_MODE_FILE_DURATION, RECORD_OPTION_SINGLE_FILE, true, false,
+         true, false, true},
+        {"multiple, more files to come", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false, false, true,
+         false, true},
+        {"multiple, the series' last file", RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false, true, true,
          false, false},
+        {"file size mode never splits", RECORD_MODE_FILE_SIZE, RECORD_OPTION_MULTIPLE_FILES, false, true, false, false,
+         false},
+        {"manual never splits", RECORD_MODE_MANUAL, RECORD_OPTION_SINGLE_FILE, false, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Recording r(c.mode, c.option, c.loop, c.method);
-        r.settings.maxFiles = c.maxFiles;
-        r.settings.storedFileIndex = c.storedIndex;
+        Recording r(c.mode, c.option, c.loop);
+        r.settings.lastSeriesFile = c.lastSeriesFile;
         const RunTimePass before = r.At(59);
         EXPECT_FALSE(before.sendDurationElapsed);
         EXPECT_FALSE(before.stop);
@@ -108,7 +100,7 @@ TEST(RunTime, FileDurationSplitsOncePerPeriodAsTheFileRulesSay)
 
 TEST(RunTime, AfterTheWritersAnswerTheNextPeriodSplitsAndMissedPeriodsSplitOnce)
 {
-    Recording r(RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_BY_COUNT);
+    Recording r(RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false);
     EXPECT_TRUE(r.At(60).sendDurationElapsed);
     r.times.splitPending = false; // the writer started the next file
     EXPECT_FALSE(r.At(119).sendDurationElapsed);
@@ -170,21 +162,16 @@ TEST(RunTime, TheDisplaysFollowTheFileAndTheTask)
     }
 }
 
-TEST(RunTime, TheStoredFileIndexIsReadFromTheProfileWhenNotGiven)
+// The stored index says nothing of the last file: a name that was taken
+// moves the index on without a file, and only the writer counts the files.
+TEST(RunTime, TheStoredFileIndexDoesNotDecideTheLastFile)
 {
     ScopedMemoryProfile profile;
     ProfileSection::Set("4711_01");
     ProfileSection::WriteInt("File index controlled by application", 10);
-    Recording r(RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_NONE);
-    r.settings.storedFileIndex.reset();
+    Recording r(RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false);
     EXPECT_TRUE(r.At(60).sendDurationElapsed);
-    EXPECT_EQ(r.times.fileStartTime, kStart) << "the last file was reached: no restart";
-
-    ProfileSection::WriteInt("File index controlled by application", 3);
-    Recording more(RECORD_MODE_FILE_DURATION, RECORD_OPTION_MULTIPLE_FILES, false, DELETION_NONE);
-    more.settings.storedFileIndex.reset();
-    EXPECT_TRUE(more.At(60).sendDurationElapsed);
-    EXPECT_EQ(more.times.fileStartTime, kStart + 60);
+    EXPECT_EQ(r.times.fileStartTime, kStart + 60) << "more files to come: the period restarts";
 }
 
 } // namespace

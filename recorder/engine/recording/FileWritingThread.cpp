@@ -171,10 +171,27 @@ void CFileWritingThread::GiveBackSeriesLeftovers() const
                                  });
 }
 
-std::string CFileWritingThread::StartFailure() const
+std::string CFileWritingThread::OpenFailure() const
 {
     std::lock_guard guard(stateLock);
-    return startFailure;
+    return openFailure;
+}
+
+std::string CFileWritingThread::RecordedFileName() const
+{
+    std::lock_guard guard(nameLock);
+    return recordedName;
+}
+
+bool CFileWritingThread::WritesLastSeriesFile() const
+{
+    const SettingsStore& s = settings;
+    const std::int64_t maxFiles = s.GetMaxFiles();
+    // Complete once the run has recorded the files from its first index up
+    // to the maximum. They are counted: an index passed over because its
+    // name was taken does not cut the series short.
+    return s.GetRecordOption() == RECORD_OPTION_MULTIPLE_FILES && s.GetDeletionMethod() == DELETION_NONE &&
+           maxFiles > 0 && seriesFiles.load() >= maxFiles - seriesFirstIndex.load() + 1;
 }
 
 void CFileWritingThread::RequestNextFile() { SendToThread(WM_NEXT_FILE, 0, 0); }
@@ -432,23 +449,32 @@ void CFileWritingThread::StoreNextFileIndex(std::int32_t index)
 std::optional<std::int32_t> CFileWritingThread::StoredIndex()
 {
     const std::int32_t stored = ReadProfileIndex();
-    if (stored >= 0 && stored <= kMaxFileIndex)
-        return stored;
+    std::string shown = std::to_string(stored);
+    if (stored >= 0 && stored <= kMaxFileIndex) {
+        // A text reads as no number at all: it is refused as well, not
+        // taken for a first run.
+        if (stored != 0 || indexWriter.Pending(profileSection))
+            return stored;
+        shown = ProfileSection::ReadStringIn(profileSection, FileIndexValueName());
+        if (shown.empty())
+            return stored;
+    }
     // Refused, not wrapped: such a value would name files "_000-5" or cut
     // to its last five digits.
-    reporter.Warning(FileIndexValueName() + " " + std::to_string(stored) + " is out of range (0 to " +
-                         std::to_string(kMaxFileIndex) + "): the series starts at " +
-                         std::to_string(FirstIndex(settings)),
+    reporter.Warning(FileIndexValueName() + " " + shown + " is out of range (0 to " + std::to_string(kMaxFileIndex) +
+                         "): the series starts at " + std::to_string(FirstIndex(settings)),
                      false);
     return std::nullopt;
 }
 
-std::int32_t CFileWritingThread::FirstIndexOfRun(bool previousRunOpen)
+std::int32_t CFileWritingThread::FirstIndexOfRun(std::optional<std::int32_t> stored, bool previousRunOpen)
 {
     const SettingsStore& s = settings;
+    // A series with a maximum counts its files from 1, also on its first
+    // run (no index stored yet): it records as many files as the maximum.
+    std::int32_t index = stored && *stored != 0 ? *stored : FirstIndex(s);
     if (s.GetResetIndexAtRestart())
-        return FirstIndex(s);
-    std::int32_t index = StoredIndex().value_or(FirstIndex(s));
+        return index;
     // The stored index may lag behind the files of a run that never ended
     // (it is written at most every 100 ms). Deletion by count goes by the
     // index, and would take that run's newest files for the oldest: the run
@@ -460,6 +486,18 @@ std::int32_t CFileWritingThread::FirstIndexOfRun(bool previousRunOpen)
     if (s.GetDeletionMethod() == DELETION_NONE && s.GetMaxFiles() != 0 && index > s.GetMaxFiles())
         index = 1;
     return index;
+}
+
+SeriesClaim::Taken CFileWritingThread::ClaimSeries()
+{
+    const SeriesClaim::Taken claim = seriesClaim.Take(settings.GetRecordDirectory(), settings.GetBaseFileName());
+    if (claim.unusable.empty())
+        claimFailures.Clear();
+    else if (claimFailures.ShouldReport(claim.unusable))
+        reporter.Warning(claim.unusable, false);
+    if (claim.refused)
+        openRefusal = "in use by another recording: " + claim.holder;
+    return claim;
 }
 
 std::int32_t CFileWritingThread::UnusedSeriesIndex(std::int32_t index) const
@@ -527,13 +565,16 @@ void CFileWritingThread::WritePassLocked()
         const bool durationDue = durationReached.load();
         const LoopEnd end = WriteBlocks(durationDue, budget);
         if (end == LoopEnd::Failed) {
-            EndRunAfterWriteFailure();
+            EndRunByItself();
             return;
         }
 
         if (nextFileRequested.exchange(false)) {
-            OpenFileOnRequest(); // closes the current file unless it goes on with it
-            return;              // a new file starts with the next pass
+            // Closes the current file unless it goes on with it. A file that
+            // cannot be opened ends the run: nothing would take what it records.
+            if (!OpenFileOnRequest())
+                EndRunByItself();
+            return; // a new file starts with the next pass
         }
 
         // A transport-stream file ends only on a packet boundary; the rest of
@@ -791,7 +832,7 @@ void CFileWritingThread::CutBackToWholeUnit()
     frameBytes = 0;
 }
 
-void CFileWritingThread::EndRunAfterWriteFailure()
+void CFileWritingThread::EndRunByItself()
 {
     CloseFileLocked(false);
     if (worker)
@@ -820,34 +861,31 @@ bool CFileWritingThread::RollOver(bool stopping)
         }
         if (stopping)
             return false; // the file is full; the stop closes it
-        CloseFileLocked(false);
-        if (worker)
-            worker->PostToThread(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(earlierFilesBytes),
-                                 NewPayload<std::uint64_t>(currentFileBytes));
+        EndRunByItself();
         return false;
     }
 
+    const bool last = WritesLastSeriesFile();
     CloseCurrentFile();
-    const std::int64_t maxFiles = s.GetMaxFiles();
-    // Complete once the run has recorded the files from its first index up
-    // to the maximum. They are counted: an index passed over because its
-    // name was taken does not cut the series short.
-    if (s.GetDeletionMethod() == DELETION_NONE && maxFiles != 0 && seriesFiles >= maxFiles - seriesFirstIndex + 1) {
-        if (!stopping) {
-            CloseFileLocked(false);
-            if (worker)
-                worker->PostToThread(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(earlierFilesBytes),
-                                     NewPayload<std::uint64_t>(currentFileBytes));
-        }
+    if (last) {
+        if (!stopping)
+            EndRunByItself();
         StoreFileIndex(1);
         indexAdvancedAtClose = stopping;
         return false;
     }
     AdvanceFileIndex();
-    MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
+    // Counted before the window hears of the new file: its next split asks
+    // whether that file is the last.
     ++seriesFiles;
-    if (OpenNextFile() != 0)
+    MainWindowHolder::Post(WM_FILE_TIME_RESET, 0, 0);
+    if (OpenNextFile() != 0) {
+        // Nothing would take what is recorded: the run ends here (a stop
+        // on its way ends it anyway).
+        if (!stopping)
+            EndRunByItself();
         return false;
+    }
     // Told after the opening, with the index the file really has.
     PostToWindow(WM_NEW_FILE_CREATED, 0, NewPayload<std::int32_t>(s.GetFileIndex()));
     if (s.GetDeletionMethod() != DELETION_NONE)
@@ -1090,7 +1128,7 @@ bool CFileWritingThread::FileBegun(int createError, const std::string& name, con
         const std::string reason = !openRefusal.empty()    ? openRefusal
                                    : createError == EAGAIN ? std::string("in use by another recording")
                                                            : SystemErrorText(createError);
-        startFailure = "cannot open " + name + " (" + reason + ")";
+        openFailure = "cannot open " + name + " (" + reason + ")";
         reporter.Alarm("Failed to access or open the file: " + name, false, true);
         app.SetFlag(APP_FLAG_FILE_ERROR);
         return false;
@@ -1099,6 +1137,10 @@ bool CFileWritingThread::FileBegun(int createError, const std::string& name, con
     if (hasSdiHeader)
         WriteSdiHeaderAtOpen();
     wholeUnitsFrom = FilePosition();
+    {
+        std::lock_guard guard(nameLock);
+        recordedName = name;
+    }
     reporter.Info(createdText + name, false, true);
     return true;
 }
@@ -1114,9 +1156,16 @@ bool CFileWritingThread::BeginFile(const std::string& name, const char* createdT
     // A time-stamped name of the program's that is taken: the recording
     // goes into the first free one numbered after it.
     const std::string extension = RecordFileExtension(RecordInputKindOf(s));
-    for (int number = 2; ownName && error == EEXIST && number < 2 + kTakenNameAttempts; ++number) {
+    constexpr int kLastNumber = 1 + kTakenNameAttempts;
+    for (int number = 2; ownName && error == EEXIST && number <= kLastNumber; ++number) {
         created = NumberedFileName(name, extension, number);
         error = CreateFile(created, true);
+    }
+    if (ownName && error == EEXIST) {
+        // Said of the name asked for, with the folder where all were taken.
+        created = name;
+        openRefusal = "File exists, as do its numbered names _2 to _" + std::to_string(kLastNumber) + " in " +
+                      std::filesystem::path(name).parent_path().string();
     }
     return FileBegun(error, created, createdText);
 }
@@ -1187,7 +1236,7 @@ int CFileWritingThread::OpenFirstFile()
     SettingsStore& s = settings;
     durationReached.store(false);
     durationTime.store(0); // a period end of an earlier run names nothing
-    startFailure.clear();
+    openFailure.clear();
     writeFailures.Clear();
     nextFileRequested.store(false);
     if (s.GetRecordFile().empty()) {
@@ -1211,14 +1260,15 @@ int CFileWritingThread::OpenFirstFile()
     const std::int64_t now = clock.NowSeconds();
     std::int32_t index = s.GetFileIndex();
     if (IsSeriesName(s)) {
-        const SeriesClaim::Taken claim = seriesClaim.Take(s.GetRecordDirectory(), s.GetBaseFileName());
-        index = FirstIndexOfRun(claim.abandoned);
+        const SeriesClaim::Taken claim = ClaimSeries();
+        const std::optional<std::int32_t> stored = s.GetResetIndexAtRestart() ? std::nullopt : StoredIndex();
+        index = FirstIndexOfRun(stored, claim.abandoned);
         const auto names = SeriesNamesAt(now, false);
         if (claim.refused) {
             FileBegun(EAGAIN, names(index), "File created: ");
             return -1;
         }
-        if (s.GetResetIndexAtRestart() || index != ReadProfileIndex())
+        if (index != stored)
             StoreFileIndex(index);
         else
             s.SetFileIndex(index);
@@ -1317,7 +1367,7 @@ bool CFileWritingThread::OpenFileOnRequest()
     // stream goes on in it with its packet size.
     const bool goesOn = stream.HasRest();
     if (multiple) {
-        if (seriesClaim.Take(s.GetRecordDirectory(), s.GetBaseFileName()).refused)
+        if (ClaimSeries().refused)
             return FileBegun(EAGAIN, name, "File created: ");
         seriesFirstIndex = index;
         seriesFiles = 1;

@@ -77,9 +77,10 @@ public:
     bool SetFileManagementThread(CFileManagementThread* manager);
     // Opens the first file of a run; false when it could not be opened.
     bool StartRecording();
-    // Why the last StartRecording failed, for the operator: the file that
-    // could not be opened with the system's reason; empty when none is known.
-    std::string StartFailure() const;
+    // Why the last opening of a file of the run failed, for the operator:
+    // the file with the reason; empty when none failed. Read when the start
+    // failed or the run ended by itself.
+    std::string OpenFailure() const;
     void RequestNextFile();
     // Takes the heap time (seconds since 1970) and frees it.
     void SetDurationReached(std::int64_t* heapTime);
@@ -100,6 +101,12 @@ public:
     // profile value of the current section, after any index of it that the
     // writer still holds back.
     void StoreNextFileIndex(std::int32_t index);
+    // The file the run records into, as it was named when it was created;
+    // read without waiting for a write pass.
+    std::string RecordedFileName() const;
+    // The file being written is the last of a series that ends with it: a
+    // series without deletion that has recorded its files up to the maximum.
+    bool WritesLastSeriesFile() const;
     void SetVideoStandard(std::int32_t code, const SdiStandardDescription& description);
     void SetVideoStandard(std::int32_t code, const VzVidStdInfo& info);
     static SdiStandardDescription DescriptionOf(const VzVidStdInfo& info);
@@ -164,7 +171,9 @@ private:
     bool RollOver(bool stopping);
     void ProgressIfDue();
     std::uint64_t ShownFileBytes() const;
-    void EndRunAfterWriteFailure();
+    // The run ends without a stop (its file is full, its series complete, or
+    // a write or an opening failed): the file is closed and the worker told.
+    void EndRunByItself();
     // After a write that failed part-way: the file ends with its last whole
     // packet (or SDI frame).
     void CutBackToWholeUnit();
@@ -204,9 +213,13 @@ private:
     bool OpenFileOnRequest();
     // The first index from `index` on that no file of the series has.
     std::int32_t UnusedSeriesIndex(std::int32_t index) const;
-    // The index of a run's first file of a series. previousRunOpen: the
-    // run before into the series never ended (its claim was left).
-    std::int32_t FirstIndexOfRun(bool previousRunOpen);
+    // The index of a run's first file of a series, after the stored one
+    // (none: refused or reset). previousRunOpen: the run before into the
+    // series never ended (its claim was left).
+    std::int32_t FirstIndexOfRun(std::optional<std::int32_t> stored, bool previousRunOpen);
+    // Claims the series of the settings; a claim file that cannot be used is
+    // said once, and a refusal says whose the claim is (in openRefusal).
+    SeriesClaim::Taken ClaimSeries();
     // The stored index; none (said in the log) when it is out of range.
     std::optional<std::int32_t> StoredIndex();
 
@@ -266,12 +279,16 @@ private:
     bool indexAdvancedAtClose = false;
     // The series of the run: the index its first file was to have, and the
     // files begun since.
-    std::int32_t seriesFirstIndex = 0;
-    std::int32_t seriesFiles = 0;
+    // Also read on the user-interface thread (WritesLastSeriesFile).
+    std::atomic<std::int32_t> seriesFirstIndex{0};
+    std::atomic<std::int32_t> seriesFiles{0};
     int consecutiveWriteFailures = 0;
     RepeatedFailure<int> writeFailures; // by error number: one box, not one per attempt
-    std::string startFailure;
-    std::string openRefusal; // why the last opening refused its path, "" when it did not
+    std::string openFailure;
+    mutable std::mutex nameLock; // of recordedName, apart from the write pass
+    std::string recordedName;
+    RepeatedFailure<std::string> claimFailures; // a claim file that cannot be used, said once
+    std::string openRefusal;                    // why the last opening refused its path, "" when it did not
 
     // SDI header state.
     mutable std::mutex standardLock; // SetVideoStandard runs on another thread

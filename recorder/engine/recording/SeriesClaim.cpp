@@ -1,6 +1,9 @@
 #include "engine/recording/SeriesClaim.h"
 
+#include "os/WritePlace.h"
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +18,29 @@ constexpr int kOpenRounds = 4;
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string ErrorText(int error)
+{
+    char text[256];
+    return strerror_r(error, text, sizeof text);
+}
+
+SeriesClaim::Taken Unusable(const std::string& path, const std::string& why)
+{
+    SeriesClaim::Taken taken;
+    taken.unusable = "The series lock file " + path + " cannot be used (" + why +
+                     "): a second recorder of the series is not kept out";
+    return taken;
+}
+
+// Why a claim file could not be opened.
+std::string OpenFailureText(const std::string& path, int error)
+{
+    struct stat named {};
+    if (error == ELOOP && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+        return "it is a symbolic link";
+    return ErrorText(error);
+}
 
 } // namespace
 
@@ -44,16 +70,28 @@ SeriesClaim::Taken SeriesClaim::Take(const std::string& directory, const std::st
                 continue;
         }
         if (handle < 0)
-            return {};
+            return Unusable(wanted, OpenFailureText(wanted, errno));
         struct stat open {};
-        if (::fstat(handle, &open) != 0 || !S_ISREG(open.st_mode)) {
+        if (::fstat(handle, &open) != 0) {
+            const int error = errno;
             ::close(handle);
-            return {};
+            return Unusable(wanted, ErrorText(error));
+        }
+        if (!S_ISREG(open.st_mode)) {
+            ::close(handle);
+            return Unusable(wanted, std::string("it is ") + os::FileKindText(open.st_mode));
         }
         if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
             const int error = errno;
             ::close(handle);
-            return {error == EWOULDBLOCK, false};
+            if (error != EWOULDBLOCK)
+                return Unusable(wanted, "it cannot be locked: " + ErrorText(error));
+            // The holder's user is not known to others; the file's owner is
+            // who made the claim, or who planted it.
+            Taken taken;
+            taken.refused = true;
+            taken.holder = "its lock file " + wanted + " belongs to " + os::UserText(open.st_uid);
+            return taken;
         }
         // The holder before removes the name while it still holds the lock:
         // a lock on a file that no longer has the name claims nothing.
@@ -66,9 +104,11 @@ SeriesClaim::Taken SeriesClaim::Take(const std::string& directory, const std::st
         path = wanted;
         device = open.st_dev;
         inode = open.st_ino;
-        return {false, existed && open.st_size == 0};
+        Taken taken;
+        taken.abandoned = existed && open.st_size == 0;
+        return taken;
     }
-    return {};
+    return Unusable(wanted, "it was replaced again and again while it was being locked");
 }
 
 void SeriesClaim::Release()

@@ -20,11 +20,13 @@ public:
     struct Taken {
         bool refused = false;   // another recorder runs this series
         bool abandoned = false; // the run before never gave its claim back
+        std::string holder;     // refused: the claim's file and whose it is
+        std::string unusable;   // no claim could be had: what is wrong, for the log
     };
     // Claims the series of baseName in directory, giving back a claim on
     // another series first. Where no lock can be had (a file system without
-    // locks, a file of that name that cannot be opened) the run goes on
-    // without one.
+    // locks, a file of that name that cannot be opened or is no file) the
+    // run goes on without one, and `unusable` says why.
     Taken Take(const std::string& directory, const std::string& baseName);
     // Removes the file and ends the lock; nothing when none is held.
     void Release();

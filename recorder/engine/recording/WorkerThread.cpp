@@ -302,7 +302,7 @@ int CWorkerThread::OnStartRecording(std::uint32_t number)
         // first file is opened from here.
         if (ok && !writer->StartRecording()) {
             ok = false;
-            failure = writer->StartFailure();
+            failure = writer->OpenFailure();
         }
     }
     settings.SetRecordingActive(ok);
@@ -321,11 +321,19 @@ int CWorkerThread::OnStartRecording(std::uint32_t number)
     return 0;
 }
 
-void CWorkerThread::PostRunEnd(std::uint64_t earlierBytes, std::uint64_t currentBytes)
+void CWorkerThread::PostRunEnd(std::uint64_t earlierBytes, std::uint64_t currentBytes, const std::string& failure)
 {
-    MainWindowHolder::Post(WM_RECORDING_STOPPED, NewPayload<RunEnd>(RunEnd{run, earlierBytes, currentBytes}), 0);
-    if (runOpen.exchange(false))
-        report.Info(kStoppedText, false, true);
+    const std::string stopped = failure.empty() ? std::string(kStoppedText) : kStoppedText + (": " + failure);
+    MainWindowHolder::Post(WM_RECORDING_STOPPED,
+                           NewPayload<RunEnd>(RunEnd{run, earlierBytes, currentBytes, failure.empty() ? "" : stopped}),
+                           0);
+    if (!runOpen.exchange(false))
+        return;
+    // The window shows a failure; the log keeps it as an alarm.
+    if (failure.empty())
+        report.Info(stopped, false, true);
+    else
+        report.Alarm(stopped, false, true);
 }
 
 int CWorkerThread::OnStopRecording()
@@ -367,7 +375,8 @@ int CWorkerThread::OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t cur
 {
     const auto earlier = TakePayload<std::uint64_t>(earlierBytes);
     const auto current = TakePayload<std::uint64_t>(currentBytes);
-    PostRunEnd(earlier ? *earlier : 0, current ? *current : 0);
+    // A file that could not be opened ended it: the failure is shown.
+    PostRunEnd(earlier ? *earlier : 0, current ? *current : 0, writer->OpenFailure());
     // Every input stops, network and DAB inputs too; the next start of a
     // recording starts them again.
     if (input->Attached())

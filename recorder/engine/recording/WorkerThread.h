@@ -152,7 +152,7 @@ private:
     int OnStopRecording();
     // WM_RECORDING_STOPPED for the current run; the first notice of a run
     // also logs its end.
-    void PostRunEnd(std::uint64_t earlierBytes, std::uint64_t currentBytes);
+    void PostRunEnd(std::uint64_t earlierBytes, std::uint64_t currentBytes, const std::string& failure = {});
     int OnSelectAdapter(std::int32_t index);
     int OnRestartFileWriting();
     int OnWriterStopped(std::uint64_t earlierBytes, std::uint64_t currentBytes);

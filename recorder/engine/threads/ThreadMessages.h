@@ -64,11 +64,13 @@ struct MessageBoxRequest {
 // The end of a recording as the worker tells the main dialog: the run it
 // ends, by the number WM_START_RECORDING gave it, so that a late notice of
 // an earlier run is told apart, and the bytes the run wrote (0 and 0 for a
-// start that failed).
+// start that failed), and why a run that ended by itself could not go on
+// (empty when nothing failed that the window is to show).
 struct RunEnd {
     std::uint32_t run = 0;
     std::uint64_t earlierFilesBytes = 0;
     std::uint64_t currentFileBytes = 0;
+    std::string failure{};
 };
 
 // X(name, value, delivery, receivers, wParam kind, lParam kind)

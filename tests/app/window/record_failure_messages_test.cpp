@@ -4,10 +4,14 @@
 
 #include "KelvraDlgIds.h"
 #include "common/Files.h"
+#include "common/Tools.h"
 #include "core/KelvraApp.h"
 #include "engine/settings/SettingsStore.h"
 
+#include <gmock/gmock.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -93,3 +97,68 @@ TEST_F(LoopReorderFailureTest, AFailedReorderingIsShownAsAnAlarm)
     EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
     EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 0);
 }
+
+struct FolderGoneCase {
+    const char* what;
+    std::function<void(const std::string& folder)> takeAway;
+};
+
+void PrintTo(const FolderGoneCase& c, std::ostream* os) { *os << c.what; }
+
+// A File Size series of 1 MB files in a folder of its own.
+class SeriesFolderGoneTest : public WindowFixture, public testing::WithParamInterface<FolderGoneCase> {
+protected:
+    SeriesFolderGoneTest() { std::filesystem::create_directory(Folder()); }
+    std::string Folder() const { return dir.file("series"); }
+    std::string ProfileText() const override
+    {
+        return "# Kelvra profile\n[SelectedDevice]\nDevice Index=s:" + PortKey() + "\n[" + PortKey() +
+               "]\nRecord File=s:" + Folder() +
+               "/rec\nRecord Mode=i:1039\nRecord Option (Single/Multi)=i:1042\nMax Size=i:1\n"
+               "File Deletion method=i:1045\nMaximum Number of files=i:0\n";
+    }
+};
+
+// The series' folder is renamed or removed while it records: the next file
+// cannot be opened, and the run ends there as a failed write ends it, with
+// the failure in the window, instead of recording on into nothing until
+// the buffer overflows.
+TEST_P(SeriesFolderGoneTest, TheRunEndsWithTheFailureShown)
+{
+    CKelvraApp& app = GetKelvraApp();
+    dlg->RouteCommand(IDC_RECORD);
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
+    ASSERT_TRUE(Until([&] { return testsupport::SeriesFilesIn(Folder(), "rec").size() >= 2; }, 30000));
+    GetParam().takeAway(Folder());
+    ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000)) << StatusText().toStdString();
+
+    const std::string status = StatusText().toStdString();
+    EXPECT_THAT(status, testing::StartsWith("Recording stopped: cannot open " + Folder() + "/rec_"));
+    EXPECT_THAT(status, testing::EndsWith(".ts (No such file or directory)"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("File error"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 1);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_CLEAR_ALARM));
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+    EXPECT_EQ(Reported(LOG_ALARM, "Hardware Overflow") + Reported(LOG_ALARM, "Buffer Overflow"), 0);
+    // Another refresh keeps it until it is cleared.
+    dlg->SetState(APP_READY);
+    EXPECT_EQ(StatusText().toStdString(), status);
+
+    dlg->RouteCommand(IDC_CLEAR_ALARM);
+    EXPECT_EQ(Inside().controls.overflowLed->GetWindowText(), QStringLiteral("Ok"));
+    EXPECT_EQ(Inside().controls.overflowLed->GetCheck(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SeriesFolderGoneTest,
+                         testing::Values(FolderGoneCase{"Renamed",
+                                                        [](const std::string& folder) {
+                                                            std::filesystem::rename(folder, folder + ".moved");
+                                                        }},
+                                         FolderGoneCase{"Removed",
+                                                        [](const std::string& folder) {
+                                                            // Again while the recorder adds a file to it.
+                                                            std::error_code error;
+                                                            while (std::filesystem::exists(folder))
+                                                                std::filesystem::remove_all(folder, error);
+                                                        }}),
+                         [](const testing::TestParamInfo<FolderGoneCase>& i) { return std::string(i.param.what); });

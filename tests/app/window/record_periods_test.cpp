@@ -8,6 +8,7 @@
 
 #include "KelvraDlgIds.h"
 #include "common/FakeClock.h"
+#include "common/Files.h"
 #include "core/KelvraApp.h"
 #include "engine/recording/FileManagementThread.h"
 #include "engine/profile/ProfileSection.h"
@@ -55,7 +56,13 @@ protected:
         windowClock = &clock;
     }
 
-    std::vector<std::string> Files() const { return SeriesFilesIn(dir.path(), "rec"); }
+    // The series' files, but a file of someone else's at one of its names.
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> files = SeriesFilesIn(dir.path(), "rec");
+        std::erase(files, foreign);
+        return files;
+    }
 
     // After a split: the writer's next file has data and its answer came back.
     void WaitForFile(std::size_t count)
@@ -65,23 +72,33 @@ protected:
     }
 
     testsupport::FakeClock clock;
+    std::string foreign;
 };
 
 struct SeriesCase {
     const char* name;
     int deletion;
     int maxFiles;
-    int splits;        // periods ended by the test
-    bool endsByItself; // the last of them ends the series
-    std::size_t files; // files left
+    int splits;                        // periods ended by the test
+    bool endsByItself;                 // the last of them ends the series
+    std::size_t files;                 // files recorded
+    const char* storedIndex = nullptr; // the profile's index value ("i:1", "s:abc"); none when null
+    bool secondNameTaken = false;      // a file has the name of the series' second file
 };
 
 void PrintTo(const SeriesCase& c, std::ostream* os) { *os << c.name; }
 
 const SeriesCase kSeries[] = {
-    {"NoDeletionNoMaximum", 1045, 0, 3, false, 4},
-    {"NoDeletionMaximumThree", 1045, 3, 3, true, 3},
-    {"DeletionByCount", 1044, 5, 3, false, 4},
+    {"NoDeletionNoMaximum", 1045, 0, 3, false, 4, "i:0"},
+    {"NoDeletionMaximumThree", 1045, 3, 3, true, 3, "i:1"},
+    {"DeletionByCount", 1044, 5, 3, false, 4, "i:1"},
+    // A first run (nothing stored yet) has as many files as the maximum.
+    {"NoDeletionMaximumThreeFirstRun", 1045, 3, 3, true, 3},
+    {"NoDeletionMaximumThreeStoredZero", 1045, 3, 3, true, 3, "i:0"},
+    {"NoDeletionMaximumThreeStoredText", 1045, 3, 3, true, 3, "s:abc"},
+    // The series passes over the taken name and still has its three files
+    // of a whole period each.
+    {"NoDeletionMaximumThreeANameTaken", 1045, 3, 3, true, 3, "i:1", true},
 };
 
 } // namespace
@@ -90,16 +107,23 @@ class SeriesPeriodTest : public PeriodFixture, public testing::WithParamInterfac
 protected:
     std::string PortSectionLines() const override
     {
+        const SeriesCase& c = GetParam();
         return "Record Mode=i:1038\nRecord Option (Single/Multi)=i:1042\nMax Time=i:2\nFile Deletion method=i:" +
-               std::to_string(GetParam().deletion) +
-               "\nMaximum Number of files=i:" + std::to_string(GetParam().maxFiles) +
-               "\nFile index controlled by application=i:" + (GetParam().maxFiles != 0 ? "1" : "0") + "\n";
+               std::to_string(c.deletion) + "\nMaximum Number of files=i:" + std::to_string(c.maxFiles) + "\n" +
+               (c.storedIndex ? "File index controlled by application=" + std::string(c.storedIndex) + "\n" : "");
     }
+    // The file at the second file's name, as the series names it: the end
+    // of the first period and index 2.
+    std::string TakenName() const { return dir.file("rec" + Stamp(kStart + 2) + "00002.ts"); }
 };
 
 TEST_P(SeriesPeriodTest, EachFileCoversItsPeriod)
 {
     const SeriesCase& c = GetParam();
+    if (c.secondNameTaken) {
+        foreign = TakenName();
+        testsupport::WriteFile(foreign, "someone's");
+    }
     dlg->RouteCommand(IDC_RECORD);
     ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
     WaitForFile(1);
@@ -131,6 +155,9 @@ TEST_P(SeriesPeriodTest, EachFileCoversItsPeriod)
     ASSERT_TRUE(CFileManagementThread::GetInstance().WaitForQueuedJobs(std::chrono::seconds(60)));
     const std::vector<std::string> files = Files();
     EXPECT_EQ(files.size(), c.files) << testing::PrintToString(files);
+    if (c.secondNameTaken) {
+        EXPECT_EQ(testsupport::ReadFile(foreign), "someone's");
+    }
     for (const std::string& f : files) {
         const std::string report = VerifyReport(f);
         EXPECT_TRUE(ReportsIntact(report)) << f << "\n" << report;

@@ -484,6 +484,13 @@ TEST_P(ScheduleTakenNameTest, AOneFileRunRecordsIntoTheNextFreeName)
 
     At(2026, 12, 18, 12, 0, 0);
     const std::string numbered = Target() + "_20261218_120000_2.ts";
+    ASSERT_TRUE(Until([&] { return State() == APP_RECORDING; }));
+    // The field and the log name the file being recorded.
+    EXPECT_EQ(dlg->GetDlgItemText(IDC_RECORD_FILE).toStdString(), " " + numbered);
+    EXPECT_TRUE(Until([&] {
+        return testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt"))
+                   .find("INFO : File created: " + numbered + "\r\n") != std::string::npos;
+    }));
     RunOneFile(numbered, 2026, 12, 18, 12, 0, 0, 3);
     EXPECT_EQ(Stored(1).back(), '0');
     const std::string report = testsupport::VerifyReport(numbered);

@@ -632,7 +632,9 @@ TEST_F(FileWriter, FirstFileThatCannotBeCreatedMeansNoRun)
     EXPECT_TRUE(window.Of(WM_FILE_PROGRESS).empty());
 }
 
-TEST_F(FileWriter, WithoutANextFileTheRunGoesOnAndTheBufferFills)
+// A file of the series that cannot be opened (its folder is gone) ends the
+// run as a failed write does: nothing would take what is recorded.
+TEST_F(FileWriter, WithoutANextFileTheRunEndsWithTheFailure)
 {
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
     s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
@@ -646,15 +648,19 @@ TEST_F(FileWriter, WithoutANextFileTheRunGoesOnAndTheBufferFills)
     Commit(Buffer(), stream.data(), stream.size(), stream.size());
     Passes(3);
     EXPECT_FALSE(writer->HasOpenFile());
-    EXPECT_TRUE(s.GetRecordingActive());
+    EXPECT_FALSE(s.GetRecordingActive());
     EXPECT_TRUE(app.HasFlag(APP_FLAG_FILE_ERROR));
-    // Nothing takes the data any more: the buffer runs full.
-    const auto filler = std::vector<std::uint8_t>(RawByteBuffer::kChunkSize, 0x47);
-    while (Commit(Buffer(), filler.data(), filler.size(), filler.size()) != 0)
-        writer->WriteLoop();
-    std::int32_t offered = 0;
-    EXPECT_EQ(Buffer().GetWriteBuffer(offered), nullptr);
-    EXPECT_LT(Buffer().GetFreeBytes(), RawByteBuffer::kChunkSize);
+    EXPECT_EQ(writer->OpenFailure(),
+              "cannot open " + dir.file("gone/rec_20240131_120000_00002.ts") + " (No such file or directory)");
+    const auto stopped = worker.Of(WM_WRITER_STOPPED);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].wValue, 50u * 188);
+    EXPECT_EQ(stopped[0].lValue, 0u);
+    // What comes in afterwards is not kept for a file.
+    Commit(Buffer(), stream.data(), stream.size(), stream.size());
+    Passes(3);
+    std::int32_t length = 0;
+    EXPECT_EQ(Buffer().Peek(length), nullptr);
 }
 
 // --- Progress ----------------------------------------------------------------------

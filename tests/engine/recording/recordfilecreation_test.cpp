@@ -220,6 +220,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   "_3.ts"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Every numbered name is taken as well: the start is refused, and the
+// refusal says so with the folder where the names are taken.
+TEST_F(RecordFileCreation, AStampedNameWithAllItsNumberedNamesTakenIsRefusedNamingTheFolder)
+{
+    const std::string stamped = dir.file("sched_20240131_120000");
+    WriteAll(stamped + ".ts", kEarlier);
+    for (int number = 2; number <= 1 + CFileWritingThread::kTakenNameAttempts; ++number)
+        WriteAll(stamped + "_" + std::to_string(number) + ".ts", kEarlier);
+    s.SetRecordFile(stamped);
+    s.SetProgramNamedRecordFile(stamped);
+    EXPECT_FALSE(Begin());
+    EXPECT_EQ(writer->OpenFailure(),
+              "cannot open " + stamped + ".ts (File exists, as do its numbered names _2 to _17 in " + dir.path() + ")");
+    EXPECT_EQ(ReadAll(stamped + ".ts"), kEarlier);
+    EXPECT_EQ(ReadAll(stamped + "_17.ts"), kEarlier);
+}
+
 TEST_F(RecordFileCreation, TheOperatorsNameIsReplacedAlsoWhenItIsALink)
 {
     // The same name as the operator's own record file: the file it names is
@@ -261,9 +278,9 @@ TEST_F(RecordFileCreation, ALinkAnotherUserPlantedIsNotFollowed)
             ASSERT_EQ(writer->CloseFile(), 0);
         } else {
             EXPECT_FALSE(Begin());
-            EXPECT_EQ(writer->StartFailure(), "cannot open " + team + "/rec.ts (the link " + team +
-                                                  "/rec.ts belongs to user nobody (uid 65534), who neither runs the "
-                                                  "program nor owns the folder it is in)");
+            EXPECT_EQ(writer->OpenFailure(), "cannot open " + team + "/rec.ts (the link " + team +
+                                                 "/rec.ts belongs to user nobody (uid 65534), who neither runs the "
+                                                 "program nor owns the folder it is in)");
             EXPECT_EQ(Alarms(), std::vector<std::string>{"Failed to access or open the file: " + team + "/rec.ts"});
         }
         EXPECT_EQ(ReadAll(dir.file("victim")), c.followed ? stream : kEarlier);

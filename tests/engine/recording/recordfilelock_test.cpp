@@ -1,11 +1,19 @@
 // A file being recorded is refused to a second recording, and only to it.
 #include "support/WriterFixture.h"
 
+#include "common/Files.h"
+#include "common/PlantedLinks.h"
+#include "os/WritePlace.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -101,8 +109,11 @@ TEST_F(RecordFileLock, ASecondRecorderOfASeriesIsRefusedUntilTheFirstEnds)
     EXPECT_FALSE(second->StartRecording());
     EXPECT_FALSE(second->HasOpenFile());
     EXPECT_TRUE(secondApp.HasFlag(APP_FLAG_FILE_ERROR));
-    EXPECT_THAT(second->StartFailure(), testing::MatchesRegex("cannot open " + dir.file("rec_20240131_120001_") +
-                                                              "[0-9]{5}\\.ts \\(in use by another recording\\)"));
+    // Which file holds the series, and whose it is.
+    EXPECT_THAT(second->OpenFailure(), testing::StartsWith("cannot open " + dir.file("rec_20240131_120001_")));
+    EXPECT_THAT(second->OpenFailure(), testing::EndsWith(".ts (in use by another recording: its lock file " +
+                                                         SeriesClaim::PathOf(dir.path(), "rec") + " belongs to " +
+                                                         os::UserText(::geteuid()) + ")"));
     ASSERT_EQ(secondMessages.size(), 1u);
     EXPECT_THAT(secondMessages[0], testing::StartsWith(std::to_string(LOG_ALARM) +
                                                        " Failed to access or open the file: " + dir.file("rec_")));
@@ -157,5 +168,82 @@ TEST_F(RecordFileLock, ADeviceIsSharedByAnyNumberOfRecordings)
     EXPECT_EQ(second->CloseFile(), 0);
     EXPECT_EQ(writer->CloseFile(), 0);
 }
+
+// A series whose claim file is held by a recorder of another user (or by
+// anything that locked a file planted there): the refusal says which file
+// holds the series and whose it is.
+TEST_F(RecordFileLock, ASeriesHeldUnderAnotherUsersClaimFileNamesFileAndOwner)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    const std::string claim = SeriesClaim::PathOf(dir.path(), "rec");
+    testsupport::WriteFile(claim, "");
+    const uid_t owner = CanPlantForOthers() ? kNobodyUid : ::geteuid();
+    ASSERT_EQ(::chown(claim.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    const int held = ::open(claim.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(writer->StartRecording());
+    EXPECT_THAT(writer->OpenFailure(), testing::EndsWith("(in use by another recording: its lock file " + claim +
+                                                         " belongs to " + os::UserText(owner) + ")"));
+    ::close(held);
+    EXPECT_TRUE(writer->StartRecording());
+    EXPECT_EQ(writer->CloseFile(), 0);
+}
+
+struct UnusableClaimCase {
+    const char* what;
+    std::function<bool(const std::string& claim)> plant;
+    const char* why;
+    bool root; // can be made with root's rights as well
+};
+
+void PrintTo(const UnusableClaimCase& c, std::ostream* os) { *os << c.what; }
+
+const UnusableClaimCase kUnusableClaims[] = {
+    {"AFifo", [](const std::string& claim) { return ::mkfifo(claim.c_str(), 0600) == 0; }, "it is a FIFO", true},
+    {"AFolder", [](const std::string& claim) { return ::mkdir(claim.c_str(), 0700) == 0; }, "it is a directory", true},
+    {"ALink",
+     [](const std::string& claim) {
+         testsupport::WriteFile(claim + ".target", "");
+         return ::symlink((claim + ".target").c_str(), claim.c_str()) == 0;
+     },
+     "it is a symbolic link", true},
+    {"Unreadable",
+     [](const std::string& claim) {
+         testsupport::WriteFile(claim, "");
+         return ::chmod(claim.c_str(), 0) == 0;
+     },
+     "Permission denied", false},
+};
+
+class UnusableSeriesClaim : public RecordFileLock, public testing::WithParamInterface<UnusableClaimCase> {};
+
+// A claim file the series cannot be claimed with: the series is recorded
+// without a guard against a second recorder, and the log says so once, not
+// at every run.
+TEST_P(UnusableSeriesClaim, IsSaidOnceAndTheSeriesRecords)
+{
+    const UnusableClaimCase& c = GetParam();
+    if (!c.root && ::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    const std::string claim = SeriesClaim::PathOf(dir.path(), "rec");
+    ASSERT_TRUE(c.plant(claim));
+    auto recorder = SecondWriter();
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(recorder->StartRecording()) << run;
+        EXPECT_EQ(recorder->CloseFile(), 0);
+    }
+    const std::string said = std::to_string(LOG_WARN) + " The series lock file " + claim + " cannot be used (" + c.why +
+                             "): a second recorder of the series is not kept out";
+    std::lock_guard guard(lock);
+    EXPECT_EQ(std::count(secondMessages.begin(), secondMessages.end(), said), 1)
+        << testing::PrintToString(secondMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableSeriesClaim, testing::ValuesIn(kUnusableClaims),
+                         [](const testing::TestParamInfo<UnusableClaimCase>& i) { return std::string(i.param.what); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,13 +228,15 @@ TEST_F(WriterFixture, IndexContinuesAcrossRunsUnlessResetAtRestart)
 
 struct StoredIndexCase {
     const char* what;
-    std::int32_t stored; // the profile value
+    std::optional<std::int32_t> stored; // the profile value, when a number
+    const char* text;                   // the profile value, when a text
     std::int32_t maxFiles;
+    bool refused; // said in the log
 };
 
 void PrintTo(const StoredIndexCase& c, std::ostream* os) { *os << c.what; }
 
-class StoredIndexOutOfRange : public WriterFixture, public ::testing::WithParamInterface<StoredIndexCase> {
+class StoredIndexAtAStart : public WriterFixture, public ::testing::WithParamInterface<StoredIndexCase> {
 protected:
     void SetUp() override
     {
@@ -254,9 +257,11 @@ protected:
     std::vector<Said> said;
 };
 
-// Refused, not wrapped: the series starts at its first index, and the log
-// says why once.
-TEST_P(StoredIndexOutOfRange, StartsTheSeriesAtItsFirstIndex)
+// A value out of range or no number is refused, not wrapped: the series
+// starts at its first index, and the log says why once. A series with a
+// maximum starts at 1 also on its first run, so that it has as many files
+// as the maximum.
+TEST_P(StoredIndexAtAStart, StartsTheSeriesAtItsFirstIndex)
 {
     const auto c = GetParam();
     s.SetRecordMode(RECORD_MODE_FILE_SIZE);
@@ -264,7 +269,11 @@ TEST_P(StoredIndexOutOfRange, StartsTheSeriesAtItsFirstIndex)
     s.SetDeletionMethod(DELETION_BY_COUNT);
     s.SetMaxFiles(c.maxFiles);
     s.SetMaxFileSizeBytes(10 * 188);
-    SetProfileIndex(c.stored);
+    if (c.stored)
+        SetProfileIndex(*c.stored);
+    if (c.text) {
+        ASSERT_TRUE(ProfileSection::WriteString(FileIndexValue(), c.text));
+    }
     const std::string first = c.maxFiles ? "1" : "0";
     ASSERT_TRUE(Begin());
     EXPECT_EQ(writer->CurrentFileName(), dir.file("rec_20240131_120000_0000" + first + ".ts"));
@@ -278,17 +287,28 @@ TEST_P(StoredIndexOutOfRange, StartsTheSeriesAtItsFirstIndex)
     EXPECT_EQ(dir.Files(), (std::vector<std::string>{"rec_20240131_120000_0000" + first + ".ts",
                                                      "rec_20240131_120000_0000" + second + ".ts",
                                                      "rec_20240131_120100_0000" + second + ".ts"}));
-    const std::string text = FileIndexValue() + " " + std::to_string(c.stored) +
-                             " is out of range (0 to 99999): the series starts at " + first;
+    if (!c.refused) {
+        EXPECT_TRUE(said.empty());
+        return;
+    }
+    const std::string shown = c.text ? c.text : std::to_string(*c.stored);
+    const std::string text =
+        FileIndexValue() + " " + shown + " is out of range (0 to 99999): the series starts at " + first;
     EXPECT_EQ(said, (std::vector<Said>{{text, false, true}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StoredIndexOutOfRange,
-                         ::testing::Values(StoredIndexCase{"NegativeWithAMaximum", -5, 10},
-                                           StoredIndexCase{"NegativeWithoutAMaximum", -5, 0},
-                                           StoredIndexCase{"Lowest", INT32_MIN, 10},
-                                           StoredIndexCase{"AboveTheHighest", 100000, 0},
-                                           StoredIndexCase{"Highest", INT32_MAX, 10}),
+INSTANTIATE_TEST_SUITE_P(Cases, StoredIndexAtAStart,
+                         ::testing::Values(StoredIndexCase{"NegativeWithAMaximum", -5, nullptr, 10, true},
+                                           StoredIndexCase{"NegativeWithoutAMaximum", -5, nullptr, 0, true},
+                                           StoredIndexCase{"Lowest", INT32_MIN, nullptr, 10, true},
+                                           StoredIndexCase{"AboveTheHighest", 100000, nullptr, 0, true},
+                                           StoredIndexCase{"Highest", INT32_MAX, nullptr, 10, true},
+                                           StoredIndexCase{"TextWithAMaximum", std::nullopt, "abc", 10, true},
+                                           StoredIndexCase{"TextWithoutAMaximum", std::nullopt, "abc", 0, true},
+                                           StoredIndexCase{"ZeroWithAMaximum", 0, nullptr, 10, false},
+                                           StoredIndexCase{"NoneWithAMaximum", std::nullopt, nullptr, 10, false},
+                                           StoredIndexCase{"ZeroWithoutAMaximum", 0, nullptr, 0, false},
+                                           StoredIndexCase{"NoneWithoutAMaximum", std::nullopt, nullptr, 0, false}),
                          [](const ::testing::TestParamInfo<StoredIndexCase>& i) { return std::string(i.param.what); });
 
 class IndexWrap : public WriterFixture, public ::testing::WithParamInterface<int> {};

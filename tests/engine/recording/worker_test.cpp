@@ -489,6 +489,41 @@ TEST_F(WorkerTest, WriterStoppedForwardsTheCountsAndStopsEveryInput)
     }
 }
 
+// The writer ended the run because a file of the series could not be
+// opened: the window is told why and the log keeps it as an alarm.
+TEST_F(WorkerTest, ARunThatEndedOnAFileThatCouldNotBeOpenedTellsWhy)
+{
+    s.SetRecordMode(RECORD_MODE_FILE_SIZE);
+    s.SetRecordOption(RECORD_OPTION_MULTIPLE_FILES);
+    s.SetDeletionMethod(DELETION_NONE);
+    s.SetMaxFileSizeBytes(50 * 188);
+    s.SetRecordDirectory(dir.file("gone/"));
+    std::filesystem::create_directory(dir.file("gone"));
+    PrepareWriter();
+    Record();
+    const std::string first = writer.RecordedFileName();
+    std::filesystem::remove_all(dir.file("gone"));
+    const auto stream = testsupport::TsPackets(100, 188);
+    testsupport::Commit(Buffer(), stream.data(), stream.size(), stream.size());
+    for (int pass = 0; pass < 3; ++pass)
+        writer.WriteLoop();
+    ASSERT_FALSE(writer.OpenFailure().empty());
+    worker->HandleMessage(WM_WRITER_STOPPED, NewPayload<std::uint64_t>(50 * 188), NewPayload<std::uint64_t>(0));
+
+    const std::string said = "Recording stopped: " + writer.OpenFailure();
+    EXPECT_THAT(said, testing::EndsWith(" (No such file or directory)"));
+    EXPECT_NE(said.find(dir.file("gone/rec_")), std::string::npos) << said;
+    EXPECT_EQ(said.find(first), std::string::npos) << "names the file that could not be opened";
+    const auto stopped = window.Of(WM_RECORDING_STOPPED);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].text, said);
+    const auto r = listener.All();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].level, LOG_ALARM);
+    EXPECT_EQ(r[0].text, said);
+    EXPECT_FALSE(r[0].toStatusBar); // the window shows it
+}
+
 TEST_F(WorkerTest, AlwaysReceivingInputStoppedByARunThatEndedByItselfStartsAgainWithTheNextRun)
 {
     struct Case {

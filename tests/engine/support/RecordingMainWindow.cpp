@@ -39,6 +39,7 @@ PostedMessage DecodePosted(int msg, std::uint64_t wParam, std::uint64_t lParam)
             m.run = end->run;
             m.wValue = end->earlierFilesBytes;
             m.lValue = end->currentFileBytes;
+            m.text = end->failure;
         }
         if (info->wParam == PayloadKind::HeapMessageBox && wParam) {
             const auto* box = FromPayloadWord<MessageBoxRequest>(wParam);

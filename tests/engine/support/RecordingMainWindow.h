@@ -22,7 +22,7 @@ struct PostedMessage {
     std::uint64_t wValue = 0; // the pointed-to value of a heap number, else wParam
     std::uint64_t lValue = 0; // the same for lParam
     std::uint32_t run = 0;    // the run a run's end names (its bytes in wValue and lValue)
-    std::string text;         // heap text (WM_STATUS_TEXT...), or a message box's text
+    std::string text;         // heap text (WM_STATUS_TEXT...), a message box's text or a run's failure
     std::string caption;      // a message box's caption
     unsigned flags = 0;       // a message box's flags
 };
