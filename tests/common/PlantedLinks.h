@@ -1,13 +1,13 @@
 #pragma once
 // Links and folders of other users, as a test running as root makes them:
 // what another member of a shared folder could plant there.
+#include "common/OtherUser.h"
+
 #include <string>
 #include <sys/types.h>
 
 namespace testsupport {
 
-inline constexpr uid_t kNobodyUid = 65534;
-inline constexpr gid_t kNobodyGid = 65534;
 // A user that owns a folder and neither plants links nor runs the program.
 inline constexpr uid_t kFolderOwnerUid = 4242;
 inline constexpr gid_t kTeamGid = 4242;

@@ -10,9 +10,10 @@
 
 #include "os/DebugOutput.h"
 
+#include "common/OtherUser.h"
+
 #include <future>
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,8 +181,8 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the service as nobody";
-    constexpr uid_t kNobody = 65534;
     ASSERT_EQ(chmod(dir->path().c_str(), 0755), 0); // nobody reaches its files
+    const ProgramsForNobody programs(Path("for-nobody"), {"snmp-service"});
     WriteFile(Path("service.conf"), kConfig);
     struct Case {
         const char* what;
@@ -203,7 +204,11 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
         TestProcess service;
         auto start = [&] {
             const std::string listen = "udp:127.0.0.1:" + std::to_string(FreeUdpPort());
-            return service.Start(
+            return programs.Start(
+                service,
+                {"snmp-service", "--agent", programs.Library("libTWSNMP.so"), "--config", Path("service.conf"),
+                 "--listen", listen},
+                Path("nobody" + std::to_string(n) + ".log"),
                 [&] {
                     setenv("TWSNMP_SHM_DIR", folder.c_str(), 1);
                     setenv("SNMP_PERSISTENT_DIR", (open + "/persist").c_str(), 1);
@@ -211,17 +216,8 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
                         setenv("TWSNMP_SHM_GROUP", "0", 1);
                     if (c.mode)
                         setenv("TWSNMP_SHM_MODE", c.mode, 1);
-                    const gid_t rootGroup[] = {0};
-                    if (setgroups(c.rootGroup ? 1 : 0, rootGroup) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                        setresuid(kNobody, kNobody, kNobody) != 0)
-                        return 99;
-                    const std::string svc = ToolPath("snmp-service"), agent = AgentLibrary(),
-                                      config = Path("service.conf");
-                    execl(svc.c_str(), svc.c_str(), "--agent", agent.c_str(), "--config", config.c_str(), "--listen",
-                          listen.c_str(), static_cast<char*>(nullptr));
-                    return 98;
                 },
-                Path("nobody" + std::to_string(n) + ".log"));
+                c.rootGroup ? std::vector<gid_t>{0} : std::vector<gid_t>{});
         };
         // A port free a moment ago may be taken by then: another one is tried.
         bool ready = false;

@@ -1,8 +1,8 @@
 #include "engine/profile/FileProfileStore.h"
 
-#include "common/ChildProcess.h"
 #include "common/Files.h"
 #include "common/KilledWriter.h"
+#include "common/OtherUser.h"
 #include "common/PlantedLinks.h"
 #include "common/TempDir.h"
 #include "engine/profile/ProfileData.h"
@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <grp.h>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -377,22 +376,14 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& check)
 {
     if (::geteuid() != 0)
         return check();
-    const TempDir out("kelvra-as-nobody");
-    testsupport::TestProcess child;
     // What the check found goes to the child's standard output.
-    if (!child.Start(
-            [&] {
-                std::string wrong = "cannot become nobody";
-                if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-                    ::setresuid(65534, 65534, 65534) == 0)
-                    wrong = check();
-                return std::fwrite(wrong.data(), 1, wrong.size(), stdout) == wrong.size() ? 0 : 2;
-            },
-            out.file("found")))
-        return "no child";
-    child.WaitForExit(std::chrono::seconds(60));
-    const int code = child.Stop();
-    std::string wrong = child.Output();
+    std::string wrong;
+    const int code = testsupport::RunAsNobody(
+        [&] {
+            const std::string found = check();
+            return std::fwrite(found.data(), 1, found.size(), stdout) == found.size() ? 0 : 2;
+        },
+        &wrong);
     if (code != 0)
         wrong += " (the child did not end normally)";
     return wrong;
