@@ -6,6 +6,8 @@
 // test stops the child, and also when the test ends without stopping it,
 // killed by a signal (SIGKILL, the out-of-memory killer) included. Output
 // goes to a file that the test reads.
+#include "common/WaitUntil.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -21,7 +23,7 @@ struct CommandResult {
 };
 
 // Runs a command to its end (bounded by timeout; killed past it).
-CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout = std::chrono::seconds(30));
+CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout = kPatience);
 
 class TestProcess {
 public:
