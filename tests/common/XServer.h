@@ -22,6 +22,8 @@ public:
     bool Start();
     // Starts a window manager (openbox); true once it manages the screen.
     bool StartWindowManager();
+    // ":N"; empty before the server takes connections.
+    const std::string& Display() const { return display; }
     // The command as a client of this server: run by env with the server's
     // DISPLAY and XAUTHORITY.
     std::vector<std::string> Client(const std::vector<std::string>& command) const;

@@ -36,7 +36,7 @@ protected:
     {
         ASSERT_EQ(link.Connect(kId, instance, false), LinkResult::Done);
         LinkResult ack = LinkResult::NoSession;
-        ASSERT_TRUE(WaitUntil([&] { return (ack = link.ConnectAck(kId, instance)) == LinkResult::Done; }, 10s))
+        ASSERT_TRUE(WaitUntil([&] { return (ack = link.ConnectAck(kId, instance)) == LinkResult::Done; }))
             << ToInt(ack);
     }
 
@@ -90,7 +90,7 @@ TEST_F(LinkTest, ASessionIsAcknowledgedUsedAndGivenUp)
     // A keep-alive still waiting in the main ring would ask for a new session.
     os::SharedMemory main;
     ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return SnmpRing::IsEmpty(main.Data()); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return SnmpRing::IsEmpty(main.Data()); }));
     EXPECT_EQ(link.Disconnect(kId, 1), LinkResult::Done);
     EXPECT_FALSE(link.HasSessionViews());
     EXPECT_THAT(SessionList(), HasSubstr("No active session"));
@@ -149,7 +149,7 @@ TEST_F(LinkTest, AnAgentStartedAnewIsAttachedAgain)
     EXPECT_NE(link.Connect(kId, 1, true), LinkResult::Done);
     StartService(kConfig);
     // The old session is gone with the old agent: a new one is asked for.
-    ASSERT_TRUE(WaitUntil([&] { return link.Connect(kId, 1, false) == LinkResult::Done; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return link.Connect(kId, 1, false) == LinkResult::Done; }));
     ConnectAndAck(1);
     auto get = std::async(std::launch::async,
                           [&] { return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output; });
@@ -164,7 +164,7 @@ TEST_F(LinkTest, AnAcknowledgeOfASlotAnotherRecorderTookFailsAndHoldsNothing)
     ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
     TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
     ASSERT_EQ(link.Connect(kId, 1, false), LinkResult::Done);
-    ASSERT_TRUE(WaitUntil([&] { return Shared::Load(header->sessionState[0]) == SESSION_CREATED; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return Shared::Load(header->sessionState[0]) == SESSION_CREATED; }));
     // A second recorder on the same instance acknowledged first.
     Shared::Store(header->sessionState[0], std::uint8_t(SESSION_CONNECTED));
     EXPECT_EQ(link.ConnectAck(kId, 1), LinkResult::NotCreated);
@@ -223,13 +223,13 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
         bool ready = false;
         for (int attempt = 0; attempt < 5 && !ready; ++attempt) {
             ASSERT_TRUE(start());
-            ASSERT_TRUE(WaitUntil([&] { return service.Output().find("snmp-service: ") != std::string::npos; }, 10s));
+            ASSERT_TRUE(WaitUntil([&] { return service.Output().find("snmp-service: ") != std::string::npos; }));
             ready = service.WaitForOutput("snmp-service: ready", 10s) ||
                     service.Output().find("cannot listen") == std::string::npos;
             if (!ready)
                 service.Stop();
         }
-        ASSERT_TRUE(service.WaitForOutput("snmp-service: ready", 1s)) << c.what << "\n" << service.Output();
+        ASSERT_TRUE(service.WaitForOutput("snmp-service: ready")) << c.what << "\n" << service.Output();
 
         setenv("TWSNMP_SHM_DIR", folder.c_str(), 1);
         std::string said;
@@ -242,14 +242,13 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
         if (c.refusal.empty()) {
             EXPECT_EQ(ToInt(first), ToInt(LinkResult::Done)) << c.what;
             EXPECT_EQ(said, "") << c.what;
-            EXPECT_TRUE(fake.WaitForOutput("connected instance", 10s)) << c.what << "\n" << fake.Output();
+            EXPECT_TRUE(fake.WaitForOutput("connected instance")) << c.what << "\n" << fake.Output();
         } else {
             const std::string refused = folder + " is refused: it belongs to user 65534 " + c.refusal;
             EXPECT_EQ(ToInt(first), ToInt(LinkResult::NoAgent)) << c.what;
             EXPECT_EQ(ToInt(again), ToInt(LinkResult::NoAgent)) << c.what;
             EXPECT_EQ(said, "SNMP link: " + refused + "\n") << c.what;
-            EXPECT_TRUE(fake.WaitForOutput("cannot reach the agent: " + refused, 10s)) << c.what << "\n"
-                                                                                       << fake.Output();
+            EXPECT_TRUE(fake.WaitForOutput("cannot reach the agent: " + refused)) << c.what << "\n" << fake.Output();
         }
         fake.Stop();
         service.Stop();

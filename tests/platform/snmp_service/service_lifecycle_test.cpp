@@ -79,7 +79,7 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
         StartService("rocommunity public 127.0.0.1\n");
         TestProcess& rec = StartRecorder();
         Service().Signal(sig);
-        EXPECT_TRUE(Service().WaitForOutput("snmp-service: stopped", 10s)) << Service().Output();
+        EXPECT_TRUE(Service().WaitForOutput("snmp-service: stopped")) << Service().Output();
         EXPECT_EQ(Service().Stop(), 0);
         // the agent said it is down, cleared its sessions and removed their areas
         os::SharedMemory main;
@@ -87,7 +87,7 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
         EXPECT_EQ(SnmpArea::Header(main)->serviceUp, 0);
         EXPECT_EQ(SnmpArea::Header(main)->sessionState[0], 0);
         EXPECT_NE(access(SnmpArea::InAreaPath(0).c_str(), F_OK), 0);
-        EXPECT_TRUE(rec.WaitForOutput("agent down", 10s)) << rec.Output();
+        EXPECT_TRUE(rec.WaitForOutput("agent down")) << rec.Output();
         rec.Stop();
     }
 }
@@ -180,10 +180,10 @@ TEST_F(ServiceLifecycle, ASecondServiceRefusedItsPortLeavesNoArea)
 TEST_F(ServiceLifecycle, AFolderThatCannotBeUsedIsExplained)
 {
     TestProcess& recorder = StartRecorder({}, false);
-    EXPECT_TRUE(recorder.WaitForOutput("cannot reach the agent: cannot use " + Path("shm") + ": No such file", 10s))
+    EXPECT_TRUE(recorder.WaitForOutput("cannot reach the agent: cannot use " + Path("shm") + ": No such file"))
         << recorder.Output();
     StartService("rocommunity public 127.0.0.1\n");
-    EXPECT_TRUE(recorder.WaitForOutput("connected instance 1", 10s)) << recorder.Output();
+    EXPECT_TRUE(recorder.WaitForOutput("connected instance 1")) << recorder.Output();
 
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the service as another user";
