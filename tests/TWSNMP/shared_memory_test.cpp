@@ -1,7 +1,7 @@
 // Shared memory: areas as files in a folder of their own (creation, modes,
 // sizes, opening without creating), the folder's checks, and where the
 // service and the other processes look for the areas.
-#include "common/ChildProcess.h"
+#include "common/OtherUser.h"
 #include "os/SharedFolder.h"
 #include "os/SharedMemory.h"
 #include "support/TestArea.h"
@@ -22,7 +22,6 @@
 namespace {
 
 using namespace testsupport;
-constexpr uid_t kNobody = 65534;
 
 class SharedMemoryTest : public ::testing::Test {
 protected:
@@ -34,23 +33,6 @@ mode_t ModeOf(const std::string& path)
 {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// Runs `body` in a child process as the user nobody; its exit code.
-int AsNobody(const std::function<int()>& body)
-{
-    testsupport::TestProcess child;
-    if (!child.Start(
-            [&] {
-                if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0)
-                    return 99;
-                return body();
-            },
-            "/dev/null"))
-        return 98;
-    child.WaitForExit(std::chrono::seconds(30));
-    const int code = child.Stop();
-    return code < 0 ? 98 : code;
 }
 
 // The environment variables of the folder rule, restored afterwards.
@@ -149,7 +131,7 @@ TEST_F(SharedMemoryTest, AnAreaOfAnotherUserIsRefusedWhenOwnershipIsAskedFor)
     os::SharedMemory a;
     ASSERT_EQ(a.Open(path, 4096, os::ShmMode::CreateOrOpen), 0);
     a.Close();
-    ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(path.c_str(), kNobodyUid, kNobodyGid), 0);
     os::SharedMemoryOptions own;
     own.requireOwner = true;
     EXPECT_EQ(a.Open(path, 4096, os::ShmMode::CreateOrOpen, own), EPERM);
@@ -205,7 +187,7 @@ TEST_F(SharedMemoryTest, TheFolderIsMadeWithTheAreasModeAndRefusedWhenOthersCoul
     if (geteuid() == 0) {
         const std::string foreign = dir.file("foreign");
         ASSERT_EQ(mkdir(foreign.c_str(), 0770), 0);
-        ASSERT_EQ(chown(foreign.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(foreign.c_str(), kNobodyUid, kNobodyGid), 0);
         why.clear();
         EXPECT_FALSE(os::PrepareSharedFolder(foreign, 0660, static_cast<gid_t>(-1), why));
         EXPECT_NE(why.find("belongs to another user"), std::string::npos) << why;
@@ -229,7 +211,7 @@ TEST(SnmpAreaFolder, TheSettingOrTheUserDecidesTheFolderAndOthersAlsoLookInTheSy
     EXPECT_EQ(SnmpArea::Folder(), "/run/twsnmp");
     EXPECT_EQ(SnmpArea::PeerFolders(), std::vector<std::string>{"/run/twsnmp"});
     // Any other user: its runtime folder, then the system service's.
-    EXPECT_EQ(AsNobody([] {
+    EXPECT_EQ(RunAsNobody([] {
                   return SnmpArea::Folder() == "/run/user/77/twsnmp" &&
                                  SnmpArea::PeerFolders() ==
                                      std::vector<std::string>{"/run/user/77/twsnmp", "/run/twsnmp"}
@@ -238,7 +220,8 @@ TEST(SnmpAreaFolder, TheSettingOrTheUserDecidesTheFolderAndOthersAlsoLookInTheSy
               }),
               0);
     unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(AsNobody([] { return SnmpArea::PeerFolders() == std::vector<std::string>{"/run/twsnmp"} ? 0 : 1; }), 0);
+    EXPECT_EQ(RunAsNobody([] { return SnmpArea::PeerFolders() == std::vector<std::string>{"/run/twsnmp"} ? 0 : 1; }),
+              0);
 }
 
 TEST(SnmpAreaFolder, ThePrefixReplacesTheLeadingTWWithOrWithoutASlash)
@@ -300,11 +283,11 @@ TEST(SnmpAreaFolder, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
         std::string refusal; // empty: used
     };
     const std::vector<Case> cases = {
-        {"its own", 0, kNobody, 0750, ""},
-        {"nobody's, with nobody's group", kNobody, kNobody, 0770, "and this user is not in its group 65534"},
-        {"nobody's, with its group", kNobody, kRoot, 0770, ""},
-        {"nobody's, with its group, read-only", kNobody, kRoot, 0750, ""},
-        {"nobody's, with its group and open to others", kNobody, kRoot, 0771, "and gives other users access"},
+        {"its own", 0, kNobodyGid, 0750, ""},
+        {"nobody's, with nobody's group", kNobodyUid, kNobodyGid, 0770, "and this user is not in its group 65534"},
+        {"nobody's, with its group", kNobodyUid, kRoot, 0770, ""},
+        {"nobody's, with its group, read-only", kNobodyUid, kRoot, 0750, ""},
+        {"nobody's, with its group and open to others", kNobodyUid, kRoot, 0771, "and gives other users access"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -325,7 +308,7 @@ TEST(SnmpAreaFolder, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
     const std::string roots = dir.file("roots");
     ASSERT_EQ(mkdir(roots.c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    EXPECT_EQ(AsNobody([&] {
+    EXPECT_EQ(RunAsNobody([&] {
                   std::string why;
                   return os::CheckSharedFolder(roots, why);
               }),

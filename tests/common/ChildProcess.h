@@ -6,6 +6,8 @@
 // test stops the child, and also when the test ends without stopping it,
 // killed by a signal (SIGKILL, the out-of-memory killer) included. Output
 // goes to a file that the test reads.
+#include "common/WaitUntil.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -21,7 +23,7 @@ struct CommandResult {
 };
 
 // Runs a command to its end (bounded by timeout; killed past it).
-CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout = std::chrono::seconds(30));
+CommandResult RunCommand(const std::vector<std::string>& args, std::chrono::seconds timeout = kPatience);
 
 class TestProcess {
 public:
@@ -42,11 +44,11 @@ public:
     // Stops the child with SIGTERM (after SIGCONT), then ends what is left
     // of its group; returns the exit code (-1 if it had to be killed or
     // ended by a signal).
-    int Stop(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    int Stop(std::chrono::milliseconds timeout = kPatience);
     bool Running();
     // Waits until the child ends by itself; false when it still runs at the
     // deadline.
-    bool WaitForExit(std::chrono::milliseconds timeout);
+    bool WaitForExit(std::chrono::milliseconds timeout = kPatience);
     // How the ended child ended: its exit code (-1 when a signal ended it)
     // and the signal that ended it (0 for none).
     int ExitCode() const;
@@ -58,7 +60,7 @@ public:
     pid_t Group() const { return watchdog; }
     std::string Output() const;
     // Waits until the output holds `text` `times` times.
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout, int times = 1) const;
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout = kPatience, int times = 1) const;
 
 private:
     bool StartWatchdog();

@@ -1,16 +1,13 @@
 #pragma once
 // Links and folders of other users, as a test running as root makes them:
-// what another member of a shared folder could plant there; and a check
-// run as one of those users.
-#include <functional>
+// what another member of a shared folder could plant there.
+#include "common/OtherUser.h"
+
 #include <string>
 #include <sys/types.h>
-#include <vector>
 
 namespace testsupport {
 
-inline constexpr uid_t kNobodyUid = 65534;
-inline constexpr gid_t kNobodyGid = 65534;
 // A user that owns a folder and neither plants links nor runs the program.
 inline constexpr uid_t kFolderOwnerUid = 4242;
 inline constexpr gid_t kTeamGid = 4242;
@@ -26,10 +23,5 @@ bool PlantLink(const std::string& target, const std::string& link, uid_t owner);
 // sticky bit, so that the kernel's own link rule does not apply), owned by
 // owner and group. False when it cannot be made so.
 bool MakeGroupFolder(const std::string& path, uid_t owner = kFolderOwnerUid, gid_t group = kTeamGid);
-
-// Runs check in a forked copy of the test that has become user uid, of
-// group gid and the supplementary groups (which needs root); returns what
-// the check found wrong, or "", or why the copy could not run it.
-std::string AsUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups, const std::function<std::string()>& check);
 
 } // namespace testsupport

@@ -10,8 +10,6 @@
 
 namespace testsupport {
 
-using namespace std::chrono_literals;
-
 SnmpWorld::SnmpWorld(const TempDir& d, const std::string& shmPrefix, Waiter w) : dir(d), wait(std::move(w))
 {
     if (!wait)
@@ -51,7 +49,7 @@ bool SnmpWorld::StartService(const std::string& config)
                             "--listen", "udp:127.0.0.1:" + std::to_string(port)},
                            Path("service.log")))
             return false;
-        if (!wait([&] { return said("snmp-service: ready") || said("snmp-service: cannot listen"); }, 30s))
+        if (!wait([&] { return said("snmp-service: ready") || said("snmp-service: cannot listen"); }, kPatience))
             return false;
         if (said("snmp-service: ready"))
             return true;
@@ -69,7 +67,7 @@ bool SnmpWorld::StartTrapReceiver()
                          "udp:127.0.0.1:" + std::to_string(trapPort)},
                         Path("snmptrapd.out")))
         return false;
-    return wait([&] { return Traps().find("NET-SNMP version") != std::string::npos; }, 30s);
+    return wait([&] { return Traps().find("NET-SNMP version") != std::string::npos; }, kPatience);
 }
 
 std::string SnmpWorld::TrapSinkLines() const
@@ -106,7 +104,7 @@ std::unique_ptr<TestProcess> SnmpWorld::StartManager(const std::string& tool, co
 
 CommandResult SnmpWorld::FinishManager(TestProcess& manager)
 {
-    wait([&] { return !manager.Running(); }, 60s);
+    wait([&] { return !manager.Running(); }, kPatience);
     CommandResult result;
     result.exitCode = manager.Stop();
     result.output = manager.Output();

@@ -22,10 +22,7 @@ std::string ToolPath(const std::string& name)
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
-std::string VerifyReport(const std::string& file)
-{
-    return RunCommand({ToolPath("vorez-sim"), "verify", file}, std::chrono::seconds(60)).output;
-}
+std::string VerifyReport(const std::string& file) { return RunCommand({ToolPath("vorez-sim"), "verify", file}).output; }
 
 bool ReportsIntact(const std::string& report)
 {

@@ -67,7 +67,7 @@ TEST(ChildProcess, WhatAChildStartedEndsWithItWhenTheTestStopsItAndWhenTheTestIs
         ASSERT_GT(grandchild, 0) << child.Output();
         const pid_t pid = child.Pid();
         child.Stop();
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return Ended(pid) && Ended(grandchild); }, std::chrono::seconds(2)));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return Ended(pid) && Ended(grandchild); }));
     }
     // A test process (a copy of this one) that has started such a child is
     // killed before it can stop anything.
@@ -94,7 +94,7 @@ TEST(ChildProcess, WhatAChildStartedEndsWithItWhenTheTestStopsItAndWhenTheTestIs
         ASSERT_GT(child, 0) << test.Output();
         ASSERT_GT(grandchild, 0) << test.Output();
         test.Signal(SIGKILL);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return Ended(child) && Ended(grandchild); }, std::chrono::seconds(2)));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return Ended(child) && Ended(grandchild); }));
         EXPECT_EQ(test.Stop(), -1);
     }
 }

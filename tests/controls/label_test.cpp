@@ -81,9 +81,9 @@ TEST_F(LabelTest, BlinkingTextVanishesIntoTheBrushOrBlackInPhaseZero)
     EXPECT_TRUE(label.IsBlinkTimerRunning());
     EXPECT_EQ(label.GetBlinkPhase(), 0);
     EXPECT_EQ(label.PaintedTextColor(), 0u); // no brush: black
-    ASSERT_TRUE(WaitHandlingEvents([&] { return label.GetBlinkPhase() == 1; }, 3000));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return label.GetBlinkPhase() == 1; }));
     EXPECT_EQ(label.PaintedTextColor(), 0x00FF00u);
-    ASSERT_TRUE(WaitHandlingEvents([&] { return label.GetBlinkPhase() == 0; }, 3000));
+    ASSERT_TRUE(WaitHandlingEvents([&] { return label.GetBlinkPhase() == 0; }));
 
     label.SetBackground(0x123456);
     EXPECT_EQ(label.PaintedTextColor(), 0x123456u);

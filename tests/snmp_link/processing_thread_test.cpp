@@ -208,7 +208,7 @@ TEST_F(ProcessingThreadTest, RemoteControlOffGivesTheSessionUp)
     SetRemoteControl(false);
     thread.PostToThread(WM_SNMP_DISCONNECT, 0, 0);
     ASSERT_TRUE(StatusSeen(IDS_SNMP_DISCONNECTED));
-    EXPECT_TRUE(WaitUntil([&] { return SessionList().find("No active session") != std::string::npos; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return SessionList().find("No active session") != std::string::npos; }));
     EXPECT_THAT(Get(kVersionOid), HasSubstr("No Such Object"));
     SetRemoteControl(true);
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1, 2));
@@ -235,7 +235,7 @@ TEST_F(ProcessingThreadTest, TheAgentRestartingIsSurvived)
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECT_FAILED));
     StartService();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1, 2));
-    EXPECT_TRUE(WaitUntil([&] { return Get(kVersionOid).find("Kelvra answer") != std::string::npos; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return Get(kVersionOid).find("Kelvra answer") != std::string::npos; }));
 }
 
 TEST_F(ProcessingThreadTest, AStalledAgentIsLeftAndTheRecorderConnectsAgainOnceItRuns)
@@ -249,7 +249,7 @@ TEST_F(ProcessingThreadTest, AStalledAgentIsLeftAndTheRecorderConnectsAgainOnceI
     Service().Signal(SIGCONT);
     ASSERT_TRUE(WaitUntil([&] { return thread.Connected(); }, 30s));
     const std::string oid = "1.3.6.1.4.1.47251.4." + std::to_string(thread.Instance()) + ".2.7";
-    EXPECT_TRUE(WaitUntil([&] { return Get(oid).find("Kelvra answer") != std::string::npos; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return Get(oid).find("Kelvra answer") != std::string::npos; }));
 }
 
 TEST_F(ProcessingThreadTest, ASessionTheAgentClosesIsAskedForAgain)
@@ -262,7 +262,7 @@ TEST_F(ProcessingThreadTest, ASessionTheAgentClosesIsAskedForAgain)
     EXPECT_FALSE(thread.Connected());
     StartTimer();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1, 2)) << StatusTexts();
-    EXPECT_TRUE(WaitUntil([&] { return Get(kVersionOid).find("Kelvra answer") != std::string::npos; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return Get(kVersionOid).find("Kelvra answer") != std::string::npos; }));
 }
 
 TEST_F(ProcessingThreadTest, LogLinesArriveAsTrapsWithTheirUtf8Text)
@@ -271,11 +271,11 @@ TEST_F(ProcessingThreadTest, LogLinesArriveAsTrapsWithTheirUtf8Text)
     StartService();
     StartThread();
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
-    ASSERT_TRUE(WaitUntil([&] { return logging.ForwardToSnmp(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return logging.ForwardToSnmp(); }));
     Log(LOG_WARN, "Kanal \xC3\x84 \xE2\x82\xAC");
     Log(LOG_INFO, std::string(2000, 'x'));
     Log(LOG_ALARM, "Recording stopped");
-    ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(Traps(), "Recording stopped\"") >= 2; }, 10s)) << Traps();
+    ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(Traps(), "Recording stopped\"") >= 2; })) << Traps();
     const std::string traps = Traps();
     EXPECT_THAT(traps, HasSubstr("ALAR : Recording stopped\""));
     EXPECT_THAT(traps, HasSubstr(".1.3.6.1.4.1.47251.4.1.1.3 = STRING: \""));
@@ -293,7 +293,7 @@ TEST_F(ProcessingThreadTest, WithTrapSendingOffNoTrapIsSent)
     StartService();
     StartThread(false);
     ASSERT_TRUE(StatusSeen(IDS_SNMP_CONNECTED_BASE + 1));
-    ASSERT_TRUE(WaitUntil([&] { return logging.ForwardToSnmp(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return logging.ForwardToSnmp(); }));
     Log(LOG_INFO, "not to be sent");
     // Once the logging thread is through, its trap waits in our queue ahead
     // of the switch.
@@ -301,7 +301,7 @@ TEST_F(ProcessingThreadTest, WithTrapSendingOffNoTrapIsSent)
     thread.PostToThread(WM_TRAP_SENDING, 0, NewPayload<std::uint8_t>(1));
     Log(LOG_INFO, "sent after the switch");
     // Traps keep their order: the second one arriving shows the first never went.
-    ASSERT_TRUE(WaitUntil([&] { return Traps().find("sent after the switch") != std::string::npos; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return Traps().find("sent after the switch") != std::string::npos; }));
     EXPECT_THAT(Traps(), Not(HasSubstr("not to be sent")));
 }
 

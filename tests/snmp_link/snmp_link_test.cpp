@@ -10,9 +10,10 @@
 
 #include "os/DebugOutput.h"
 
+#include "common/OtherUser.h"
+
 #include <future>
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ protected:
     {
         ASSERT_EQ(link.Connect(kId, instance, false), LinkResult::Done);
         LinkResult ack = LinkResult::NoSession;
-        ASSERT_TRUE(WaitUntil([&] { return (ack = link.ConnectAck(kId, instance)) == LinkResult::Done; }, 10s))
+        ASSERT_TRUE(WaitUntil([&] { return (ack = link.ConnectAck(kId, instance)) == LinkResult::Done; }))
             << ToInt(ack);
     }
 
@@ -89,7 +90,7 @@ TEST_F(LinkTest, ASessionIsAcknowledgedUsedAndGivenUp)
     // A keep-alive still waiting in the main ring would ask for a new session.
     os::SharedMemory main;
     ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return SnmpRing::IsEmpty(main.Data()); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return SnmpRing::IsEmpty(main.Data()); }));
     EXPECT_EQ(link.Disconnect(kId, 1), LinkResult::Done);
     EXPECT_FALSE(link.HasSessionViews());
     EXPECT_THAT(SessionList(), HasSubstr("No active session"));
@@ -148,7 +149,7 @@ TEST_F(LinkTest, AnAgentStartedAnewIsAttachedAgain)
     EXPECT_NE(link.Connect(kId, 1, true), LinkResult::Done);
     StartService(kConfig);
     // The old session is gone with the old agent: a new one is asked for.
-    ASSERT_TRUE(WaitUntil([&] { return link.Connect(kId, 1, false) == LinkResult::Done; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return link.Connect(kId, 1, false) == LinkResult::Done; }));
     ConnectAndAck(1);
     auto get = std::async(std::launch::async,
                           [&] { return Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.1.2.7"}).output; });
@@ -163,7 +164,7 @@ TEST_F(LinkTest, AnAcknowledgeOfASlotAnotherRecorderTookFailsAndHoldsNothing)
     ASSERT_EQ(SnmpArea::OpenExisting(main, SnmpArea::MainAreaPath()), 0);
     TWSNMP_COMBufferHeaderLine* header = SnmpArea::Header(main);
     ASSERT_EQ(link.Connect(kId, 1, false), LinkResult::Done);
-    ASSERT_TRUE(WaitUntil([&] { return Shared::Load(header->sessionState[0]) == SESSION_CREATED; }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return Shared::Load(header->sessionState[0]) == SESSION_CREATED; }));
     // A second recorder on the same instance acknowledged first.
     Shared::Store(header->sessionState[0], std::uint8_t(SESSION_CONNECTED));
     EXPECT_EQ(link.ConnectAck(kId, 1), LinkResult::NotCreated);
@@ -180,8 +181,8 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the service as nobody";
-    constexpr uid_t kNobody = 65534;
     ASSERT_EQ(chmod(dir->path().c_str(), 0755), 0); // nobody reaches its files
+    const ProgramsForNobody programs(Path("for-nobody"), {"snmp-service"});
     WriteFile(Path("service.conf"), kConfig);
     struct Case {
         const char* what;
@@ -203,7 +204,11 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
         TestProcess service;
         auto start = [&] {
             const std::string listen = "udp:127.0.0.1:" + std::to_string(FreeUdpPort());
-            return service.Start(
+            return programs.Start(
+                service,
+                {"snmp-service", "--agent", programs.Library("libTWSNMP.so"), "--config", Path("service.conf"),
+                 "--listen", listen},
+                Path("nobody" + std::to_string(n) + ".log"),
                 [&] {
                     setenv("TWSNMP_SHM_DIR", folder.c_str(), 1);
                     setenv("SNMP_PERSISTENT_DIR", (open + "/persist").c_str(), 1);
@@ -211,29 +216,20 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
                         setenv("TWSNMP_SHM_GROUP", "0", 1);
                     if (c.mode)
                         setenv("TWSNMP_SHM_MODE", c.mode, 1);
-                    const gid_t rootGroup[] = {0};
-                    if (setgroups(c.rootGroup ? 1 : 0, rootGroup) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-                        setresuid(kNobody, kNobody, kNobody) != 0)
-                        return 99;
-                    const std::string svc = ToolPath("snmp-service"), agent = AgentLibrary(),
-                                      config = Path("service.conf");
-                    execl(svc.c_str(), svc.c_str(), "--agent", agent.c_str(), "--config", config.c_str(), "--listen",
-                          listen.c_str(), static_cast<char*>(nullptr));
-                    return 98;
                 },
-                Path("nobody" + std::to_string(n) + ".log"));
+                c.rootGroup ? std::vector<gid_t>{0} : std::vector<gid_t>{});
         };
         // A port free a moment ago may be taken by then: another one is tried.
         bool ready = false;
         for (int attempt = 0; attempt < 5 && !ready; ++attempt) {
             ASSERT_TRUE(start());
-            ASSERT_TRUE(WaitUntil([&] { return service.Output().find("snmp-service: ") != std::string::npos; }, 10s));
+            ASSERT_TRUE(WaitUntil([&] { return service.Output().find("snmp-service: ") != std::string::npos; }));
             ready = service.WaitForOutput("snmp-service: ready", 10s) ||
                     service.Output().find("cannot listen") == std::string::npos;
             if (!ready)
                 service.Stop();
         }
-        ASSERT_TRUE(service.WaitForOutput("snmp-service: ready", 1s)) << c.what << "\n" << service.Output();
+        ASSERT_TRUE(service.WaitForOutput("snmp-service: ready")) << c.what << "\n" << service.Output();
 
         setenv("TWSNMP_SHM_DIR", folder.c_str(), 1);
         std::string said;
@@ -246,14 +242,13 @@ TEST_F(LinkTest, AFolderOfAnotherUserIsUsedOnlyThroughItsGroup)
         if (c.refusal.empty()) {
             EXPECT_EQ(ToInt(first), ToInt(LinkResult::Done)) << c.what;
             EXPECT_EQ(said, "") << c.what;
-            EXPECT_TRUE(fake.WaitForOutput("connected instance", 10s)) << c.what << "\n" << fake.Output();
+            EXPECT_TRUE(fake.WaitForOutput("connected instance")) << c.what << "\n" << fake.Output();
         } else {
             const std::string refused = folder + " is refused: it belongs to user 65534 " + c.refusal;
             EXPECT_EQ(ToInt(first), ToInt(LinkResult::NoAgent)) << c.what;
             EXPECT_EQ(ToInt(again), ToInt(LinkResult::NoAgent)) << c.what;
             EXPECT_EQ(said, "SNMP link: " + refused + "\n") << c.what;
-            EXPECT_TRUE(fake.WaitForOutput("cannot reach the agent: " + refused, 10s)) << c.what << "\n"
-                                                                                       << fake.Output();
+            EXPECT_TRUE(fake.WaitForOutput("cannot reach the agent: " + refused)) << c.what << "\n" << fake.Output();
         }
         fake.Stop();
         service.Stop();

@@ -415,11 +415,12 @@ TEST_F(ScheduleList, ASaveOverAnotherUsersListKeepsItsGroupAndModeWhereItCan)
         WriteFile(c.list, FormatScheduleList({kOnce}));
         ASSERT_EQ(::chown(c.list.c_str(), c.owner, c.group), 0);
         ASSERT_EQ(::chmod(c.list.c_str(), c.mode), 0);
-        EXPECT_EQ(testsupport::AsUser(testsupport::kNobodyUid, testsupport::kNobodyGid, {testsupport::kTeamGid},
-                                      [&] {
-                                          const ScheduleListResult result = SaveScheduleList(c.list);
-                                          return result.ok ? std::string() : result.message;
-                                      }),
+        EXPECT_EQ(testsupport::CheckAsNobody(
+                      [&] {
+                          const ScheduleListResult result = SaveScheduleList(c.list);
+                          return result.ok ? std::string() : result.message;
+                      },
+                      {testsupport::kTeamGid}),
                   "");
         EXPECT_EQ(ReadFile(c.list), FormatScheduleList({kOnce, kWeekly, kPeriodic}));
         struct stat st {};

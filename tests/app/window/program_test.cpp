@@ -1,6 +1,6 @@
 // test-label: program
 // test-processors: 2
-// The whole program as a process: on a real X server (xvfb-run, the xcb
+// The whole program as a process: on a real X server (Xvfb, the xcb
 // platform) it shows its window with its icon, ends with status 0 on SIGTERM
 // and keeps its window position across a restart; a refused driver ends
 // start-up before any window, a refused buffer size does not; a recording
@@ -15,6 +15,7 @@
 #include "common/TempDir.h"
 #include "common/Tools.h"
 #include "common/WaitUntil.h"
+#include "common/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,31 +35,6 @@
 
 namespace {
 
-// The child of parent whose command name is name; -1 when there is none.
-pid_t ChildNamed(pid_t parent, const std::string& name)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && line.substr(open + 1, close - open - 1) == name)
-            return static_cast<pid_t>(std::stol(pid));
-    }
-    return -1;
-}
-
 bool Exists(const std::string& file)
 {
     std::error_code ec;
@@ -71,73 +47,62 @@ enum class Frames { None, WindowManager };
 // a quarter of the machine's memory, faulted in at start.
 const std::vector<std::string> kSmallBuffer{"-bufsize", "32"};
 
-// Starts the program with its arguments on its own X server (xvfb-run) with
-// profile, saving a picture of the window once it is shown; with a window
-// manager (openbox) that frames the window, started and ready before it.
-bool StartOnXServer(testsupport::TestProcess& runner, const std::string& profile, const std::string& picture,
-                    const std::string& log, const std::vector<std::string>& args = kSmallBuffer,
-                    Frames frames = Frames::None, const std::string& workingFolder = ".")
+// The program on an X server of its own; the program ends first.
+struct OnXServer {
+    testsupport::XServer server;
+    testsupport::TestProcess program;
+};
+
+// Starts the program with its arguments on its own X server with profile,
+// saving a picture of the window once it is shown; with a window manager
+// (openbox) that frames the window, started and ready before it.
+bool StartOnXServer(OnXServer& run, const std::string& profile, const std::string& picture, const std::string& log,
+                    const std::vector<std::string>& args = kSmallBuffer, Frames frames = Frames::None,
+                    const std::string& workingFolder = ".")
 {
-    // Free display numbers are searched from one of this process's own, so
-    // that servers started at the same moment do not race for one number.
-    const std::string firstDisplay = std::to_string(100 + ::getpid() % 20000);
-    std::vector<std::string> command{"xvfb-run", "-a", "-n", firstDisplay, "-s", "-screen 0 1280x1024x24"};
-    if (frames == Frames::WindowManager) {
-        // The manager announces itself on the root window once it manages.
-        command.insert(command.end(), {"sh", "-c",
-                                       "openbox --sm-disable & until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null "
-                                       "| grep -q 'window id'; do sleep 0.05; done; exec \"$@\"",
-                                       "sh"});
+    if (!run.server.Start() || (frames == Frames::WindowManager && !run.server.StartWindowManager())) {
+        ADD_FAILURE() << run.server.Log();
+        return false;
     }
-    command.insert(command.end(), {"env", "-C", workingFolder, "QT_QPA_PLATFORM=xcb", "KELVRA_PROFILE=" + profile,
-                                   "KELVRA_WINDOW_PICTURE=" + picture, testsupport::ToolPath("kelvra")});
+    std::vector<std::string> command{"env",
+                                     "-C",
+                                     workingFolder,
+                                     "QT_QPA_PLATFORM=xcb",
+                                     "KELVRA_PROFILE=" + profile,
+                                     "KELVRA_WINDOW_PICTURE=" + picture,
+                                     testsupport::ToolPath("kelvra")};
     command.insert(command.end(), args.begin(), args.end());
-    return runner.Start(command, log);
+    return run.program.Start(run.server.Client(command), log);
 }
 
 // Runs the program on its own X server with profile until its window has
 // been shown (picture written), then, when whileShown is given, runs it, and
 // ends the program with SIGTERM. The program's exit status.
 void RunUntilShownThenTerminate(const std::string& profile, const std::string& picture, const std::string& log,
-                                int* status, const std::function<void(pid_t)>& whileShown = {},
+                                int* status, const std::function<void(const testsupport::XServer&)>& whileShown = {},
                                 Frames frames = Frames::None)
 {
     *status = -1;
-    testsupport::TestProcess runner;
-    ASSERT_TRUE(StartOnXServer(runner, profile, picture, log, kSmallBuffer, frames));
+    OnXServer run;
+    ASSERT_TRUE(StartOnXServer(run, profile, picture, log, kSmallBuffer, frames));
     // The picture is taken once the window has been shown.
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(50)))
-        << runner.Output();
-    const pid_t program = ChildNamed(runner.Pid(), "kelvra");
-    ASSERT_GT(program, 0) << runner.Output();
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return Exists(picture); }, testsupport::kPatience, std::chrono::milliseconds(50)))
+        << run.program.Output();
     if (whileShown)
-        whileShown(program);
-    ASSERT_EQ(::kill(program, SIGTERM), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
+        whileShown(run.server);
+    run.program.Signal(SIGTERM);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !run.program.Running(); }, testsupport::kPatience,
                                        std::chrono::milliseconds(20)))
-        << runner.Output();
-    *status = runner.Stop();
-    EXPECT_EQ(*status, 0) << runner.Output();
-}
-
-// Runs an X client on the display of the program pid.
-std::string OnProgramsDisplay(pid_t program, std::vector<std::string> command)
-{
-    std::ifstream environ("/proc/" + std::to_string(program) + "/environ");
-    std::vector<std::string> args{"env"};
-    std::string entry;
-    while (std::getline(environ, entry, '\0'))
-        if (entry.starts_with("DISPLAY=") || entry.starts_with("XAUTHORITY="))
-            args.push_back(entry);
-    args.insert(args.end(), command.begin(), command.end());
-    return testsupport::RunCommand(args, std::chrono::seconds(30)).output;
+        << run.program.Output();
+    *status = run.program.Stop();
+    EXPECT_EQ(*status, 0) << run.program.Output();
 }
 
 // Where the X server has the program's window: "x,y", or what xwininfo said.
-std::string WindowPlace(pid_t program, const std::string& title)
+std::string WindowPlace(const testsupport::XServer& server, const std::string& title)
 {
-    const std::string info = OnProgramsDisplay(program, {"xwininfo", "-name", title});
+    const std::string info = server.Run({"xwininfo", "-name", title});
     const auto value = [&](const std::string& label) -> std::string {
         const auto at = info.find(label);
         if (at == std::string::npos)
@@ -201,7 +166,7 @@ void ReplacePosition(const std::string& file, const std::string& section, int x,
 void EndWithSignal(testsupport::TestProcess& program, int signal)
 {
     program.Signal(signal);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, std::chrono::seconds(60),
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !program.Running(); }, testsupport::kPatience,
                                        std::chrono::milliseconds(20)))
         << program.Output();
     EXPECT_EQ(program.Stop(), 0) << program.Output();
@@ -246,7 +211,7 @@ TEST(Program, TheWindowPositionIsSavedAtCloseAndRestoredAtTheNextStart)
     int status = -1;
     std::string shownAt;
     RunUntilShownThenTerminate(profile, dir.file("first.png"), dir.file("first.txt"), &status,
-                               [&](pid_t program) { shownAt = WindowPlace(program, title); });
+                               [&](const testsupport::XServer& server) { shownAt = WindowPlace(server, title); });
     ASSERT_EQ(status, 0);
     // The window was brought onto the screen, and that is where it was at close.
     const int x = ProfileInt(profile, section, "Application X Position");
@@ -260,11 +225,12 @@ TEST(Program, TheWindowPositionIsSavedAtCloseAndRestoredAtTheNextStart)
     // The next start opens there; the close writes where the window is, not
     // what the profile held meanwhile.
     std::string icon;
-    RunUntilShownThenTerminate(profile, dir.file("second.png"), dir.file("second.txt"), &status, [&](pid_t program) {
-        shownAt = WindowPlace(program, title);
-        icon = OnProgramsDisplay(program, {"xprop", "-name", title, "_NET_WM_ICON"});
-        ReplacePosition(profile, section, 1, 1);
-    });
+    RunUntilShownThenTerminate(profile, dir.file("second.png"), dir.file("second.txt"), &status,
+                               [&](const testsupport::XServer& server) {
+                                   shownAt = WindowPlace(server, title);
+                                   icon = server.Run({"xprop", "-name", title, "_NET_WM_ICON"});
+                                   ReplacePosition(profile, section, 1, 1);
+                               });
     ASSERT_EQ(status, 0);
     EXPECT_EQ(shownAt, std::to_string(x) + "," + std::to_string(y));
     // What a window manager shows for the minimised window.
@@ -294,20 +260,20 @@ TEST(Program, UnderAWindowManagerTheWindowReopensWhereItWasClosed)
         const std::string name = dir.file("run" + std::to_string(run));
         RunUntilShownThenTerminate(
             profile, name + ".png", name + ".txt", &status,
-            [&](pid_t program) {
+            [&](const testsupport::XServer& server) {
                 // The manager may move the framed window just after it is
                 // first painted: read it once the frame's corner is where the
                 // profile says, or as it is after a while.
                 testsupport::WaitUntil(
                     [&] {
-                        clientAt = WindowPlace(program, title);
-                        extents = OnProgramsDisplay(program, {"xprop", "-name", title, "_NET_FRAME_EXTENTS"});
+                        clientAt = WindowPlace(server, title);
+                        extents = server.Run({"xprop", "-name", title, "_NET_FRAME_EXTENTS"});
                         int l = -1, r = -1, t = -1;
                         return std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d", &l, &r, &t) ==
                                    3 &&
                                clientAt == std::to_string(300 + l) + "," + std::to_string(200 + t);
                     },
-                    std::chrono::seconds(10), std::chrono::milliseconds(50));
+                    testsupport::kPatience, std::chrono::milliseconds(50));
             },
             Frames::WindowManager);
         ASSERT_EQ(status, 0);
@@ -336,7 +302,7 @@ TEST(Program, ARefusedDriverIsReportedAndNoWindowIsShown)
                               dir.file("output.txt")));
     // The text goes to the debug output, then into a box, which the signal closes.
     ASSERT_TRUE(
-        program.WaitForOutput("Please install the latest version of the Ruz1uz driver.", std::chrono::seconds(60)))
+        program.WaitForOutput("Please install the latest version of the Ruz1uz driver.", testsupport::kPatience))
         << program.Output();
     ASSERT_NO_FATAL_FAILURE(EndWithSignal(program, SIGTERM));
     EXPECT_FALSE(Exists(picture));
@@ -352,34 +318,30 @@ TEST(Program, ARefusedBufferSizeIsShownAndStartUpGoesOnToTheWindow)
     }
     // The refused size leaves the buffer at its automatic size, up to 1 GiB
     // (hence this file's share of the machine, declared at its head).
-    testsupport::TestProcess runner;
-    ASSERT_TRUE(StartOnXServer(runner, dir.file("profile.conf"), picture, dir.file("output.txt"), {"-bufsize", "5"}));
-    pid_t program = -1;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return (program = ChildNamed(runner.Pid(), "kelvra")) > 0; },
-                                       std::chrono::seconds(60), std::chrono::milliseconds(50)))
-        << runner.Output();
+    OnXServer run;
+    ASSERT_TRUE(StartOnXServer(run, dir.file("profile.conf"), picture, dir.file("output.txt"), {"-bufsize", "5"}));
     // The box, captioned with the program's name, holds start-up before the window.
     std::string windows;
     ASSERT_TRUE(testsupport::WaitUntil(
         [&] {
-            windows = OnProgramsDisplay(program, {"xwininfo", "-root", "-tree"});
+            windows = run.server.Run({"xwininfo", "-root", "-tree"});
             return windows.find("\"KELVRA\":") != std::string::npos;
         },
-        std::chrono::seconds(60), std::chrono::milliseconds(200)))
-        << windows << runner.Output();
+        testsupport::kPatience, std::chrono::milliseconds(200)))
+        << windows << run.program.Output();
     EXPECT_EQ(windows.find("KELVRA - rec"), std::string::npos) << windows;
     EXPECT_FALSE(Exists(picture));
 
     // Closing the box lets start-up go on: the window is shown.
-    ASSERT_EQ(::kill(program, SIGTERM), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
-                                       std::chrono::milliseconds(50)))
-        << runner.Output();
-    ASSERT_EQ(::kill(program, SIGTERM), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
+    run.program.Signal(SIGTERM);
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return Exists(picture); }, testsupport::kPatience, std::chrono::milliseconds(50)))
+        << run.program.Output();
+    run.program.Signal(SIGTERM);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !run.program.Running(); }, testsupport::kPatience,
                                        std::chrono::milliseconds(20)))
-        << runner.Output();
-    EXPECT_EQ(runner.Stop(), 0) << runner.Output();
+        << run.program.Output();
+    EXPECT_EQ(run.program.Stop(), 0) << run.program.Output();
 }
 
 struct SignalCase {
@@ -424,13 +386,13 @@ TEST_P(ProgramSignal, EndsAnAutostartedRecordingInOrder)
                 first = testsupport::ReadFile(file).substr(0, 64u << 10);
                 return first.size() == 64u << 10;
             },
-            std::chrono::seconds(60), std::chrono::milliseconds(20)))
+            testsupport::kPatience, std::chrono::milliseconds(20)))
             << program.Output();
         ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::ReadFile(file).substr(0, first.size()) != first; },
-                                           std::chrono::seconds(60), std::chrono::milliseconds(20)))
+                                           testsupport::kPatience, std::chrono::milliseconds(20)))
             << program.Output();
     } else {
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return FileSize(file) > 4u << 20; }, std::chrono::seconds(60),
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return FileSize(file) > 4u << 20; }, testsupport::kPatience,
                                            std::chrono::milliseconds(20)))
             << program.Output();
     }
@@ -498,7 +460,7 @@ TEST(ProgramProfile, ANoticeOfAnUnwritableProfileReachesStandardErrorAndTheMessa
                                    "KELVRA_PROFILE=" + profile, "KELVRA_WINDOW_PICTURE=" + picture,
                                    testsupport::ToolPath("kelvra"), kSmallBuffer[0], kSmallBuffer[1]},
                                   dir.file("output.txt")));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, std::chrono::seconds(60),
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return Exists(picture); }, testsupport::kPatience,
                                            std::chrono::milliseconds(50)))
             << program.Output();
         ASSERT_NO_FATAL_FAILURE(EndWithSignal(program, SIGTERM));
@@ -525,20 +487,18 @@ TEST(ProgramRecording, TheXServerGoingAwayEndsTheRecordingInOrder)
             << "]\nRecord File=s:" << dir.file("rec") << "\nRecord Mode=i:1039\nRecord Option (Single/Multi)=i:1042\n"
             << "Max Size=i:1\nMaximum Number of files=i:1000\nFile index controlled by application=i:1\n";
     }
-    testsupport::TestProcess runner;
-    ASSERT_TRUE(StartOnXServer(runner, profile, dir.file("window.png"), dir.file("output.txt"),
+    OnXServer run;
+    ASSERT_TRUE(StartOnXServer(run, profile, dir.file("window.png"), dir.file("output.txt"),
                                {"-autostart", "-bufsize", "32"}, Frames::None, work));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::SeriesFilesIn(dir.path(), "rec").size() >= 3; },
-                                       std::chrono::seconds(60), std::chrono::milliseconds(20)))
-        << runner.Output();
-    const pid_t server = ChildNamed(runner.Pid(), "Xvfb");
-    ASSERT_GT(server, 0) << runner.Output();
-    ASSERT_EQ(::kill(server, SIGTERM), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !runner.Running(); }, std::chrono::seconds(60),
+                                       testsupport::kPatience, std::chrono::milliseconds(20)))
+        << run.program.Output();
+    run.server.Process().Signal(SIGTERM);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !run.program.Running(); }, testsupport::kPatience,
                                        std::chrono::milliseconds(20)))
-        << runner.Output();
-    runner.Stop();
-    const std::string output = runner.Output();
+        << run.program.Output();
+    run.program.Stop();
+    const std::string output = run.program.Output();
     ASSERT_NE(output.find("The X11 connection broke"), std::string::npos) << output;
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 
@@ -583,7 +543,7 @@ TEST(ProgramRecording, AFifoAsTheRecordFileIsRefusedAndSigtermStillEndsTheProgra
             return testsupport::ReadUtf16LeFile(dir.file("KelvraLog.txt"))
                        .find("Failed to access or open the file: " + dir.file("rec.ts")) != std::string::npos;
         },
-        std::chrono::seconds(60), std::chrono::milliseconds(20)))
+        testsupport::kPatience, std::chrono::milliseconds(20)))
         << program.Output();
     ASSERT_NO_FATAL_FAILURE(EndWithSignal(program, SIGTERM));
 }

@@ -289,7 +289,7 @@ TEST_F(ScheduleRunTest, AWeeklyScheduleRunsOnItsDayAndAgainAWeekLater)
         // week's is named in a second of its own (a taken name would move
         // its index on).
         const std::time_t ended = std::time(nullptr);
-        ASSERT_TRUE(Until([&] { return std::time(nullptr) > ended; }, 10000));
+        ASSERT_TRUE(Until([&] { return std::time(nullptr) > ended; }));
     }
 }
 
@@ -421,7 +421,7 @@ const ExtensionCase kExtensionCases[] = {
     {"DabMpegAudio", "4702138000_04", "Frequency=i:223936\n",
      [](CKelvraDlg& d) {
          const std::vector<DabServiceEntry>& services = testsupport::WindowInside(d).dabServices;
-         ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return !services.empty(); }, 10000));
+         ASSERT_TRUE(testsupport::WaitHandlingEvents([&] { return !services.empty(); }));
          const auto mpeg = std::find_if(services.begin(), services.end(),
                                         [](const DabServiceEntry& e) { return e.kind == DAB_KIND_MPEG; });
          ASSERT_NE(mpeg, services.end());
@@ -648,7 +648,7 @@ TEST_F(ScheduleRestartTest, ASeriesRunningWhenTheProgramEndedGoesOnAfterARestart
 
     // The writer names a run's first file by the real clock: this run's is
     // named in a second of its own (a taken name would move its index on).
-    ASSERT_TRUE(Until([&] { return std::time(nullptr) > firstRunEnded; }, 10000));
+    ASSERT_TRUE(Until([&] { return std::time(nullptr) > firstRunEnded; }));
     const std::int64_t resume = testsupport::UtcSeconds(2026, 12, 18, 12, 0, 8);
     clock.Set(resume);
     RunSeries(resume, 3, 2, 2);

@@ -95,7 +95,7 @@ TEST_F(SnmpIpTest, TheIpVariablesSetTheReceptionRecordTheControlsAndTheProfile)
 
 TEST_F(SnmpIpTest, TheTitleNamesTheInstanceOnceConnected)
 {
-    ASSERT_TRUE(Until([&] { return dlg->windowTitle().startsWith(QStringLiteral("1. KELVRA - ")); }, 10000))
+    ASSERT_TRUE(Until([&] { return dlg->windowTitle().startsWith(QStringLiteral("1. KELVRA - ")); }))
         << dlg->windowTitle().toStdString();
 }
 

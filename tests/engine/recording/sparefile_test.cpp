@@ -60,7 +60,7 @@ TEST(SpareFile, IsNamelessUntilLinkedAndNeverTakesANameThatIsThere)
     TempDir dir("kelvra-spare", kTmpfs);
     SpareFile spare;
     spare.Prepare(dir.path(), 1 << 20);
-    ASSERT_TRUE(WaitUntil([&] { return spare.Ready(dir.path()); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return spare.Ready(dir.path()); }));
     EXPECT_TRUE(dir.Files().empty()) << "a spare must not show in the folder";
     EXPECT_EQ(spare.Take(dir.path() + "/elsewhere").fd, -1);
 
@@ -93,7 +93,7 @@ TEST(SpareFile, IsNamelessUntilLinkedAndNeverTakesANameThatIsThere)
 
     // A spare nobody takes goes away with the run.
     spare.Prepare(dir.path(), 1 << 20);
-    ASSERT_TRUE(WaitUntil([&] { return spare.Ready(dir.path()); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return spare.Ready(dir.path()); }));
     spare.Discard();
     EXPECT_FALSE(spare.Ready(dir.path()));
 }
@@ -133,8 +133,7 @@ TEST_F(WriterSpare, SeriesFilesTakeTheirSpareAndHoldExactlyTheirStream)
     std::size_t fed = 0;
     for (int index = 1; index <= 3; ++index) {
         // Each next file is ready before the series reaches it.
-        ASSERT_TRUE(WaitUntil([&] { return writer->SpareReady(shm->path()); }, 10s))
-            << "no spare for file " << index + 1;
+        ASSERT_TRUE(WaitUntil([&] { return writer->SpareReady(shm->path()); })) << "no spare for file " << index + 1;
         const std::size_t n = index < 3 ? kFileBytes : stream.size() - fed;
         Feed({stream.begin() + static_cast<std::ptrdiff_t>(fed), stream.begin() + static_cast<std::ptrdiff_t>(fed + n)},
              5000);
@@ -168,7 +167,7 @@ TEST_F(WriterSpare, ATakenNameMovesTheSeriesOnAndTheSpareWithIt)
     const std::string target = shm->file("target");
     std::ofstream(target) << "kept";
     ASSERT_EQ(::symlink(target.c_str(), planted.c_str()), 0);
-    ASSERT_TRUE(WaitUntil([&] { return writer->SpareReady(shm->path()); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return writer->SpareReady(shm->path()); }));
 
     const auto stream = TsPackets(kPacketsPerFile + 10, 188);
     Feed(stream, 5000);
@@ -304,7 +303,7 @@ TEST_F(SeriesOnSmallTmpfs, FillsTheFileSystemAsASeriesWithoutSparesWould)
     // still being written.
     s.SetMaxFileSizeBytes(16 << 20);
     ASSERT_TRUE(Begin());
-    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }));
     const auto stream = TsPackets(static_cast<int>(kTmpfsBytes / 188) + 1000, 188);
     FeedUntilStopped(stream);
 
@@ -327,7 +326,7 @@ TEST_F(SeriesOnSmallTmpfs, TheSparesPagesAndThoseOfTheFileMadeFromOneCountAsFree
     s.SetMaxFileSizeBytes(kFileBytes);
     const std::uint64_t total = tmpfs->TotalBytes();
     ASSERT_TRUE(Begin());
-    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }));
     const auto stream = TsPackets(static_cast<int>(2 * kFileBytes / 188), 188);
     const std::size_t firstPart = (1 << 20) / 188 * 188;
     Commit(Buffer(), stream.data(), firstPart, 64 * 1024);
@@ -339,7 +338,7 @@ TEST_F(SeriesOnSmallTmpfs, TheSparesPagesAndThoseOfTheFileMadeFromOneCountAsFree
     // spare is made.
     Commit(Buffer(), stream.data() + firstPart, kFileBytes, 64 * 1024);
     Passes();
-    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return SpareReady(); }));
     ASSERT_EQ(SeriesFiles().size(), 2u);
     ASSERT_GE(SpaceOf(File(2)).allocated, kFileBytes) << "the second file was not made from a spare";
     EXPECT_EQ(FreeBytes(), total - DataPages()) << "while the file made from the spare is written";
@@ -347,7 +346,7 @@ TEST_F(SeriesOnSmallTmpfs, TheSparesPagesAndThoseOfTheFileMadeFromOneCountAsFree
     ASSERT_EQ(writer->CloseFile(), 0);
     writer->WaitForFinishedFiles();
     EXPECT_EQ(FreeBytes(), total - DataPages()) << "after the run";
-    EXPECT_TRUE(WaitUntil([&] { return tmpfs->UsedBytes() == DataPages(); }, 10s)) << "the run keeps no pages";
+    EXPECT_TRUE(WaitUntil([&] { return tmpfs->UsedBytes() == DataPages(); })) << "the run keeps no pages";
 }
 
 TEST_F(SeriesOnSmallTmpfs, WhatAKilledRecordingsFileKeptPastItsEndIsGivenBackWhenTheSeriesStarts)

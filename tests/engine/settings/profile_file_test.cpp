@@ -2,6 +2,7 @@
 
 #include "common/Files.h"
 #include "common/KilledWriter.h"
+#include "common/OtherUser.h"
 #include "common/PlantedLinks.h"
 #include "common/TempDir.h"
 #include "engine/profile/ProfileData.h"
@@ -374,7 +375,7 @@ std::string AsUnprivilegedUser(const std::function<std::string()>& check)
 {
     if (::geteuid() != 0)
         return check();
-    return testsupport::AsUser(testsupport::kNobodyUid, testsupport::kNobodyGid, {}, check);
+    return testsupport::CheckAsNobody(check);
 }
 
 struct FileState {

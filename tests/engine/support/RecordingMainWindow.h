@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/WaitUntil.h"
 #include "engine/threads/MainWindowHolder.h"
 
 namespace testsupport {
@@ -41,7 +42,7 @@ public:
     std::size_t Count() const;
     void Clear();
     // Waits (with a deadline) until msg was posted.
-    bool WaitFor(int msg, std::chrono::milliseconds deadline = std::chrono::seconds(30)) const;
+    bool WaitFor(int msg, std::chrono::milliseconds deadline = testsupport::kPatience) const;
 
 private:
     mutable std::mutex lock;

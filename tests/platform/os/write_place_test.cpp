@@ -111,7 +111,7 @@ TEST_F(WritePlaceTest, ALinkIsFollowedOnlyWhenItsOwnerRunsTheProgramOwnsItsFolde
             std::string why;
             int err = 0;
             if (c.asNobody) {
-                why = AsUser(kNobodyUid, kNobodyGid, {}, [&] {
+                why = CheckAsNobody([&] {
                     std::string refusal;
                     const int e = writer.write(dir.file(c.path), &refusal);
                     return e == 0 ? std::string() : std::string(std::strerror(e)) + " (" + refusal + ")";

@@ -34,7 +34,7 @@ TEST_F(ServiceAgentx, GetAndTrapThroughTheMaster)
     ASSERT_TRUE(
         master.Start({"snmpd", "-f", "-Lo", "-C", "-c", Path("snmpd.conf"), "-I", "-smux", "-p", Path("snmpd.pid")},
                      Path("snmpd.log")));
-    ASSERT_TRUE(WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; }, 10s)) << master.Output();
+    ASSERT_TRUE(WaitUntil([&] { return access(socket.c_str(), F_OK) == 0; })) << master.Output();
 
     WriteFile(Path("subagent.conf"), "# access rules come from the master\n");
     ASSERT_TRUE(subagent.Start(

@@ -3,6 +3,7 @@
 // configuration, a clean stop on SIGTERM and SIGINT.
 #include "support/SnmpServiceFixture.h"
 
+#include "common/OtherUser.h"
 #include "twsnmp/SnmpArea.h"
 
 #include <csignal>
@@ -78,7 +79,7 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
         StartService("rocommunity public 127.0.0.1\n");
         TestProcess& rec = StartRecorder();
         Service().Signal(sig);
-        EXPECT_TRUE(Service().WaitForOutput("snmp-service: stopped", 10s)) << Service().Output();
+        EXPECT_TRUE(Service().WaitForOutput("snmp-service: stopped")) << Service().Output();
         EXPECT_EQ(Service().Stop(), 0);
         // the agent said it is down, cleared its sessions and removed their areas
         os::SharedMemory main;
@@ -86,7 +87,7 @@ TEST_F(ServiceLifecycle, StopsCleanlyOnSigtermAndSigint)
         EXPECT_EQ(SnmpArea::Header(main)->serviceUp, 0);
         EXPECT_EQ(SnmpArea::Header(main)->sessionState[0], 0);
         EXPECT_NE(access(SnmpArea::InAreaPath(0).c_str(), F_OK), 0);
-        EXPECT_TRUE(rec.WaitForOutput("agent down", 10s)) << rec.Output();
+        EXPECT_TRUE(rec.WaitForOutput("agent down")) << rec.Output();
         rec.Stop();
     }
 }
@@ -179,10 +180,10 @@ TEST_F(ServiceLifecycle, ASecondServiceRefusedItsPortLeavesNoArea)
 TEST_F(ServiceLifecycle, AFolderThatCannotBeUsedIsExplained)
 {
     TestProcess& recorder = StartRecorder({}, false);
-    EXPECT_TRUE(recorder.WaitForOutput("cannot reach the agent: cannot use " + Path("shm") + ": No such file", 10s))
+    EXPECT_TRUE(recorder.WaitForOutput("cannot reach the agent: cannot use " + Path("shm") + ": No such file"))
         << recorder.Output();
     StartService("rocommunity public 127.0.0.1\n");
-    EXPECT_TRUE(recorder.WaitForOutput("connected instance 1", 10s)) << recorder.Output();
+    EXPECT_TRUE(recorder.WaitForOutput("connected instance 1")) << recorder.Output();
 
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run the service as another user";
@@ -190,13 +191,19 @@ TEST_F(ServiceLifecycle, AFolderThatCannotBeUsedIsExplained)
     ASSERT_EQ(chmod(dir->path().c_str(), 0755), 0);
     const std::string persist = Path("nobody");
     ASSERT_EQ(mkdir(persist.c_str(), 0700), 0);
-    ASSERT_EQ(chown(persist.c_str(), 65534, 65534), 0);
-    const CommandResult other = RunCommand(
-        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "env", "-u", "XDG_RUNTIME_DIR", "-u",
-         "TWSNMP_SHM_DIR", "SNMP_PERSISTENT_DIR=" + persist, ToolPath("snmp-service"), "--agent", AgentLibrary(),
-         "--config", Path("service.conf"), "--listen", "udp:127.0.0.1:" + std::to_string(FreeUdpPort())},
-        std::chrono::seconds(20));
-    EXPECT_EQ(other.exitCode, 1) << other.output;
-    EXPECT_THAT(other.output, HasSubstr("/run/twsnmp"));
-    EXPECT_THAT(other.output, HasSubstr("(TWSNMP_SHM_DIR names a folder to use instead)"));
+    ASSERT_EQ(chown(persist.c_str(), kNobodyUid, kNobodyGid), 0);
+    const ProgramsForNobody programs(Path("for-nobody"), {"snmp-service"});
+    TestProcess other;
+    ASSERT_TRUE(programs.Start(other,
+                               {"snmp-service", "--agent", programs.Library("libTWSNMP.so"), "--config",
+                                Path("service.conf"), "--listen", "udp:127.0.0.1:" + std::to_string(FreeUdpPort())},
+                               Path("nobody.log"), [&] {
+                                   unsetenv("XDG_RUNTIME_DIR");
+                                   unsetenv("TWSNMP_SHM_DIR");
+                                   setenv("SNMP_PERSISTENT_DIR", persist.c_str(), 1);
+                               }));
+    ASSERT_TRUE(other.WaitForExit(kPatience)) << other.Output();
+    EXPECT_EQ(other.Stop(), 1) << other.Output();
+    EXPECT_THAT(other.Output(), HasSubstr("/run/twsnmp"));
+    EXPECT_THAT(other.Output(), HasSubstr("(TWSNMP_SHM_DIR names a folder to use instead)"));
 }

@@ -239,7 +239,7 @@ TEST_F(ServiceLateAnswer, ALateAnswerFailsThatRequestAndTheNextOneIsAnsweredRigh
     EXPECT_THAT(late.output, HasSubstr("Reason: resourceUnavailable"));
     // the late answer (to 2.7) reaches the ring after the agent gave up; the
     // next request must get its own answer, not that one
-    ASSERT_TRUE(recorders[0]->WaitForOutput("answered", 5s));
+    ASSERT_TRUE(recorders[0]->WaitForOutput("answered"));
     const CommandResult next = Snmp("snmpget", "2c", "public", {Oid("2.2.3")});
     EXPECT_EQ(next.exitCode, 0) << next.output;
     EXPECT_THAT(next.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600"));
@@ -264,12 +264,11 @@ TEST_F(ServiceTwoRecorders, AHealthyRecorderIsAnsweredWhileAnotherOnesRequestWai
     ASSERT_TRUE(pending.Start({"snmpget", "-v2c", "-c", "public", "-On", "-t", "5", "-r", "0",
                                "127.0.0.1:" + std::to_string(world->Port()), Oid("2.7")},
                               Path("pending.log")));
-    ASSERT_TRUE(slow.WaitForOutput("request", 10s)) << slow.Output();
+    ASSERT_TRUE(slow.WaitForOutput("request")) << slow.Output();
     // the slow recorder holds its request; the other one is served meanwhile
     const CommandResult fast = Snmp("snmpget", "2c", "public", {"1.3.6.1.4.1.47251.4.2.2.7"});
     EXPECT_THAT(fast.output, HasSubstr("Version 2.38.24 Build 385"));
     EXPECT_THAT(slow.Output(), Not(HasSubstr("answered")));
-    EXPECT_TRUE(
-        WaitUntil([&] { return ReadFile(Path("pending.log")).find("Version 2.38.24") != std::string::npos; }, 10s))
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(Path("pending.log")).find("Version 2.38.24") != std::string::npos; }))
         << ReadFile(Path("pending.log"));
 }

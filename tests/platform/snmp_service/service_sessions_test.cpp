@@ -66,7 +66,7 @@ TEST_F(ServiceSessions, ARecorderThatLeavesFreesItsSlotAndItsAreas)
     EXPECT_THAT(SessionList(), HasSubstr("No active session"));
     // the agent lets go of the session's areas on its next passes
     const std::string in = SnmpArea::InAreaPath(0);
-    EXPECT_TRUE(WaitUntil([&] { return access(in.c_str(), F_OK) != 0; }, 5s));
+    EXPECT_TRUE(WaitUntil([&] { return access(in.c_str(), F_OK) != 0; }));
     // and the instance is served again by the next recorder
     TestProcess& again = StartRecorder();
     EXPECT_THAT(again.Output(), HasSubstr("connected instance 1"));

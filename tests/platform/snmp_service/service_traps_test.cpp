@@ -22,7 +22,7 @@ TEST_F(ServiceTraps, ATrapRecordArrivesAsVersion1AndVersion2cTrap)
     StartRecorder({"--trap", "Recording started"});
 
     const std::string binding = ".1.3.6.1.4.1.47251.4.1.1.1 = STRING: \"Recording started\"";
-    ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(ReadFile(Path("traps.log")), binding) >= 2; }, 10s))
+    ASSERT_TRUE(WaitUntil([&] { return CountOccurrences(ReadFile(Path("traps.log")), binding) >= 2; }))
         << ReadFile(Path("traps.log"));
     const std::string log = ReadFile(Path("traps.log"));
     // v1: enterprise 47251, generic 6 (enterprise-specific), specific 1
@@ -41,15 +41,12 @@ TEST_F(ServiceTraps, ABatchTooLargeForOneDatagramArrivesAsSeveralTraps)
         args.insert(args.end(), {"--trap", std::string(900, char('a' + i))});
     StartRecorder(args);
 
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const std::string log = ReadFile(Path("traps.log"));
-            for (int i = 0; i < 12; ++i)
-                if (log.find(std::string(900, char('a' + i))) == std::string::npos)
-                    return false;
-            return true;
-        },
-        10s))
-        << ReadFile(Path("traps.log"));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string log = ReadFile(Path("traps.log"));
+        for (int i = 0; i < 12; ++i)
+            if (log.find(std::string(900, char('a' + i))) == std::string::npos)
+                return false;
+        return true;
+    })) << ReadFile(Path("traps.log"));
     EXPECT_GT(CountOccurrences(ReadFile(Path("traps.log")), ".1.3.6.1.4.1.47251.0.1"), 1);
 }

@@ -28,7 +28,7 @@ protected:
         world = MakeWindowSnmpWorld(dir);
         ASSERT_TRUE(world->StartService("rocommunity public 127.0.0.1\nrwcommunity private 127.0.0.1\n"));
         WindowFixture::SetUp();
-        ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); }, 30000)) << world->Sessions();
+        ASSERT_TRUE(Until([] { return CSnmpProcessingThread::GetInstance().Connected(); })) << world->Sessions();
     }
     void TearDown() override
     {

@@ -62,7 +62,7 @@ protected:
     // record file, then PortSectionLines().
     virtual std::string ProfileText() const;
     // Waits, handling events, until pred holds.
-    bool Until(const std::function<bool()>& pred, int timeoutMs = 10000);
+    bool Until(const std::function<bool()>& pred, int timeoutMs = kPatienceMs);
     // Posts as a thread does and waits until the window handled it.
     void PostAndHandle(int msg, std::uint64_t wParam = 0, std::uint64_t lParam = 0);
     QString StatusText() const;

@@ -41,7 +41,7 @@ TestProcess& SnmpServiceFixture::StartRecorder(const std::vector<std::string>& a
     const std::string log = Path("recorder" + std::to_string(++recorderCount) + ".log");
     EXPECT_TRUE(p->Start(cmd, log));
     if (waitConnected) {
-        EXPECT_TRUE(p->WaitForOutput("connected instance", 10s)) << p->Output();
+        EXPECT_TRUE(p->WaitForOutput("connected instance")) << p->Output();
     }
     recorders.push_back(std::move(p));
     return *recorders.back();

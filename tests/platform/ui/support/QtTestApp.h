@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "common/WaitUntil.h"
+
 #include <functional>
 
 namespace testsupport {
 
 QApplication& EnsureApp();
+// Milliseconds a test waits for what must come.
+inline constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
 // Processes events until pred holds or timeoutMs passed; returns pred().
-bool WaitHandlingEvents(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool WaitHandlingEvents(const std::function<bool()>& pred, int timeoutMs = kPatienceMs);
 // A fresh private directory (mkdtemp), removed at exit.
 QString MakeTempDir();
 
