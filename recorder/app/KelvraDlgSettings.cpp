@@ -17,9 +17,11 @@ void CKelvraDlg::LoadSettings()
     // Schedules of the older stored form become entries of this section first.
     MigrateLegacySchedules();
     SettingsProfile({&store, {}}).Load(*this, port);
-    // The ATSC tuner keeps the constellation beside its QAM-B as the option
-    // choice ("MODULATION EX"), so that the next layout selects it again.
-    if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc)
+    // The ATSC and cable tuners keep their constellation as the option
+    // choice ("MODULATION EX"), so that the next layout selects it again and
+    // the set-up hands it to the demodulator.
+    if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc ||
+        OptionFamilyFor(port.deviceType, port.portNumber) == OptionFamily::Cable)
         store.SetModulationOption(modulationEx);
     PostLoggingSwitch();
 

@@ -61,6 +61,7 @@ void CKelvraDlg::OnSelchangeModulation()
         break;
     case ModulationFamily::Cable:
         store.SetModulation(s);
+        store.SetModulationOption(0);
         modulationEx = 0;
         ProfileSection::WriteInt(ResString(IDS_MODULATION), s);
         ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), 0);
