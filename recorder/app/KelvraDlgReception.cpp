@@ -119,7 +119,11 @@ bool CKelvraDlg::ConfigureReception()
             store.SetIqMode(true);
         return false;
     }
+    // Tuning here is no choice of the operator's: the tuning mode stays, and
+    // a channel then chosen from the list is tuned.
+    const bool byChannel = store.GetTuneByChannel();
     const bool tuned = ApplyTunerFrequency();
+    store.SetTuneByChannel(byChannel);
     if (plan.iqModeEvenUntuned || (plan.iqMode && tuned))
         store.SetIqMode(true);
     if (plan.rateText)
