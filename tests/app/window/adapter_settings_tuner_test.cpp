@@ -3,7 +3,7 @@
 // the lock and MER from the simulated statistics, and the five tuning values
 // written when the dialog ends by "Close" or Escape.
 #include "support/AdapterSettingsFixture.h"
-#include "support/ComboClicks.h"
+#include "support/OperatorInput.h"
 #include "support/SimTrace.h"
 
 #include "DvbtAdapterSettingsDlg.h"

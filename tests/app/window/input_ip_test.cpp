@@ -7,6 +7,7 @@
 
 #include "KelvraDlgIds.h"
 #include "window_logic/InputLayout.h"
+#include "support/OperatorInput.h"
 #include "support/SimTrace.h"
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"
@@ -16,7 +17,6 @@
 
 #include <vorez/VzSim.h>
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -336,17 +336,7 @@ class FreshIpPortTest : public WindowFixture {
 protected:
     std::string PortKey() const override { return "4702160000_04"; }
 
-    void TypePort(const char* text)
-    {
-        auto* field = Inside().controls.frequencyEdit;
-        QTest::mouseClick(field, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
-        QTest::keySequence(field, QKeySequence::SelectAll);
-        for (const char* c = text; *c != '\0'; ++c)
-            QTest::keyClick(QApplication::focusWidget(), *c);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_FALSE(field->hasFocus());
-    }
+    void TypePort(const char* text) { TypeAndLeave(Inside().controls.frequencyEdit, text); }
 };
 
 TEST_F(FreshIpPortTest, RecordFollowsWhetherTheSourceIsSet)

@@ -4,7 +4,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
-#include "support/ComboClicks.h"
+#include "support/OperatorInput.h"
 #include "support/SimTrace.h"
 #include "window_logic/InputLayout.h"
 #include "engine/settings/SettingsStore.h"

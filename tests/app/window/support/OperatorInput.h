@@ -1,7 +1,9 @@
 #pragma once
-// Choosing an entry of a combo box with the mouse, as the operator does: a
-// click opens the list, a click on the entry chooses it.
+// What the operator does with mouse and keys: an entry of a combo box
+// chosen (a click opens the list, a click on the entry chooses it), a field
+// typed into and left.
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
 
@@ -23,6 +25,18 @@ inline void ClickEntry(QComboBox* combo, const QString& text, Qt::MatchFlags fla
     QTest::mouseMove(list->viewport(), at);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+}
+
+// Clicks into field, replaces its text by typing text and leaves it by Tab.
+inline void TypeAndLeave(QWidget* field, const char* text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    QTest::keySequence(field, QKeySequence::SelectAll);
+    for (const char* c = text; *c != '\0'; ++c)
+        QTest::keyClick(QApplication::focusWidget(), *c);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_FALSE(field->hasFocus());
 }
 
 } // namespace testsupport
