@@ -135,7 +135,7 @@ bool CKelvraDlg::ConfigureReception()
         return false;
     if (!plan.error.empty()) {
         if (plan.errorLogOnly)
-            reporter.Alarm(plan.error, false, false);
+            reporter.Alarm(plan.error, false, true);
         else
             ShowAlarm(QString::fromStdString(plan.error));
         SetFieldBackground(IDC_MODULATION, false);

@@ -5,6 +5,7 @@
 #include "core/KelvraApp.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/threads/MainWindowHolder.h"
+#include "engine/threads/ReportMessage.h"
 
 #include <vorez/VzHwFuncDesc.h>
 #include <vorez/VzSim.h>
@@ -41,8 +42,10 @@ void WindowFixture::BuildWindow()
 {
     CKelvraDlg::Collaborators c;
     c.clock = windowClock;
-    c.reporter = [this](LogLevel level, std::string_view text, bool, bool) {
+    c.reporter = [this](LogLevel level, std::string_view text, bool toStatusBar, bool toLog) {
         reports.emplace_back(level, std::string(text));
+        if (reportsReachTheProgram)
+            ReportMessage(level, text, toStatusBar, toLog);
     };
     dlg = std::make_unique<CKelvraDlg>(std::move(c));
     bridge = std::make_unique<MainWindowBridge>(dlg->Port());

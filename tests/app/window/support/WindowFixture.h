@@ -80,6 +80,9 @@ protected:
 
     // The main window, installed behind the engine's main-window holder.
     void BuildWindow();
+    // Set before SetUp: the window's own reports also go where the program
+    // sends them (the message log, the status bar).
+    bool reportsReachTheProgram = false;
     // The window's clock when set before SetUp (a derived fixture's constructor).
     const os::Clock* windowClock = nullptr;
     testsupport::TempDir dir{"kelvra-window"};
