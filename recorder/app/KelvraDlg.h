@@ -419,6 +419,9 @@ private:
     bool ConfigureAsiSdi();
     bool PrepareSdiCapture();
     bool ReadIpControls();
+    // Applies the IP controls and switches to the source's section; whether
+    // the device took the record.
+    bool ApplyIpSettings();
     void ShowAlarm(const QString& text);
     void SetFieldBackground(int id, bool ok); // normal or refused colour
     bool ApplyLnb(int option);

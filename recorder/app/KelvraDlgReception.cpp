@@ -82,8 +82,9 @@ bool CKelvraDlg::ConfigureReception()
         return ConfigureAsiSdi();
     if (caps.Has(VZ_CAP_IP)) {
         const bool created = adapters.CreateReceiver(RX_TYPE_IP);
-        UpdateIpSettings();
-        return created;
+        // A receiver without the source it was refused receives nothing.
+        const bool applied = ApplyIpSettings();
+        return created && applied;
     }
     if (!caps.Has(VZ_CAP_DEMOD))
         return false;
@@ -119,7 +120,11 @@ bool CKelvraDlg::ConfigureReception()
             store.SetIqMode(true);
         return false;
     }
+    // Tuning here is no choice of the operator's: the tuning mode stays, and
+    // a channel then chosen from the list is tuned.
+    const bool byChannel = store.GetTuneByChannel();
     const bool tuned = ApplyTunerFrequency();
+    store.SetTuneByChannel(byChannel);
     if (plan.iqModeEvenUntuned || (plan.iqMode && tuned))
         store.SetIqMode(true);
     if (plan.rateText)
@@ -130,7 +135,7 @@ bool CKelvraDlg::ConfigureReception()
         return false;
     if (!plan.error.empty()) {
         if (plan.errorLogOnly)
-            reporter.Alarm(plan.error, false, false);
+            reporter.Alarm(plan.error, false, true);
         else
             ShowAlarm(QString::fromStdString(plan.error));
         SetFieldBackground(IDC_MODULATION, false);
@@ -294,8 +299,20 @@ bool CKelvraDlg::ReadIpControls()
 
 void CKelvraDlg::UpdateIpSettings()
 {
+    // Record follows whether the source in the controls is set, as after
+    // every set-up.
+    receptionReady = ApplyIpSettings();
+    const bool addressRefused = controls.ipAddress->GetBkColor() == kInputRejectedBk;
+    RefreshControls();
+    // Enabling the address field gives it the normal colour back.
+    if (addressRefused)
+        SetFieldBackground(IDC_IP_ADDRESS, false);
+}
+
+bool CKelvraDlg::ApplyIpSettings()
+{
     if (!ReadIpControls())
-        return;
+        return false;
     // Two sections are saved whole: the file is replaced once, not once per value.
     const ProfileBatch batch;
     const bool network = adapters.GetDeviceType() == DEVICE_TYPE_NETWORK;
@@ -316,7 +333,7 @@ void CKelvraDlg::UpdateIpSettings()
 
     const VzHwFuncDesc* selected = adapters.GetSelectedFunction();
     if (selected == nullptr)
-        return;
+        return ok;
     const std::string portSection = AdapterManager::PortKey(*selected);
     const std::string source = IpSourceSection(portSection, record);
     // A change of another field of the same source (FEC, filter, second
@@ -328,12 +345,13 @@ void CKelvraDlg::UpdateIpSettings()
     // A source seen before brings back its own settings.
     if (!sameSource && !ProfileSection::ReadString(ResString(IDS_RECORD_FILE)).empty()) {
         LoadSettings();
-        return;
+        return ok;
     }
     SaveSettings();
     // SaveSettings leaves "Max Size" to the size field; a fresh section
     // would fall back to the default at its next load.
     ProfileSection::WriteInt(ResString(53), maxSizeMb);
+    return ok;
 }
 
 bool CKelvraDlg::PreTranslateMessage(QKeyEvent* key)

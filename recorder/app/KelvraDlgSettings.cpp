@@ -17,9 +17,11 @@ void CKelvraDlg::LoadSettings()
     // Schedules of the older stored form become entries of this section first.
     MigrateLegacySchedules();
     SettingsProfile({&store, {}}).Load(*this, port);
-    // The ATSC tuner keeps the constellation beside its QAM-B as the option
-    // choice ("MODULATION EX"), so that the next layout selects it again.
-    if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc)
+    // The ATSC and cable tuners keep their constellation as the option
+    // choice ("MODULATION EX"), so that the next layout selects it again and
+    // the set-up hands it to the demodulator.
+    if (ModulationFamilyFor(port.deviceType, port.portNumber) == ModulationFamily::Atsc ||
+        OptionFamilyFor(port.deviceType, port.portNumber) == OptionFamily::Cable)
         store.SetModulationOption(modulationEx);
     PostLoggingSwitch();
 
@@ -29,9 +31,11 @@ void CKelvraDlg::LoadSettings()
     CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     controls.scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
     controls.pidFilterButton->SetIcon(s.GetPidFilterActive() ? IDI_PID_ON : IDI_PID_OFF);
-    CheckDlgButton(IDC_ERASE_AFTER, s.GetDeletionMethod() == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    const std::int32_t deletion = s.GetDeletionMethod();
+    CheckDlgButton(IDC_ERASE_AFTER, deletion == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    // Any method but these two erases by number.
     CheckDlgButton(IDC_ERASE_MAX_FILES,
-                   s.GetDeletionMethod() == IDC_ERASE_MAX_FILES ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+                   deletion != IDC_ERASE_AFTER && deletion != DELETION_NONE ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     controls.fileDurationEdit->SetSeconds(fileDurationSec);
     SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
     SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());

@@ -61,6 +61,7 @@ void CKelvraDlg::OnSelchangeModulation()
         break;
     case ModulationFamily::Cable:
         store.SetModulation(s);
+        store.SetModulationOption(0);
         modulationEx = 0;
         ProfileSection::WriteInt(ResString(IDS_MODULATION), s);
         ProfileSection::WriteInt(ResString(IDS_MODULATION_EX), 0);
@@ -375,9 +376,8 @@ void CKelvraDlg::ApplyChannelEntry(int channel)
     } else {
         // After a set-up that failed, tuning alone leaves the rest of it
         // undone: set up again on the channel's frequency, which the field
-        // shows now. The channel stays what is tuned.
+        // shows now.
         receptionReady = ConfigureReception();
-        store.SetTuneByChannel(true);
     }
     RefreshControls();
 }

@@ -1,4 +1,5 @@
-// The house colours of the input fields and the IP-address field.
+// The house colours of the input fields and the IP-address field, and how
+// that field takes what is typed.
 #include "res/HouseColors.h"
 #include "controls/VzCombo.h"
 #include "controls/VzEdit.h"
@@ -165,6 +166,64 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
 // Stands for the Delete key in a typed text.
 constexpr char kDeleteKey = '\x7f';
 
+// Types text into whatever has the focus: '\t' is Tab, '\b' Backspace and
+// kDeleteKey Delete.
+void TypeKeys(const char* text)
+{
+    for (const char* k = text; *k != '\0'; ++k) {
+        if (*k == '\t')
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        else if (*k == '\b')
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        else if (*k == kDeleteKey)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        else
+            QTest::keyClick(QApplication::focusWidget(), *k);
+    }
+}
+
+// What the octets show, not only what they read as.
+std::string Octets(const VzIpAddr& ip)
+{
+    QStringList octets;
+    for (int i = 0; i < 4; ++i)
+        octets << ip.Field(i)->text();
+    return octets.join(QLatin1Char('.')).toStdString();
+}
+
+// Right after three digits moved the caret on by itself: Tab moves nothing
+// further and Backspace deletes the last digit of the octet just left; later
+// they are the ordinary keys again. What follows the field shows where a Tab
+// went on.
+TEST_F(VzControlsTest, TabAndBackspaceRightAfterTheCaretMovedOnByItself)
+{
+    struct Case {
+        const char* typed; // as TypeKeys types it
+        const char* octets;
+        const char* after; // what the field after the address holds
+    };
+    const Case cases[] = {
+        {"127\t1\t2\t3", "127.1.2.3", ""}, {"128\b7.1.2.3", "127.1.2.3", ""}, {"128\b\b7.1.2.3", "17.1.2.3", ""},
+        {"255\t\t7", "255..7.", ""},       {"12\t5\t\t\t9", "12.5..", "9"},   {"192\t168\t1\t\b", "192.168.1.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui::Dialog dlg;
+        auto* ip = new VzIpAddr(&dlg);
+        ip->setGeometry(10, 10, 120, 21);
+        auto* after = new QLineEdit(&dlg);
+        after->setGeometry(10, 40, 120, 21);
+        dlg.resize(200, 80);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        QTest::mouseClick(ip->Field(0), Qt::LeftButton);
+        ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(0)->hasFocus(); }));
+        TypeKeys(c.typed);
+        EXPECT_EQ(Octets(*ip), c.octets);
+        EXPECT_EQ(after->text().toStdString(), c.after);
+    }
+}
+
 // Where in an octet the operator clicks.
 enum class ClickAt { LeftEdge, Middle, RightEdge };
 
@@ -214,17 +273,8 @@ TEST_F(VzControlsTest, AClickedZeroOctetTakesWhatIsTypedAndNoOctetKeepsALeadingZ
         QLineEdit* field = ip->Field(c.octet);
         QTest::mouseClick(field, Qt::LeftButton, {}, ClickPoint(*field, c.at));
         ASSERT_TRUE(WaitHandlingEvents([&] { return field->hasFocus(); }));
-        for (const char* k = c.typed; *k != '\0'; ++k) {
-            if (*k == kDeleteKey)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-            else
-                QTest::keyClick(QApplication::focusWidget(), *k);
-        }
-        // What the octets show, not only what they read as.
-        QStringList octets;
-        for (int i = 0; i < 4; ++i)
-            octets << ip->Field(i)->text();
-        EXPECT_EQ(octets.join(QLatin1Char('.')).toStdString(), c.shown);
+        TypeKeys(c.typed);
+        EXPECT_EQ(Octets(*ip), c.shown);
     }
 }
 

@@ -3,6 +3,7 @@
 // the lock and MER from the simulated statistics, and the five tuning values
 // written when the dialog ends by "Close" or Escape.
 #include "support/AdapterSettingsFixture.h"
+#include "support/OperatorInput.h"
 #include "support/SimTrace.h"
 
 #include "DvbtAdapterSettingsDlg.h"
@@ -15,6 +16,7 @@
 #include <vorez/VzStatistic.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QTest>
 
 namespace {
@@ -128,7 +130,7 @@ TEST_F(AdapterSettingsVzu235Test, TunesByFrequencyAndByChannelAndShowsLockAndMer
 // text's own line end is no "\n" there.
 class AdapterSettingsVzu235StatusTest : public AdapterSettingsVzu235Test {
 protected:
-    AdapterSettingsVzu235StatusTest() { reportsGoOn = true; }
+    AdapterSettingsVzu235StatusTest() { reportsReachTheProgram = true; }
 };
 
 TEST_F(AdapterSettingsVzu235StatusTest, ARefusedFrequencyIsShownWithoutItsLineEnd)
@@ -290,6 +292,64 @@ TEST_F(AdapterSettingsVzu234Test, ChoosingQamBInTheWindowListsItsConstellations)
     EXPECT_EQ(ProfileSection::ReadIntDefault("MODULATION", -7), 1);
     for (const auto& r : reports)
         EXPECT_EQ(r.second.find("Invalid combination"), std::string::npos) << r.second;
+}
+
+// Channel mode, chosen in the dialog, stays in force when reception is set
+// up again as a field of the window is left: the channel then chosen in the
+// window's list is tuned and stored.
+TEST_F(AdapterSettingsVzu235Test, AChannelChosenInTheWindowIsTunedAfterTheSetUpRanAgain)
+{
+    using D = CDtu235AdapterSettingsDlg;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    struct Case {
+        const char* name;
+        int focusedBefore; // the window's field the focus is in while the dialog is open; 0 for any
+        int clickedAfter;  // the one clicked into once it is closed; 0 for none
+    };
+    const Case cases[] = {
+        {"symbol rate clicked", 0, IDC_SYMBOL_RATE},
+        {"frequency field hidden with the focus", IDC_FREQUENCY, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetSettingsStore().SetTuneByChannel(false);
+        dlg->ShowWindow(IDC_FREQUENCY, true);
+        if (c.focusedBefore != 0) {
+            QWidget* before = dlg->GetDlgItem(c.focusedBefore);
+            QTest::mouseClick(before, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return before->hasFocus(); }));
+        }
+        RunSettings([&](ui::Dialog& modal) {
+            auto& d = dynamic_cast<D&>(modal);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            // On the box, at the start of the wide control.
+            auto* byChannel = d.Item<QAbstractButton>(D::IDC_BY_CHANNEL);
+            QTest::mouseClick(byChannel, Qt::LeftButton, {}, QPoint(8, byChannel->height() / 2));
+            ASSERT_TRUE(d.IsDlgButtonChecked(D::IDC_BY_CHANNEL));
+            ClickEntry(d.Item<QComboBox>(D::IDC_CHANNEL), QStringLiteral("30:"), Qt::MatchStartsWith);
+            QTest::mouseClick(d.Item<QAbstractButton>(D::IDC_CLOSE), Qt::LeftButton);
+        });
+        ASSERT_TRUE(GetSettingsStore().GetTuneByChannel());
+        if (c.clickedAfter != 0) {
+            QWidget* after = dlg->GetDlgItem(c.clickedAfter);
+            QTest::mouseClick(after, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return after->hasFocus(); }));
+        }
+        vzsim::ClearTrace();
+        auto* channels = dlg->Item<QComboBox>(IDC_CHANNEL);
+        ClickEntry(channels, QStringLiteral("33:"), Qt::MatchStartsWith);
+        const int chosen = channels->findText(QStringLiteral("33:"), Qt::MatchStartsWith);
+        EXPECT_EQ(channels->currentIndex(), chosen);
+        // "33: 564.500 Mhz"
+        const int kHz = qRound(channels->currentText().section(' ', 1, 1).toDouble() * 1000);
+        ASSERT_FALSE(Tuned().empty());
+        EXPECT_EQ(Tuned().back(), std::to_string(std::int64_t(kHz) * 1000));
+        EXPECT_EQ(GetSettingsStore().GetFrequencyKHz(), kHz);
+        EXPECT_TRUE(GetSettingsStore().GetTuneByChannel());
+        EXPECT_EQ(GetSettingsStore().GetChannel(), chosen);
+        EXPECT_EQ(ProfileSection::ReadIntDefault("Channel", -7), chosen);
+        EXPECT_EQ(ProfileSection::ReadIntDefault("Frequency", -7), kHz);
+    }
 }
 
 // A fresh profile holds no frequency (-1): the field shows the placeholder

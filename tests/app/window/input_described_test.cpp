@@ -2,13 +2,15 @@
 // test: a VZU-238 (its own option lists and bandwidth code, the PLP and
 // data-slice lists of its first port, a settle time after its PLP list that
 // never stops the window, a second port that ignores modulation changes), a
-// VZA-122, a VZA-2132 and a VZU-236.
+// VZA-122, a VZA-2132, a VZU-236, and a VZU-235 that also demodulates DVB-C.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
 #include "support/DescribedAdapters.h"
 #include "support/InputLayoutCheck.h"
+#include "window_logic/InputLayout.h"
 #include "support/SimTrace.h"
+#include "common/Files.h"
 #include "engine/adapters/AdapterManager.h"
 #include "engine/settings/SettingsStore.h"
 
@@ -148,4 +150,35 @@ TEST_F(Type238SecondPortTest, AModulationChangeIsNotAppliedOnTheSecondPort)
     ChooseModulation("DVB-T2");
     EXPECT_EQ(TracedCalls("VzInpChannel::SetDemodControl"), "");
     EXPECT_EQ(GetSettingsStore().GetModulation(), 0);
+}
+
+// A DVB-T tuner that also demodulates DVB-C: chosen in the list, the cable
+// standard is set up with the bandwidth the option list still offers, which
+// is no constellation. The message log says so; the status bar does not.
+class InvalidCombinationTest : public WindowFixture {
+protected:
+    InvalidCombinationTest() { reportsReachTheProgram = true; }
+    std::string PortKey() const override { return "4700235000_01"; }
+    std::string AdapterDescription() const override
+    {
+        return "[device 4700235000]\ntype = 235\ncategory = usb\nport 1 = DVB-T rf DVB-T QAM-A\n"
+               "port 1 tuner = 47000000 862000000\n";
+    }
+};
+
+TEST_F(InvalidCombinationTest, IsLoggedAsAnAlarm)
+{
+    vzsim::ClearTrace();
+    dlg->ComboSetCurSel(IDC_MODULATION, dlg->ComboFindStringExact(IDC_MODULATION, QStringLiteral("DVB-C(QAM-A)")));
+    dlg->OnSelchangeModulation();
+    const std::string said = "Invalid combination of constellation " +
+                             dlg->ComboGetLBText(IDC_MODULATION_OPTION, 0).toStdString() +
+                             " and modulation type DVB-C(QAM-A)";
+    EXPECT_TRUE(Until([&] {
+        return ReadUtf16LeFile(dir.file("KelvraLog.txt")).find("ALAR : " + said) != std::string::npos;
+    })) << ReadUtf16LeFile(dir.file("KelvraLog.txt"));
+    EXPECT_EQ(TracedCalls("VzInpChannel::SetDemodControl"), "");
+    EXPECT_EQ(dlg->Item<VzCombo>(IDC_MODULATION)->GetBkColor(), kInputRejectedBk);
+    EXPECT_EQ(dlg->Item<VzCombo>(IDC_MODULATION_OPTION)->GetBkColor(), kInputRejectedBk);
+    EXPECT_NE(StatusText().toStdString(), said);
 }

@@ -1,11 +1,13 @@
 // test-label: ip
 // TS over IP from the window: the address and port typed into the controls,
 // a stream sent over loopback recorded byte for byte, the per-source profile
-// section, and bad entries refused with the red field.
+// section, bad entries refused with the red field, and Record offered only
+// for a source the device took.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
 #include "window_logic/InputLayout.h"
+#include "support/OperatorInput.h"
 #include "support/SimTrace.h"
 #include "common/FreePort.h"
 #include "common/LoopbackTsSender.h"
@@ -16,6 +18,7 @@
 #include <vorez/VzSim.h>
 
 #include <QKeyEvent>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -200,6 +203,8 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
         EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), c.portRed ? kInputRejectedBk : kInputNormalBk);
         EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, before.port);
         EXPECT_TRUE(std::equal(before.ip, before.ip + 4, GetSettingsStore().GetIpParameters()->ip));
+        // The source shown is not the one set.
+        EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
     }
     // A good entry afterwards is applied and the fields turn normal again.
     vzsim::ClearTrace();
@@ -213,6 +218,7 @@ TEST_F(InputIpTest, BadEntriesAreRefusedWithTheRedFieldAndNothingApplied)
     EXPECT_EQ(Inside().controls.ipAddress->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), kInputNormalBk);
     EXPECT_EQ(GetSettingsStore().GetIpParameters()->port, 65535);
+    EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
 }
 
 // An IP port whose section already names a source: the fields show that
@@ -322,3 +328,45 @@ INSTANTIATE_TEST_SUITE_P(Sources, KnownSourceOptionTest,
                          [](const testing::TestParamInfo<KnownSourceOptionCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Record follows whether the device took the source in the controls, as
+// after any set-up: a fresh port's UDP port 0 is refused, at start and after
+// a port change, and a good port typed then is taken.
+class FreshIpPortTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702160000_04"; }
+
+    void TypePort(const char* text) { TypeAndLeave(Inside().controls.frequencyEdit, text); }
+};
+
+TEST_F(FreshIpPortTest, RecordFollowsWhetherTheSourceIsSet)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    const std::pair<const char*, std::function<void()>> arrivals[] = {
+        {"start", [] {}},
+        {"port change",
+         [&] {
+             ASSERT_TRUE(SelectPort(kPortSection));
+             ASSERT_TRUE(SelectPort("4799999000_01"));
+         }},
+    };
+    for (const auto& [name, arrive] : arrivals) {
+        SCOPED_TRACE(name);
+        arrive();
+        EXPECT_EQ(dlg->GetDlgItemText(IDC_FREQUENCY), QStringLiteral("0"));
+        EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), kInputRejectedBk);
+        EXPECT_FALSE(Inside().receptionReady);
+        EXPECT_FALSE(dlg->IsWindowEnabled(IDC_RECORD));
+        struct Step {
+            const char* typed;
+            bool taken;
+        };
+        for (const Step& step : {Step{"5000", true}, Step{"0", false}, Step{"5002", true}}) {
+            SCOPED_TRACE(step.typed);
+            TypePort(step.typed);
+            EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), step.taken ? kInputNormalBk : kInputRejectedBk);
+            EXPECT_EQ(Inside().receptionReady, step.taken);
+            EXPECT_EQ(dlg->IsWindowEnabled(IDC_RECORD), step.taken);
+        }
+    }
+}

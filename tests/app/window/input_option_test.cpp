@@ -1,15 +1,33 @@
-// The modulation option list: the LNB supply of a satellite port and the
-// DAB service choice, applied to the device from the window.
+// The modulation option list: the LNB supply of a satellite port, the DAB
+// service choice and a cable tuner's constellation, applied to the device
+// from the window.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "support/OperatorInput.h"
 #include "support/SimTrace.h"
 #include "window_logic/InputLayout.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <vorez/VzSim.h>
 
+#include <QTest>
+
 using namespace testsupport;
+
+namespace {
+
+// The constellation code of the demodulator's last set-up; "" when none.
+std::string LastConstellation()
+{
+    std::string code;
+    for (const vzsim::TraceEntry& e : vzsim::Trace())
+        if (e.op == "VzInpChannel::SetDemodControl")
+            code = e.args.substr(0, e.args.find(','));
+    return code;
+}
+
+} // namespace
 
 class LnbOptionTest : public WindowFixture {
 protected:
@@ -114,4 +132,64 @@ TEST_F(FreshDabTest, StartsOnTheFirstBandThreeBlock)
     EXPECT_TRUE(Inside().receptionReady) << StatusText().toStdString();
     EXPECT_EQ(Inside().controls.frequencyEdit->GetBkColor(), kInputNormalBk);
     EXPECT_TRUE(dlg->IsWindowEnabled(IDC_RECORD));
+}
+
+// A cable tuner keeps the constellation the operator chose: the window
+// started again on the profile, and a port change and back, show it and set
+// the demodulator to it.
+class CableConstellationTest : public WindowFixture {
+protected:
+    std::string PortKey() const override { return "4702139000_01"; }
+    // A tuner whose load sets its own option, so that nothing of the
+    // constellation stays behind on the way back.
+    static constexpr const char* kOtherTuner = "4702131000_01";
+};
+
+TEST_F(CableConstellationTest, TheChosenConstellationIsShownAndSetAgain)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ASSERT_EQ(dlg->ComboGetLBText(IDC_MODULATION, dlg->ComboGetCurSel(IDC_MODULATION)), QStringLiteral("DVB-C(QAM-A)"));
+    vzsim::ClearTrace();
+    ClickEntry(dlg->Item<QComboBox>(IDC_MODULATION_OPTION), QStringLiteral("256-QAM"));
+    ASSERT_EQ(LastConstellation(), "8");
+    ASSERT_EQ(Inside().modulationEx, 4);
+
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"port change and back",
+         [&] {
+             ASSERT_TRUE(SelectPort(kOtherTuner));
+             ASSERT_TRUE(SelectPort(PortKey()));
+         }},
+        {"restart", [&] { RestartWindow(); }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        vzsim::ClearTrace();
+        way();
+        EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, dlg->ComboGetCurSel(IDC_MODULATION_OPTION)),
+                  QStringLiteral("256-QAM"));
+        EXPECT_EQ(Inside().modulationEx, 4);
+        EXPECT_EQ(LastConstellation(), "8");
+        EXPECT_TRUE(Inside().receptionReady);
+    }
+}
+
+// Another modulation starts on its first constellation, as the option the
+// window then writes says, not on the one loaded for the modulation before.
+class StoredCableConstellationTest : public CableConstellationTest {
+protected:
+    std::string PortSectionLines() const override { return "MODULATION EX=i:4\n"; }
+};
+
+TEST_F(StoredCableConstellationTest, AnotherModulationStartsOnItsFirstConstellation)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ASSERT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, dlg->ComboGetCurSel(IDC_MODULATION_OPTION)),
+              QStringLiteral("256-QAM"));
+    vzsim::ClearTrace();
+    ClickEntry(dlg->Item<QComboBox>(IDC_MODULATION), QStringLiteral("QAM-C"));
+    EXPECT_EQ(dlg->ComboGetLBText(IDC_MODULATION_OPTION, dlg->ComboGetCurSel(IDC_MODULATION_OPTION)),
+              QStringLiteral("16-QAM"));
+    EXPECT_EQ(Inside().modulationEx, 0);
+    EXPECT_EQ(LastConstellation(), "4");
 }

@@ -3,6 +3,7 @@
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
+#include "support/OperatorInput.h"
 #include "support/SimTrace.h"
 #include "window_logic/TuningFrequency.h"
 #include "window_logic/InputLayout.h"
@@ -11,7 +12,6 @@
 #include <vorez/VzResult.h>
 #include <vorez/VzSim.h>
 
-#include <QApplication>
 #include <QTest>
 
 using namespace testsupport;
@@ -76,17 +76,7 @@ protected:
     std::string PortKey() const override { return "4702138000_04"; }
     std::string PortSectionLines() const override { return "Frequency=i:500000\n"; }
 
-    void TypeFrequency(const char* text)
-    {
-        auto* field = Inside().controls.frequencyEdit;
-        QTest::mouseClick(field, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
-        QTest::keySequence(field, QKeySequence::SelectAll);
-        for (const char* c = text; *c != '\0'; ++c)
-            QTest::keyClick(QApplication::focusWidget(), *c);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_FALSE(field->hasFocus());
-    }
+    void TypeFrequency(const char* text) { TypeAndLeave(Inside().controls.frequencyEdit, text); }
     // The frequency the tuner holds: the last one it took.
     static std::string TunerHz()
     {

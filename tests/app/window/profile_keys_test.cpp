@@ -26,7 +26,7 @@ struct TuningCase {
 void PrintTo(const TuningCase& c, std::ostream* os) { *os << c.port; }
 
 const TuningCase kCases[] = {
-    {"4702139000_01", "330.000", 1, 0}, {"4702131000_01", "474.000", 1, 1}, {"4700234000_01", "057.000", 1, 1}};
+    {"4702139000_01", "330.000", 1, 1}, {"4702131000_01", "474.000", 1, 1}, {"4700234000_01", "057.000", 1, 1}};
 
 std::string ReadFile(const std::string& path)
 {

@@ -348,7 +348,7 @@ TEST_F(BlockedUserFolderTest, TheStatusBarAndStandardErrorSayWhyNothingIsRecorde
 // folder, while the status bar keeps the refusal.
 class MissingRecordFolderTest : public RecordFileNameTest {
 protected:
-    MissingRecordFolderTest() { reportsGoOn = true; }
+    MissingRecordFolderTest() { reportsReachTheProgram = true; }
 };
 
 TEST_F(MissingRecordFolderTest, ARefusedStartIsLoggedInTheUserFolder)

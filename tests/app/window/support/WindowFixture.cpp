@@ -33,18 +33,32 @@ void WindowFixture::SetUp()
         ASSERT_TRUE(vzsim::LoadConfigText(description, &error, "described set")) << error;
     }
 
-    engine.Start([this] {
-        CKelvraDlg::Collaborators c;
-        c.clock = windowClock;
-        c.reporter = [this](LogLevel level, std::string_view text, bool toStatusBar, bool toLog) {
-            reports.emplace_back(level, std::string(text));
-            if (reportsGoOn)
-                ReportMessage(level, text, toStatusBar, toLog);
-        };
-        dlg = std::make_unique<CKelvraDlg>(std::move(c));
-        bridge = std::make_unique<MainWindowBridge>(dlg->Port());
-        MainWindowHolder::SetWindow(bridge.get());
-    });
+    engine.Start([this] { BuildWindow(); });
+    dlg->InitDialog();
+    dlg->show();
+}
+
+void WindowFixture::BuildWindow()
+{
+    CKelvraDlg::Collaborators c;
+    c.clock = windowClock;
+    c.reporter = [this](LogLevel level, std::string_view text, bool toStatusBar, bool toLog) {
+        reports.emplace_back(level, std::string(text));
+        if (reportsReachTheProgram)
+            ReportMessage(level, text, toStatusBar, toLog);
+    };
+    dlg = std::make_unique<CKelvraDlg>(std::move(c));
+    bridge = std::make_unique<MainWindowBridge>(dlg->Port());
+    MainWindowHolder::SetWindow(bridge.get());
+}
+
+void WindowFixture::RestartWindow()
+{
+    MainWindowHolder::ClearWindow();
+    bridge.reset();
+    dlg->DestroyWindow();
+    dlg.reset();
+    BuildWindow();
     dlg->InitDialog();
     dlg->show();
 }

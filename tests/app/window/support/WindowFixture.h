@@ -68,6 +68,9 @@ protected:
     QString StatusText() const;
     // What the window keeps behind its controls.
     WindowInside Inside() const { return WindowInside(*dlg); }
+    // A new window on the same profile and engine (the engine's settings
+    // store stays), started as the program starts its window.
+    void RestartWindow();
     // Chooses the port of this key in the adapter list, as the operator does.
     bool SelectPort(const std::string& key);
     std::string RecordFile() const { return dir.file("rec"); }
@@ -75,11 +78,13 @@ protected:
     // How often the window itself reported this text at this level.
     int Reported(LogLevel level, const std::string& text) const;
 
+    // The main window, installed behind the engine's main-window holder.
+    void BuildWindow();
+    // Set before SetUp: the window's own reports also go where the program
+    // sends them (the message log, the status bar).
+    bool reportsReachTheProgram = false;
     // The window's clock when set before SetUp (a derived fixture's constructor).
     const os::Clock* windowClock = nullptr;
-    // Set before SetUp: the window's reports, recorded, also go their way
-    // (the message log, the status bar).
-    bool reportsGoOn = false;
     testsupport::TempDir dir{"kelvra-window"};
     std::vector<std::pair<LogLevel, std::string>> reports; // the window's own, on its thread
     RecordedBoxes boxes;
