@@ -163,34 +163,6 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
     EXPECT_EQ(lost, 1);
 }
 
-// Stands for the Delete key in a typed text.
-constexpr char kDeleteKey = '\x7f';
-
-// Types text into whatever has the focus: '\t' is Tab, '\b' Backspace and
-// kDeleteKey Delete.
-void TypeKeys(const char* text)
-{
-    for (const char* k = text; *k != '\0'; ++k) {
-        if (*k == '\t')
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        else if (*k == '\b')
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-        else if (*k == kDeleteKey)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        else
-            QTest::keyClick(QApplication::focusWidget(), *k);
-    }
-}
-
-// What the octets show, not only what they read as.
-std::string Octets(const VzIpAddr& ip)
-{
-    QStringList octets;
-    for (int i = 0; i < 4; ++i)
-        octets << ip.Field(i)->text();
-    return octets.join(QLatin1Char('.')).toStdString();
-}
-
 // Right after three digits moved the caret on by itself: Tab moves nothing
 // further and Backspace deletes the last digit of the octet just left; later
 // they are the ordinary keys again. What follows the field shows where a Tab
@@ -198,7 +170,7 @@ std::string Octets(const VzIpAddr& ip)
 TEST_F(VzControlsTest, TabAndBackspaceRightAfterTheCaretMovedOnByItself)
 {
     struct Case {
-        const char* typed; // as TypeKeys types it
+        const char* typed; // '\t' Tab, '\b' Backspace
         const char* octets;
         const char* after; // what the field after the address holds
     };
@@ -218,11 +190,24 @@ TEST_F(VzControlsTest, TabAndBackspaceRightAfterTheCaretMovedOnByItself)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
         QTest::mouseClick(ip->Field(0), Qt::LeftButton);
         ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(0)->hasFocus(); }));
-        TypeKeys(c.typed);
-        EXPECT_EQ(Octets(*ip), c.octets);
+        for (const char* k = c.typed; *k != '\0'; ++k) {
+            if (*k == '\t')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else if (*k == '\b')
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            else
+                QTest::keyClick(QApplication::focusWidget(), *k);
+        }
+        QStringList octets;
+        for (int i = 0; i < 4; ++i)
+            octets << ip->Field(i)->text();
+        EXPECT_EQ(octets.join(QLatin1Char('.')).toStdString(), c.octets);
         EXPECT_EQ(after->text().toStdString(), c.after);
     }
 }
+
+// Stands for the Delete key in a typed text.
+constexpr char kDeleteKey = '\x7f';
 
 // Where in an octet the operator clicks.
 enum class ClickAt { LeftEdge, Middle, RightEdge };
@@ -273,8 +258,17 @@ TEST_F(VzControlsTest, AClickedZeroOctetTakesWhatIsTypedAndNoOctetKeepsALeadingZ
         QLineEdit* field = ip->Field(c.octet);
         QTest::mouseClick(field, Qt::LeftButton, {}, ClickPoint(*field, c.at));
         ASSERT_TRUE(WaitHandlingEvents([&] { return field->hasFocus(); }));
-        TypeKeys(c.typed);
-        EXPECT_EQ(Octets(*ip), c.shown);
+        for (const char* k = c.typed; *k != '\0'; ++k) {
+            if (*k == kDeleteKey)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+            else
+                QTest::keyClick(QApplication::focusWidget(), *k);
+        }
+        // What the octets show, not only what they read as.
+        QStringList octets;
+        for (int i = 0; i < 4; ++i)
+            octets << ip->Field(i)->text();
+        EXPECT_EQ(octets.join(QLatin1Char('.')).toStdString(), c.shown);
     }
 }
 
