@@ -194,18 +194,6 @@ bool VzIpAddr::eventFilter(QObject* watched, QEvent* e)
                 break;
             const bool afterAutoMove = autoMovedTo == i;
             autoMovedTo = -1;
-            // Right after the caret moved on by itself, Tab moves it no
-            // further (as "." does), and Backspace goes back into the octet
-            // just left and deletes its last digit.
-            if (afterAutoMove && key->key() == Qt::Key_Tab)
-                return true;
-            if (afterAutoMove && key->key() == Qt::Key_Backspace && i > 0) {
-                QLineEdit* prev = fields[size_t(i - 1)];
-                prev->setFocus(Qt::BacktabFocusReason);
-                prev->setCursorPosition(prev->text().size());
-                prev->backspace();
-                return true;
-            }
             if (key->text() == QLatin1String(".") || key->text() == QLatin1String(" ")) {
                 if (!afterAutoMove && i < 3 && !f->text().isEmpty()) {
                     fields[size_t(i + 1)]->setFocus(Qt::TabFocusReason);

@@ -1,5 +1,4 @@
-// The house colours of the input fields and the IP-address field, and how
-// that field takes what is typed.
+// The house colours of the input fields and the IP-address field.
 #include "res/HouseColors.h"
 #include "controls/VzCombo.h"
 #include "controls/VzEdit.h"
@@ -161,49 +160,6 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
     ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(3)->hasFocus(); }));
     ip->Field(0)->setFocus();
     EXPECT_EQ(lost, 1);
-}
-
-// Right after three digits moved the caret on by itself: Tab moves nothing
-// further and Backspace deletes the last digit of the octet just left; later
-// they are the ordinary keys again. What follows the field shows where a Tab
-// went on.
-TEST_F(VzControlsTest, TabAndBackspaceRightAfterTheCaretMovedOnByItself)
-{
-    struct Case {
-        const char* typed; // '\t' Tab, '\b' Backspace
-        const char* octets;
-        const char* after; // what the field after the address holds
-    };
-    const Case cases[] = {
-        {"127\t1\t2\t3", "127.1.2.3", ""}, {"128\b7.1.2.3", "127.1.2.3", ""}, {"128\b\b7.1.2.3", "17.1.2.3", ""},
-        {"255\t\t7", "255..7.", ""},       {"12\t5\t\t\t9", "12.5..", "9"},   {"192\t168\t1\t\b", "192.168.1.", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
-        ui::Dialog dlg;
-        auto* ip = new VzIpAddr(&dlg);
-        ip->setGeometry(10, 10, 120, 21);
-        auto* after = new QLineEdit(&dlg);
-        after->setGeometry(10, 40, 120, 21);
-        dlg.resize(200, 80);
-        dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-        QTest::mouseClick(ip->Field(0), Qt::LeftButton);
-        ASSERT_TRUE(WaitHandlingEvents([&] { return ip->Field(0)->hasFocus(); }));
-        for (const char* k = c.typed; *k != '\0'; ++k) {
-            if (*k == '\t')
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            else if (*k == '\b')
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-            else
-                QTest::keyClick(QApplication::focusWidget(), *k);
-        }
-        QStringList octets;
-        for (int i = 0; i < 4; ++i)
-            octets << ip->Field(i)->text();
-        EXPECT_EQ(octets.join(QLatin1Char('.')).toStdString(), c.octets);
-        EXPECT_EQ(after->text().toStdString(), c.after);
-    }
 }
 
 // Stands for the Delete key in a typed text.
