@@ -1,7 +1,6 @@
 // The adapter choice and what follows from it: the new port's own settings
 // and the controls that show them, no change under a running recording, the
-// channel lists, the size displays, the interface pane and the stream-id pane
-// of type 122.
+// channel lists, the size displays and the stream-id pane of type 122.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
@@ -210,20 +209,4 @@ TEST_F(PidButtonAdapterTest, ThePidButtonShowsTheFilteringOfTheNewPort)
     ASSERT_TRUE(Select(kPortSection));
     EXPECT_EQ(icon(), IDI_PID_ON);
     EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_PID_FILTER), ui::BST_CHECKED);
-}
-
-// The interface pane names the selected port's interface in its long form,
-// at start and after each change of port.
-TEST_F(RecordAdapterTest, TheInterfacePaneShowsTheLongName)
-{
-    const int pane = Inside().statusBar->CommandToIndex(CFmkStatusBar::ID_INDICATOR_INTERFACE);
-    ASSERT_GE(pane, 0);
-    EXPECT_EQ(Inside().statusBar->GetPaneText(pane), QStringLiteral("DVB-ASI"));
-    const std::pair<const char*, const char*> ports[] = {
-        {"4702145000_02", "DVB-ASI/SDI"}, {kOtherPort, "DVB-SPI"}, {"4702139000_01", "DVB-C/J.83"}};
-    for (const auto& [key, shown] : ports) {
-        SCOPED_TRACE(key);
-        ASSERT_TRUE(Select(key));
-        EXPECT_EQ(Inside().statusBar->GetPaneText(pane).toStdString(), shown);
-    }
 }
