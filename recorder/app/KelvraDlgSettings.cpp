@@ -31,11 +31,9 @@ void CKelvraDlg::LoadSettings()
     CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     controls.scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
     controls.pidFilterButton->SetIcon(s.GetPidFilterActive() ? IDI_PID_ON : IDI_PID_OFF);
-    const std::int32_t deletion = s.GetDeletionMethod();
-    CheckDlgButton(IDC_ERASE_AFTER, deletion == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
-    // Any method but these two erases by number.
+    CheckDlgButton(IDC_ERASE_AFTER, s.GetDeletionMethod() == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     CheckDlgButton(IDC_ERASE_MAX_FILES,
-                   deletion != IDC_ERASE_AFTER && deletion != DELETION_NONE ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+                   s.GetDeletionMethod() == IDC_ERASE_MAX_FILES ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     controls.fileDurationEdit->SetSeconds(fileDurationSec);
     SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
     SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());

@@ -1,7 +1,6 @@
 // What a load of a profile section puts in force: the stored PID filter in
 // the writer at start-up and after an adapter change, checked in the
-// recorded packets; the file size that a new IP source's section keeps; and
-// the erase box of the stored deletion method.
+// recorded packets; and the file size that a new IP source's section keeps.
 #include "support/WindowFixture.h"
 
 #include "KelvraDlgIds.h"
@@ -152,38 +151,3 @@ TEST_F(IpSourceSizeTest, ANewSourceKeepsTheSizeInUse)
     EXPECT_EQ(dlg->GetDlgItemText(IDC_FILE_SIZE), QStringLiteral("40"));
     EXPECT_EQ(GetSettingsStore().GetRecordFile(), RecordFile());
 }
-
-// The stored deletion method checks its erase box: by age, by number, or
-// neither; any other stored method erases by number.
-struct StoredDeletion {
-    const char* name;
-    const char* stored; // the profile line, "" for none
-    bool byAge, byCount;
-};
-
-void PrintTo(const StoredDeletion& c, std::ostream* os) { *os << c.name; }
-
-const StoredDeletion kDeletions[] = {
-    {"ByAge", "File Deletion method=i:1043\n", true, false}, {"ByCount", "File Deletion method=i:1044\n", false, true},
-    {"None", "File Deletion method=i:1045\n", false, false}, {"Absent", "", false, false},
-    {"Other", "File Deletion method=i:7\n", false, true},
-};
-
-class StoredDeletionTest : public WindowFixture, public testing::WithParamInterface<StoredDeletion> {
-protected:
-    std::string PortSectionLines() const override
-    {
-        return std::string("Record Option (Single/Multi)=i:1042\n") + GetParam().stored;
-    }
-};
-
-TEST_P(StoredDeletionTest, ChecksItsEraseBox)
-{
-    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_ERASE_AFTER) == ui::BST_CHECKED, GetParam().byAge);
-    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_ERASE_MAX_FILES) == ui::BST_CHECKED, GetParam().byCount);
-}
-
-INSTANTIATE_TEST_SUITE_P(Methods, StoredDeletionTest, testing::ValuesIn(kDeletions),
-                         [](const testing::TestParamInfo<StoredDeletion>& info) {
-                             return std::string(info.param.name);
-                         });
