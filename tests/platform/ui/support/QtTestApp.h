@@ -12,6 +12,9 @@ namespace testsupport {
 QApplication& EnsureApp();
 // Processes events until pred holds or timeoutMs passed; returns pred().
 bool WaitHandlingEvents(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Each character as its key, into whichever widget has the focus then;
+// "\t" is Tab, "\b" Backspace and "\x7f" Delete.
+void TypeKeys(const char* keys);
 // A fresh private directory (mkdtemp), removed at exit.
 QString MakeTempDir();
 
