@@ -33,7 +33,7 @@ void CKelvraDlg::ShowSelectedDevice(const VzHwFuncDesc* port)
         return;
     }
     CFmkStatusBar::DeviceInfo info{port->typeNumber, VzDescString(*port, VZ_DESC_TYPE_NAME),
-                                   VzDescString(*port, VZ_DESC_IF_SHORT)};
+                                   VzDescString(*port, VZ_DESC_IF_LONG)};
     statusBar->ShowDevice(&info);
 }
 

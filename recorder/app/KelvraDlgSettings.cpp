@@ -31,9 +31,11 @@ void CKelvraDlg::LoadSettings()
     CheckDlgButton(IDC_LOOP_FILE, s.GetLoopFile() ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     controls.scheduleButton->SetIcon(scheduleMode ? IDI_SCHEDULE_ON : IDI_SCHEDULE_OFF);
     controls.pidFilterButton->SetIcon(s.GetPidFilterActive() ? IDI_PID_ON : IDI_PID_OFF);
-    CheckDlgButton(IDC_ERASE_AFTER, s.GetDeletionMethod() == IDC_ERASE_AFTER ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    // A method stored outside the three known ones shows as erasing by count.
+    const std::int32_t method = s.GetDeletionMethod();
+    CheckDlgButton(IDC_ERASE_AFTER, method == DELETION_BY_AGE ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     CheckDlgButton(IDC_ERASE_MAX_FILES,
-                   s.GetDeletionMethod() == IDC_ERASE_MAX_FILES ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+                   method != DELETION_BY_AGE && method != DELETION_NONE ? ui::BST_CHECKED : ui::BST_UNCHECKED);
     controls.fileDurationEdit->SetSeconds(fileDurationSec);
     SetDlgItemInt(IDC_FILE_SIZE, maxSizeMb);
     SetDlgItemInt(IDC_ERASE_HOURS, s.GetEraseAgeHours());

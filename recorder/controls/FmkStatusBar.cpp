@@ -25,7 +25,8 @@ void CFmkStatusBar::SetupPanes(int deviceType)
         SetIndicators({ID_SEPARATOR, ID_INDICATOR_INTERFACE, ID_INDICATOR_DEVICE});
     SetPaneInfo(0, ID_SEPARATOR, SBPS_STRETCH, 100);
     SetPaneText(0, message);
-    SetPaneInfo(CommandToIndex(ID_INDICATOR_INTERFACE), ID_INDICATOR_INTERFACE, SBPS_NORMAL, 45);
+    // Wide enough for the long interface texts, "DVB-ASI/SDI" the longest.
+    SetPaneInfo(CommandToIndex(ID_INDICATOR_INTERFACE), ID_INDICATOR_INTERFACE, SBPS_NORMAL, 64);
     SetPaneInfo(CommandToIndex(ID_INDICATOR_DEVICE), ID_INDICATOR_DEVICE, SBPS_NORMAL, 60);
     if (deviceType == kTidDeviceType)
         SetPaneInfo(CommandToIndex(ID_INDICATOR_TID), ID_INDICATOR_TID, SBPS_NORMAL, 55);

@@ -194,6 +194,19 @@ bool VzIpAddr::eventFilter(QObject* watched, QEvent* e)
                 break;
             const bool afterAutoMove = autoMovedTo == i;
             autoMovedTo = -1;
+            // The move by itself already was the one a separator or Tab
+            // asks for.
+            if (afterAutoMove && key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier)
+                return true;
+            // Nothing typed here yet: Backspace means the digit just typed
+            // in the octet left.
+            if (afterAutoMove && key->key() == Qt::Key_Backspace) {
+                QLineEdit* prev = fields[size_t(i - 1)];
+                prev->setFocus(Qt::BacktabFocusReason);
+                prev->setCursorPosition(int(prev->text().size()));
+                prev->backspace();
+                return true;
+            }
             if (key->text() == QLatin1String(".") || key->text() == QLatin1String(" ")) {
                 if (!afterAutoMove && i < 3 && !f->text().isEmpty()) {
                     fields[size_t(i + 1)]->setFocus(Qt::TabFocusReason);

@@ -57,8 +57,8 @@ private:
     void LayoutFields();
 
     std::array<QLineEdit*, 4> fields{};
-    // The field focus moved to by itself after a full number: the "." typed
-    // next is that move, not one more.
+    // The field focus moved to by itself after a full number: the "." or Tab
+    // typed next is that move, not one more, and a Backspace goes back.
     int autoMovedTo = -1;
     HouseColourState colours;
 };

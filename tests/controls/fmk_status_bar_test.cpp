@@ -37,7 +37,7 @@ TEST_F(FmkStatusBarTest, StartsWithThreePanesShowingTheirTableTexts)
     EXPECT_EQ(Text(32775), QStringLiteral("Interface type"));
     EXPECT_EQ(Text(32774), QStringLiteral("Device type"));
     EXPECT_EQ(Width(0), 100);
-    EXPECT_EQ(Width(32775), 45);
+    EXPECT_EQ(Width(32775), 64);
     EXPECT_EQ(Width(32774), 60);
     unsigned id, style;
     int width;

@@ -162,9 +162,6 @@ TEST_F(VzControlsTest, IpFieldTypingMovesOnAndFocusLossFiresOnceForTheWholeField
     EXPECT_EQ(lost, 1);
 }
 
-// Stands for the Delete key in a typed text.
-constexpr char kDeleteKey = '\x7f';
-
 // Where in an octet the operator clicks.
 enum class ClickAt { LeftEdge, Middle, RightEdge };
 
@@ -201,6 +198,14 @@ TEST_F(VzControlsTest, AClickedZeroOctetTakesWhatIsTypedAndNoOctetKeepsALeadingZ
         {"0.0.0.0", 0, ClickAt::RightEdge, "0.00.010.3", "0.0.10.3"},
         {"12.0.0.1", 0, ClickAt::LeftEdge, "0", "12.0.0.1"},
         {"105.0.0.1", 0, ClickAt::LeftEdge, "\x7f", "5.0.0.1"}, // Delete takes the 1: "05" is 5
+        // After the move by itself, Tab moves no further and Backspace takes
+        // the digit just typed; once anything else was pressed, both act as
+        // ever.
+        {"0.0.0.0", 0, ClickAt::RightEdge, "127\t1\t2\t3", "127.1.2.3"},
+        {"0.0.0.0", 0, ClickAt::RightEdge, "128\b7.1.2.3", "127.1.2.3"},
+        {"0.0.0.0", 2, ClickAt::RightEdge, "200\t4", "0.0.200.4"},
+        {"0.0.0.0", 0, ClickAt::RightEdge, "127\b\b", "1.0.0.0"},
+        {"0.44.0.0", 0, ClickAt::RightEdge, "1279\b", "127..0.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " octet " + std::to_string(c.octet) + " <- " + c.typed);
@@ -214,12 +219,7 @@ TEST_F(VzControlsTest, AClickedZeroOctetTakesWhatIsTypedAndNoOctetKeepsALeadingZ
         QLineEdit* field = ip->Field(c.octet);
         QTest::mouseClick(field, Qt::LeftButton, {}, ClickPoint(*field, c.at));
         ASSERT_TRUE(WaitHandlingEvents([&] { return field->hasFocus(); }));
-        for (const char* k = c.typed; *k != '\0'; ++k) {
-            if (*k == kDeleteKey)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-            else
-                QTest::keyClick(QApplication::focusWidget(), *k);
-        }
+        TypeKeys(c.typed);
         // What the octets show, not only what they read as.
         QStringList octets;
         for (int i = 0; i < 4; ++i)

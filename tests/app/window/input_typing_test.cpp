@@ -14,17 +14,11 @@
 #include <QTest>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
 using namespace testsupport;
-
-// Each character as its key, into whichever field has the focus then.
-void TypeKeys(const char* text)
-{
-    for (const char* c = text; *c != '\0'; ++c)
-        QTest::keyClick(QApplication::focusWidget(), *c);
-}
 
 std::string RecordAddress()
 {
@@ -116,7 +110,9 @@ struct ClickedAddressCase {
 void PrintTo(const ClickedAddressCase& c, std::ostream* os)
 {
     *os << (c.inDialog ? "dialog" : "window") << " octet " << c.octet << (c.clickAfterTheZero ? " after" : " before")
-        << " <- " << c.typed;
+        << " <- ";
+    for (const char* k = c.typed; *k != '\0'; ++k)
+        *os << (*k == '\t' ? " Tab " : *k == '\b' ? " Backspace " : std::string(1, *k));
 }
 
 // What the four octets show, as typed: "012.7.1.23" is no 12.7.1.23.
@@ -173,9 +169,16 @@ INSTANTIATE_TEST_SUITE_P(FreshPort, ClickedIpEntryTest,
                                          ClickedAddressCase{false, 1, true, "5.6.7", "0.5.6.7"},
                                          // Zeros typed first are no digits of the octet.
                                          ClickedAddressCase{false, 0, true, "0.00.010.3", "0.0.10.3"},
+                                         // After the move by itself, Tab moves no further and
+                                         // Backspace takes the digit just typed.
+                                         ClickedAddressCase{false, 0, true, "127\t1\t2\t3", "127.1.2.3"},
+                                         ClickedAddressCase{false, 0, true, "128\b7.1.2.3", "127.1.2.3"},
+                                         ClickedAddressCase{false, 1, true, "255\t9", "0.255.9.0"},
                                          ClickedAddressCase{true, 0, true, "10.1.2.3", "10.1.2.3"},
                                          ClickedAddressCase{true, 0, false, "127.1.2.3", "127.1.2.3"},
-                                         ClickedAddressCase{true, 3, true, "9", "0.0.0.9"}));
+                                         ClickedAddressCase{true, 3, true, "9", "0.0.0.9"},
+                                         ClickedAddressCase{true, 0, true, "127\t1\t2\t3", "127.1.2.3"},
+                                         ClickedAddressCase{true, 0, true, "128\b7.1.2.3", "127.1.2.3"}));
 
 // The UDP port of IP ports other than port 4: leaving the field applies it
 // as Enter does, so what the window shows is what is received and stored.

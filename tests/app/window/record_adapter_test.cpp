@@ -10,6 +10,8 @@
 #include "engine/profile/ProfileSection.h"
 #include "engine/settings/SettingsStore.h"
 
+#include <QLabel>
+
 #include <string>
 
 namespace {
@@ -80,6 +82,41 @@ TEST_F(RecordAdapterTest, TheStreamIdPaneOfType122ShowsTheId)
     ASSERT_GE(pane, 0);
     EXPECT_TRUE(Until([&] { return Inside().statusBar->GetPaneText(pane) == QStringLiteral("TID: 1"); }))
         << Inside().statusBar->GetPaneText(pane).toStdString();
+}
+
+TEST_F(RecordAdapterTest, TheInterfacePaneShowsThePortsInterfaceInFull)
+{
+    struct Case {
+        const char* port;
+        const char* interfaceText;
+        const char* deviceText;
+    };
+    const Case cases[] = {
+        {kPortSection, "DVB-ASI", "VZA-2145"},       {"4702145000_02", "DVB-ASI/SDI", "VZA-2145"},
+        {kOtherPort, "DVB-SPI", "VZA-2145"},         {"4702139000_01", "DVB-C/J.83", "VZA-2139"},
+        {"4702138000_03", "IQ samples", "VZA-2138"}, {"4702154000_02", "HD-SDI", "VZA-2154"},
+        {"4702160000_04", "IP", "VZA-2160"},         {kTidPort, "DVB-ASI", "VZA-122"},
+        {"4702180000_01", "AV encoder", "VZA-2180"},
+    };
+    CFmkStatusBar& bar = *Inside().statusBar;
+    // A pane's text, checked to be shown in full.
+    const auto pane = [&](unsigned id) {
+        const QString text = bar.GetPaneText(bar.CommandToIndex(id));
+        for (const QLabel* label : bar.findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                EXPECT_LE(label->sizeHint().width(), label->width()) << text.toStdString() << " is cut";
+            }
+        }
+        return text.toStdString();
+    };
+    // As the window starts, then as each port is chosen.
+    EXPECT_EQ(pane(CFmkStatusBar::ID_INDICATOR_INTERFACE), "DVB-ASI");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        ASSERT_TRUE(Select(c.port));
+        EXPECT_EQ(pane(CFmkStatusBar::ID_INDICATOR_INTERFACE), c.interfaceText);
+        EXPECT_EQ(pane(CFmkStatusBar::ID_INDICATOR_DEVICE), c.deviceText);
+    }
 }
 
 TEST_F(RecordAdapterTest, ChannelPlanListsByBand)

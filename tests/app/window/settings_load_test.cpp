@@ -107,6 +107,39 @@ TEST_P(StoredPidFilterTest, IsInForceFromTheStartAndFollowsTheAdapter)
 INSTANTIATE_TEST_SUITE_P(Filters, StoredPidFilterTest, testing::ValuesIn(kFilters),
                          [](const testing::TestParamInfo<StoredFilter>& i) { return std::string(i.param.name); });
 
+// The erase check boxes a stored deletion method shows once loaded.
+struct StoredDeletion {
+    const char* method; // as stored; empty: none stored
+    bool byAge;
+    bool byCount;
+};
+
+void PrintTo(const StoredDeletion& d, std::ostream* os) { *os << (*d.method != '\0' ? d.method : "none"); }
+
+class StoredDeletionTest : public WindowFixture, public testing::WithParamInterface<StoredDeletion> {
+protected:
+    std::string PortSectionLines() const override
+    {
+        const std::string method = GetParam().method;
+        return method.empty() ? std::string() : "File Deletion method=i:" + method + "\n";
+    }
+};
+
+TEST_P(StoredDeletionTest, ShowsItsEraseBoxes)
+{
+    const StoredDeletion& d = GetParam();
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_ERASE_AFTER), d.byAge ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+    EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_ERASE_MAX_FILES), d.byCount ? ui::BST_CHECKED : ui::BST_UNCHECKED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, StoredDeletionTest,
+                         testing::Values(StoredDeletion{"1043", true, false}, StoredDeletion{"1044", false, true},
+                                         StoredDeletion{"1045", false, false}, StoredDeletion{"", false, false},
+                                         StoredDeletion{"0", false, false},
+                                         // Outside the three: erasing by count.
+                                         StoredDeletion{"1042", false, true}, StoredDeletion{"1046", false, true},
+                                         StoredDeletion{"-1", false, true}));
+
 // The network port: each IP source has a section of its own.
 class IpSourceSizeTest : public WindowFixture {
 protected:

@@ -4,6 +4,7 @@
 #include "ui/Style.h"
 
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QThread>
 
 #include <memory>
@@ -43,6 +44,26 @@ bool WaitHandlingEvents(const std::function<bool()>& pred, int timeoutMs)
         QThread::yieldCurrentThread();
     }
     return true;
+}
+
+void TypeKeys(const char* keys)
+{
+    for (const char* k = keys; *k != '\0'; ++k) {
+        QWidget* target = QApplication::focusWidget();
+        switch (*k) {
+        case '\t':
+            QTest::keyClick(target, Qt::Key_Tab);
+            break;
+        case '\b':
+            QTest::keyClick(target, Qt::Key_Backspace);
+            break;
+        case '\x7f':
+            QTest::keyClick(target, Qt::Key_Delete);
+            break;
+        default:
+            QTest::keyClick(target, *k);
+        }
+    }
 }
 
 QString MakeTempDir()

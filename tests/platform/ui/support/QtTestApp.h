@@ -16,6 +16,9 @@ QApplication& EnsureApp();
 inline constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
 // Processes events until pred holds or timeoutMs passed; returns pred().
 bool WaitHandlingEvents(const std::function<bool()>& pred, int timeoutMs = kPatienceMs);
+// Each character as its key, into whichever widget has the focus then;
+// "\t" is Tab, "\b" Backspace and "\x7f" Delete.
+void TypeKeys(const char* keys);
 // A fresh private directory (mkdtemp), removed at exit.
 QString MakeTempDir();
 
