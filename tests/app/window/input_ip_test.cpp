@@ -144,11 +144,15 @@ void InputIpTest::RecordThenStopShowsNoSignalWithNothingSent()
         dlg->RouteCommand(IDC_RECORD);
         ASSERT_TRUE(Until([&] { return app.appState.load() == APP_RECORDING; }));
         ASSERT_TRUE(Until([&] { return FileSize(file) > 200u * 188; }, 30000)) << StatusText().toStdString();
+        // Seen while it arrives, so that a refresh after Stop cannot be the
+        // first to see the port's lock, which outlasts the last datagram.
+        ASSERT_TRUE(Until([&] { return Reported(LOG_INFO, "Input Signal Detected") > 0; }));
     }
     dlg->RouteCommand(IDC_STOP);
     ASSERT_TRUE(Until([&] { return app.appState.load() == APP_READY; }, 30000));
-    ASSERT_TRUE(Until([&] { return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("-"); }))
-        << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
+    ASSERT_TRUE(Until([&] {
+        return dlg->GetDlgItemText(IDC_BIT_RATE) == QStringLiteral("-") && Inside().controls.signalLed->GetCheck() == 1;
+    })) << dlg->GetDlgItemText(IDC_BIT_RATE).toStdString();
     // A few more refreshes see the same.
     const int detected = Reported(LOG_INFO, "Input Signal Detected");
     vzsim::ClearTrace();
