@@ -79,6 +79,8 @@ bool CAgent::Attach(const char* hostImage)
         return false;
     }
     settings = *fromEnvironment;
+    if (settings.replyMs)
+        budgetMs = settings.replyMs;
     diag.Open(settings.debugDir);
     Trace(kTraceDllMain, "case DLL_PROCESS_ATTACH");
     if (diag.IsOpen())

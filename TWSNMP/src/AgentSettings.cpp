@@ -39,6 +39,15 @@ std::optional<AgentSettings> AgentSettings::FromEnvironment(std::string& error)
             s.shmGroup = found->gr_gid;
         }
     }
+    if (const char* r = std::getenv("TWSNMP_REPLY_MS")) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(r, &end, 10);
+        if (*r < '0' || *r > '9' || *end != '\0' || v < 1 || v > 60000) {
+            error = std::string("TWSNMP_REPLY_MS \"") + r + "\" cannot be used (milliseconds from 1 to 60000)";
+            return std::nullopt;
+        }
+        s.replyMs = static_cast<unsigned>(v);
+    }
     s.shmFolder = SnmpArea::Folder();
     const char* named = std::getenv("TWSNMP_SHM_DIR");
     s.shmFolderNamed = named && *named;

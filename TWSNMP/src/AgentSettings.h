@@ -17,6 +17,7 @@ struct AgentSettings {
     gid_t shmGroup = static_cast<gid_t>(-1);
     std::string shmFolder;
     bool shmFolderNamed = false; // by TWSNMP_SHM_DIR, not implied by the user
+    unsigned replyMs = 0;        // TWSNMP_REPLY_MS; 0: the agent's own wait for a recorder's answer
 
     // The settings, or nothing with `error` saying which value cannot be used.
     static std::optional<AgentSettings> FromEnvironment(std::string& error);

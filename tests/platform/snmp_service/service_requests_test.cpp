@@ -245,6 +245,17 @@ TEST_F(ServiceLateAnswer, ALateAnswerFailsThatRequestAndTheNextOneIsAnsweredRigh
     EXPECT_THAT(next.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600"));
 }
 
+TEST_F(ServiceLateAnswer, AServiceGivenALongerReplyWaitTakesTheLateAnswer)
+{
+    setenv("TWSNMP_REPLY_MS", "20000", 1);
+    StartService(kConfig);
+    unsetenv("TWSNMP_REPLY_MS");
+    StartRecorder({"--delay-ms", "3000", "--delay-count", "1"});
+    const CommandResult late = Snmp("snmpget", "2c", "public", {Oid("2.2.3")});
+    EXPECT_EQ(late.exitCode, 0) << late.output;
+    EXPECT_THAT(late.output, HasSubstr(Oid("2.2.3") + " = INTEGER: 3600"));
+}
+
 TEST_F(ServiceLateAnswer, Version1SeesGenErrForARecorderThatNeverAnswers)
 {
     StartService(kConfig);

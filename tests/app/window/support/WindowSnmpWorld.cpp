@@ -2,10 +2,16 @@
 
 #include "support/QtTestApp.h"
 
+#include <cstdlib>
+
 namespace testsupport {
 
 std::unique_ptr<testsupport::SnmpWorld> MakeWindowSnmpWorld(const testsupport::TempDir& dir)
 {
+    // A window on a loaded machine (under a sanitizer, beside a full test
+    // run) may take longer than the agent's 2050 ms to answer; the managers
+    // wait 30 s for a SET's check and its SET together.
+    setenv("TWSNMP_REPLY_MS", "12000", 1);
     return std::make_unique<testsupport::SnmpWorld>(
         dir, "", [](const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
             return testsupport::WaitHandlingEvents(condition, static_cast<int>(deadline.count()));
