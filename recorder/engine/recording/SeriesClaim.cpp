@@ -1,5 +1,6 @@
 #include "engine/recording/SeriesClaim.h"
 
+#include "os/UniqueFd.h"
 #include "os/WritePlace.h"
 
 #include <cerrno>
@@ -34,10 +35,10 @@ SeriesClaim::Taken Unusable(const std::string& path, const std::string& why)
 }
 
 // Why a claim file could not be opened.
-std::string OpenFailureText(const std::string& path, int error)
+std::string OpenFailureText(int folder, const std::string& name, int error)
 {
     struct stat named {};
-    if (error == ELOOP && ::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+    if (error == ELOOP && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode))
         return "it is a symbolic link";
     return ErrorText(error);
 }
@@ -58,19 +59,26 @@ SeriesClaim::Taken SeriesClaim::Take(const std::string& directory, const std::st
     if (fd >= 0 && wanted == path)
         return {};
     Release();
+    // The claim is made and removed in the folder as the series' files reach
+    // it, never through a link of another user put in its place.
+    std::string why;
+    os::UniqueFd reached(os::OpenWriteFolder(directory, &why));
+    if (reached.Get() < 0)
+        return Unusable(wanted, why.empty() ? ErrorText(errno) : why);
+    const std::string name = "." + baseName + ".lock";
     for (int round = 0; round < kOpenRounds; ++round) {
         // Read access suffices for the lock, so that a claim file another
         // user of the folder made can be locked as well.
         bool existed = true;
-        int handle = ::open(wanted.c_str(), kOpenFlags);
+        int handle = ::openat(reached.Get(), name.c_str(), kOpenFlags);
         if (handle < 0 && errno == ENOENT) {
             existed = false;
-            handle = ::open(wanted.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
+            handle = ::openat(reached.Get(), name.c_str(), kOpenFlags | O_CREAT | O_EXCL, 0666);
             if (handle < 0 && errno == EEXIST)
                 continue;
         }
         if (handle < 0)
-            return Unusable(wanted, OpenFailureText(wanted, errno));
+            return Unusable(wanted, OpenFailureText(reached.Get(), name, errno));
         struct stat open {};
         if (::fstat(handle, &open) != 0) {
             const int error = errno;
@@ -96,11 +104,13 @@ SeriesClaim::Taken SeriesClaim::Take(const std::string& directory, const std::st
         // The holder before removes the name while it still holds the lock:
         // a lock on a file that no longer has the name claims nothing.
         struct stat named {};
-        if (::stat(wanted.c_str(), &named) != 0 || !SameFile(named, open)) {
+        if (::fstatat(reached.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, open)) {
             ::close(handle);
             continue;
         }
         fd = handle;
+        folder = std::move(reached);
+        fileName = name;
         path = wanted;
         device = open.st_dev;
         inode = open.st_ino;
@@ -118,9 +128,12 @@ void SeriesClaim::Release()
     // Only the empty file of the claim is removed: a file of that name with
     // something in it is not one of ours.
     struct stat named {};
-    if (::stat(path.c_str(), &named) == 0 && named.st_dev == device && named.st_ino == inode && named.st_size == 0)
-        ::unlink(path.c_str());
+    if (::fstatat(folder.Get(), fileName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == device &&
+        named.st_ino == inode && named.st_size == 0)
+        ::unlinkat(folder.Get(), fileName.c_str(), 0);
     ::close(fd);
     fd = -1;
+    folder.Reset();
+    fileName.clear();
     path.clear();
 }

@@ -7,6 +7,8 @@
 // no claim behind. The file is removed when the claim is given back; one that
 // is found unlocked tells the next run that the run before it never ended.
 
+#include "os/UniqueFd.h"
+
 #include <string>
 #include <sys/types.h>
 
@@ -26,7 +28,8 @@ public:
     // Claims the series of baseName in directory, giving back a claim on
     // another series first. Where no lock can be had (a file system without
     // locks, a file of that name that cannot be opened or is no file) the
-    // run goes on without one, and `unusable` says why.
+    // run goes on without one, and `unusable` says why; so does a folder
+    // reached only through another user's link.
     Taken Take(const std::string& directory, const std::string& baseName);
     // Removes the file and ends the lock; nothing when none is held.
     void Release();
@@ -36,7 +39,9 @@ public:
 
 private:
     int fd = -1;
-    std::string path; // of fd
+    os::UniqueFd folder;  // where fd's name is, as the series' files reach it
+    std::string fileName; // of fd in folder
+    std::string path;     // of fd
     dev_t device = 0;
     ino_t inode = 0;
 };

@@ -6,6 +6,7 @@
 #include "support/WorkerHarness.h"
 
 #include "common/Files.h"
+#include "common/PlantedLinks.h"
 #include "common/TempDir.h"
 #include "engine/recording/SeriesClaim.h"
 
@@ -14,6 +15,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,6 +98,45 @@ TEST(SeriesClaimFile, AFileOfItsNameThatHoldsSomethingIsLeftAlone)
         EXPECT_TRUE(second.Take(dir.slash(), "rec").refused);
     }
     EXPECT_EQ(testsupport::ReadFile(path), "someone's notes");
+}
+
+// In a group folder another member puts its link to a private folder of
+// root's in place of the record folder, before a claim or while one is held:
+// the claim is neither made nor removed there.
+TEST(SeriesClaimFile, IsMadeAndRemovedOnlyInTheFolderAsTheSeriesReachesIt)
+{
+    if (!CanPlantForOthers())
+        GTEST_SKIP() << "links of other users need root";
+    TempDir dir;
+    const std::string team = dir.file("team");
+    ASSERT_TRUE(MakeGroupFolder(team));
+    const std::string record = team + "/rec", moved = team + "/rec.moved", secret = dir.file("private");
+    ASSERT_EQ(::mkdir(secret.c_str(), 0700), 0);
+    const std::string secretClaim = SeriesClaim::PathOf(secret, "s");
+
+    // Before: the link is refused and names its owner.
+    ASSERT_TRUE(PlantLink(secret, record, kNobodyUid));
+    {
+        SeriesClaim claim;
+        const SeriesClaim::Taken taken = claim.Take(record, "s");
+        EXPECT_FALSE(taken.refused);
+        EXPECT_THAT(taken.unusable, testing::HasSubstr("the link " + record)) << taken.unusable;
+        EXPECT_FALSE(std::filesystem::exists(secretClaim));
+    }
+
+    // While held: the release removes the claim where it was made.
+    ASSERT_EQ(std::remove(record.c_str()), 0);
+    ASSERT_EQ(::mkdir(record.c_str(), 0755), 0);
+    {
+        SeriesClaim claim;
+        const SeriesClaim::Taken taken = claim.Take(record, "s");
+        ASSERT_TRUE(taken.unusable.empty()) << taken.unusable;
+        ASSERT_EQ(std::rename(record.c_str(), moved.c_str()), 0);
+        ASSERT_TRUE(PlantLink(secret, record, kNobodyUid));
+        testsupport::WriteFile(secretClaim, ""); // root's own file of that name
+    }
+    EXPECT_TRUE(std::filesystem::exists(secretClaim)) << "root's file was removed through the link";
+    EXPECT_FALSE(std::filesystem::exists(SeriesClaim::PathOf(moved, "s"))) << "the claim was left behind";
 }
 
 } // namespace
